@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test. Usage: scripts/test.sh [BUILD_DIR]
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build}"
+
+"$root/scripts/setup.sh" "$build"
+
+# Embedded Firebird keeps its lock files here; a private folder avoids the server's.
+export FIREBIRD_LOCK="${FIREBIRD_LOCK:-$build/fb-lock}"
+mkdir -p "$FIREBIRD_LOCK"
+
+server_pid=""
+if [ -x "$root/scripts/test-server.sh" ]; then
+    # A Firebird server on loopback for the tests that need one (passwords, two users).
+    eval "$("$root/scripts/test-server.sh" start "$build/fb-server")"
+    server_pid="${KV_TEST_SERVER_PID:-}"
+fi
+cleanup() {
+    if [ -n "$server_pid" ]; then
+        "$root/scripts/test-server.sh" stop "$build/fb-server" || true
+    fi
+}
+trap cleanup EXIT
+
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" --timeout 600
