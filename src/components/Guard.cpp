@@ -1,0 +1,49 @@
+#include "components/Guard.h"
+
+#include "components/MessageService.h"
+#include "components/db/DBErrors.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcGuard, "kv.components.guard")
+
+namespace {
+TExceptionSink g_sink;
+
+QString DescribeCurrent()
+{
+    try {
+        throw;
+    } catch (const Exception &e) {
+        return e.ClassName() + QStringLiteral(": ") + e.Message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Неизвестная ошибка");
+    }
+}
+} // namespace
+
+void SetExceptionSink(TExceptionSink sink)
+{
+    g_sink = std::move(sink);
+}
+
+void HandleCurrentException(QObject *sender) noexcept
+{
+    std::exception_ptr error = std::current_exception();
+    try {
+        if (g_sink) {
+            g_sink(sender, error);
+            return;
+        }
+        const QString text = DescribeCurrent();
+        qCCritical(lcGuard).noquote() << text;
+        TMessageService::ShowMessageBox(text, QMessageBox::Critical);
+    } catch (...) {
+        try {
+            qCCritical(lcGuard).noquote() << "the error handler failed:" << DescribeCurrent();
+        } catch (...) {
+        }
+    }
+}

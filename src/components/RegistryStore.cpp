@@ -1,0 +1,631 @@
+#include "components/RegistryStore.h"
+
+#include "components/Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <vector>
+
+struct TRegistryStore::Node
+{
+    QString Name;
+    Values Vals;
+    std::vector<Node> Children;
+
+    Node *Child(const QString &name)
+    {
+        for (Node &c : Children)
+            if (c.Name.compare(name, Qt::CaseInsensitive) == 0)
+                return &c;
+        return nullptr;
+    }
+    qsizetype ValueIndex(const QString &name) const
+    {
+        for (qsizetype i = 0; i < Vals.size(); ++i)
+            if (Vals.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    void Set(const QString &name, const QString &value)
+    {
+        const qsizetype i = ValueIndex(name);
+        if (i >= 0)
+            Vals[i].second = value;
+        else
+            Vals.append({name, value});
+    }
+};
+
+namespace {
+
+const QString kHeader = QStringLiteral("Windows Registry Editor Version 5.00");
+QString g_defaultFileName;
+
+QStringList SplitKey(const QString &key)
+{
+    return TRegistryStore::NormalizeKey(key).split(u'\\', Qt::SkipEmptyParts);
+}
+
+using Node = TRegistryStore::Node;
+
+Node *Find(Node *root, const QString &key)
+{
+    Node *n = root;
+    for (const QString &part : SplitKey(key)) {
+        n = n->Child(part);
+        if (!n)
+            return nullptr;
+    }
+    return n;
+}
+
+Node *FindOrCreate(Node *root, const QString &key)
+{
+    Node *n = root;
+    for (const QString &part : SplitKey(key)) {
+        Node *c = n->Child(part);
+        if (!c) {
+            n->Children.push_back(Node{part, {}, {}});
+            c = &n->Children.back();
+        }
+        n = c;
+    }
+    return n;
+}
+
+bool Remove(Node *root, const QString &key)
+{
+    QStringList parts = SplitKey(key);
+    if (parts.isEmpty())
+        return false;
+    const QString last = parts.takeLast();
+    Node *parent = Find(root, parts.join(u'\\'));
+    if (!parent)
+        return false;
+    for (auto it = parent->Children.begin(); it != parent->Children.end(); ++it) {
+        if (it->Name.compare(last, Qt::CaseInsensitive) == 0) {
+            parent->Children.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString Quote(const QString &text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'"')
+            out += u'\\';
+        out += c;
+    }
+    out += u'"';
+    return out;
+}
+
+bool NeedsHex(const QString &value)
+{
+    for (const QChar c : value)
+        if (c.unicode() < 0x20)
+            return true;
+    return false;
+}
+
+// A string value that a quoted line cannot carry (line breaks, tabs) is written as hex(1):
+// UTF-16LE bytes with the terminating zero, as the registry editor does for such strings.
+QString HexString(const QString &value, int column)
+{
+    QString out = QStringLiteral("hex(1):");
+    int width = column + int(out.size());
+    QList<ushort> units;
+    for (const QChar c : value)
+        units.append(c.unicode());
+    units.append(0);
+    QStringList bytes;
+    for (ushort u : units) {
+        bytes.append(QStringLiteral("%1").arg(u & 0xFF, 2, 16, QLatin1Char('0')));
+        bytes.append(QStringLiteral("%1").arg(u >> 8, 2, 16, QLatin1Char('0')));
+    }
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        out += bytes.at(i);
+        width += 2;
+        if (i + 1 < bytes.size()) {
+            out += u',';
+            ++width;
+            if (width > 76) {
+                out += QStringLiteral("\\\n  ");
+                width = 2;
+            }
+        }
+    }
+    return out;
+}
+
+void Write(const Node &node, const QString &path, QString &out, bool writeEmptyRoot)
+{
+    if (writeEmptyRoot || !node.Vals.isEmpty() || path != QLatin1String(TRegistryStore::RootName)) {
+        out += u'[' + path + QStringLiteral("]\n");
+        for (const auto &v : node.Vals) {
+            const QString name = v.first.isEmpty() ? QStringLiteral("@") : Quote(v.first);
+            out += name + u'=';
+            out += NeedsHex(v.second) ? HexString(v.second, int(name.size()) + 1) : Quote(v.second);
+            out += u'\n';
+        }
+        out += u'\n';
+    }
+    for (const Node &c : node.Children)
+        Write(c, path + u'\\' + c.Name, out, true);
+}
+
+struct Operation
+{
+    enum Kind { CreateKey, DeleteKey, SetValue, DeleteValue } Op;
+    QString Key;
+    QString Name;
+    QString Value;
+};
+
+[[noreturn]] void Malformed(int line, const QString &why)
+{
+    throw EInOutError(QStringLiteral("Ошибка в файле настроек, строка %1: %2").arg(line).arg(why));
+}
+
+// Reads a quoted string starting at text[pos] == '"'; pos ends after the closing quote.
+QString ReadQuoted(const QString &text, qsizetype &pos, int line)
+{
+    QString out;
+    ++pos;
+    while (pos < text.size()) {
+        const QChar c = text.at(pos);
+        if (c == u'\\' && pos + 1 < text.size()) {
+            out += text.at(pos + 1);
+            pos += 2;
+            continue;
+        }
+        if (c == u'"') {
+            ++pos;
+            return out;
+        }
+        out += c;
+        ++pos;
+    }
+    Malformed(line, QStringLiteral("нет закрывающей кавычки"));
+}
+
+QByteArray ReadHexBytes(const QString &text, int line)
+{
+    QByteArray bytes;
+    for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint b = part.trimmed().toUInt(&ok, 16);
+        if (!ok || b > 0xFF)
+            Malformed(line, QStringLiteral("неверное шестнадцатеричное значение \"%1\"").arg(part.trimmed()));
+        bytes.append(char(b));
+    }
+    return bytes;
+}
+
+QString Utf16Value(const QByteArray &bytes, bool multi)
+{
+    QString s;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        s += QChar(ushort(uchar(bytes.at(i)) | (uchar(bytes.at(i + 1)) << 8)));
+    if (multi) {
+        QStringList items = s.split(QChar(0));
+        while (!items.isEmpty() && items.last().isEmpty())
+            items.removeLast();
+        return items.join(u'\n');
+    }
+    const qsizetype zero = s.indexOf(QChar(0));
+    return zero >= 0 ? s.left(zero) : s;
+}
+
+QString ParseValue(const QString &text, int line, bool &remove)
+{
+    remove = false;
+    const QString t = text.trimmed();
+    if (t == u"-") {
+        remove = true;
+        return QString();
+    }
+    if (t.startsWith(u'"')) {
+        qsizetype pos = 0;
+        const QString v = ReadQuoted(t, pos, line);
+        if (!t.mid(pos).trimmed().isEmpty())
+            Malformed(line, QStringLiteral("лишние символы после значения"));
+        return v;
+    }
+    if (t.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const quint32 n = t.mid(6).trimmed().toUInt(&ok, 16);
+        if (!ok)
+            Malformed(line, QStringLiteral("неверное значение dword"));
+        return QString::number(n);
+    }
+    const qsizetype colon = t.indexOf(u':');
+    if (colon > 0 && t.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
+        const QString type = t.left(colon).toLower();
+        const QByteArray bytes = ReadHexBytes(t.mid(colon + 1), line);
+        if (type == u"hex(1)" || type == u"hex(2)")
+            return Utf16Value(bytes, false);
+        if (type == u"hex(7)")
+            return Utf16Value(bytes, true);
+        if (type == u"hex")
+            return QString::fromLatin1(bytes.toHex());
+        if (type == u"hex(b)" && bytes.size() == 8) {
+            quint64 n = 0;
+            for (int i = 7; i >= 0; --i)
+                n = (n << 8) | uchar(bytes.at(i));
+            return QString::number(n);
+        }
+        Malformed(line, QStringLiteral("неподдерживаемый тип значения \"%1\"").arg(t.left(colon)));
+    }
+    Malformed(line, QStringLiteral("неверная запись значения"));
+}
+
+QString KeyOfSection(const QString &path, int line)
+{
+    const QString p = path.trimmed();
+    const QStringList roots = {QStringLiteral("HKEY_CURRENT_USER"), QStringLiteral("HKCU")};
+    for (const QString &root : roots) {
+        if (p.compare(root, Qt::CaseInsensitive) == 0)
+            return QString();
+        if (p.startsWith(root + u'\\', Qt::CaseInsensitive))
+            return TRegistryStore::NormalizeKey(p.mid(root.size() + 1));
+    }
+    Malformed(line, QStringLiteral("раздел \"%1\" не относится к HKEY_CURRENT_USER").arg(p));
+}
+
+QList<Operation> ParseRegText(const QString &source)
+{
+    QString text = source;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringList raw = text.split(u'\n');
+    QList<Operation> ops;
+    bool headerSeen = false;
+    QString key;
+    bool inKey = false;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const int lineNo = int(i + 1);
+        QString line = raw.at(i);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        // Continuation lines of long hexadecimal values end with a backslash.
+        while (line.trimmed().endsWith(u'\\') && !line.trimmed().startsWith(u'[') && i + 1 < raw.size()
+               && line.contains(QLatin1String("hex"), Qt::CaseInsensitive)) {
+            line = line.trimmed();
+            line.chop(1);
+            QString next = raw.at(++i);
+            if (next.endsWith(u'\r'))
+                next.chop(1);
+            line += next.trimmed();
+        }
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(u';'))
+            continue;
+        if (!headerSeen) {
+            if (t != kHeader && t != QLatin1String("REGEDIT4"))
+                Malformed(lineNo, QStringLiteral("файл не является файлом настроек реестра"));
+            headerSeen = true;
+            continue;
+        }
+        if (t.startsWith(u'[')) {
+            if (!t.endsWith(u']'))
+                Malformed(lineNo, QStringLiteral("нет закрывающей скобки раздела"));
+            QString path = t.mid(1, t.size() - 2);
+            if (path.startsWith(u'-')) {
+                ops.append({Operation::DeleteKey, KeyOfSection(path.mid(1), lineNo), {}, {}});
+                inKey = false;
+            } else {
+                key = KeyOfSection(path, lineNo);
+                ops.append({Operation::CreateKey, key, {}, {}});
+                inKey = true;
+            }
+            continue;
+        }
+        if (!inKey)
+            Malformed(lineNo, QStringLiteral("значение вне раздела"));
+        QString name;
+        qsizetype pos = 0;
+        if (t.startsWith(u'@')) {
+            pos = 1;
+        } else if (t.startsWith(u'"')) {
+            name = ReadQuoted(t, pos, lineNo);
+        } else {
+            Malformed(lineNo, QStringLiteral("неверная запись значения"));
+        }
+        while (pos < t.size() && t.at(pos).isSpace())
+            ++pos;
+        if (pos >= t.size() || t.at(pos) != u'=')
+            Malformed(lineNo, QStringLiteral("нет знака \"=\""));
+        bool remove = false;
+        const QString value = ParseValue(t.mid(pos + 1), lineNo, remove);
+        ops.append({remove ? Operation::DeleteValue : Operation::SetValue, key, name, value});
+    }
+    if (!headerSeen)
+        Malformed(1, QStringLiteral("файл пуст"));
+    return ops;
+}
+
+void Apply(Node *root, const QList<Operation> &ops)
+{
+    for (const Operation &op : ops) {
+        switch (op.Op) {
+        case Operation::CreateKey:
+            FindOrCreate(root, op.Key);
+            break;
+        case Operation::DeleteKey:
+            if (op.Key.isEmpty()) {
+                root->Children.clear();
+                root->Vals.clear();
+            } else {
+                Remove(root, op.Key);
+            }
+            break;
+        case Operation::SetValue:
+            FindOrCreate(root, op.Key)->Set(op.Name, op.Value);
+            break;
+        case Operation::DeleteValue:
+            if (Node *n = Find(root, op.Key)) {
+                const qsizetype idx = n->ValueIndex(op.Name);
+                if (idx >= 0)
+                    n->Vals.removeAt(idx);
+            }
+            break;
+        }
+    }
+}
+
+QString DecodeFile(const QByteArray &data)
+{
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        auto decoder = QStringDecoder(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        QString s = decoder(data.mid(2));
+        return s;
+    }
+    if (data.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(data.mid(3));
+    return QString::fromUtf8(data);
+}
+
+} // namespace
+
+TRegistryStore::TRegistryStore(const QString &fileName) : m_fileName(fileName), m_root(std::make_unique<Node>())
+{
+}
+
+TRegistryStore::~TRegistryStore() = default;
+
+QString TRegistryStore::DefaultFileName()
+{
+    const QString env = qEnvironmentVariable("KV_REGISTRY_FILE");
+    if (!env.isEmpty())
+        return env;
+    if (!g_defaultFileName.isEmpty())
+        return g_defaultFileName;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("Vesk/registry.reg"));
+}
+
+void TRegistryStore::SetDefaultFileName(const QString &fileName)
+{
+    g_defaultFileName = fileName;
+}
+
+QString TRegistryStore::NormalizeKey(const QString &key)
+{
+    QString k = key.trimmed();
+    for (const QString &root : {QStringLiteral("HKEY_CURRENT_USER"), QStringLiteral("HKCU")}) {
+        if (k.compare(root, Qt::CaseInsensitive) == 0)
+            return QString();
+        if (k.startsWith(root + u'\\', Qt::CaseInsensitive)) {
+            k = k.mid(root.size() + 1);
+            break;
+        }
+    }
+    return k.split(u'\\', Qt::SkipEmptyParts).join(u'\\');
+}
+
+void TRegistryStore::Reload(bool force)
+{
+    const QFileInfo info(m_fileName);
+    if (!info.exists()) {
+        m_root = std::make_unique<Node>();
+        m_loadedTime = QDateTime();
+        m_loadedSize = -1;
+        return;
+    }
+    if (!force && info.lastModified() == m_loadedTime && info.size() == m_loadedSize)
+        return;
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Не удалось прочитать настройки %1: %2").arg(m_fileName, file.errorString()));
+    const QByteArray data = file.readAll();
+    auto root = std::make_unique<Node>();
+    if (!data.trimmed().isEmpty())
+        Apply(root.get(), ParseRegText(DecodeFile(data)));
+    m_root = std::move(root);
+    m_loadedTime = info.lastModified();
+    m_loadedSize = info.size();
+}
+
+void TRegistryStore::Save()
+{
+    QString text = kHeader + QStringLiteral("\n\n");
+    Write(*m_root, QLatin1String(RootName), text, false);
+    const QByteArray bytes = text.toUtf8();
+    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    QSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EInOutError(QStringLiteral("Не удалось записать настройки %1: %2").arg(m_fileName, file.errorString()));
+    const QFileInfo info(m_fileName);
+    m_loadedTime = info.lastModified();
+    m_loadedSize = info.size();
+}
+
+template <class F>
+auto TRegistryStore::Modify(F &&change)
+{
+    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    QLockFile lock(m_fileName + QStringLiteral(".lock"));
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(10000))
+        throw EInOutError(QStringLiteral("Файл настроек %1 занят другой программой.").arg(m_fileName));
+    Reload(true);
+    auto result = change(m_root.get());
+    Save();
+    return result;
+}
+
+bool TRegistryStore::KeyExists(const QString &key)
+{
+    Reload(false);
+    return Find(m_root.get(), key) != nullptr;
+}
+
+void TRegistryStore::CreateKey(const QString &key)
+{
+    Modify([&](Node *root) {
+        FindOrCreate(root, key);
+        return true;
+    });
+}
+
+bool TRegistryStore::DeleteKey(const QString &key)
+{
+    if (NormalizeKey(key).isEmpty())
+        return false;
+    if (!KeyExists(key))
+        return false;
+    return Modify([&](Node *root) { return Remove(root, key); });
+}
+
+QStringList TRegistryStore::SubKeys(const QString &key)
+{
+    Reload(false);
+    QStringList names;
+    if (Node *n = Find(m_root.get(), key))
+        for (const Node &c : n->Children)
+            names.append(c.Name);
+    return names;
+}
+
+QStringList TRegistryStore::ValueNames(const QString &key)
+{
+    QStringList names;
+    for (const auto &v : ReadValues(key))
+        names.append(v.first);
+    return names;
+}
+
+TRegistryStore::Values TRegistryStore::ReadValues(const QString &key)
+{
+    Reload(false);
+    if (Node *n = Find(m_root.get(), key))
+        return n->Vals;
+    return {};
+}
+
+bool TRegistryStore::ValueExists(const QString &key, const QString &name)
+{
+    Reload(false);
+    Node *n = Find(m_root.get(), key);
+    return n && n->ValueIndex(name) >= 0;
+}
+
+QString TRegistryStore::ReadString(const QString &key, const QString &name, const QString &defaultValue)
+{
+    Reload(false);
+    if (Node *n = Find(m_root.get(), key)) {
+        const qsizetype i = n->ValueIndex(name);
+        if (i >= 0)
+            return n->Vals.at(i).second;
+    }
+    return defaultValue;
+}
+
+void TRegistryStore::WriteString(const QString &key, const QString &name, const QString &value)
+{
+    Modify([&](Node *root) {
+        FindOrCreate(root, key)->Set(name, value);
+        return true;
+    });
+}
+
+void TRegistryStore::WriteValues(const QString &key, const Values &values)
+{
+    Modify([&](Node *root) {
+        Node *n = FindOrCreate(root, key);
+        for (const auto &v : values)
+            n->Set(v.first, v.second);
+        return true;
+    });
+}
+
+bool TRegistryStore::DeleteValue(const QString &key, const QString &name)
+{
+    if (!ValueExists(key, name))
+        return false;
+    return Modify([&](Node *root) {
+        Node *n = Find(root, key);
+        const qsizetype i = n ? n->ValueIndex(name) : -1;
+        if (i < 0)
+            return false;
+        n->Vals.removeAt(i);
+        return true;
+    });
+}
+
+QString TRegistryStore::ExportText(const QString &key)
+{
+    Reload(false);
+    QString text = kHeader + QStringLiteral("\n\n");
+    const Node *n = Find(m_root.get(), key);
+    if (!n)
+        return text;
+    const QString normal = NormalizeKey(key);
+    QString path = QLatin1String(RootName);
+    // Keep the case the keys were created with.
+    const Node *walk = m_root.get();
+    for (const QString &part : normal.split(u'\\', Qt::SkipEmptyParts)) {
+        walk = const_cast<Node *>(walk)->Child(part);
+        path += u'\\' + walk->Name;
+    }
+    Write(*n, path, text, true);
+    return text;
+}
+
+bool TRegistryStore::ExportFile(const QString &key, const QString &fileName)
+{
+    if (!KeyExists(key))
+        return false;
+    const QByteArray bytes = ExportText(key).toUtf8();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EInOutError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, file.errorString()));
+    return true;
+}
+
+void TRegistryStore::ImportText(const QString &text)
+{
+    const QList<Operation> ops = ParseRegText(text); // a malformed text changes nothing
+    Modify([&](Node *root) {
+        Apply(root, ops);
+        return true;
+    });
+}
+
+void TRegistryStore::ImportFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, file.errorString()));
+    ImportText(DecodeFile(file.readAll()));
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// The settings store of the current user, in place of the system registry: keys are paths like
+// the registry's ("Software\\Vesk\\Kestrum\\Grids"), values are strings, and value order is kept
+// as written (a value written again keeps its place). Key and value names compare without regard
+// to case and keep the case they were created with.
+//
+// The store is one text file in the registry editor's export format, under the user's XDG config
+// directory ($XDG_CONFIG_HOME/Vesk/registry.reg), or where KV_REGISTRY_FILE points. Every change
+// takes a lock file, re-reads the file, applies the change and replaces the file atomically, so
+// two running programs (or two instances here) never lose each other's changes or leave a
+// half-written file. Reads re-read the file when it changed on disk.
+//
+// Key paths here are relative to HKEY_CURRENT_USER; a leading "HKEY_CURRENT_USER\" or "HKCU\" is
+// accepted and dropped. Failures to read or write the file raise EInOutError; a malformed import
+// raises EInOutError naming the line, and changes nothing.
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TRegistryStore
+{
+public:
+    using Values = QList<QPair<QString, QString>>;
+
+    explicit TRegistryStore(const QString &fileName = DefaultFileName());
+    ~TRegistryStore();
+    TRegistryStore(const TRegistryStore &) = delete;
+    TRegistryStore &operator=(const TRegistryStore &) = delete;
+
+    // KV_REGISTRY_FILE when set, else what SetDefaultFileName gave, else the XDG location.
+    static QString DefaultFileName();
+    static void SetDefaultFileName(const QString &fileName);
+    QString FileName() const { return m_fileName; }
+
+    static constexpr const char *RootName = "HKEY_CURRENT_USER";
+    // The key path without root prefix and without empty parts, joined by "\".
+    static QString NormalizeKey(const QString &key);
+
+    bool KeyExists(const QString &key);
+    void CreateKey(const QString &key);
+    // Deletes the key with everything under it; false when it did not exist.
+    bool DeleteKey(const QString &key);
+    QStringList SubKeys(const QString &key);
+    QStringList ValueNames(const QString &key);
+    Values ReadValues(const QString &key);
+
+    bool ValueExists(const QString &key, const QString &name);
+    QString ReadString(const QString &key, const QString &name, const QString &defaultValue = QString());
+    // Creates the key when needed.
+    void WriteString(const QString &key, const QString &name, const QString &value);
+    // Writes several values of one key in one change.
+    void WriteValues(const QString &key, const Values &values);
+    bool DeleteValue(const QString &key, const QString &name);
+
+    // The key and everything under it in the registry editor's text format
+    // ("Windows Registry Editor Version 5.00"); empty sections list when the key is missing.
+    QString ExportText(const QString &key);
+    // Writes ExportText to a file (UTF-8), atomically. False when the key does not exist.
+    bool ExportFile(const QString &key, const QString &fileName);
+    // Merges a .reg text into the store: sections create keys, values are written, "[-key]"
+    // deletes a key and "name"=- a value. Only keys under HKEY_CURRENT_USER are accepted.
+    void ImportText(const QString &text);
+    // Reads a .reg file (UTF-8 or UTF-16 with byte order mark) and imports it.
+    void ImportFile(const QString &fileName);
+
+    struct Node;
+
+private:
+    template <class F>
+    auto Modify(F &&change);
+    void Reload(bool force);
+    void Save();
+
+    QString m_fileName;
+    std::unique_ptr<Node> m_root;
+    QDateTime m_loadedTime;
+    qint64 m_loadedSize = -1;
+};

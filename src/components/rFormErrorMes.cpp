@@ -1,0 +1,169 @@
+#include "components/rFormErrorMes.h"
+
+#include "components/Guard.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+constexpr int kMemoTop = 164;
+
+QString ToDisplay(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+} // namespace
+
+TrFormErrorMes::TrFormErrorMes(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormErrorMes"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowContextHelpButtonHint);
+    setProperty("HelpContext", 10300);
+    setProperty("HelpFile", QStringLiteral("KVCOMP.HLP"));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(8, 8, 64, 64);
+    Image1->setAlignment(Qt::AlignCenter);
+
+    LError = new QLabel(this);
+    LError->setObjectName(QStringLiteral("LError"));
+    LError->setGeometry(80, 8, 280, 20);
+    QFont bold = LError->font();
+    bold.setBold(true);
+    LError->setFont(bold);
+
+    LMessage = new QLabel(this);
+    LMessage->setObjectName(QStringLiteral("LMessage"));
+    LMessage->setGeometry(80, 32, 280, 92);
+    LMessage->setAlignment(Qt::AlignCenter);
+    LMessage->setWordWrap(true);
+    LMessage->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    LMessage->setTextFormat(Qt::PlainText);
+    LMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    ExtButton = new QPushButton(this);
+    ExtButton->setObjectName(QStringLiteral("ExtButton"));
+    ExtButton->setGeometry(8, 132, 110, 25);
+    ExtButton->hide();
+
+    BitBtnOk = new QPushButton(QStringLiteral("&OK"), this);
+    BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
+    BitBtnOk->setGeometry(140, 132, 100, 25);
+    BitBtnOk->setDefault(true);
+    BitBtnOk->setProperty("HelpContext", 10301);
+    BitBtnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+
+    BitBtnAll = new QPushButton(QStringLiteral("&Подробнее >>"), this);
+    BitBtnAll->setObjectName(QStringLiteral("BitBtnAll"));
+    BitBtnAll->setGeometry(252, 132, 108, 25);
+    BitBtnAll->setProperty("HelpContext", 10302);
+
+    MError = new QPlainTextEdit(this);
+    MError->setObjectName(QStringLiteral("MError"));
+    MError->setGeometry(8, kMemoTop, 352, DesignedHeight - kMemoTop - 8);
+    MError->setReadOnly(true);
+    MError->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MError->setProperty("HelpContext", 10304);
+    MError->hide();
+
+    ConnectGuarded(BitBtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(BitBtnAll, &QPushButton::clicked, this, &TrFormErrorMes::BitBtnAllClick);
+    ConnectGuarded(ExtButton, &QPushButton::clicked, this, [this] {
+        if (m_extClick)
+            m_extClick();
+    });
+
+    ApplyForm(false);
+}
+
+void TrFormErrorMes::SetStyle(TrEHStyle style, const QPixmap &customPicture)
+{
+    QStyle::StandardPixmap icon = QStyle::SP_MessageBoxCritical;
+    switch (style) {
+    case ehCustom:
+        Image1->setPixmap(customPicture);
+        return;
+    case ehInformation:
+        icon = QStyle::SP_MessageBoxInformation;
+        break;
+    case ehWarning:
+        icon = QStyle::SP_MessageBoxWarning;
+        break;
+    case ehQuestion:
+        icon = QStyle::SP_MessageBoxQuestion;
+        break;
+    case ehError:
+        icon = QStyle::SP_MessageBoxCritical;
+        break;
+    }
+    Image1->setPixmap(this->style()->standardIcon(icon).pixmap(48, 48));
+    Image1->setProperty("IconKind", int(icon));
+}
+
+void TrFormErrorMes::SetTexts(const QString &title, const QString &message, const QStringList &description)
+{
+    LError->setText(ToDisplay(title));
+    LMessage->setText(ToDisplay(message));
+    MError->setPlainText(ToDisplay(description.join(u'\n')));
+    FormActivate();
+}
+
+void TrFormErrorMes::SetExtButton(const QString &caption, bool visible, std::function<void()> onClick)
+{
+    ExtButton->setText(caption);
+    ExtButton->setVisible(visible);
+    m_extClick = std::move(onClick);
+}
+
+bool TrFormErrorMes::DetailsShown() const
+{
+    return !MError->isHidden();
+}
+
+int TrFormErrorMes::ShortHeight() const
+{
+    return kMemoTop;
+}
+
+void TrFormErrorMes::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+    if (QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TrFormErrorMes::FormActivate()
+{
+    BitBtnAll->setEnabled(!MError->toPlainText().isEmpty());
+    if (MError->isHidden())
+        ApplyForm(false);
+}
+
+void TrFormErrorMes::BitBtnAllClick()
+{
+    ApplyForm(MError->isHidden());
+}
+
+void TrFormErrorMes::ApplyForm(bool details)
+{
+    MError->setVisible(details);
+    if (details) {
+        setFixedSize(DesignedWidth, DesignedHeight);
+        BitBtnAll->setText(QStringLiteral("&Кратко <<"));
+        BitBtnAll->setProperty("HelpContext", 10303);
+    } else {
+        setFixedSize(DesignedWidth, kMemoTop);
+        BitBtnAll->setText(QStringLiteral("&Подробнее >>"));
+        BitBtnAll->setProperty("HelpContext", 10302);
+    }
+}

@@ -1,0 +1,410 @@
+#include "components/widgets/DBGrid.h"
+
+#include "components/widgets/DBGridDelegate.h"
+#include "components/widgets/GridIndicator.h"
+
+#include "components/MessageService.h"
+#include "components/db/DisplayFormat.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+TrDBGrid::TrDBGrid(QWidget *parent)
+    : QTableView(parent)
+{
+    m_delegate = new TrDBGridDelegate(this);
+    setItemDelegate(m_delegate);
+    setVerticalHeader(new TrGridIndicator(this));
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollMode(ScrollPerItem);
+    setSelectionBehavior(SelectItems);
+    setSelectionMode(SingleSelection);
+    setTabKeyNavigation(false); // Tab is handled here: it moves on like Enter
+    setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSortIndicatorShown(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TrDBGrid::HeaderClicked);
+    const int rowHeight = fontMetrics().height() + 4;
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    verticalHeader()->setMinimumSectionSize(rowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    SetupFrozenView();
+}
+
+TrDBGrid::~TrDBGrid() = default;
+
+void TrDBGrid::SetupFrozenView()
+{
+    m_frozen = new QTableView(this);
+    m_frozen->setObjectName(QStringLiteral("FixedColumns"));
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->verticalHeader()->hide();
+    m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozen->horizontalHeader()->setHighlightSections(false);
+    m_frozen->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setHorizontalScrollMode(ScrollPerPixel);
+    m_frozen->setVerticalScrollMode(ScrollPerItem);
+    m_frozen->setSelectionBehavior(SelectItems);
+    m_frozen->setSelectionMode(SingleSelection);
+    m_frozen->setWordWrap(false);
+    m_frozen->setItemDelegate(m_delegate);
+    m_frozen->setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+    m_frozen->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    m_frozen->viewport()->installEventFilter(this);
+    m_frozen->hide();
+    viewport()->stackUnder(m_frozen);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int newSize) {
+                if (logical < m_fixedCols) {
+                    m_frozen->setColumnWidth(logical, newSize);
+                    UpdateFrozenGeometry();
+                }
+            });
+    connect(m_frozen->horizontalHeader(), &QHeaderView::sectionClicked, this, &TrDBGrid::HeaderClicked);
+}
+
+void TrDBGrid::setModel(QAbstractItemModel *newModel)
+{
+    QTableView::setModel(newModel);
+    m_frozen->setModel(newModel);
+    m_frozen->setSelectionModel(selectionModel());
+    if (newModel) {
+        connect(newModel, &QAbstractItemModel::modelReset, this, [this] { SyncFrozenColumns(); });
+        connect(newModel, &QAbstractItemModel::columnsInserted, this, [this] { SyncFrozenColumns(); });
+        connect(newModel, &QAbstractItemModel::columnsRemoved, this, [this] { SyncFrozenColumns(); });
+        connect(newModel, &QAbstractItemModel::headerDataChanged, this, [this] { UpdateTitleButtons(); });
+    }
+    SyncFrozenColumns();
+    UpdateTitleButtons();
+}
+
+void TrDBGrid::SetFixedCols(int count)
+{
+    m_fixedCols = qMax(0, count);
+    SyncFrozenColumns();
+}
+
+void TrDBGrid::SyncFrozenColumns()
+{
+    QAbstractItemModel *m = model();
+    const int columns = m ? m->columnCount() : 0;
+    const int fixed = qMin(m_fixedCols, columns);
+    if (fixed == 0) {
+        m_frozen->hide();
+        return;
+    }
+    for (int c = 0; c < columns; ++c) {
+        m_frozen->setColumnHidden(c, c >= fixed || isColumnHidden(c));
+        if (c < fixed)
+            m_frozen->setColumnWidth(c, columnWidth(c));
+    }
+    m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    m_frozen->verticalHeader()->setMinimumSectionSize(verticalHeader()->minimumSectionSize());
+    m_frozen->setFont(font());
+    m_frozen->show();
+    UpdateFrozenGeometry();
+}
+
+int TrDBGrid::FrozenWidth() const
+{
+    int width = 0;
+    const int columns = model() ? qMin(m_fixedCols, model()->columnCount()) : 0;
+    for (int c = 0; c < columns; ++c)
+        if (!isColumnHidden(c))
+            width += columnWidth(c);
+    return width;
+}
+
+int TrDBGrid::FirstScrollingColumn() const
+{
+    if (!model())
+        return -1;
+    for (int c = m_fixedCols; c < model()->columnCount(); ++c)
+        if (!isColumnHidden(c))
+            return c;
+    for (int c = 0; c < model()->columnCount(); ++c)
+        if (!isColumnHidden(c))
+            return c;
+    return -1;
+}
+
+void TrDBGrid::UpdateFrozenGeometry()
+{
+    if (!m_frozen->isVisible() && m_fixedCols == 0)
+        return;
+    m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    m_frozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), FrozenWidth(),
+                          viewport()->height() + horizontalHeader()->height());
+    m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TrDBGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    UpdateFrozenGeometry();
+}
+
+void TrDBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (m_frozen)
+        UpdateFrozenGeometry();
+}
+
+void TrDBGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // A fixed column is always visible; scrolling to it would push the others away.
+    if (index.isValid() && index.column() < m_fixedCols) {
+        QModelIndex sameRow = model()->index(index.row(), qMax(FirstScrollingColumn(), 0));
+        QTableView::scrollTo(sameRow, hint);
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+    if (index.isValid() && m_fixedCols > 0) {
+        // Keep a scrolling cell from hiding beneath the fixed ones.
+        const int left = visualRect(index).left();
+        const int frozen = FrozenWidth();
+        if (left < frozen)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozen);
+    }
+}
+
+QModelIndex TrDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
+    if (cursorAction == MoveLeft && current.isValid() && current.column() >= m_fixedCols) {
+        const int left = visualRect(current).left();
+        const int frozen = FrozenWidth();
+        if (left < frozen)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozen);
+    }
+    return current;
+}
+
+void TrDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    verticalHeader()->viewport()->update();
+    if (m_frozen)
+        m_frozen->viewport()->update();
+}
+
+bool TrDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (index.isValid() && index.column() < m_fixedCols && m_frozen->isVisible() && trigger != NoEditTriggers
+        && trigger != CurrentChanged) {
+        // Fixed cells are edited in the overlay, where they are visible.
+        const bool started = m_frozen->edit(index, trigger, event);
+        return started;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void TrDBGrid::SetColumnWidthChars(int column, int chars)
+{
+    setColumnWidth(column, CharsWidth(chars));
+    if (column < m_fixedCols) {
+        m_frozen->setColumnWidth(column, columnWidth(column));
+        UpdateFrozenGeometry();
+    }
+}
+
+int TrDBGrid::CharsWidth(int chars) const
+{
+    // The cell's text margins on both sides and the grid line.
+    return fontMetrics().horizontalAdvance(QString(qMax(chars, 1), QLatin1Char('0'))) + 7;
+}
+
+int TrDBGrid::SelectedColumn() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : -1;
+}
+
+void TrDBGrid::SetSelectedColumn(int column)
+{
+    if (!model() || column < 0 || column >= model()->columnCount())
+        return;
+    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    if (model()->rowCount() == 0)
+        return;
+    setCurrentIndex(model()->index(row, column));
+}
+
+void TrDBGrid::MoveOn(bool forward)
+{
+    QAbstractItemModel *m = model();
+    if (!m || m->rowCount() == 0)
+        return;
+    QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        setCurrentIndex(m->index(0, qMax(FirstScrollingColumn(), 0)));
+        return;
+    }
+    int row = current.row();
+    int column = current.column();
+    const int columns = m->columnCount();
+    const int firstColumn = qMax(FirstScrollingColumn(), 0);
+    for (int step = 0; step < columns * 2; ++step) {
+        if (forward) {
+            ++column;
+            if (column >= columns) {
+                if (row + 1 >= m->rowCount())
+                    return; // the last cell: stay there
+                ++row;
+                column = firstColumn;
+            }
+        } else {
+            --column;
+            if (column < firstColumn) {
+                if (row == 0)
+                    return;
+                --row;
+                column = columns - 1;
+            }
+        }
+        if (!isColumnHidden(column))
+            break;
+    }
+    setCurrentIndex(m->index(row, column));
+}
+
+void TrDBGrid::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (state() != EditingState && OnKeyDown && OnKeyDown(event))
+        return;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        MoveOn(true);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Tab && mods == Qt::NoModifier) {
+        MoveOn(true);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && mods == Qt::ShiftModifier)) {
+        MoveOn(false);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TrDBGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && index != currentIndex())
+        setCurrentIndex(index);
+    emit DblClick();
+    // A double click that a handler has not used opens the cell for editing, as a grid does.
+    if (state() != EditingState && index.isValid() && index == currentIndex()
+        && (editTriggers() & DoubleClicked) && (model()->flags(index) & Qt::ItemIsEditable)
+        && receivers(SIGNAL(DblClick())) == 0)
+        edit(index, DoubleClicked, event);
+}
+
+bool TrDBGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_frozen && watched == m_frozen->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QModelIndex index = m_frozen->indexAt(mouse->position().toPoint());
+        if (index.isValid())
+            setCurrentIndex(index);
+        emit DblClick();
+        return true;
+    }
+    if (m_frozen && watched == m_frozen->viewport() && event->type() == QEvent::MouseButtonPress)
+        setFocus(Qt::MouseFocusReason);
+    return QTableView::eventFilter(watched, event);
+}
+
+void TrDBGrid::HeaderClicked(int section)
+{
+    if (!OnCheckButton || !OnCheckButton(section))
+        return;
+    if (OnTitleBtnClick)
+        OnTitleBtnClick(section);
+    emit TitleBtnClick(section);
+    UpdateTitleButtons();
+}
+
+void TrDBGrid::UpdateTitleButtons()
+{
+    QHeaderView *header = horizontalHeader();
+    int marker = -1;
+    if (OnGetBtnParams && model()) {
+        for (int c = 0; c < model()->columnCount(); ++c)
+            if (OnGetBtnParams(c)) {
+                marker = c;
+                break;
+            }
+    }
+    // The marker is the down arrow; Qt's header draws it for the ascending order.
+    for (QHeaderView *h : {header, m_frozen->horizontalHeader()}) {
+        h->setSortIndicatorShown(marker >= 0);
+        h->setSortIndicator(marker, Qt::AscendingOrder);
+    }
+}
+
+QString TrDBGrid::NotANumberText(const QString &text)
+{
+    return QStringLiteral("\"%1\" не является числом. Введите число, например 1234,56.").arg(text.trimmed());
+}
+
+bool TrDBGrid::IsNumericColumn(int column) const
+{
+    if (OnIsNumericColumn)
+        return OnIsNumericColumn(column);
+    return DefaultIsNumericColumn(column);
+}
+
+bool TrDBGrid::AcceptEditText(const QModelIndex &index, const QString &text, QVariant &value) const
+{
+    if (!IsNumericColumn(index.column())) {
+        value = text;
+        return true;
+    }
+    if (text.trimmed().isEmpty()) {
+        value = QVariant(); // an emptied cell holds no figure
+        return true;
+    }
+    double number = 0;
+    if (!TryStrToFloat(text, number)) {
+        TMessageService::ShowMessageBox(NotANumberText(text), QMessageBox::Warning);
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+QString TrDBGrid::EditText(const QModelIndex &index) const
+{
+    const QVariant v = index.data(Qt::EditRole);
+    if (IsNumericColumn(index.column())) {
+        if (v.isNull() || !v.isValid())
+            return QString();
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (ok)
+            return QString::number(d, 'g', 15).replace(QLatin1Char('.'), DefaultFormatLocale().decimalPoint());
+    }
+    return v.toString();
+}

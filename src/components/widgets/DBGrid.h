@@ -1,0 +1,127 @@
+#pragma once
+
+// The suite's data grid on QTableView: column titles that act as buttons (with a sort marker),
+// per-cell colour and font callbacks, a drawing hook run after a cell is painted, fixed
+// (non-scrolling) columns on the left, and keyboard entry that suits typing figures: Enter and
+// Tab move on to the next cell, a typed key replaces the cell's text, and a value that is not a
+// number in a numeric column is refused with a message, leaving the cell and the data unchanged.
+//
+// The grid works on any item model; SetDataSource() binds it to a data source of the data layer
+// through that layer's item model, and the field helpers then answer by field. All callbacks run
+// on the GUI thread while the grid paints or handles input; a callback must not delete the grid.
+
+#include <QTableView>
+
+#include <functional>
+
+class QPainter;
+class TDataSource;
+class TDataSetModel;
+class TField;
+class TrDBGridDelegate;
+
+class TrDBGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit TrDBGrid(QWidget *parent = nullptr);
+    ~TrDBGrid() override;
+
+    // Binds the grid to a data source (none unbinds). The grid owns the item model it creates
+    // for it; the data source stays the caller's.
+    void SetDataSource(TDataSource *source);
+    TDataSource *DataSource() const { return m_dataSource; }
+    TDataSetModel *DataSetModel() const { return m_dataSetModel; }
+
+    // The field shown in a grid column, or null (no data source, or column out of range).
+    TField *ColumnField(int column) const;
+    // The grid column that shows a field (by name, case-insensitive), or -1.
+    int FieldColumn(const QString &fieldName) const;
+    // The field of the current column, as the cursor stands.
+    TField *SelectedField() const;
+    void SetSelectedField(const QString &fieldName);
+
+    void setModel(QAbstractItemModel *model) override;
+
+    // Fixed columns stay in place on the left while the others scroll.
+    int FixedCols() const { return m_fixedCols; }
+    void SetFixedCols(int count);
+
+    // Sets a column's width to that of a run of "0" characters in the grid's font, with the
+    // cell's margins.
+    void SetColumnWidthChars(int column, int chars);
+    int CharsWidth(int chars) const;
+
+    // The current column (-1 when there is no current cell) and moving the cursor to a cell.
+    int SelectedColumn() const;
+    void SetSelectedColumn(int column);
+
+    // Moves the cursor to the next cell (forward) or the previous one, wrapping to the first
+    // scrolling column of the next row (the last of the previous row).
+    void MoveOn(bool forward);
+
+    // Whether a value typed into a column must be a number. Default: the bound field is a
+    // floating-point or integer field; without a data source, the edit value is a number.
+    bool IsNumericColumn(int column) const;
+
+    // Re-reads the title button states and the sort marker (after the data set's order changed).
+    void UpdateTitleButtons();
+
+    // Background and font of a cell before it is drawn; highlight is true for the current cell.
+    std::function<void(const QModelIndex &index, QFont &font, QColor &background, bool highlight)>
+        OnGetCellParams;
+    // Drawing after the grid has drawn a cell; the painter is clipped to the cell.
+    std::function<void(QPainter *painter, const QRect &rect, const QModelIndex &index, bool selected)>
+        OnDrawColumnCell;
+    // Whether the title of a column acts as a button. Without a handler no title does.
+    std::function<bool(int column)> OnCheckButton;
+    // A title button was clicked.
+    std::function<void(int column)> OnTitleBtnClick;
+    // Whether a column's title shows the sort marker.
+    std::function<bool(int column)> OnGetBtnParams;
+    // A key pressed while no cell editor is open; return true when handled.
+    std::function<bool(QKeyEvent *event)> OnKeyDown;
+    // Replaces the default numeric-column rule.
+    std::function<bool(int column)> OnIsNumericColumn;
+
+    // The text shown when a typed value is refused; %1 is the value.
+    static QString NotANumberText(const QString &text);
+
+    // Used by the delegate: offers a typed text for a cell. Returns false (after telling the
+    // user) when the text is not acceptable there, and then nothing is written.
+    bool AcceptEditText(const QModelIndex &index, const QString &text, QVariant &value) const;
+    // The text an editor starts with for a cell.
+    QString EditText(const QModelIndex &index) const;
+
+signals:
+    void DblClick();
+    void TitleBtnClick(int column);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void updateGeometries() override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class TrDBGridDelegate;
+    void SetupFrozenView();
+    void UpdateFrozenGeometry();
+    void SyncFrozenColumns();
+    void HeaderClicked(int section);
+    int FrozenWidth() const;
+    int FirstScrollingColumn() const;
+    bool DefaultIsNumericColumn(int column) const;
+
+    TDataSource *m_dataSource = nullptr;
+    TDataSetModel *m_dataSetModel = nullptr;
+    TrDBGridDelegate *m_delegate = nullptr;
+    QTableView *m_frozen = nullptr;
+    int m_fixedCols = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+// Draws and edits the cells of a TrDBGrid: asks the grid's cell callbacks for colour and font,
+// runs its drawing hook, and edits with a line editor whose Enter and Tab commit and move on,
+// refusing a text that the grid does not accept (a non-number in a numeric column).
+
+#include <QStyledItemDelegate>
+
+class TrDBGrid;
+
+class TrDBGridDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit TrDBGridDelegate(TrDBGrid *grid);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Commits the editor's text; false when it was refused (the editor is then closed unchanged).
+    bool Commit(QWidget *editor);
+
+    TrDBGrid *m_grid;
+    // Set while a refused text is being reported, so the focus change of the message box does
+    // not commit the same text again.
+    mutable bool m_reporting = false;
+};
