@@ -12,6 +12,16 @@
 #include <QScrollBar>
 #include <QTimer>
 
+namespace {
+// The overlay that shows the fixed columns; the grid opens editors in it for those columns.
+class TrFixedColumnsView : public QTableView
+{
+public:
+    using QTableView::QTableView;
+    using QTableView::edit;
+};
+} // namespace
+
 TrDBGrid::TrDBGrid(QWidget *parent)
     : QTableView(parent)
 {
@@ -42,7 +52,7 @@ TrDBGrid::~TrDBGrid() = default;
 
 void TrDBGrid::SetupFrozenView()
 {
-    m_frozen = new QTableView(this);
+    m_frozen = new TrFixedColumnsView(this);
     m_frozen->setObjectName(QStringLiteral("FixedColumns"));
     m_frozen->setFocusPolicy(Qt::NoFocus);
     m_frozen->verticalHeader()->hide();
@@ -56,7 +66,8 @@ void TrDBGrid::SetupFrozenView()
     m_frozen->setSelectionBehavior(SelectItems);
     m_frozen->setSelectionMode(SingleSelection);
     m_frozen->setWordWrap(false);
-    m_frozen->setItemDelegate(m_delegate);
+    // A delegate of its own: a view warns about the editors of another view.
+    m_frozen->setItemDelegate(new TrDBGridDelegate(this));
     m_frozen->setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
     m_frozen->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
     m_frozen->viewport()->installEventFilter(this);
@@ -209,8 +220,7 @@ bool TrDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     if (index.isValid() && index.column() < m_fixedCols && m_frozen->isVisible() && trigger != NoEditTriggers
         && trigger != CurrentChanged) {
         // Fixed cells are edited in the overlay, where they are visible.
-        const bool started = m_frozen->edit(index, trigger, event);
-        return started;
+        return static_cast<TrFixedColumnsView *>(m_frozen)->edit(index, trigger, event);
     }
     return QTableView::edit(index, trigger, event);
 }
@@ -407,4 +417,21 @@ QString TrDBGrid::EditText(const QModelIndex &index) const
             return QString::number(d, 'g', 15).replace(QLatin1Char('.'), DefaultFormatLocale().decimalPoint());
     }
     return v.toString();
+}
+
+bool TrDBGrid::DefaultIsNumericColumn(int column) const
+{
+    if (!model() || model()->rowCount() == 0)
+        return false;
+    const QModelIndex index = currentIndex().isValid() ? model()->index(currentIndex().row(), column)
+                                                        : model()->index(0, column);
+    switch (index.data(Qt::EditRole).typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return true;
+    default:
+        return false;
+    }
 }

@@ -65,6 +65,9 @@ public:
     // floating-point or integer field; without a data source, the edit value is a number.
     bool IsNumericColumn(int column) const;
 
+    // Whether a cell editor is open.
+    bool IsEditing() const { return state() == EditingState; }
+
     // Re-reads the title button states and the sort marker (after the data set's order changed).
     void UpdateTitleButtons();
 

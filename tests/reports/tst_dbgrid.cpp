@@ -1,0 +1,183 @@
+// Typing figures into the data grid: Enter and Tab move on, a typed number replaces the cell,
+// a value that is not a number is refused with a message and nothing else changes.
+
+#include "components/MessageService.h"
+#include "components/widgets/DBGrid.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+
+class TestDBGrid : public QObject
+{
+    Q_OBJECT
+
+private:
+    QStandardItemModel *MakeModel(QObject *parent)
+    {
+        auto *model = new QStandardItemModel(3, 4, parent);
+        for (int r = 0; r < 3; ++r) {
+            model->setItem(r, 0, new QStandardItem(QStringLiteral("Строка %1").arg(r + 1)));
+            for (int c = 1; c < 4; ++c) {
+                auto *item = new QStandardItem;
+                item->setData(double(10 * r + c), Qt::EditRole);
+                model->setItem(r, c, item);
+            }
+        }
+        return model;
+    }
+
+    QList<TMessageRequest> m_messages;
+
+private slots:
+    void init()
+    {
+        m_messages.clear();
+        TMessageService::SetAnswerer([this](const TMessageRequest &request) {
+            m_messages << request;
+            return QMessageBox::Ok;
+        });
+    }
+
+    void typing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<int>("expectedRow");
+        QTest::addColumn<int>("expectedColumn");
+        QTest::addColumn<int>("messages");
+
+        QTest::newRow("number with comma replaces and Enter moves right")
+            << "123,5" << int(Qt::Key_Return) << QVariant(123.5) << 0 << 2 << 0;
+        QTest::newRow("number with point is taken too") << "7.25" << int(Qt::Key_Enter) << QVariant(7.25) << 0 << 2 << 0;
+        QTest::newRow("grouped digits") << "1 234" << int(Qt::Key_Return) << QVariant(1234.0) << 0 << 2 << 0;
+        QTest::newRow("Tab moves right") << "5" << int(Qt::Key_Tab) << QVariant(5.0) << 0 << 2 << 0;
+        QTest::newRow("Shift+Tab moves back") << "6" << int(Qt::Key_Backtab) << QVariant(6.0) << 0 << 0 << 0;
+        QTest::newRow("letters are refused and the cursor stays")
+            << "abc" << int(Qt::Key_Return) << QVariant(1.0) << 0 << 1 << 1;
+        QTest::newRow("two separators are refused") << "1,2,3" << int(Qt::Key_Tab) << QVariant(1.0) << 0 << 1 << 1;
+    }
+
+    void typing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QVariant, expected);
+        QFETCH(int, expectedRow);
+        QFETCH(int, expectedColumn);
+        QFETCH(int, messages);
+
+        TrDBGrid grid;
+        QStandardItemModel *model = MakeModel(&grid);
+        grid.setModel(model);
+        grid.resize(500, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentIndex(model->index(0, 1));
+        grid.setFocus();
+        // The first key opens the editor; the rest go where the focus is then, as a user's do.
+        QTest::keyClicks(&grid, typed.left(1));
+        QTest::keyClicks(QApplication::focusWidget(), typed.mid(1));
+        QVERIFY(grid.IsEditing());
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit *>(editor));
+        QCOMPARE(qobject_cast<QLineEdit *>(editor)->text(), typed);
+        Qt::KeyboardModifiers mods = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::keyClick(editor, Qt::Key(key), mods);
+        QCOMPARE(model->index(0, 1).data(Qt::EditRole), expected);
+        QCOMPARE(grid.currentIndex().row(), expectedRow);
+        QCOMPARE(grid.currentIndex().column(), expectedColumn);
+        QCOMPARE(int(m_messages.size()), messages);
+        if (messages) {
+            QVERIFY(m_messages.first().Text.contains(typed));
+            QCOMPARE(m_messages.first().Icon, QMessageBox::Warning);
+        }
+        // Nothing else in the model changed.
+        QCOMPARE(model->index(0, 2).data(Qt::EditRole), QVariant(2.0));
+        QCOMPARE(model->index(1, 1).data(Qt::EditRole), QVariant(11.0));
+    }
+
+    void enterWithoutEditorWrapsToNextRow()
+    {
+        TrDBGrid grid;
+        QStandardItemModel *model = MakeModel(&grid);
+        grid.setModel(model);
+        grid.SetFixedCols(1);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentIndex(model->index(0, 3));
+        QTest::keyClick(&grid, Qt::Key_Return);
+        QCOMPARE(grid.currentIndex(), model->index(1, 1)); // first scrolling column of the next row
+        QTest::keyClick(&grid, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(grid.currentIndex(), model->index(0, 3));
+    }
+
+    void emptiedCellHoldsNoFigure()
+    {
+        TrDBGrid grid;
+        QStandardItemModel *model = MakeModel(&grid);
+        grid.setModel(model);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentIndex(model->index(1, 2));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("12"));
+        editor->clear();
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(model->index(1, 2).data(Qt::EditRole).isNull());
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void keyHandlerRunsBeforeMovingOn()
+    {
+        TrDBGrid grid;
+        QStandardItemModel *model = MakeModel(&grid);
+        grid.setModel(model);
+        int handled = 0;
+        grid.OnKeyDown = [&](QKeyEvent *event) {
+            if (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier && grid.SelectedColumn() == 2) {
+                ++handled;
+                return true;
+            }
+            return false;
+        };
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentIndex(model->index(0, 2));
+        QTest::keyClick(&grid, Qt::Key_Return);
+        QCOMPARE(handled, 1);
+        QCOMPARE(grid.currentIndex(), model->index(0, 2));
+        QTest::keyClick(&grid, Qt::Key_Return, Qt::ShiftModifier); // not handled, not moved
+        QCOMPARE(handled, 1);
+    }
+
+    void titleButtonsAndSortMarker()
+    {
+        TrDBGrid grid;
+        QStandardItemModel *model = MakeModel(&grid);
+        grid.setModel(model);
+        int sorted = 0;
+        grid.OnCheckButton = [](int column) { return column >= 2; };
+        grid.OnTitleBtnClick = [&](int column) { sorted = column; };
+        grid.OnGetBtnParams = [&](int column) { return column == sorted; };
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QSignalSpy clicks(&grid, &TrDBGrid::TitleBtnClick);
+        emit grid.horizontalHeader()->sectionClicked(1); // not a button
+        QCOMPARE(clicks.size(), 0);
+        QVERIFY(!grid.horizontalHeader()->isSortIndicatorShown());
+        emit grid.horizontalHeader()->sectionClicked(3);
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(sorted, 3);
+        QVERIFY(grid.horizontalHeader()->isSortIndicatorShown());
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), 3);
+    }
+};
+
+QTEST_MAIN(TestDBGrid)
+#include "tst_dbgrid.moc"
