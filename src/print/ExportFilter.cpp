@@ -1,0 +1,40 @@
+#include "print/ExportFilter.h"
+
+#include "print/CSVFilter.h"
+#include "print/ExcelFilter.h"
+#include "print/HTMLFilter.h"
+#include "print/PDFFilter.h"
+#include "print/QRPrinter.h"
+#include "print/RTFFilter.h"
+#include "print/SVGFilter.h"
+#include "print/TextFilter.h"
+#include "print/ReportError.h"
+
+#include <QSaveFile>
+
+void TQRExportFilter::exportReport(const TQRPrinter &printer, const QString &fileName) const
+{
+    exportPages(printer.pages(), printer.title(), fileName);
+}
+
+std::vector<std::unique_ptr<TQRExportFilter>> TQRExportFilter::standardFilters()
+{
+    std::vector<std::unique_ptr<TQRExportFilter>> out;
+    out.push_back(std::make_unique<TQRTextFilter>());
+    out.push_back(std::make_unique<TQRCSVFilter>());
+    out.push_back(std::make_unique<TQRSVGFilter>());
+    out.push_back(std::make_unique<TQRHTMLFilter>());
+    out.push_back(std::make_unique<TQRExcelFilter>());
+    out.push_back(std::make_unique<TQRRTFFilter>());
+    out.push_back(std::make_unique<TQRPDFFilter>());
+    return out;
+}
+
+void TQRExportFilter::writeFile(const QString &fileName, const QByteArray &data)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EReportError(QStringLiteral("Не удалось создать файл \"%1\": %2").arg(fileName, file.errorString()));
+    if (file.write(data) != data.size() || !file.commit())
+        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, file.errorString()));
+}

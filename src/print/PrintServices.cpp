@@ -1,0 +1,107 @@
+#include "print/PrintServices.h"
+
+#include "print/ReportError.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+TPrintServices::MessageBoxFn TPrintServices::MessageBoxHook;
+TPrintServices::FileDialogFn TPrintServices::SaveDialogHook;
+TPrintServices::FileDialogFn TPrintServices::OpenDialogHook;
+TPrintServices::PrintDialogFn TPrintServices::PrintDialogHook;
+TPrintServices::PrinterFactoryFn TPrintServices::PrinterFactory;
+TPrintServices::ErrorFn TPrintServices::ErrorHook;
+TPrintServices::PageSetupFn TPrintServices::PageSetupHook;
+QString TPrintServices::ApplicationTitle = QStringLiteral("Отчетность");
+QWidget *TPrintServices::MainWindow = nullptr;
+
+QMessageBox::StandardButton TPrintServices::messageBox(QWidget *parent, const QString &text,
+                                                       QMessageBox::Icon icon,
+                                                       QMessageBox::StandardButtons buttons,
+                                                       const QString &caption)
+{
+    const QString title = caption.isEmpty() ? ApplicationTitle : caption;
+    if (MessageBoxHook)
+        return MessageBoxHook(parent, text, title, icon, buttons);
+    QMessageBox box(icon, title, text, buttons, parent);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+QStringList TPrintServices::qtFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts.at(i);
+        const QString pattern = parts.at(i + 1);
+        // Qt reads the patterns from the parentheses; make sure they are there.
+        if (!desc.contains(QLatin1Char('(')))
+            desc += QStringLiteral(" (") + pattern + QLatin1Char(')');
+        else if (!desc.contains(QStringLiteral(" (")))
+            desc.replace(desc.indexOf(QLatin1Char('(')), 1, QStringLiteral(" ("));
+        out.append(desc);
+    }
+    return out;
+}
+
+namespace {
+QString runFileDialog(QWidget *parent, const QString &title, const QString &filter,
+                      const QString &defaultExt, int *filterIndex, bool save)
+{
+    QFileDialog dlg(parent, title);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = TPrintServices::qtFilters(filter);
+    dlg.setNameFilters(filters);
+    dlg.setDefaultSuffix(defaultExt);
+    if (filterIndex && *filterIndex >= 1 && *filterIndex <= filters.size())
+        dlg.selectNameFilter(filters.at(*filterIndex - 1));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    if (filterIndex)
+        *filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    return dlg.selectedFiles().constFirst();
+}
+} // namespace
+
+QString TPrintServices::saveFileName(QWidget *parent, const QString &title, const QString &filter,
+                                     const QString &defaultExt, int *filterIndex)
+{
+    if (SaveDialogHook)
+        return SaveDialogHook(parent, title, filter, defaultExt, filterIndex);
+    return runFileDialog(parent, title, filter, defaultExt, filterIndex, true);
+}
+
+QString TPrintServices::openFileName(QWidget *parent, const QString &title, const QString &filter,
+                                     const QString &defaultExt, int *filterIndex)
+{
+    if (OpenDialogHook)
+        return OpenDialogHook(parent, title, filter, defaultExt, filterIndex);
+    return runFileDialog(parent, title, filter, defaultExt, filterIndex, false);
+}
+
+bool TPrintServices::printDialog(QPrinter *printer, QWidget *parent)
+{
+    if (PrintDialogHook)
+        return PrintDialogHook(printer, parent);
+    QPrintDialog dlg(printer, parent);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<QPrinter> TPrintServices::createPrinter()
+{
+    if (PrinterFactory)
+        return PrinterFactory();
+    return std::make_unique<QPrinter>(QPrinter::HighResolution);
+}
+
+void TPrintServices::handleError(const std::exception &e)
+{
+    if (ErrorHook) {
+        ErrorHook(e);
+        return;
+    }
+    const auto *re = dynamic_cast<const EReportError *>(&e);
+    messageBox(MainWindow, re ? re->message() : QString::fromLocal8Bit(e.what()), QMessageBox::Critical);
+}

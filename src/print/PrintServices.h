@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+struct TQRPageSettings;
+class QWidget;
+
+// The message boxes, questions, file dialogs and printer dialogs of the report engine and
+// the preview go through these hooks, so the program can point them at its own services and
+// tests can answer them. Every hook has a working default (the standard Qt dialogs).
+class TPrintServices
+{
+public:
+    // Returns the button pressed.
+    using MessageBoxFn = std::function<QMessageBox::StandardButton(
+        QWidget *parent, const QString &text, const QString &caption, QMessageBox::Icon icon,
+        QMessageBox::StandardButtons buttons)>;
+    // Filter in the form "Description (*.EXT)|*.EXT|..."; 'filterIndex' in: the entry offered
+    // first, out: the entry chosen (from 1). Empty result: cancelled.
+    using FileDialogFn = std::function<QString(QWidget *parent, const QString &title,
+                                               const QString &filter, const QString &defaultExt,
+                                               int *filterIndex)>;
+    using PrintDialogFn = std::function<bool(QPrinter *printer, QWidget *parent)>;
+    using PrinterFactoryFn = std::function<std::unique_ptr<QPrinter>()>;
+    using ErrorFn = std::function<void(const std::exception &e)>;
+    using PageSetupFn = std::function<bool(TQRPageSettings &settings, QWidget *parent)>;
+
+    static QMessageBox::StandardButton messageBox(QWidget *parent, const QString &text,
+                                                  QMessageBox::Icon icon = QMessageBox::Information,
+                                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                  const QString &caption = QString());
+    static QString saveFileName(QWidget *parent, const QString &title, const QString &filter,
+                                const QString &defaultExt, int *filterIndex);
+    static QString openFileName(QWidget *parent, const QString &title, const QString &filter,
+                                const QString &defaultExt, int *filterIndex);
+    static bool printDialog(QPrinter *printer, QWidget *parent);
+    static std::unique_ptr<QPrinter> createPrinter();
+    // Errors of slots and generation steps, which cannot throw into the event loop.
+    static void handleError(const std::exception &e);
+
+    static MessageBoxFn MessageBoxHook;
+    static FileDialogFn SaveDialogHook;
+    static FileDialogFn OpenDialogHook;
+    static PrintDialogFn PrintDialogHook;
+    static PrinterFactoryFn PrinterFactory;
+    static ErrorFn ErrorHook;
+    static PageSetupFn PageSetupHook;
+
+    // Caption of message boxes ("Отчетность" unless the program sets more).
+    static QString ApplicationTitle;
+    // The main window that owns the preview and progress windows; null: none.
+    static QWidget *MainWindow;
+    static QWidget *mainWindow() { return MainWindow; }
+
+    // "Description (*.EXT)|*.EXT|..." to Qt's "Description (*.EXT);;..." list.
+    static QStringList qtFilters(const QString &filter);
+};

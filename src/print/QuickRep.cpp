@@ -1,0 +1,263 @@
+#include "print/QuickRep.h"
+
+#include "print/NewQRPreview.h"
+#include "print/PrintServices.h"
+#include "print/QRGenerator.h"
+#include "print/QRPrinter.h"
+#include "print/QRPreviewInterface.h"
+#include "print/ReportError.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QTimer>
+#include <mutex>
+
+namespace {
+TQRPreviewInterface *g_previewInterface = nullptr;
+}
+
+void TQuickRep::installFontSubstitutions()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    });
+}
+
+TQuickRep::TQuickRep(QObject *parent) : QObject(parent)
+{
+    installFontSubstitutions();
+    m_font = QFont(QStringLiteral("Arial"));
+    m_font.setPointSizeF(10);
+    m_printDateTime = QDateTime::currentDateTime();
+}
+
+TQuickRep::~TQuickRep()
+{
+    // The pages leave any preview that holds them when they are deleted with the report.
+    m_generator.reset();
+}
+
+TQRPrinter *TQuickRep::qrPrinter() const { return m_printer.data(); }
+
+TQRBand *TQuickRep::addBand(TQRBandType type, const QString &name)
+{
+    auto *b = new TQRBand(this, type);
+    b->setObjectName(name);
+    m_bands.append(b);
+    return b;
+}
+
+TQRBand *TQuickRep::addChildBand(TQRBand *parentBand, const QString &name)
+{
+    TQRBand *child = addBand(rbChild, name);
+    TQRBand *last = parentBand;
+    int guard = 0;
+    while (last->ChildBand && guard++ < 100)
+        last = last->ChildBand;
+    last->ChildBand = child;
+    child->ParentBand = last;
+    return child;
+}
+
+TQRBand *TQuickRep::bandOfType(TQRBandType type) const
+{
+    for (TQRBand *b : m_bands)
+        if (b->BandType == type)
+            return b;
+    return nullptr;
+}
+
+TQRPrinter *TQuickRep::startGeneration()
+{
+    if (m_generator) {
+        m_generator.reset();
+        if (m_timer)
+            m_timer->stop();
+        if (m_printer)
+            m_printer->setState(TQRPrinter::Cancelled);
+    }
+    auto *printer = new TQRPrinter(this);
+    printer->setTitle(ReportTitle);
+    printer->setReportForm(this);
+    printer->setState(TQRPrinter::Generating);
+    m_printer = printer;
+    m_printDateTime = QDateTime::currentDateTime();
+    m_generator = std::make_unique<TQRGenerator>(this, printer);
+    return printer;
+}
+
+void TQuickRep::finishGeneration(bool failed)
+{
+    m_generator.reset();
+    if (m_timer)
+        m_timer->stop();
+    if (m_printer) {
+        m_printer->setState(failed ? TQRPrinter::Failed : TQRPrinter::Ready);
+        m_printer->setProgress(100);
+    }
+    emit generationProgress(100);
+    emit generationFinished();
+}
+
+void TQuickRep::stepGeneration()
+{
+    if (!m_generator)
+        return;
+    bool more = false;
+    try {
+        more = m_generator->step();
+    } catch (const std::exception &e) {
+        finishGeneration(true);
+        TPrintServices::handleError(e);
+        return;
+    }
+    if (!more) {
+        finishGeneration(false);
+        return;
+    }
+    const int p = m_generator->progress();
+    if (m_printer)
+        m_printer->setProgress(p);
+    emit generationProgress(p);
+}
+
+TQRPrinter *TQuickRep::generate()
+{
+    TQRPrinter *printer = startGeneration();
+    try {
+        while (m_generator->step()) {
+        }
+    } catch (...) {
+        finishGeneration(true);
+        throw;
+    }
+    finishGeneration(false);
+    return printer;
+}
+
+bool TQuickRep::prepare()
+{
+    TQRPrinter *printer = startGeneration();
+    QProgressDialog progress(QStringLiteral("Создание отчета"), QStringLiteral("Отмена"), 0, 100,
+                             TPrintServices::mainWindow());
+    progress.setObjectName(QStringLiteral("QRProgress"));
+    progress.setWindowTitle(QStringLiteral("Создание отчета"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    try {
+        while (m_generator->step()) {
+            progress.setValue(m_generator->progress());
+            printer->setProgress(m_generator->progress());
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (progress.wasCanceled()) {
+                m_generator.reset();
+                printer->setState(TQRPrinter::Cancelled);
+                return false;
+            }
+        }
+    } catch (...) {
+        finishGeneration(true);
+        throw;
+    }
+    finishGeneration(false);
+    return true;
+}
+
+void TQuickRep::attachPreview()
+{
+    if (!m_printer)
+        generate();
+    previewInterface()->attach(m_printer);
+}
+
+void TQuickRep::preview()
+{
+    TQRPrinter *printer = startGeneration();
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(0);
+        connect(m_timer, &QTimer::timeout, this, &TQuickRep::stepGeneration);
+    }
+    // The first page is made before the window shows, so it never opens blank.
+    stepGeneration();
+    if (m_generator)
+        m_timer->start();
+    previewInterface()->show(printer);
+}
+
+void TQuickRep::previewModal()
+{
+    TQRPrinter *printer = startGeneration();
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(0);
+        connect(m_timer, &QTimer::timeout, this, &TQuickRep::stepGeneration);
+    }
+    stepGeneration();
+    if (m_generator)
+        m_timer->start();
+    QPointer<TQuickRep> self(this);
+    previewInterface()->showModal(printer);
+    if (self && m_timer && !m_generator)
+        m_timer->stop();
+}
+
+TQRPrinter *TQuickRep::regenerate()
+{
+    QPointer<TQRPrinter> old = m_printer;
+    m_printer = nullptr;
+    TQRPrinter *printer = startGeneration();
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(0);
+        connect(m_timer, &QTimer::timeout, this, &TQuickRep::stepGeneration);
+    }
+    stepGeneration();
+    if (m_generator)
+        m_timer->start();
+    if (old)
+        old->deleteLater();
+    return printer;
+}
+
+void TQuickRep::print(QPrinter *printer)
+{
+    TQRPrinter *pages = generate();
+    pages->print(printer);
+    if (AfterPrint)
+        AfterPrint(this);
+}
+
+void TQuickRep::previewClosed(TQRPrinter *printer)
+{
+    if (printer && printer != m_printer)
+        return;
+    if (m_generator) {
+        m_generator.reset();
+        if (m_timer)
+            m_timer->stop();
+        if (m_printer)
+            m_printer->setState(TQRPrinter::Cancelled);
+    }
+    if (AfterPreview)
+        AfterPreview(this);
+}
+
+void TQuickRep::setPreviewInterface(TQRPreviewInterface *handler)
+{
+    g_previewInterface = handler;
+}
+
+TQRPreviewInterface *TQuickRep::previewInterface()
+{
+    if (!g_previewInterface)
+        g_previewInterface = TrNewQRPreview::previewInterface();
+    return g_previewInterface;
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "print/QRBand.h"
+#include "print/QRTypes.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QTimer;
+class TQRGenerator;
+class TQRPrinter;
+class TQRPreviewInterface;
+class TReportDataSource;
+
+// A band report: page settings, bands in print order and the records they print. Generating
+// lays the bands out into pages (TQRPrinter); previewing hands the pages to the installed
+// preview handler. Lives on the GUI thread; generation for a preview runs there in steps of
+// one page, driven by a zero timer, so the preview shows the first pages at once.
+class TQuickRep : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TQuickRep(QObject *parent = nullptr);
+    ~TQuickRep() override;
+
+    TQRPageSettings Page;
+    QString ReportTitle;
+    // Print the page header on page 1 / the page footer on the last page.
+    bool FirstPageHeader = true;
+    bool LastPageFooter = true;
+    // Without records: print the title, headers and summary anyway (off: no pages at all).
+    bool PrintIfEmpty = true;
+
+    QFont font() const { return m_font; }
+    void setFont(const QFont &f) { m_font = f; }
+
+    // The records; not owned. Null: the report prints no detail bands.
+    void setDataSource(TReportDataSource *data) { m_data = data; }
+    TReportDataSource *dataSource() const { return m_data; }
+
+    // Bands are owned by the report and print in their type's place; several bands of one
+    // type print in the order they were added.
+    TQRBand *addBand(TQRBandType type, const QString &name = QString());
+    TQRBand *addChildBand(TQRBand *parentBand, const QString &name = QString());
+    QList<TQRBand *> bands() const { return m_bands; }
+    TQRBand *bandOfType(TQRBandType type) const;
+
+    // Handlers: before generation (may cancel it), after printing and when the preview that
+    // showed the report closed.
+    std::function<void(TQuickRep *sender, bool &printReport)> BeforePrint;
+    std::function<void(TQuickRep *sender)> AfterPrint;
+    std::function<void(TQuickRep *sender)> AfterPreview;
+
+    // State while generating.
+    int pageNumber() const { return m_pageNumber; }
+    int recordNumber() const { return m_recordNumber; }
+    QDateTime printDateTime() const { return m_printDateTime; }
+    bool isGenerating() const { return m_generator != nullptr; }
+
+    // The pages of the last generation (null before the first).
+    TQRPrinter *qrPrinter() const;
+
+    // Generates every page at once (no window). Throws on failure.
+    TQRPrinter *generate();
+    // Generates every page with the progress window "Создание отчета"; false when the user
+    // cancelled it (the pages are then incomplete).
+    bool prepare();
+    // Hands the generated pages to the preview without showing it.
+    void attachPreview();
+    // Starts a generation in steps and shows the preview at once / modally.
+    void preview();
+    void previewModal();
+    // Generates and prints on 'printer' (all pages).
+    void print(QPrinter *printer);
+    // Starts a new generation whose pages replace the current ones; returns the new pages.
+    // The previous pages are deleted once control returns to the event loop.
+    TQRPrinter *regenerate();
+    // The preview that showed these pages closed or let them go.
+    void previewClosed(TQRPrinter *printer);
+
+    // Installs the handler the preview calls go to (not owned; null restores the default,
+    // the program's shared preview window).
+    static void setPreviewInterface(TQRPreviewInterface *handler);
+    static TQRPreviewInterface *previewInterface();
+
+    // Maps the report fonts of the forms to the installed metric-compatible fonts.
+    static void installFontSubstitutions();
+
+signals:
+    void generationProgress(int percent);
+    void generationFinished();
+
+private:
+    friend class TQRGenerator;
+    TQRPrinter *startGeneration();
+    void stepGeneration();
+    void finishGeneration(bool failed);
+
+    QFont m_font;
+    TReportDataSource *m_data = nullptr;
+    QList<TQRBand *> m_bands;
+    QPointer<TQRPrinter> m_printer;
+    std::unique_ptr<TQRGenerator> m_generator;
+    QTimer *m_timer = nullptr;
+    int m_pageNumber = 0;
+    int m_recordNumber = 0;
+    QDateTime m_printDateTime;
+};
