@@ -1,0 +1,334 @@
+#include "components/rDLLloader.h"
+
+#include "components/LibraryVersion.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+
+const QString kFormatError = QStringLiteral("Ошибка формата версии библиотеки.");
+
+template <class T>
+T ReadLE(const QByteArray &data, qsizetype offset)
+{
+    T value{};
+    if (offset >= 0 && offset + qsizetype(sizeof(T)) <= data.size())
+        std::memcpy(&value, data.constData() + offset, sizeof(T));
+    return value;
+}
+
+// The contents of the version section of an ELF file (64 or 32 bit, little-endian), or empty.
+QByteArray ElfSection(const QByteArray &data, const char *wanted)
+{
+    if (data.size() < 52 || !data.startsWith("\x7F" "ELF") || data.at(5) != 1)
+        return QByteArray();
+    const bool is64 = data.at(4) == 2;
+    const quint64 shoff = is64 ? ReadLE<quint64>(data, 0x28) : ReadLE<quint32>(data, 0x20);
+    const quint16 shentsize = ReadLE<quint16>(data, is64 ? 0x3A : 0x2E);
+    const quint16 shnum = ReadLE<quint16>(data, is64 ? 0x3C : 0x30);
+    const quint16 shstrndx = ReadLE<quint16>(data, is64 ? 0x3E : 0x32);
+    if (shoff == 0 || shentsize == 0 || shstrndx >= shnum || shoff + quint64(shentsize) * shnum > quint64(data.size()))
+        return QByteArray();
+    auto header = [&](int index, quint32 &name, quint64 &offset, quint64 &size) {
+        const qsizetype at = qsizetype(shoff + quint64(index) * shentsize);
+        name = ReadLE<quint32>(data, at);
+        offset = is64 ? ReadLE<quint64>(data, at + 0x18) : ReadLE<quint32>(data, at + 0x10);
+        size = is64 ? ReadLE<quint64>(data, at + 0x20) : ReadLE<quint32>(data, at + 0x14);
+    };
+    quint32 strName = 0;
+    quint64 strOffset = 0, strSize = 0;
+    header(shstrndx, strName, strOffset, strSize);
+    if (strOffset + strSize > quint64(data.size()))
+        return QByteArray();
+    for (int i = 0; i < shnum; ++i) {
+        quint32 name = 0;
+        quint64 offset = 0, size = 0;
+        header(i, name, offset, size);
+        if (name >= strSize)
+            continue;
+        const char *sectionName = data.constData() + strOffset + name;
+        const qsizetype maxLen = qsizetype(strSize - name);
+        if (qstrnlen(sectionName, size_t(maxLen)) == std::strlen(wanted) && std::strcmp(sectionName, wanted) == 0) {
+            if (offset + size > quint64(data.size()))
+                return QByteArray();
+            return data.mid(qsizetype(offset), qsizetype(size));
+        }
+    }
+    return QByteArray();
+}
+
+QStringList ParseEntries(const QByteArray &block)
+{
+    QStringList lines;
+    const QByteArray magic = QByteArray(KV_VERSION_MAGIC) + '\0';
+    qsizetype pos = block.indexOf(magic);
+    if (pos < 0)
+        return lines;
+    pos += magic.size();
+    while (pos < block.size()) {
+        const qsizetype end = block.indexOf('\0', pos);
+        if (end < 0 || end == pos)
+            break;
+        const QString entry = QString::fromUtf8(block.mid(pos, end - pos));
+        if (entry.contains(u'='))
+            lines.append(entry);
+        pos = end + 1;
+    }
+    return lines;
+}
+
+QStringList CandidateNames(const QString &name)
+{
+    QStringList names{name};
+    if (name.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive)) {
+        const QString base = name.left(name.size() - 4);
+        names << QStringLiteral("lib") + base.toLower() + QStringLiteral(".so") << QStringLiteral("lib") + base + QStringLiteral(".so")
+              << base + QStringLiteral(".so");
+    } else if (!name.contains(QLatin1String(".so"))) {
+        names << QStringLiteral("lib") + name + QStringLiteral(".so") << name + QStringLiteral(".so");
+    }
+    return names;
+}
+
+} // namespace
+
+TrDLLloader::TrDLLloader(QObject *parent) : QObject(parent)
+{
+}
+
+TrDLLloader::~TrDLLloader()
+{
+    if (m_loaded) {
+        try {
+            Unload();
+        } catch (...) {
+            m_library.unload();
+        }
+    }
+}
+
+QString TrDLLloader::LibraryFile() const
+{
+    if (m_libraryName.isEmpty())
+        return QString();
+    if (m_libraryName.contains(u'/'))
+        return QFileInfo::exists(m_libraryName) ? m_libraryName : QString();
+    QStringList dirs{QCoreApplication::applicationDirPath()};
+    dirs += qEnvironmentVariable("LD_LIBRARY_PATH").split(u':', Qt::SkipEmptyParts);
+    dirs << QStringLiteral("/usr/local/lib") << QStringLiteral("/usr/lib/x86_64-linux-gnu") << QStringLiteral("/usr/lib")
+         << QStringLiteral("/lib/x86_64-linux-gnu") << QStringLiteral("/lib");
+    for (const QString &dir : std::as_const(dirs))
+        for (const QString &name : CandidateNames(m_libraryName)) {
+            const QString path = QDir(dir).filePath(name);
+            if (QFileInfo(path).isFile())
+                return path;
+        }
+    return QString();
+}
+
+QStringList TrDLLloader::ReadVersionInfo(const QString &fileName)
+{
+    QFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    const QByteArray section = ElfSection(data, KV_VERSION_SECTION);
+    if (!section.isEmpty())
+        return ParseEntries(section);
+    if (data.startsWith("\x7F" "ELF"))
+        return {};
+    return ParseEntries(data);
+}
+
+QString TrDLLloader::VersionValue(const QString &name) const
+{
+    for (const QString &line : m_versionInfo) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (line.left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+bool TrDLLloader::ParseVersion(const QString &text, quint32 &high, quint32 &low, QString *normal)
+{
+    high = low = 0;
+    const QString t = text.trimmed();
+    if (normal)
+        normal->clear();
+    if (t.isEmpty())
+        return true;
+    const QStringList parts = t.split(u'.');
+    if (parts.size() > 4)
+        return false;
+    quint32 n[4] = {0, 0, 0, 0};
+    QStringList plain;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &p = parts.at(i);
+        if (p.isEmpty())
+            return false;
+        for (const QChar c : p)
+            if (c < u'0' || c > u'9')
+                return false;
+        bool ok = false;
+        const uint v = p.toUInt(&ok);
+        if (!ok || v > 0xFFFF) // each part is a 16-bit half of the version numbers
+            return false;
+        n[i] = v;
+        plain.append(QString::number(v));
+    }
+    high = (n[0] << 16) | n[1];
+    low = (n[2] << 16) | n[3];
+    if (normal)
+        *normal = plain.join(u'.');
+    return true;
+}
+
+QString TrDLLloader::NormalizeVersion(const QString &text)
+{
+    quint32 high = 0, low = 0;
+    QString normal;
+    if (!ParseVersion(text, high, low, &normal))
+        throw EDLLLoadError(kFormatError);
+    return normal;
+}
+
+void TrDLLloader::SetRequiredVersion(const QString &version)
+{
+    m_requiredVersion = NormalizeVersion(version);
+}
+
+void TrDLLloader::SetLibraryName(const QString &name)
+{
+    if (m_reading) {
+        m_libraryName = name;
+        return;
+    }
+    if (name == m_libraryName)
+        return;
+    m_versionInfo.clear();
+    if (m_loaded)
+        throw EDLLLoadError(QStringLiteral("Невозможно изменить имя\nдля загруженной библиотеки."));
+    m_libraryName = name;
+    if (!name.isEmpty())
+        m_versionInfo = ReadVersionInfo(LibraryFile());
+}
+
+void TrDLLloader::SetActive(bool active)
+{
+    if (m_reading) {
+        m_active = active;
+        return;
+    }
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (m_loaded)
+        Unload();
+    if (m_active) {
+        try {
+            Load();
+        } catch (...) {
+            m_active = false;
+            throw;
+        }
+    }
+}
+
+void TrDLLloader::EndRead()
+{
+    m_reading = false;
+    if (!m_libraryName.isEmpty()) {
+        m_versionInfo = ReadVersionInfo(LibraryFile());
+        QString product = VersionValue(QStringLiteral("ProductVersion"));
+        if (!ParseVersion(product, m_versionHigh, m_versionLow))
+            m_versionHigh = m_versionLow = 0;
+    }
+    if (m_active) {
+        try {
+            Load();
+        } catch (...) {
+            m_active = false;
+            throw;
+        }
+    }
+}
+
+void TrDLLloader::ResetVersion()
+{
+    m_versionHigh = m_versionLow = 0;
+}
+
+void TrDLLloader::Load()
+{
+    if (m_libraryName.isEmpty())
+        return;
+    quint32 high = 0, low = 0;
+    if (!ParseVersion(VersionValue(QStringLiteral("FileVersion")), high, low))
+        high = low = 0;
+    quint32 reqHigh = 0, reqLow = 0;
+    ParseVersion(m_requiredVersion, reqHigh, reqLow);
+    if (high < reqHigh || (high == reqHigh && low < reqLow)) {
+        ResetVersion();
+        throw EDLLLoadError(QStringLiteral("Версия библиотеки не поддерживается."));
+    }
+    const QString file = LibraryFile();
+    m_library.setFileName(file.isEmpty() ? m_libraryName : file);
+    if (!m_library.load()) {
+        ResetVersion();
+        throw EDLLLoadError(QStringLiteral("Ошибка загрузки библиотеки.\n%1.").arg(m_libraryName));
+    }
+    for (const QString &proc : std::as_const(m_requiredProcs)) {
+        if (!m_library.resolve(proc.toUtf8().constData())) {
+            m_library.unload();
+            ResetVersion();
+            throw EDLLLoadError(QStringLiteral("В библиотеке не определены необходимые функции."));
+        }
+    }
+    m_loaded = true;
+    m_versionHigh = high;
+    m_versionLow = low;
+    DoAfterLoad();
+}
+
+void TrDLLloader::Unload()
+{
+    if (!m_loaded)
+        return;
+    // The library is released even when the before-free handler fails.
+    struct Release
+    {
+        TrDLLloader *self;
+        ~Release()
+        {
+            self->ResetVersion();
+            self->m_library.unload();
+            self->m_loaded = false;
+        }
+    } release{this};
+    DoBeforeFree();
+}
+
+QFunctionPointer TrDLLloader::GetProc(const QString &name)
+{
+    if (!m_loaded)
+        return nullptr;
+    return m_library.resolve(name.toUtf8().constData());
+}
+
+void TrDLLloader::DoAfterLoad()
+{
+    if (AfterLoadLibrary)
+        AfterLoadLibrary(this);
+}
+
+void TrDLLloader::DoBeforeFree()
+{
+    if (BeforeFreeLibrary)
+        BeforeFreeLibrary(this);
+}
