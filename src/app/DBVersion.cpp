@@ -1,0 +1,76 @@
+#include "app/DBVersion.h"
+
+#include "components/Errors.h"
+
+QString DBCodeValue;
+QString DBVersionValue;
+int DBCounterValue = 0;
+
+namespace {
+
+const QString kCheckTitle = QStringLiteral("Ошибка проверки версии БД:");
+
+QStringList VersionParts(const QString &version)
+{
+    if (version.isEmpty())
+        return {};
+    return version.split(QLatin1Char('.'));
+}
+
+// Locale order without regard to case, as the suite's text comparison does.
+int CompareText(const QString &a, const QString &b)
+{
+    return QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded());
+}
+
+// The first difference between the parts of bound and version, over the parts both have:
+// < 0 when the bound's part is smaller, > 0 when greater, 0 when there is none.
+int FirstDifference(const QString &bound, const QString &version)
+{
+    const QStringList b = VersionParts(bound);
+    const QStringList v = VersionParts(version);
+    const qsizetype n = std::min(b.size(), v.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int c = CompareText(b.at(i), v.at(i));
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool VersionAtLeast(const QString &version, const QString &minimum)
+{
+    return FirstDifference(minimum, version) <= 0;
+}
+
+bool VersionAtMost(const QString &version, const QString &maximum)
+{
+    return FirstDifference(maximum, version) >= 0;
+}
+
+bool CheckDBCode(const QString &code, bool raiseOnMismatch)
+{
+    if (CompareText(code, DBCodeValue) == 0)
+        return true;
+    if (raiseOnMismatch)
+        throw EAnyError(kCheckTitle, QStringLiteral("Программа не может работать с базами данных типа ") + DBCodeValue
+                                         + QStringLiteral(".\nТребуется БД типа ") + code + QLatin1Char('.'));
+    return false;
+}
+
+bool CheckDBVersion(const QString &minimum, const QString &maximum, bool raiseOnMismatch)
+{
+    const bool lowerHolds = VersionAtLeast(DBVersionValue, minimum);
+    const bool upperHolds = lowerHolds && VersionAtMost(DBVersionValue, maximum);
+    if (lowerHolds && upperHolds)
+        return true;
+    if (!raiseOnMismatch)
+        return false;
+    if (!lowerHolds)
+        throw EAnyError(kCheckTitle, QStringLiteral("Требуется база данных версии ") + minimum
+                                         + QStringLiteral(" или выше."));
+    throw EAnyError(kCheckTitle, QStringLiteral("Требуется база данных версии ") + maximum
+                                     + QStringLiteral(" или ниже."));
+}

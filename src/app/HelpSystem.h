@@ -1,0 +1,14 @@
+#pragma once
+
+// Help pages shipped with the program (HTML, one folder per help file, a page per context
+// number), opened in the user's browser. The folder is $KV_HELP_DIR, else "help" beside the
+// program.
+
+#include <QString>
+
+// The page of a help file for a context number (index.html when the context has no page of its
+// own); empty when the help file is not installed.
+QString HelpPage(const QString &helpFile, int context);
+void ShowHelpContext(const QString &helpFile, int context);
+void ShowHelpContents(const QString &helpFile);
+void ShowHelpIndex(const QString &helpFile, const QString &keyword);

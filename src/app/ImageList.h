@@ -1,0 +1,33 @@
+#pragma once
+
+// An ordered list of equally sized images (menu and tool-bar glyphs, status signs). Strips are
+// split into images of the list's size; the strip's own transparent colour (its bottom-left
+// pixel, as glyph bitmaps are drawn) becomes the mask.
+
+#include <QIcon>
+#include <QList>
+#include <QPixmap>
+#include <QSize>
+
+class TImageList
+{
+public:
+    explicit TImageList(QSize size = QSize(16, 16));
+
+    QSize Size() const { return m_size; }
+    int Count() const { return int(m_images.size()); }
+
+    // Appends the images of a strip, left to right; a strip narrower than one image adds none.
+    // Returns the index of the first image appended.
+    int AddStrip(const QPixmap &strip);
+    // Appends one image (scaled to the list's size when it differs).
+    int Add(const QPixmap &image);
+
+    QPixmap Pixmap(int index) const;
+    // An empty icon for an index outside the list.
+    QIcon Icon(int index) const;
+
+private:
+    QSize m_size;
+    QList<QPixmap> m_images;
+};
