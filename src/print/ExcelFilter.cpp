@@ -24,6 +24,10 @@ bool readNumber(const QString &text, double *value, int *decimals)
     const QString t = text.trimmed();
     if (t.isEmpty() || !re.match(t).hasMatch())
         return false;
+    // Codes such as "020" or "0000123" are texts: a number would lose their leading zeros.
+    const QString digits = t.startsWith(QLatin1Char('-')) ? t.mid(1) : t;
+    if (digits.size() > 1 && digits.at(0) == QLatin1Char('0') && digits.at(1).isDigit())
+        return false;
     QString s = t;
     s.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
