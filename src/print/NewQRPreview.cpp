@@ -433,9 +433,7 @@ void TrNewQRPreview::QRPreview1ReportAdded(TQRPreview *pane, TQRPrinter *printer
 {
     if (m_tabs->count() == 1)
         setTabsVisible(pane->reportCount() > 1);
-    connect(printer, &TQRPrinter::progressChanged, this,
-            [this, printer](int percent) { ReportProgress(printer, percent); }, Qt::UniqueConnection);
-    connect(printer, &TQRPrinter::stateChanged, this, &TrNewQRPreview::updateActions, Qt::UniqueConnection);
+    watchPrinter(printer);
     if (!menuItemOf(printer)) {
         const QString title = cleanTitle(printer->title());
         const QStringList used = [this] {
@@ -468,9 +466,26 @@ void TrNewQRPreview::QRPreview1ReportAdded(TQRPreview *pane, TQRPrinter *printer
     updateActions();
 }
 
+void TrNewQRPreview::watchPrinter(TQRPrinter *printer)
+{
+    if (m_watched.contains(printer))
+        return;
+    m_watched.insert(printer);
+    connect(printer, &TQRPrinter::progressChanged, this,
+            [this, printer](int percent) { ReportProgress(printer, percent); });
+    connect(printer, &TQRPrinter::stateChanged, this, &TrNewQRPreview::updateActions);
+}
+
+void TrNewQRPreview::unwatchPrinter(TQRPrinter *printer)
+{
+    // Only the address may be used: the printer can be half destroyed.
+    if (m_watched.remove(printer))
+        disconnect(static_cast<QObject *>(printer), nullptr, this, nullptr);
+}
+
 void TrNewQRPreview::QRPreview1ReportRemoved(TQRPreview *pane, TQRPrinter *printer)
 {
-    disconnect(printer, nullptr, this, nullptr);
+    unwatchPrinter(printer);
     if (QAction *item = menuItemOf(printer))
         delete item;
     const int t = tabOf(printer);
@@ -492,10 +507,8 @@ void TrNewQRPreview::QRPreview1ReportReplaced(TQRPreview *pane, TQRPrinter *oldP
     if (!oldPrinter) {
         QRPreview1ReportAdded(pane, newPrinter);
     } else {
-        disconnect(oldPrinter, nullptr, this, nullptr);
-        connect(newPrinter, &TQRPrinter::progressChanged, this,
-                [this, newPrinter](int percent) { ReportProgress(newPrinter, percent); }, Qt::UniqueConnection);
-        connect(newPrinter, &TQRPrinter::stateChanged, this, &TrNewQRPreview::updateActions, Qt::UniqueConnection);
+        unwatchPrinter(oldPrinter);
+        watchPrinter(newPrinter);
         if (QAction *item = menuItemOf(oldPrinter))
             item->setData(QVariant::fromValue<QObject *>(newPrinter));
         const int t = tabOf(oldPrinter);

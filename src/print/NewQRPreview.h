@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 
 class QAction;
 class QLabel;
@@ -86,6 +87,8 @@ private:
     void QRPreview1ReportRemoved(TQRPreview *pane, TQRPrinter *printer);
     void QRPreview1ReportReplaced(TQRPreview *pane, TQRPrinter *oldPrinter, TQRPrinter *newPrinter);
     void ReportProgress(TQRPrinter *printer, int percent);
+    void watchPrinter(TQRPrinter *printer);
+    void unwatchPrinter(TQRPrinter *printer);
     void refreshStatus();
     void setTabsVisible(bool on);
     void layoutStatusPanels();
@@ -130,6 +133,7 @@ private:
     bool m_busy = false;
     bool m_tabsShown = false;
     bool m_refreshing = false;
+    QSet<TQRPrinter *> m_watched;
 
     static QPointer<TrNewQRPreview> s_instance;
 };

@@ -1,4 +1,600 @@
+#include "print/MemoryDataSource.h"
+#include "print/NewQRPreview.h"
+#include "print/PrintServices.h"
+#include "print/QRBand.h"
+#include "print/QRDBText.h"
+#include "print/QRLabel.h"
+#include "print/QRPreview.h"
+#include "print/QRPrinter.h"
+#include "print/QuickRep.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTimer>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
-class T : public QObject { Q_OBJECT private slots: void none() { QSKIP("later"); } };
-QTEST_MAIN(T)
+
+namespace {
+
+// A report of 'records' rows of 10 mm: about 26 rows to an A4 page.
+struct Report
+{
+    TQuickRep rep;
+    TMemoryDataSource data{{QStringLiteral("NAME")}};
+    Report(const QString &title, int records)
+    {
+        rep.ReportTitle = title;
+        rep.setDataSource(&data);
+        for (int i = 1; i <= records; ++i)
+            data.appendRecord({QStringLiteral("%1 строка %2").arg(title).arg(i)});
+        TQRBand *t = rep.addBand(rbTitle);
+        t->Height = 10;
+        (new TQRLabel(t, title))->setGeometry(0, 0, 150, 6);
+        TQRBand *d = rep.addBand(rbDetail);
+        d->Height = 10;
+        (new TQRDBText(d, QStringLiteral("NAME")))->setGeometry(0, 0, 150, 6);
+    }
+    TQRPrinter *attach()
+    {
+        rep.prepare();
+        rep.attachPreview();
+        return rep.qrPrinter();
+    }
+};
+
+TrNewQRPreview *window() { return TrNewQRPreview::instance(); }
+QAction *act(const char *name) { return window()->action(QString::fromLatin1(name)); }
+bool enabled(const char *name) { return act(name)->isEnabled(); }
+void trigger(const char *name)
+{
+    window()->updateActions();
+    QVERIFY2(enabled(name), name);
+    act(name)->trigger();
+}
+
+QStringList menuCaptions()
+{
+    QStringList out;
+    for (QAction *a : window()->reportMenu()->actions())
+        out.append(a->text());
+    return out;
+}
+
+QStringList tabCaptions()
+{
+    QStringList out;
+    for (int i = 0; i < window()->tabs()->count(); ++i)
+        out.append(window()->tabs()->tabText(i));
+    return out;
+}
+
+} // namespace
+
+class TestNewQRPreview : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void menuNumbering_data();
+    void menuNumbering();
+    void tabCaptionCutting_data();
+    void tabCaptionCutting();
+    void oneReport();
+    void zoomSteps_data();
+    void zoomSteps();
+    void zoomCheckMarks();
+    void pageEdgeScrolling();
+    void pageActionsFollowThePage();
+    void printAllLastToFirst_data();
+    void printAllLastToFirst();
+    void busyWhileGenerating();
+    void saveFilterList();
+    void saveExportAndLoad();
+    void loadingMissingFile();
+    void closingReportShowsNeighbour();
+    void reportListWrapsAround();
+    void freedReportLeavesAndWindowCloses();
+    void regenerationReplacesPages();
+    void modalPreviewReturnsWhenClosed();
+    void dragScrolling();
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_questions;
+    QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+    QStringList m_messages;
+    QStringList m_printed;
+    QString m_fileName;
+    int m_filterIndex = 1;
+};
+
+void TestNewQRPreview::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    TrNewQRPreview::install();
+    TPrintServices::MessageBoxHook = [this](QWidget *, const QString &text, const QString &caption,
+                                            QMessageBox::Icon icon, QMessageBox::StandardButtons) {
+        if (icon == QMessageBox::Question) {
+            m_questions.append(caption + QStringLiteral(": ") + text);
+            return m_answer;
+        }
+        m_messages.append(text);
+        return QMessageBox::Ok;
+    };
+    TPrintServices::PrinterFactory = [this] {
+        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        const QString file = m_dir.filePath(QStringLiteral("print-%1.pdf").arg(m_printed.size() + 1));
+        p->setOutputFileName(file);
+        m_printed.append(file);
+        return p;
+    };
+    TPrintServices::SaveDialogHook = [this](QWidget *, const QString &title, const QString &, const QString &ext, int *index) {
+        m_messages.append(title + QLatin1Char('|') + ext);
+        *index = m_filterIndex;
+        return m_fileName;
+    };
+    TPrintServices::OpenDialogHook = [this](QWidget *, const QString &title, const QString &filter, const QString &, int *) {
+        m_messages.append(title + QLatin1Char('|') + filter);
+        return m_fileName;
+    };
+}
+
+void TestNewQRPreview::cleanup()
+{
+    delete TrNewQRPreview::instance();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!TrNewQRPreview::instance());
+    m_questions.clear();
+    m_messages.clear();
+    m_printed.clear();
+    m_answer = QMessageBox::Yes;
+}
+
+void TestNewQRPreview::menuNumbering_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("different titles both carry 1") << QStringList{QStringLiteral("Баланс"), QStringLiteral("Отчет о прибылях")}
+                                                   << QStringList{QStringLiteral("1 Баланс"), QStringLiteral("1 Отчет о прибылях")};
+    QTest::newRow("same titles carry 1 and 2") << QStringList{QStringLiteral("Баланс"), QStringLiteral("Баланс"), QStringLiteral("Баланс")}
+                                               << QStringList{QStringLiteral("1 Баланс"), QStringLiteral("2 Баланс"), QStringLiteral("3 Баланс")};
+    QTest::newRow("control characters and runs of spaces") << QStringList{QStringLiteral("Обнаруженные ошибки\r\nФорма   1")}
+                                                           << QStringList{QStringLiteral("1 Обнаруженные ошибки Форма 1")};
+}
+
+void TestNewQRPreview::menuNumbering()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, captions);
+    std::vector<std::unique_ptr<Report>> reports;
+    for (const QString &t : titles) {
+        reports.push_back(std::make_unique<Report>(t, 3));
+        reports.back()->attach();
+    }
+    QCOMPARE(menuCaptions(), captions);
+    QCOMPARE(tabCaptions(), captions);
+    QCOMPARE(window()->pane()->reportCount(), int(titles.size()));
+    QCOMPARE(window()->tabsVisible(), titles.size() > 1);
+    QVERIFY(!window()->isVisible());  // attaching does not show
+}
+
+void TestNewQRPreview::tabCaptionCutting_data()
+{
+    QTest::addColumn<int>("titleLength");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("40 characters are cut") << 40 << true;
+    QTest::newRow("caption of 31 is cut") << 29 << true;
+    QTest::newRow("caption of 30 stays") << 28 << false;
+}
+
+void TestNewQRPreview::tabCaptionCutting()
+{
+    QFETCH(int, titleLength);
+    QFETCH(bool, cut);
+    QString title;
+    for (int i = 0; i < titleLength; ++i)
+        title += QChar(u'А' + i % 32);
+    Report r(title, 2);
+    r.attach();
+    const QString menu = QStringLiteral("1 ") + title;
+    QCOMPARE(menuCaptions(), QStringList{menu});
+    QCOMPARE(tabCaptions().value(0), cut ? menu.left(27) + QStringLiteral("...") : menu);
+}
+
+void TestNewQRPreview::oneReport()
+{
+    Report r(QStringLiteral("Баланс"), 3);
+    r.attach();
+    TrNewQRPreview::show(r.rep.qrPrinter());
+    QVERIFY(window()->isVisible());
+    window()->updateActions();
+    QVERIFY(!window()->tabsVisible());
+    for (const char *n : {"AVMMain", "AVMLeft", "AVMRight", "AVMShowTab"})
+        QVERIFY2(!enabled(n), n);
+    QVERIFY(act("AVMItem")->isEnabled());
+    QVERIFY(act("AWClose")->isVisible() && enabled("AWClose"));
+    QVERIFY(act("AVPrint")->isEnabled());
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("LTitle"))->text(), QStringLiteral("Баланс"));
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("1 из 1"));
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel2"))->text(), QStringLiteral("100%"));
+    trigger("AWClose");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!TrNewQRPreview::instance());
+}
+
+void TestNewQRPreview::zoomSteps_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("to");
+    QTest::newRow("zoom in stops at 2000") << 1995 << "AVZPlus10" << 2000;
+    QTest::newRow("zoom out stops at 2") << 7 << "AVZMinus10" << 2;
+    QTest::newRow("zoom in by 10") << 100 << "AVZPlus10" << 110;
+    QTest::newRow("zoom out by 10") << 100 << "AVZMinus10" << 90;
+}
+
+void TestNewQRPreview::zoomSteps()
+{
+    QFETCH(int, from);
+    QFETCH(QString, action);
+    QFETCH(int, to);
+    Report r(QStringLiteral("Баланс"), 3);
+    r.attach();
+    window()->pane()->setZoom(from);
+    trigger(qPrintable(action));
+    QCOMPARE(window()->pane()->zoom(), to);
+    window()->updateActions();
+    QCOMPARE(enabled("AVZPlus10"), to < 2000);
+    QCOMPARE(enabled("AVZMinus10"), to > 2);
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel2"))->text(), QStringLiteral("%1%").arg(to));
+}
+
+void TestNewQRPreview::zoomCheckMarks()
+{
+    Report r(QStringLiteral("Баланс"), 3);
+    r.attach();
+    TrNewQRPreview::show(r.rep.qrPrinter());
+    trigger("AVZWidth");
+    QVERIFY(act("AVZWidth")->isChecked() && !act("AVZ100")->isChecked() && !act("AVZFit")->isChecked());
+    trigger("AVZFit");
+    QVERIFY(act("AVZFit")->isChecked() && !act("AVZWidth")->isChecked());
+    const int fitZoom = window()->pane()->zoom();
+    QVERIFY(fitZoom < 100);
+    trigger("AVZ100");
+    QVERIFY(act("AVZ100")->isChecked() && !act("AVZFit")->isChecked() && !act("AVZWidth")->isChecked());
+    trigger("AVZPlus10");
+    QVERIFY(!act("AVZ100")->isChecked() && !act("AVZWidth")->isChecked() && !act("AVZFit")->isChecked());
+}
+
+void TestNewQRPreview::pageEdgeScrolling()
+{
+    Report r(QStringLiteral("Пять страниц"), 120);
+    TQRPrinter *p = r.attach();
+    QCOMPARE(p->pageCount(), 5);
+    TrNewQRPreview::show(p);
+    window()->resize(800, 600);
+    window()->showNormal();
+    QTest::qWait(10);
+    TQRPreview *pane = window()->pane();
+    pane->setZoom(100);
+    QScrollBar *v = pane->verticalScrollBar();
+    QVERIFY(v->maximum() > 0);
+    pane->setPageNumber(3);
+    v->setValue(v->maximum());
+    trigger("AVSDown");
+    QCOMPARE(pane->pageNumber(), 4);
+    QCOMPARE(v->value(), 0);
+    trigger("AVSUp");
+    QCOMPARE(pane->pageNumber(), 3);
+    QCOMPARE(v->value(), v->maximum());
+    pane->setPageNumber(1);
+    trigger("AVSUp");
+    QCOMPARE(pane->pageNumber(), 1);
+    QCOMPARE(v->value(), 0);
+    // At the bottom of the last page there is nowhere further down.
+    pane->setPageNumber(5);
+    v->setValue(v->maximum());
+    window()->updateActions();
+    QVERIFY(!enabled("AVSDown"));
+    QVERIFY(!enabled("AVSLastLine"));
+    QVERIFY(enabled("AVSFirstLine"));
+    trigger("AVSFirstLine");
+    QCOMPARE(v->value(), 0);
+}
+
+void TestNewQRPreview::pageActionsFollowThePage()
+{
+    Report r(QStringLiteral("Пять страниц"), 120);
+    TrNewQRPreview::show(r.attach());
+    TQRPreview *pane = window()->pane();
+    window()->updateActions();
+    QVERIFY(!enabled("AVFirst") && !enabled("AVPrior") && enabled("AVNext") && enabled("AVLast"));
+    pane->verticalScrollBar()->setValue(5);
+    trigger("AVNext");
+    QCOMPARE(pane->pageNumber(), 2);
+    QCOMPARE(pane->verticalScrollBar()->value(), 5);  // scroll kept
+    trigger("AVLast");
+    QCOMPARE(pane->pageNumber(), 5);
+    QVERIFY(!enabled("AVNext") && !enabled("AVLast"));
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("5 из 5"));
+    // Out-of-range pages are ignored.
+    pane->setPageNumber(9);
+    QCOMPARE(pane->pageNumber(), 5);
+    pane->setPageNumber(0);
+    QCOMPARE(pane->pageNumber(), 5);
+    // Typing into the page edit moves to that page.
+    auto *edit = window()->findChild<QSpinBox *>(QStringLiteral("EPageNum"));
+    QCOMPARE(edit->maximum(), 5);
+    edit->setValue(3);
+    QCOMPARE(pane->pageNumber(), 3);
+}
+
+void TestNewQRPreview::printAllLastToFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("yes prints all, last first") << int(QMessageBox::Yes)
+                                                << QStringList{QStringLiteral("Третий"), QStringLiteral("Второй"), QStringLiteral("Первый")};
+    QTest::newRow("no prints the current one") << int(QMessageBox::No) << QStringList{QStringLiteral("Первый")};
+}
+
+void TestNewQRPreview::printAllLastToFirst()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    QFETCH(int, answer);
+    QFETCH(QStringList, order);
+    Report a(QStringLiteral("Первый"), 30), b(QStringLiteral("Второй"), 2), c(QStringLiteral("Третий"), 2);
+    a.attach();
+    b.attach();
+    c.attach();
+    QCOMPARE(window()->pane()->current(), a.rep.qrPrinter());
+    m_answer = QMessageBox::StandardButton(answer);
+    trigger("AVPrint");
+    QCOMPARE(m_questions, QStringList{QStringLiteral("Отчетность: Печатать все отчеты?")});
+    QCOMPARE(m_printed.size(), order.size());
+    for (int i = 0; i < order.size(); ++i) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {m_printed.at(i), QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(text.startsWith(order.at(i)), qPrintable(text.left(100)));
+        // Every page of the report is printed.
+        QCOMPARE(text.count(QLatin1Char('\f')), order.at(i) == QStringLiteral("Первый") ? 2 : 1);
+    }
+}
+
+void TestNewQRPreview::busyWhileGenerating()
+{
+    Report big(QStringLiteral("Большой"), 2000);
+    big.rep.preview();
+    TQRPrinter *p = big.rep.qrPrinter();
+    QVERIFY(window()->isVisible());
+    QCOMPARE(p->state(), TQRPrinter::Generating);
+    QVERIFY(p->pageCount() >= 1);  // the first page is there at once
+    QTRY_VERIFY(window()->isBusy());
+    window()->updateActions();
+    for (const char *n : {"AVPrint", "AVPrinterSetUp", "AVSave", "AVLoad", "AVRepreview", "AVPageSetup"})
+        QVERIFY2(!enabled(n), n);
+    QVERIFY(enabled("AVZ100"));
+    QTRY_COMPARE_WITH_TIMEOUT(p->state(), TQRPrinter::Ready, 60000);
+    QVERIFY(!window()->isBusy());
+    window()->updateActions();
+    for (const char *n : {"AVPrint", "AVPrinterSetUp", "AVSave", "AVLoad", "AVRepreview", "AVPageSetup"})
+        QVERIFY2(enabled(n), n);
+    QCOMPARE(p->pageCount(), 75);  // 27 rows under the title, then 27 to a page
+    QVERIFY(!window()->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->isVisible());
+}
+
+void TestNewQRPreview::saveFilterList()
+{
+    QCOMPARE(TrNewQRPreview::saveFilter(),
+             QStringLiteral("QuickReport файл(*.QRP)|*.QRP|Текстовый файл (*.TXT)|*.TXT|Текст с разделителями (*.CSV)|*.CSV"
+                            "|Рисунок SVG (*.SVG)|*.SVG|Документ HTML (*.HTML)|*.HTML|Книга Excel (*.XLSX)|*.XLSX"
+                            "|Документ RTF (*.RTF)|*.RTF|Документ PDF (*.PDF)|*.PDF"));
+    const QStringList qt = TPrintServices::qtFilters(TrNewQRPreview::saveFilter());
+    QCOMPARE(qt.value(0), QStringLiteral("QuickReport файл (*.QRP)"));
+    QCOMPARE(qt.size(), 8);
+}
+
+void TestNewQRPreview::saveExportAndLoad()
+{
+    Report a(QStringLiteral("Первый"), 30), b(QStringLiteral("Второй"), 2);
+    a.attach();
+    b.attach();
+    m_fileName = m_dir.filePath(QStringLiteral("first.qrp"));
+    m_filterIndex = 1;
+    trigger("AVSave");
+    QCOMPARE(m_messages.value(0), QStringLiteral("Сохранить отчет|QRP"));
+    QVERIFY(QFile::exists(m_fileName));
+    // Export through the seventh filter: PDF.
+    m_fileName = m_dir.filePath(QStringLiteral("first.pdf"));
+    m_filterIndex = 8;
+    trigger("AVSave");
+    QFile pdf(m_fileName);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    // Load the saved pages into the second report.
+    window()->pane()->showReport(b.rep.qrPrinter());
+    m_fileName = m_dir.filePath(QStringLiteral("first.qrp"));
+    trigger("AVLoad");
+    QCOMPARE(m_messages.last(), QStringLiteral("Загрузить отчет|QuickReport файл (*.QRP)|*.QRP"));
+    QCOMPARE(b.rep.qrPrinter()->pageCount(), 2);
+    QVERIFY(b.rep.qrPrinter()->page(1).texts().contains(QStringLiteral("Первый")));
+    QCOMPARE(window()->pane()->pageNumber(), 1);
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("1 из 2"));
+}
+
+void TestNewQRPreview::loadingMissingFile()
+{
+    Report a(QStringLiteral("Первый"), 3);
+    a.attach();
+    m_fileName = m_dir.filePath(QStringLiteral("missing.qrp"));
+    const TQRPage before = a.rep.qrPrinter()->page(1);
+    trigger("AVLoad");
+    QCOMPARE(m_messages.last(), QStringLiteral("Файл не создан"));
+    QVERIFY(a.rep.qrPrinter()->page(1) == before);
+}
+
+void TestNewQRPreview::closingReportShowsNeighbour()
+{
+    Report a(QStringLiteral("Первый"), 2), b(QStringLiteral("Второй"), 2), c(QStringLiteral("Третий"), 2);
+    a.attach();
+    b.attach();
+    c.attach();
+    TQRPreview *pane = window()->pane();
+    pane->showReport(b.rep.qrPrinter());
+    trigger("AWClose");
+    QCOMPARE(pane->reportCount(), 2);
+    QCOMPARE(pane->current(), c.rep.qrPrinter());
+    QCOMPARE(menuCaptions(), (QStringList{QStringLiteral("1 Первый"), QStringLiteral("1 Третий")}));
+    QCOMPARE(window()->tabs()->count(), 2);
+    QCOMPARE(window()->tabs()->currentIndex(), 1);
+    trigger("AWClose");
+    QCOMPARE(pane->current(), a.rep.qrPrinter());
+    window()->updateActions();
+    QVERIFY(!enabled("AVMMain"));
+}
+
+void TestNewQRPreview::reportListWrapsAround()
+{
+    Report a(QStringLiteral("Первый"), 2), b(QStringLiteral("Второй"), 2), c(QStringLiteral("Третий"), 2);
+    a.attach();
+    b.attach();
+    c.attach();
+    TQRPreview *pane = window()->pane();
+    trigger("AVMLeft");
+    QCOMPARE(pane->current(), c.rep.qrPrinter());
+    trigger("AVMRight");
+    QCOMPARE(pane->current(), a.rep.qrPrinter());
+    trigger("AVMMain");
+    QCOMPARE(pane->current(), b.rep.qrPrinter());
+    window()->updateActions();
+    const QList<QAction *> items = window()->reportMenu()->actions();
+    QVERIFY(!items.at(0)->isChecked() && items.at(1)->isChecked() && !items.at(2)->isChecked());
+    items.at(2)->trigger();
+    QCOMPARE(pane->current(), c.rep.qrPrinter());
+    window()->tabs()->setCurrentIndex(0);
+    QCOMPARE(pane->current(), a.rep.qrPrinter());
+    // The tab row can be hidden and shown again.
+    QCOMPARE(act("AVMShowTab")->text(), QStringLiteral("Скрыть закладки"));
+    trigger("AVMShowTab");
+    QVERIFY(!window()->tabsVisible());
+    QCOMPARE(act("AVMShowTab")->text(), QStringLiteral("Показать закладки"));
+}
+
+void TestNewQRPreview::freedReportLeavesAndWindowCloses()
+{
+    auto a = std::make_unique<Report>(QStringLiteral("Первый"), 2);
+    auto b = std::make_unique<Report>(QStringLiteral("Второй"), 2);
+    a->attach();
+    b->attach();
+    int closedA = 0;
+    a->rep.AfterPreview = [&closedA](TQuickRep *) { ++closedA; };
+    b.reset();
+    QCOMPARE(window()->pane()->reportCount(), 1);
+    QCOMPARE(menuCaptions(), QStringList{QStringLiteral("1 Первый")});
+    // Closing the window lets the remaining report go and tells its form.
+    window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!TrNewQRPreview::instance());
+    QCOMPARE(closedA, 1);
+    // A new preview makes a new window.
+    a->attach();
+    QVERIFY(TrNewQRPreview::instance());
+    a.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!TrNewQRPreview::instance());
+}
+
+void TestNewQRPreview::regenerationReplacesPages()
+{
+    Report a(QStringLiteral("Первый"), 30), b(QStringLiteral("Второй"), 2);
+    TQRPrinter *old = a.attach();
+    b.attach();
+    a.data.appendRecord({QStringLiteral("добавлена")});
+    for (int i = 0; i < 30; ++i)
+        a.data.appendRecord({QStringLiteral("ещё")});
+    trigger("AVRepreview");
+    TQRPrinter *fresh = a.rep.qrPrinter();
+    QVERIFY(fresh != old);
+    QCOMPARE(window()->pane()->current(), fresh);
+    QCOMPARE(window()->pane()->indexOf(fresh), 0);
+    QCOMPARE(window()->pane()->reportCount(), 2);
+    QCOMPARE(menuCaptions(), (QStringList{QStringLiteral("1 Первый"), QStringLiteral("1 Второй")}));
+    QTRY_COMPARE(fresh->state(), TQRPrinter::Ready);
+    QCOMPARE(fresh->pageCount(), 3);
+    // The page set-up regenerates with the new margins.
+    TPrintServices::PageSetupHook = [](TQRPageSettings &s, QWidget *) {
+        s.Orientation = QPageLayout::Landscape;
+        return true;
+    };
+    trigger("AVPageSetup");
+    TPrintServices::PageSetupHook = nullptr;
+    QTRY_COMPARE(a.rep.qrPrinter()->state(), TQRPrinter::Ready);
+    QCOMPARE(a.rep.qrPrinter()->page(1).sizeMm().width(), 297.0);
+    QCOMPARE(window()->pane()->current(), a.rep.qrPrinter());
+}
+
+void TestNewQRPreview::modalPreviewReturnsWhenClosed()
+{
+    Report a(QStringLiteral("Первый"), 100);
+    int afterPreview = 0;
+    a.rep.AfterPreview = [&afterPreview](TQuickRep *) { ++afterPreview; };
+    bool wasModal = false;
+    QTimer::singleShot(50, [&wasModal] {
+        wasModal = window() && window()->isVisible() && window()->isModal();
+        if (window())
+            act("AWWindowClose")->trigger();
+    });
+    a.rep.previewModal();
+    QVERIFY(wasModal);
+    QCOMPARE(afterPreview, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!TrNewQRPreview::instance());
+}
+
+void TestNewQRPreview::dragScrolling()
+{
+    Report r(QStringLiteral("Баланс"), 3);
+    TrNewQRPreview::show(r.attach());
+    window()->resize(600, 400);
+    window()->showNormal();
+    TQRPreview *pane = window()->pane();
+    pane->setZoom(200);
+    QScrollBar *h = pane->horizontalScrollBar();
+    QScrollBar *v = pane->verticalScrollBar();
+    QVERIFY(h->maximum() > 100 && v->maximum() > 100);
+    QWidget *vp = pane->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+    QVERIFY(pane->isDragging());
+    QTest::mouseMove(vp, QPoint(170, 150));
+    QCOMPARE(h->value(), 30);
+    QCOMPARE(v->value(), 50);
+    // The press point stays: a second move adds the whole distance again.
+    QTest::mouseMove(vp, QPoint(170, 150));
+    QCOMPARE(h->value(), 60);
+    QCOMPARE(v->value(), 100);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(170, 150));
+    QVERIFY(!pane->isDragging());
+    QTest::mouseMove(vp, QPoint(100, 100));
+    QCOMPARE(h->value(), 60);
+    // With a modifier held no drag starts.
+    QTest::mousePress(vp, Qt::LeftButton, Qt::ControlModifier, QPoint(200, 200));
+    QVERIFY(!pane->isDragging());
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::ControlModifier, QPoint(200, 200));
+}
+
+QTEST_MAIN(TestNewQRPreview)
 #include "tst_newqrpreview.moc"
