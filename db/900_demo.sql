@@ -1,0 +1,886 @@
+/*
+  Demo data: an owner organisation with branches in two levels, units of measure, the
+  periods of 2025 and 2026, templates of every kind the program handles, control and
+  calculating conditions, and filled reports in several states.
+
+  The figures are consistent with the templates' formulas: computed cells hold the values
+  their calculating conditions give (the totals are summed at the end of this file from the
+  stored cells, the way the server calculates them), entries in state '1' pass every control
+  condition and entries in state 'E' fail at least one. Entries in state '0' have no figures.
+  Keys are assigned by the server; rows refer to each other by names and codes only.
+*/
+
+/* ---------------------------------------------------------------- units of measure */
+
+INSERT INTO UNIT (UNITID, SOEI, SHORTNAME, FULLNAME) VALUES (1, 384, 'тыс. руб.', 'Тысяча рублей');
+INSERT INTO UNIT (UNITID, SOEI, SHORTNAME, FULLNAME) VALUES (1, 383, 'руб.', 'Рубль');
+INSERT INTO UNIT (UNITID, SOEI, SHORTNAME, FULLNAME) VALUES (1, 385, 'млн. руб.', 'Миллион рублей');
+INSERT INTO UNIT (UNITID, SOEI, SHORTNAME, FULLNAME) VALUES (1, 796, 'шт.', 'Штука');
+
+/* ---------------------------------------------------------------- organisations */
+
+INSERT INTO ADDRESS (ADDID, COUNTRY, STATE, CITY, STREET, HOUSE, BUILDING, ROOM, POSTINDEX)
+VALUES (1, 'Россия', 'Свердловская обл.', 'Екатеринбург', 'ул. Малышева', 51, NULL, '1204', 620014);
+INSERT INTO ADDRESS (ADDID, COUNTRY, STATE, CITY, STREET, HOUSE, BUILDING, ROOM, POSTINDEX)
+VALUES (1, 'Россия', 'Свердловская обл.', 'Екатеринбург', 'ул. Фронтовых бригад', 18, 'корп. 2', NULL, 620017);
+INSERT INTO ADDRESS (ADDID, COUNTRY, STATE, CITY, STREET, HOUSE, BUILDING, ROOM, POSTINDEX)
+VALUES (1, 'Россия', 'Челябинская обл.', 'Челябинск', 'пр. Ленина', 83, NULL, NULL, 454080);
+INSERT INTO ADDRESS (ADDID, COUNTRY, STATE, CITY, STREET, HOUSE, BUILDING, ROOM, POSTINDEX)
+VALUES (1, 'Россия', 'Пермский край', 'Пермь', 'ул. Ленина', 64, NULL, '305', 614000);
+
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+    DECLARE OWNER_ID INTEGER;
+    DECLARE B1 INTEGER;
+    DECLARE B3 INTEGER;
+    DECLARE BANK_ID INTEGER;
+    DECLARE GRP INTEGER;
+BEGIN
+    INSERT INTO COMPANY (COMPID, FORM, NAME, BEGINQUOTE, ENDQUOTE, ADDRESS, REALADDRESS, INNONE,
+                         OKPOONE, BIKONE, OKPO, OKONH, MAINACC, PHONEMA, CHIEF, PHONECHIEF, HIGHER,
+                         INN, BIK, DESCRIPT)
+    VALUES (1, 'АО', 'Уральская промышленная группа', '"', '"',
+            (SELECT ADDID FROM ADDRESS WHERE STREET = 'ул. Малышева'),
+            (SELECT ADDID FROM ADDRESS WHERE STREET = 'ул. Малышева'), '1', '1', '1',
+            40112233, 71100, 'Смирнова Ольга Викторовна', '(343) 350-12-40',
+            'Петров Алексей Николаевич', '(343) 350-12-01', NULL, 6658012345, 46577674,
+            'Головная организация группы, владелец базы данных отчетности.')
+    RETURNING COMPID INTO :OWNER_ID;
+
+    UPDATE CONFIG SET OWNER = :OWNER_ID;
+
+    INSERT INTO COMPANY (COMPID, FORM, NAME, BEGINQUOTE, ENDQUOTE, ADDRESS, REALADDRESS, INNONE,
+                         OKPOONE, BIKONE, OKPO, OKONH, MAINACC, PHONEMA, CHIEF, PHONECHIEF, HIGHER, INN, BIK)
+    VALUES (1, 'ООО', 'Уралмаш-Сервис', '"', '"',
+            (SELECT ADDID FROM ADDRESS WHERE STREET = 'ул. Фронтовых бригад'),
+            (SELECT ADDID FROM ADDRESS WHERE STREET = 'ул. Фронтовых бригад'), '1', '1', '1',
+            40112301, 71100, 'Кузнецова Марина Сергеевна', '(343) 327-44-10',
+            'Волков Дмитрий Игоревич', '(343) 327-44-00', :OWNER_ID, 6673123456, 46577674)
+    RETURNING COMPID INTO :B1;
+
+    INSERT INTO COMPANY (COMPID, FORM, NAME, BEGINQUOTE, ENDQUOTE, ADDRESS, REALADDRESS, INNONE,
+                         OKPOONE, BIKONE, OKPO, OKONH, MAINACC, PHONEMA, CHIEF, PHONECHIEF, HIGHER, INN, BIK)
+    VALUES (1, 'ООО', 'Челябинский завод металлоконструкций',
+            '"', '"', (SELECT ADDID FROM ADDRESS WHERE CITY = 'Челябинск'),
+            (SELECT ADDID FROM ADDRESS WHERE CITY = 'Челябинск'), '1', '1', '1',
+            40112402, 14000, 'Иванова Елена Павловна', '(351) 265-30-11',
+            'Соколов Андрей Викторович', '(351) 265-30-00', :OWNER_ID, 7447234567, 47501602);
+
+    INSERT INTO COMPANY (COMPID, FORM, NAME, BEGINQUOTE, ENDQUOTE, ADDRESS, REALADDRESS, INNONE,
+                         OKPOONE, BIKONE, OKPO, OKONH, MAINACC, PHONEMA, CHIEF, PHONECHIEF, HIGHER, INN, BIK)
+    VALUES (1, 'ООО', 'Пермская торговая компания', '"', '"',
+            (SELECT ADDID FROM ADDRESS WHERE CITY = 'Пермь'),
+            (SELECT ADDID FROM ADDRESS WHERE CITY = 'Пермь'), '1', '1', '1',
+            40112503, 71100, 'Попова Наталья Андреевна', '(342) 212-08-15',
+            'Лебедев Сергей Михайлович', '(342) 212-08-01', :OWNER_ID, 5902345678, 45773603)
+    RETURNING COMPID INTO :B3;
+
+    INSERT INTO COMPANY (COMPID, FORM, NAME, BEGINQUOTE, ENDQUOTE, INNONE, OKPOONE, BIKONE, OKPO,
+                         MAINACC, CHIEF, HIGHER, INN)
+    VALUES (1, 'ООО', 'Сервисный центр Нижний Тагил', '"', '"',
+            '1', '1', '1', 40112604, 'Морозова Ирина Олеговна', 'Новиков Павел Сергеевич', :B1,
+            6623456789);
+
+    INSERT INTO COMPANY (COMPID, FORM, NAME, BEGINQUOTE, ENDQUOTE, INNONE, OKPOONE, BIKONE, OKPO,
+                         MAINACC, CHIEF, HIGHER, INN)
+    VALUES (1, 'ООО', 'Сервисный центр Каменск-Уральский', '"',
+            '"', '1', '1', '1', 40112705, 'Федорова Анна Викторовна', 'Егоров Максим Юрьевич', :B1,
+            6612567890);
+
+    INSERT INTO COMPANY (COMPID, FORM, NAME, BEGINQUOTE, ENDQUOTE, INNONE, OKPOONE, BIKONE, OKPO,
+                         MAINACC, CHIEF, HIGHER, INN)
+    VALUES (1, 'ООО', 'Березниковский склад', '"', '"',
+            '1', '1', '1', 40112806, 'Орлова Татьяна Ивановна', 'Козлов Игорь Петрович', :B3,
+            5911678901);
+
+    INSERT INTO BANK (COMPID, FORM, NAME, BIK, BEGINQUOTE, ENDQUOTE)
+    VALUES (1, 'ПАО', 'Уральский банк Сбербанка', 46577674, '', '')
+    RETURNING COMPID INTO :BANK_ID;
+    INSERT INTO BANKACCOUNT (BANKACCID, OBJECT, BANKACCOUNT, BANK, MAIN, OPENDATE)
+    VALUES (1, :OWNER_ID, '40702810516020001234', :BANK_ID, '1', '2015-03-02');
+    INSERT INTO BANKACCOUNT (BANKACCID, OBJECT, BANKACCOUNT, BANK, MAIN, OPENDATE)
+    VALUES (1, :B1, '40702810516020005678', :BANK_ID, '1', '2018-06-15');
+    INSERT INTO BANKACCOUNT (BANKACCID, OBJECT, BANKACCOUNT, BANK, MAIN, OPENDATE, CLOSEDATE)
+    VALUES (1, :OWNER_ID, '40702810516020000001', :BANK_ID, '0', '2010-01-11', '2024-12-31');
+
+    INSERT INTO CATEGORY (CATID, NAME, FORCOMPANY, FORMAN, FORDEPART, HIGHER, ISSYSTEM)
+    VALUES (1, 'Дочерние общества', '1', '0', '0', NULL, '0')
+    RETURNING CATID INTO :GRP;
+    INSERT INTO OBJCAT (CATEGORY, OBJECT) SELECT :GRP, COMPID FROM COMPANY WHERE HIGHER = :OWNER_ID;
+    INSERT INTO CATEGORY (CATID, NAME, FORCOMPANY, FORMAN, FORDEPART, HIGHER, ISSYSTEM)
+    VALUES (1, 'Сервисные центры', '1', '0', '0', :GRP, '0')
+    RETURNING CATID INTO :GRP;
+    INSERT INTO OBJCAT (CATEGORY, OBJECT) SELECT :GRP, COMPID FROM COMPANY WHERE HIGHER = :B1;
+END^
+
+/* ---------------------------------------------------------------- periods */
+
+/* Months, quarters and years of 2025 and 2026, named as the program names periods: the
+   short name ("Январь 2026 года", "I квартал 2026 года", "2026 год") and the heading form
+   ("за Январь 2026 года"). */
+EXECUTE BLOCK AS
+    DECLARE Y INTEGER;
+    DECLARE M INTEGER;
+    DECLARE Q INTEGER;
+    DECLARE D1 DATE;
+    DECLARE MNAME VARCHAR(20);
+    DECLARE QNAME VARCHAR(4);
+BEGIN
+    Y = 2025;
+    WHILE (Y <= 2026) DO
+    BEGIN
+        INSERT INTO PERIOD (PERID, ONDAY, NAME, NAME1, REPDATE1, REPDATE2)
+        VALUES (1, '0', :Y || ' год', 'за ' || :Y || ' год',
+                CAST(:Y || '-01-01' AS DATE), CAST(:Y || '-12-31' AS DATE));
+        Q = 1;
+        WHILE (Q <= 4) DO
+        BEGIN
+            QNAME = DECODE(Q, 1, 'I', 2, 'II', 3, 'III', 'IV');
+            D1 = CAST(:Y || '-' || (3 * Q - 2) || '-01' AS DATE);
+            INSERT INTO PERIOD (PERID, ONDAY, NAME, NAME1, REPDATE1, REPDATE2)
+            VALUES (1, '0', :QNAME || ' квартал ' || :Y || ' года',
+                    'за ' || :QNAME || ' квартал ' || :Y || ' года',
+                    :D1, DATEADD(-1 DAY TO DATEADD(3 MONTH TO :D1)));
+            Q = Q + 1;
+        END
+        M = 1;
+        WHILE (M <= 12) DO
+        BEGIN
+            MNAME = DECODE(M, 1, 'Январь', 2, 'Февраль', 3, 'Март', 4, 'Апрель', 5, 'Май',
+                           6, 'Июнь', 7, 'Июль', 8, 'Август', 9, 'Сентябрь', 10, 'Октябрь',
+                           11, 'Ноябрь', 'Декабрь');
+            D1 = CAST(:Y || '-' || :M || '-01' AS DATE);
+            INSERT INTO PERIOD (PERID, ONDAY, NAME, NAME1, REPDATE1, REPDATE2)
+            VALUES (1, '0', :MNAME || ' ' || :Y || ' года', 'за ' || :MNAME || ' ' || :Y || ' года',
+                    :D1, DATEADD(-1 DAY TO DATEADD(1 MONTH TO :D1)));
+            M = M + 1;
+        END
+        Y = Y + 1;
+    END
+    UPDATE MODULE SET PERIOD = (SELECT PERID FROM PERIOD WHERE NAME = 'I квартал 2026 года')
+    WHERE MODID = 'R';
+END^
+
+/* ---------------------------------------------------------------- Бухгалтерский баланс */
+
+/* A balance sheet on the statutory sheet "F1": chapters, section totals computed by
+   calculating conditions of the row kind, and control conditions. */
+EXECUTE BLOCK AS
+    DECLARE REP INTEGER;
+    DECLARE UNT INTEGER;
+    DECLARE CH1 INTEGER; DECLARE CH2 INTEGER; DECLARE CH3 INTEGER; DECLARE CH4 INTEGER;
+    DECLARE CH5 INTEGER;
+    DECLARE R1110 INTEGER; DECLARE R1150 INTEGER; DECLARE R1170 INTEGER; DECLARE R1100 INTEGER;
+    DECLARE R1210 INTEGER; DECLARE R1230 INTEGER; DECLARE R1250 INTEGER; DECLARE R1200 INTEGER;
+    DECLARE R1600 INTEGER;
+    DECLARE R1310 INTEGER; DECLARE R1370 INTEGER; DECLARE R1300 INTEGER;
+    DECLARE R1410 INTEGER; DECLARE R1400 INTEGER;
+    DECLARE R1510 INTEGER; DECLARE R1520 INTEGER; DECLARE R1500 INTEGER;
+    DECLARE R1700 INTEGER;
+    DECLARE C1 INTEGER; DECLARE C2 INTEGER;
+    DECLARE COND INTEGER;
+    DECLARE D INTEGER;
+    DECLARE ST VARCHAR(1);
+    DECLARE F DOUBLE PRECISION;
+    DECLARE V DATE = '2025-01-01';
+BEGIN
+    SELECT UNITID FROM UNIT WHERE SHORTNAME = 'тыс. руб.' INTO :UNT;
+    INSERT INTO REPORT (REPID, REPCODE, OKUD, NAME, ONDAY, INCREASING, ROWNUMSIZE, ISPARENT, REPORT,
+                        UNIT, SHOWROWNUM, SHOWROWCODE, SHOWCOLNUM, SHOWCOLCODE, READONLY,
+                        FLOATNUMROWS, ONEPERIOD, NAMEROWNAME, NAMEROWNUM, NAMEROWCODE, DATE1)
+    VALUES (1, '0710001', 710001, 'Бухгалтерский баланс', '0', '0', 4, '0', 'F1', :UNT,
+            '1', '0', '1', '0', '0', '0', '0', 'Наименование показателя', 'Код', NULL, :V)
+    RETURNING REPID INTO :REP;
+
+    INSERT INTO CHAPTER (CHAPTERID, REPORT, CHAPTERNUM, NAME, DATE1)
+    VALUES (1, :REP, 1, 'I. Внеоборотные активы', :V) RETURNING CHAPTERID INTO :CH1;
+    INSERT INTO CHAPTER (CHAPTERID, REPORT, CHAPTERNUM, NAME, DATE1)
+    VALUES (1, :REP, 2, 'II. Оборотные активы', :V) RETURNING CHAPTERID INTO :CH2;
+    INSERT INTO CHAPTER (CHAPTERID, REPORT, CHAPTERNUM, NAME, DATE1)
+    VALUES (1, :REP, 3, 'III. Капитал и резервы', :V) RETURNING CHAPTERID INTO :CH3;
+    INSERT INTO CHAPTER (CHAPTERID, REPORT, CHAPTERNUM, NAME, DATE1)
+    VALUES (1, :REP, 4, 'IV. Долгосрочные обязательства', :V) RETURNING CHAPTERID INTO :CH4;
+    INSERT INTO CHAPTER (CHAPTERID, REPORT, CHAPTERNUM, NAME, DATE1)
+    VALUES (1, :REP, 5, 'V. Краткосрочные обязательства', :V) RETURNING CHAPTERID INTO :CH5;
+
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '0', 1110, NULL, :CH1, 'Нематериальные активы', :V) RETURNING ROW_ID INTO :R1110;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '0', 1150, NULL, :CH1, 'Основные средства', :V) RETURNING ROW_ID INTO :R1150;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '0', 1170, NULL, :CH1, 'Финансовые вложения', :V) RETURNING ROW_ID INTO :R1170;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '1', 1100, NULL, :CH1, 'Итого по разделу I', :V) RETURNING ROW_ID INTO :R1100;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '0', 1210, NULL, :CH2, 'Запасы', :V) RETURNING ROW_ID INTO :R1210;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '0', 1230, NULL, :CH2, 'Дебиторская задолженность', :V) RETURNING ROW_ID INTO :R1230;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '0', 1250, NULL, :CH2, 'Денежные средства и денежные эквиваленты', :V)
+    RETURNING ROW_ID INTO :R1250;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '1', 1200, NULL, :CH2, 'Итого по разделу II', :V) RETURNING ROW_ID INTO :R1200;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '1', 1600, NULL, NULL, 'БАЛАНС (актив)', :V) RETURNING ROW_ID INTO :R1600;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '0', 1310, NULL, :CH3, 'Уставный капитал', :V) RETURNING ROW_ID INTO :R1310;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '0', 1370, NULL, :CH3, 'Нераспределенная прибыль (непокрытый убыток)', :V)
+    RETURNING ROW_ID INTO :R1370;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '1', 1300, NULL, :CH3, 'Итого по разделу III', :V) RETURNING ROW_ID INTO :R1300;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '0', 1410, NULL, :CH4, 'Заемные средства (долгосрочные)', :V) RETURNING ROW_ID INTO :R1410;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '1', 1400, NULL, :CH4, 'Итого по разделу IV', :V) RETURNING ROW_ID INTO :R1400;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '0', 1510, NULL, :CH5, 'Заемные средства (краткосрочные)', :V) RETURNING ROW_ID INTO :R1510;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '0', 1520, NULL, :CH5, 'Кредиторская задолженность', :V) RETURNING ROW_ID INTO :R1520;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '1', 1500, NULL, :CH5, 'Итого по разделу V', :V) RETURNING ROW_ID INTO :R1500;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, CHAPTER, NAME, DATE1)
+    VALUES (1, :REP, '1', 1700, NULL, NULL, 'БАЛАНС (пассив)', :V) RETURNING ROW_ID INTO :R1700;
+
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 1, '3', 'На отчетную дату', '#,##0', NULL, '3', :V) RETURNING COLID INTO :C1;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 2, '4', 'На начало отчетного периода', '#,##0', :C1, '0', :V)
+    RETURNING COLID INTO :C2;
+
+    /* Section totals: calculating conditions (row kind). */
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R1100, NULL, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1110, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1150, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1170, NULL, 1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R1200, NULL, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1210, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1230, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1250, NULL, 1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R1600, NULL, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1100, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1200, NULL, 1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R1300, NULL, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1310, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1370, NULL, 1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R1400, NULL, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1410, NULL, 1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R1500, NULL, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1510, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1520, NULL, 1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R1700, NULL, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1300, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1400, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1500, NULL, 1);
+
+    /* Control conditions. */
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DESCRIPT, DATE1)
+    VALUES (1, :R1600, NULL, 'E', '0', '1', :REP,
+            'Актив баланса (строка 1600) должен быть равен пассиву (строка 1700). Проверьте итоги '
+            || 'разделов I - V и суммы кредиторской задолженности.', :V)
+    RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1700, NULL, 1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DESCRIPT, DATE1)
+    VALUES (1, :R1300, NULL, 'G', '0', '1', :REP,
+            'Итог раздела III меньше уставного капитала: при непокрытом убытке проверьте строку 1370 '
+            || 'и при необходимости приложите пояснение о мерах по восстановлению чистых активов.', :V)
+    RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1310, NULL, 1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DESCRIPT, DATE1)
+    VALUES (1, :R1510, NULL, 'L', '0', '1', :REP,
+            'Краткосрочные заемные средства не могут превышать итог раздела V.', :V)
+    RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1500, NULL, 1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DESCRIPT, DATE1)
+    VALUES (1, :R1600, :C1, 'e', '0', '1', :REP,
+            'Валюта баланса на отчетную дату совпадает с валютой на начало периода: возможно, '
+            || 'графа 3 не заполнена, а скопирована из графы 4.', :V)
+    RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R1600, :C2, 1);
+
+    /* Filled reports: the fourth quarter of 2025 for the whole group, the first quarter of
+       2026 for some organisations. */
+    INSERT INTO REPORTLIST (DATAID, STATUS, BRANCH, PERIOD, REPORT, UNIT)
+    SELECT 1, X.ST, C.COMPID, P.PERID, :REP, :UNT
+    FROM (SELECT 'Уральская промышленная группа' N, 'IV квартал 2025 года' P, '1' ST FROM RDB$DATABASE
+          UNION ALL SELECT 'Уралмаш-Сервис', 'IV квартал 2025 года', '1' FROM RDB$DATABASE
+          UNION ALL SELECT 'Челябинский завод металлоконструкций', 'IV квартал 2025 года', 'E' FROM RDB$DATABASE
+          UNION ALL SELECT 'Пермская торговая компания', 'IV квартал 2025 года', '1' FROM RDB$DATABASE
+          UNION ALL SELECT 'Сервисный центр Нижний Тагил', 'IV квартал 2025 года', 'U' FROM RDB$DATABASE
+          UNION ALL SELECT 'Сервисный центр Каменск-Уральский', 'IV квартал 2025 года', 'N' FROM RDB$DATABASE
+          UNION ALL SELECT 'Березниковский склад', 'IV квартал 2025 года', 'C' FROM RDB$DATABASE
+          UNION ALL SELECT 'Уралмаш-Сервис', 'I квартал 2026 года', 'N' FROM RDB$DATABASE
+          UNION ALL SELECT 'Челябинский завод металлоконструкций', 'I квартал 2026 года', '0' FROM RDB$DATABASE
+          UNION ALL SELECT 'Пермская торговая компания', 'I квартал 2026 года', 'N' FROM RDB$DATABASE) X
+    JOIN COMPANY C ON C.NAME = X.N
+    JOIN PERIOD P ON P.NAME = X.P;
+
+    /* Entered figures; the column at the start of the period is 90 % of the reporting date.
+       Every base value is a multiple of 10 and F has one decimal, so both balance sides stay
+       exactly equal. An entry in state 'E' has 150 more in accounts payable than its assets
+       cover. */
+    FOR SELECT DATAID, STATUS, 1 + MOD(BRANCH * 7 + PERIOD * 3, 10) / 10.0
+        FROM REPORTLIST WHERE REPORT = :REP AND STATUS <> '0'
+        INTO :D, :ST, :F
+    DO BEGIN
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R1110, 120 * :F, 108 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R1150, 4500 * :F, 4050 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R1170, 800 * :F, 720 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R1210, 1800 * :F, 1620 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R1230, 2600 * :F, 2340 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R1250, 380 * :F, 342 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R1310, 1000, 1000);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2)
+        VALUES (:D, :R1370, 10200 * :F - 6900 * :F - 1000, 9180 * :F - 6210 * :F - 1000);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R1410, 2500 * :F, 2250 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R1510, 1200 * :F, 1080 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2)
+        VALUES (:D, :R1520, 3200 * :F + IIF(:ST = 'E', 150, 0), 2880 * :F);
+    END
+END^
+
+/* ---------------------------------------------------------------- Отчет о финансовых результатах */
+
+/* Profit and loss on the statutory sheet "F2", cumulative from the start of the year; the
+   previous year's column is carried over from the same period a year earlier. */
+EXECUTE BLOCK AS
+    DECLARE REP INTEGER;
+    DECLARE UNT INTEGER;
+    DECLARE R2110 INTEGER; DECLARE R2120 INTEGER; DECLARE R2100 INTEGER;
+    DECLARE R2210 INTEGER; DECLARE R2220 INTEGER; DECLARE R2200 INTEGER;
+    DECLARE R2320 INTEGER; DECLARE R2330 INTEGER; DECLARE R2340 INTEGER; DECLARE R2350 INTEGER;
+    DECLARE R2300 INTEGER; DECLARE R2410 INTEGER; DECLARE R2400 INTEGER;
+    DECLARE C1 INTEGER; DECLARE C2 INTEGER;
+    DECLARE COND INTEGER;
+    DECLARE D INTEGER;
+    DECLARE ST VARCHAR(1);
+    DECLARE F DOUBLE PRECISION;
+    DECLARE V DATE = '2025-01-01';
+BEGIN
+    SELECT UNITID FROM UNIT WHERE SHORTNAME = 'тыс. руб.' INTO :UNT;
+    INSERT INTO REPORT (REPID, REPCODE, OKUD, NAME, ONDAY, INCREASING, ROWNUMSIZE, ISPARENT, REPORT,
+                        UNIT, SHOWROWNUM, SHOWROWCODE, SHOWCOLNUM, SHOWCOLCODE, READONLY,
+                        FLOATNUMROWS, ONEPERIOD, NAMEROWNAME, NAMEROWNUM, NAMEROWCODE, DATE1)
+    VALUES (1, '0710002', 710002, 'Отчет о финансовых результатах', '0', '1', 4, '0', 'F2', :UNT,
+            '1', '0', '1', '0', '0', '0', '0', 'Наименование показателя', 'Код', NULL, :V)
+    RETURNING REPID INTO :REP;
+
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '0', 2110, 'Выручка', :V) RETURNING ROW_ID INTO :R2110;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '0', 2120, 'Себестоимость продаж', :V) RETURNING ROW_ID INTO :R2120;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '1', 2100, 'Валовая прибыль (убыток)', :V) RETURNING ROW_ID INTO :R2100;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '0', 2210, 'Коммерческие расходы', :V) RETURNING ROW_ID INTO :R2210;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '0', 2220, 'Управленческие расходы', :V) RETURNING ROW_ID INTO :R2220;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '1', 2200, 'Прибыль (убыток) от продаж', :V) RETURNING ROW_ID INTO :R2200;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '0', 2320, 'Проценты к получению', :V) RETURNING ROW_ID INTO :R2320;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '0', 2330, 'Проценты к уплате', :V) RETURNING ROW_ID INTO :R2330;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '0', 2340, 'Прочие доходы', :V) RETURNING ROW_ID INTO :R2340;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '0', 2350, 'Прочие расходы', :V) RETURNING ROW_ID INTO :R2350;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '1', 2300, 'Прибыль (убыток) до налогообложения', :V) RETURNING ROW_ID INTO :R2300;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '0', 2410, 'Налог на прибыль', :V) RETURNING ROW_ID INTO :R2410;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '1', 2400, 'Чистая прибыль (убыток)', :V) RETURNING ROW_ID INTO :R2400;
+
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 1, '3', 'За отчетный период', '#,##0', NULL, '3', :V) RETURNING COLID INTO :C1;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 2, '4', 'За аналогичный период предыдущего года', '#,##0', :C1, '2', :V)
+    RETURNING COLID INTO :C2;
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R2100, NULL, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2110, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2120, NULL, -1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R2200, NULL, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2100, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2210, NULL, -1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2220, NULL, -1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R2300, NULL, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2200, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2320, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2330, NULL, -1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2340, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2350, NULL, -1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R2400, NULL, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2300, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2410, NULL, -1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DESCRIPT, DATE1)
+    VALUES (1, :R2110, NULL, 'g', '0', '1', :REP,
+            'Себестоимость продаж не меньше выручки: продажи убыточны. Проверьте отнесение затрат '
+            || 'на себестоимость и полноту отражения выручки.', :V)
+    RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2120, NULL, 1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DESCRIPT, DATE1)
+    VALUES (1, :R2410, NULL, 'l', '0', '1', :REP,
+            'Налог на прибыль не меньше прибыли до налогообложения. Проверьте расчет налога и '
+            || 'строку 2300.', :V)
+    RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R2300, NULL, 1);
+
+    INSERT INTO REPORTLIST (DATAID, STATUS, BRANCH, PERIOD, REPORT, UNIT)
+    SELECT 1, X.ST, C.COMPID, P.PERID, :REP, :UNT
+    FROM (SELECT 'Уральская промышленная группа' N, '2025 год' P, '1' ST FROM RDB$DATABASE
+          UNION ALL SELECT 'Уралмаш-Сервис', '2025 год', '1' FROM RDB$DATABASE
+          UNION ALL SELECT 'Челябинский завод металлоконструкций', '2025 год', 'E' FROM RDB$DATABASE
+          UNION ALL SELECT 'Пермская торговая компания', '2025 год', 'N' FROM RDB$DATABASE
+          UNION ALL SELECT 'Сервисный центр Нижний Тагил', '2025 год', 'U' FROM RDB$DATABASE
+          UNION ALL SELECT 'Уралмаш-Сервис', 'I квартал 2026 года', '0' FROM RDB$DATABASE
+          UNION ALL SELECT 'Сервисный центр Нижний Тагил', 'I квартал 2026 года', 'N' FROM RDB$DATABASE) X
+    JOIN COMPANY C ON C.NAME = X.N
+    JOIN PERIOD P ON P.NAME = X.P;
+
+    /* An entry in state 'E' sells below cost. */
+    FOR SELECT DATAID, STATUS, 1 + MOD(BRANCH * 7 + PERIOD * 3, 10) / 10.0
+        FROM REPORTLIST WHERE REPORT = :REP AND STATUS <> '0'
+        INTO :D, :ST, :F
+    DO BEGIN
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R2110, 12500 * :F, 11500 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2)
+        VALUES (:D, :R2120, IIF(:ST = 'E', 13700, 9800) * :F, 9020 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R2210, 600 * :F, 550 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R2220, 900 * :F, 830 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R2320, 50 * :F, 40 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R2330, 210 * :F, 190 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R2340, 120 * :F, 100 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R2350, 160 * :F, 150 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2) VALUES (:D, :R2410, 200 * :F, 180 * :F);
+    END
+END^
+
+/* ---------------------------------------------------------------- Движение основных средств */
+
+/* Fifteen columns printed on the generic sheet "12": the closing columns are computed by
+   calculating conditions of the column kind, the total row by one of the row kind; the
+   opening columns are carried over from the closing ones of the year before. */
+EXECUTE BLOCK AS
+    DECLARE REP INTEGER;
+    DECLARE UNT INTEGER;
+    DECLARE RT INTEGER;
+    DECLARE R INTEGER;
+    DECLARE N INTEGER;
+    DECLARE C1 INTEGER; DECLARE C2 INTEGER; DECLARE C3 INTEGER; DECLARE C4 INTEGER;
+    DECLARE C5 INTEGER; DECLARE C6 INTEGER; DECLARE C7 INTEGER; DECLARE C8 INTEGER;
+    DECLARE C9 INTEGER; DECLARE C10 INTEGER; DECLARE C11 INTEGER; DECLARE C12 INTEGER;
+    DECLARE C13 INTEGER; DECLARE C14 INTEGER; DECLARE C15 INTEGER;
+    DECLARE FIRSTROW INTEGER;
+    DECLARE COND INTEGER;
+    DECLARE D INTEGER;
+    DECLARE F DOUBLE PRECISION;
+    DECLARE V DATE = '2025-01-01';
+BEGIN
+    SELECT UNITID FROM UNIT WHERE SHORTNAME = 'тыс. руб.' INTO :UNT;
+    INSERT INTO REPORT (REPID, REPCODE, OKUD, NAME, ONDAY, INCREASING, ROWNUMSIZE, ISPARENT, REPORT,
+                        UNIT, SHOWROWNUM, SHOWROWCODE, SHOWCOLNUM, SHOWCOLCODE, READONLY,
+                        FLOATNUMROWS, ONEPERIOD, NAMEROWNAME, NAMEROWNUM, NAMEROWCODE, DATE1)
+    VALUES (1, 'ОС-15', NULL, 'Движение основных средств', '0', '1', 3, '0', '12', :UNT,
+            '1', '1', '1', '1', '0', '0', '0', 'Группа основных средств', 'Код', 'Шифр', :V)
+    RETURNING REPID INTO :REP;
+
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, NAME, DATE1)
+    VALUES (1, :REP, '0', 10, '01.1', 'Здания', :V) RETURNING ROW_ID INTO :FIRSTROW;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, NAME, DATE1)
+    VALUES (1, :REP, '0', 20, '01.2', 'Сооружения и передаточные устройства', :V);
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, NAME, DATE1)
+    VALUES (1, :REP, '0', 30, '01.3', 'Машины и оборудование', :V);
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, NAME, DATE1)
+    VALUES (1, :REP, '0', 40, '01.4', 'Транспортные средства', :V);
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, NAME, DATE1)
+    VALUES (1, :REP, '0', 50, '01.5', 'Производственный и хозяйственный инвентарь', :V);
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, NAME, DATE1)
+    VALUES (1, :REP, '0', 60, '01.6', 'Земельные участки', :V);
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, NAME, DATE1)
+    VALUES (1, :REP, '1', 100, '01', 'Итого основных средств', :V) RETURNING ROW_ID INTO :RT;
+
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 1, 'ПС0', 'На начало года: первоначальная стоимость', NULL, NULL, '2', :V)
+    RETURNING COLID INTO :C1;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 2, 'А0', 'На начало года: накопленная амортизация', NULL, NULL, '2', :V)
+    RETURNING COLID INTO :C2;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 3, 'П', 'Поступило', NULL, NULL, '3', :V) RETURNING COLID INTO :C3;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 4, 'ВПС', 'Выбыло: первоначальная стоимость', NULL, NULL, '3', :V)
+    RETURNING COLID INTO :C4;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 5, 'ВА', 'Выбыло: накопленная амортизация', NULL, NULL, '3', :V)
+    RETURNING COLID INTO :C5;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 6, 'НА', 'Начислено амортизации', NULL, NULL, '3', :V) RETURNING COLID INTO :C6;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 7, 'ППС', 'Переоценка: первоначальная стоимость', NULL, NULL, '3', :V)
+    RETURNING COLID INTO :C7;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 8, 'ПА', 'Переоценка: накопленная амортизация', NULL, NULL, '3', :V)
+    RETURNING COLID INTO :C8;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '1', 9, 'ПС1', 'На конец года: первоначальная стоимость', NULL, NULL, '3', :V)
+    RETURNING COLID INTO :C9;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '1', 10, 'А1', 'На конец года: накопленная амортизация', NULL, NULL, '3', :V)
+    RETURNING COLID INTO :C10;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '1', 11, 'ОС0', 'Остаточная стоимость на начало года', NULL, NULL, '3', :V)
+    RETURNING COLID INTO :C11;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '1', 12, 'ОС1', 'Остаточная стоимость на конец года', NULL, NULL, '3', :V)
+    RETURNING COLID INTO :C12;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '1', 13, 'ИЗМ', 'Изменение остаточной стоимости', NULL, NULL, '3', :V)
+    RETURNING COLID INTO :C13;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 14, 'КОЛ', 'Количество объектов, шт.', '#,##0', NULL, '3', :V)
+    RETURNING COLID INTO :C14;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, COLCODE, TITLE, FORMAT, SOURCECOL, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 15, 'АР', 'Справочно: арендованные основные средства', NULL, NULL, '3', :V)
+    RETURNING COLID INTO :C15;
+    UPDATE "COLUMN" SET SOURCECOL = :C9 WHERE COLID = :C1;
+    UPDATE "COLUMN" SET SOURCECOL = :C10 WHERE COLID = :C2;
+
+    /* Column formulas. A column element names its column; its row is not read, and holds
+       the template's first row. */
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, NULL, :C9, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C1, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C3, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C4, -1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C7, 1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, NULL, :C10, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C2, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C5, -1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C6, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C8, 1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, NULL, :C11, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C1, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C2, -1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, NULL, :C12, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C9, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C10, -1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, NULL, :C13, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C12, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C11, -1);
+
+    /* The total row: the sum of the groups in every column. */
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :RT, NULL, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR)
+    SELECT 1, :COND, ROW_ID, NULL, 1 FROM "ROW" WHERE REPORT = :REP AND ROW_ID <> :RT ORDER BY ROWNUM;
+
+    /* Control: accumulated depreciation cannot exceed the cost (column kind). */
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DESCRIPT, DATE1)
+    VALUES (1, NULL, :C10, 'L', '0', '1', :REP,
+            'Накопленная амортизация на конец года больше первоначальной стоимости. Проверьте '
+            || 'графы выбытия и начисленной амортизации.', :V)
+    RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :FIRSTROW, :C9, 1);
+
+    INSERT INTO REPORTLIST (DATAID, STATUS, BRANCH, PERIOD, REPORT, UNIT)
+    SELECT 1, X.ST, C.COMPID, P.PERID, :REP, :UNT
+    FROM (SELECT 'Уралмаш-Сервис' N, '2025 год' P, '1' ST FROM RDB$DATABASE
+          UNION ALL SELECT 'Челябинский завод металлоконструкций', '2025 год', 'N' FROM RDB$DATABASE
+          UNION ALL SELECT 'Пермская торговая компания', '2025 год', 'U' FROM RDB$DATABASE) X
+    JOIN COMPANY C ON C.NAME = X.N
+    JOIN PERIOD P ON P.NAME = X.P;
+
+    /* Entered columns of every group; the computed columns follow their formulas. */
+    FOR SELECT DATAID, 1 + MOD(BRANCH * 7 + PERIOD * 3, 10) / 10.0
+        FROM REPORTLIST WHERE REPORT = :REP AND STATUS <> '0'
+        INTO :D, :F
+    DO BEGIN
+        FOR SELECT ROW_ID, ROWNUM FROM "ROW" WHERE REPORT = :REP AND ROW_ID <> :RT INTO :R, :N DO
+            INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2, COL3, COL4, COL5, COL6, COL7, COL8, COL14, COL15)
+            VALUES (:D, :R,
+                    DECODE(:N, 10, 2400, 20, 800, 30, 1900, 40, 640, 50, 210, 310) * :F,
+                    DECODE(:N, 10, 610, 20, 240, 30, 820, 40, 300, 50, 120, 0) * :F,
+                    DECODE(:N, 10, 150, 20, 0, 30, 420, 40, 180, 50, 30, 0) * :F,
+                    DECODE(:N, 10, 0, 20, 20, 30, 160, 40, 90, 50, 10, 0) * :F,
+                    DECODE(:N, 10, 0, 20, 10, 30, 120, 40, 70, 50, 10, 0) * :F,
+                    DECODE(:N, 10, 90, 20, 40, 30, 270, 40, 90, 50, 30, 0) * :F,
+                    0, 0,
+                    DECODE(:N, 10, 4, 20, 6, 30, 58, 40, 12, 50, 140, 2),
+                    DECODE(:N, 30, 120, 40, 40, 0) * :F);
+        UPDATE REPDATA SET COL9 = COL1 + COL3 - COL4 + COL7, COL10 = COL2 - COL5 + COL6 + COL8,
+                           COL11 = COL1 - COL2
+        WHERE DATAID = :D AND "ROW" <> :RT;
+        UPDATE REPDATA SET COL12 = COL9 - COL10 WHERE DATAID = :D AND "ROW" <> :RT;
+        UPDATE REPDATA SET COL13 = COL12 - COL11 WHERE DATAID = :D AND "ROW" <> :RT;
+    END
+END^
+
+/* ---------------------------------------------------------------- Расшифровка дебиторской задолженности */
+
+/* A template without a fixed list of rows: each report holds its own debtors. */
+EXECUTE BLOCK AS
+    DECLARE REP INTEGER;
+    DECLARE UNT INTEGER;
+    DECLARE D INTEGER;
+    DECLARE V DATE = '2025-01-01';
+BEGIN
+    SELECT UNITID FROM UNIT WHERE SHORTNAME = 'руб.' INTO :UNT;
+    INSERT INTO REPORT (REPID, REPCODE, OKUD, NAME, ONDAY, INCREASING, ROWNUMSIZE, ISPARENT, REPORT,
+                        UNIT, SHOWROWNUM, SHOWROWCODE, SHOWCOLNUM, SHOWCOLCODE, READONLY,
+                        FLOATNUMROWS, ONEPERIOD, NAMEROWNAME, NAMEROWNUM, NAMEROWCODE, DATE1)
+    VALUES (1, 'ДЗ-1', NULL, 'Расшифровка дебиторской задолженности', '0', '0', 3, '0', '3', :UNT,
+            '1', '1', '1', '0', '0', '1', '1', 'Дебитор', 'N п/п', 'ИНН', :V)
+    RETURNING REPID INTO :REP;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, TITLE, FORMAT, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 1, 'Сумма задолженности', '#,##0.00', '3', :V);
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, TITLE, FORMAT, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 2, 'В том числе просроченная', '#,##0.00', '3', :V);
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, TITLE, FORMAT, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 3, 'Срок просрочки, дней', '0', '3', :V);
+
+    INSERT INTO REPORTLIST (DATAID, STATUS, BRANCH, PERIOD, REPORT, UNIT)
+    SELECT 1, '0', COMPID, (SELECT PERID FROM PERIOD WHERE NAME = 'I квартал 2026 года'), :REP, :UNT
+    FROM COMPANY WHERE NAME = 'Челябинский завод металлоконструкций';
+
+    INSERT INTO REPORTLIST (DATAID, STATUS, BRANCH, PERIOD, REPORT, UNIT)
+    SELECT 1, 'N', COMPID, (SELECT PERID FROM PERIOD WHERE NAME = 'I квартал 2026 года'), :REP, :UNT
+    FROM COMPANY WHERE NAME = 'Уралмаш-Сервис'
+    RETURNING DATAID INTO :D;
+    INSERT INTO REPFLOATROWDATA (DATAID, NAME, ROWCODE, COL1, COL2, COL3)
+    VALUES (:D, 'ООО "Екатеринбургская сетевая компания"', '6671234560', 1850400.00, 0, 0);
+    INSERT INTO REPFLOATROWDATA (DATAID, NAME, ROWCODE, COL1, COL2, COL3)
+    VALUES (:D, 'АО "Уральский трубный завод"', '6625012345', 3270150.50, 1200000.00, 45);
+    INSERT INTO REPFLOATROWDATA (DATAID, NAME, ROWCODE, COL1, COL2, COL3)
+    VALUES (:D, 'ООО "СтройМонтаж"', '6685098765', 640000.00, 640000.00, 120);
+    INSERT INTO REPFLOATROWDATA (DATAID, NAME, ROWCODE, COL1, COL2, COL3)
+    VALUES (:D, 'ИП Сидоров Виктор Павлович', '667100123456', 98500.00, 0, 0);
+    INSERT INTO REPFLOATROWDATA (DATAID, NAME, ROWCODE, COL1, COL2, COL3)
+    VALUES (:D, 'ПАО "Уралэнергосбыт"', '6670012347', 415320.75, 15320.75, 12);
+
+    INSERT INTO REPORTLIST (DATAID, STATUS, BRANCH, PERIOD, REPORT, UNIT)
+    SELECT 1, 'N', COMPID, (SELECT PERID FROM PERIOD WHERE NAME = 'I квартал 2026 года'), :REP, :UNT
+    FROM COMPANY WHERE NAME = 'Пермская торговая компания'
+    RETURNING DATAID INTO :D;
+    INSERT INTO REPFLOATROWDATA (DATAID, NAME, ROWCODE, COL1, COL2, COL3)
+    VALUES (:D, 'ООО "Прикамье-Опт"', '5904123456', 725000.00, 125000.00, 30);
+    INSERT INTO REPFLOATROWDATA (DATAID, NAME, ROWCODE, COL1, COL2, COL3)
+    VALUES (:D, 'АО "Пермские моторы"', '5902876543', 2150000.00, 0, 0);
+    INSERT INTO REPFLOATROWDATA (DATAID, NAME, ROWCODE, COL1, COL2, COL3)
+    VALUES (:D, 'ООО "Соликамская бумага"', '5919001234', 312480.40, 312480.40, 75);
+END^
+
+/* ---------------------------------------------------------------- Численность и оплата труда */
+
+/* A monthly form on the generic sheet "3". */
+EXECUTE BLOCK AS
+    DECLARE REP INTEGER;
+    DECLARE UNT INTEGER;
+    DECLARE R10 INTEGER; DECLARE R20 INTEGER; DECLARE R30 INTEGER;
+    DECLARE COND INTEGER;
+    DECLARE D INTEGER;
+    DECLARE F DOUBLE PRECISION;
+    DECLARE V DATE = '2025-01-01';
+BEGIN
+    SELECT UNITID FROM UNIT WHERE SHORTNAME = 'руб.' INTO :UNT;
+    INSERT INTO REPORT (REPID, REPCODE, OKUD, NAME, ONDAY, INCREASING, ROWNUMSIZE, ISPARENT, REPORT,
+                        UNIT, SHOWROWNUM, SHOWROWCODE, SHOWCOLNUM, SHOWCOLCODE, READONLY,
+                        FLOATNUMROWS, ONEPERIOD, NAMEROWNAME, NAMEROWNUM, NAMEROWCODE, DATE1)
+    VALUES (1, 'П-4', 606010, 'Сведения о численности и заработной плате работников', '0', '0', 2,
+            '0', '3', :UNT, '1', '0', '1', '0', '0', '0', '0', 'Категория работников', 'Код', NULL, :V)
+    RETURNING REPID INTO :REP;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '1', 10, 'Всего работников', :V) RETURNING ROW_ID INTO :R10;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '0', 20, 'Руководители', :V) RETURNING ROW_ID INTO :R20;
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '0', 30, 'Специалисты и рабочие', :V) RETURNING ROW_ID INTO :R30;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, TITLE, FORMAT, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 1, 'Среднесписочная численность, чел.', '#,##0.0', '3', :V);
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, TITLE, FORMAT, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 2, 'Фонд начисленной заработной платы', '#,##0.00', '3', :V);
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, TITLE, FORMAT, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 3, 'Выплаты социального характера', '#,##0.00', '3', :V);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R10, NULL, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R20, NULL, 1);
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R30, NULL, 1);
+
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DESCRIPT, DATE1)
+    VALUES (1, :R20, NULL, 'L', '0', '1', :REP,
+            'Руководителей не может быть больше, чем работников всего.', :V)
+    RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR) VALUES (1, :COND, :R10, NULL, 1);
+
+    INSERT INTO REPORTLIST (DATAID, STATUS, BRANCH, PERIOD, REPORT, UNIT)
+    SELECT 1, X.ST, C.COMPID, P.PERID, :REP, :UNT
+    FROM (SELECT 'Уралмаш-Сервис' N, 'Январь 2026 года' P, '1' ST FROM RDB$DATABASE
+          UNION ALL SELECT 'Уралмаш-Сервис', 'Февраль 2026 года', 'N' FROM RDB$DATABASE
+          UNION ALL SELECT 'Уралмаш-Сервис', 'Март 2026 года', '0' FROM RDB$DATABASE
+          UNION ALL SELECT 'Челябинский завод металлоконструкций', 'Январь 2026 года', '1' FROM RDB$DATABASE
+          UNION ALL SELECT 'Челябинский завод металлоконструкций', 'Февраль 2026 года', 'U' FROM RDB$DATABASE) X
+    JOIN COMPANY C ON C.NAME = X.N
+    JOIN PERIOD P ON P.NAME = X.P;
+
+    FOR SELECT DATAID, 1 + MOD(BRANCH * 7 + PERIOD * 3, 10) / 10.0
+        FROM REPORTLIST WHERE REPORT = :REP AND STATUS <> '0'
+        INTO :D, :F
+    DO BEGIN
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2, COL3)
+        VALUES (:D, :R20, 12 * :F, 1860000 * :F, 42000 * :F);
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2, COL3)
+        VALUES (:D, :R30, 148 * :F, 9620000 * :F, 185000 * :F);
+    END
+END^
+
+/* ---------------------------------------------------------------- Сводные показатели группы */
+
+/* A consolidating template: no entries of its own; each cell is drawn from the other
+   templates' reports of the same organisation and period (conditions of the cell kind). */
+EXECUTE BLOCK AS
+    DECLARE REP INTEGER;
+    DECLARE UNT INTEGER;
+    DECLARE C1 INTEGER;
+    DECLARE R INTEGER;
+    DECLARE COND INTEGER;
+    DECLARE V DATE = '2025-01-01';
+BEGIN
+    SELECT UNITID FROM UNIT WHERE SHORTNAME = 'тыс. руб.' INTO :UNT;
+    INSERT INTO REPORT (REPID, REPCODE, OKUD, NAME, ONDAY, INCREASING, ROWNUMSIZE, ISPARENT, REPORT,
+                        UNIT, SHOWROWNUM, SHOWROWCODE, SHOWCOLNUM, SHOWCOLCODE, READONLY,
+                        FLOATNUMROWS, ONEPERIOD, NAMEROWNAME, NAMEROWNUM, NAMEROWCODE, DATE1)
+    VALUES (1, 'СВ-1', NULL, 'Сводные показатели группы', '0', '0', 3, '1', '1', :UNT,
+            '1', '0', '1', '0', '1', '0', '0', 'Показатель', 'Код', NULL, :V)
+    RETURNING REPID INTO :REP;
+    INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, TITLE, FORMAT, COPYMODE, DATE1)
+    VALUES (1, :REP, '0', 1, 'Значение', '#,##0', '3', :V) RETURNING COLID INTO :C1;
+
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '1', 10, 'Выручка', :V) RETURNING ROW_ID INTO :R;
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R, :C1, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR)
+    SELECT 1, :COND, W.ROW_ID, K.COLID, 1
+    FROM REPORT T JOIN "ROW" W ON W.REPORT = T.REPID JOIN "COLUMN" K ON K.REPORT = T.REPID
+    WHERE T.REPCODE = '0710002' AND W.ROWNUM = 2110 AND K.COLNUM = 1;
+
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '1', 20, 'Чистая прибыль (убыток)', :V) RETURNING ROW_ID INTO :R;
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R, :C1, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR)
+    SELECT 1, :COND, W.ROW_ID, K.COLID, 1
+    FROM REPORT T JOIN "ROW" W ON W.REPORT = T.REPID JOIN "COLUMN" K ON K.REPORT = T.REPID
+    WHERE T.REPCODE = '0710002' AND W.ROWNUM = 2400 AND K.COLNUM = 1;
+
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '1', 30, 'Валюта баланса', :V) RETURNING ROW_ID INTO :R;
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R, :C1, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR)
+    SELECT 1, :COND, W.ROW_ID, K.COLID, 1
+    FROM REPORT T JOIN "ROW" W ON W.REPORT = T.REPID JOIN "COLUMN" K ON K.REPORT = T.REPID
+    WHERE T.REPCODE = '0710001' AND W.ROWNUM = 1600 AND K.COLNUM = 1;
+
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '1', 40, 'Собственный капитал', :V) RETURNING ROW_ID INTO :R;
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R, :C1, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR)
+    SELECT 1, :COND, W.ROW_ID, K.COLID, 1
+    FROM REPORT T JOIN "ROW" W ON W.REPORT = T.REPID JOIN "COLUMN" K ON K.REPORT = T.REPID
+    WHERE T.REPCODE = '0710001' AND W.ROWNUM = 1300 AND K.COLNUM = 1;
+
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '1', 50, 'Заемные средства всего', :V) RETURNING ROW_ID INTO :R;
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R, :C1, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR)
+    SELECT 1, :COND, W.ROW_ID, K.COLID, 1
+    FROM REPORT T JOIN "ROW" W ON W.REPORT = T.REPID JOIN "COLUMN" K ON K.REPORT = T.REPID
+    WHERE T.REPCODE = '0710001' AND W.ROWNUM IN (1410, 1510) AND K.COLNUM = 1;
+
+    INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
+    VALUES (1, :REP, '1', 60, 'Основные средства по остаточной стоимости на конец года', :V)
+    RETURNING ROW_ID INTO :R;
+    INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1)
+    VALUES (1, :R, :C1, 'E', '1', '1', :REP, :V) RETURNING RCONDID INTO :COND;
+    INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR)
+    SELECT 1, :COND, W.ROW_ID, K.COLID, 1
+    FROM REPORT T JOIN "ROW" W ON W.REPORT = T.REPID JOIN "COLUMN" K ON K.REPORT = T.REPID
+    WHERE T.REPCODE = 'ОС-15' AND W.ROWNUM = 100 AND K.COLNUM = 12;
+END^
+
+/* ---------------------------------------------------------------- computed rows */
+
+/* The computed rows of every filled report, from its calculating conditions of the row kind
+   in the order they were written (each total only uses rows written before it). Nulls
+   count as 0; a total whose elements are all null stays null. */
+EXECUTE BLOCK AS
+    DECLARE COND INTEGER;
+    DECLARE MAINROW INTEGER;
+BEGIN
+    FOR SELECT C.RCONDID, C.MAINROW
+        FROM REPCONDITION C JOIN REPORT T ON T.REPID = C.REPORT
+        WHERE C.CALCULATE = '1' AND C.ENABLED = '1' AND C.MAINROW IS NOT NULL
+          AND C.MAINCOL IS NULL AND T.ISPARENT = '0'
+        ORDER BY C.RCONDID
+        INTO :COND, :MAINROW
+    DO
+        INSERT INTO REPDATA (DATAID, "ROW", COL1, COL2, COL3, COL4, COL5, COL6, COL7, COL8, COL9,
+                             COL10, COL11, COL12, COL13, COL14, COL15, COL16, COL17, COL18, COL19,
+                             COL20, COL21, COL22, COL23, COL24, COL25)
+        SELECT D.DATAID, :MAINROW,
+               SUM(E.FACTOR * D.COL1), SUM(E.FACTOR * D.COL2), SUM(E.FACTOR * D.COL3),
+               SUM(E.FACTOR * D.COL4), SUM(E.FACTOR * D.COL5), SUM(E.FACTOR * D.COL6),
+               SUM(E.FACTOR * D.COL7), SUM(E.FACTOR * D.COL8), SUM(E.FACTOR * D.COL9),
+               SUM(E.FACTOR * D.COL10), SUM(E.FACTOR * D.COL11), SUM(E.FACTOR * D.COL12),
+               SUM(E.FACTOR * D.COL13), SUM(E.FACTOR * D.COL14), SUM(E.FACTOR * D.COL15),
+               SUM(E.FACTOR * D.COL16), SUM(E.FACTOR * D.COL17), SUM(E.FACTOR * D.COL18),
+               SUM(E.FACTOR * D.COL19), SUM(E.FACTOR * D.COL20), SUM(E.FACTOR * D.COL21),
+               SUM(E.FACTOR * D.COL22), SUM(E.FACTOR * D.COL23), SUM(E.FACTOR * D.COL24),
+               SUM(E.FACTOR * D.COL25)
+        FROM CONDREP E JOIN REPDATA D ON D."ROW" = E.SECONDROW
+        WHERE E.REPCOND = :COND
+        GROUP BY D.DATAID;
+END^
+
+SET TERM ; ^
+
+COMMIT;
