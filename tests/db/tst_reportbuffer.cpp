@@ -1,0 +1,267 @@
+// The work table procedures: RepToBuffer, RepFromBuffer, ERASEBUFFER; the SUMMARY strings,
+// entry states after writing, and the privacy of each connection's rows.
+
+#include "ProcTestUtil.h"
+
+#include <QTest>
+
+#include <memory>
+
+class TestReportBuffer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void copiesValidRowsWithFigures();
+    void summaryMarksComputedCells();
+    void repToBufferReplacesEarlierRows();
+    void repFromBufferWritesBack();
+    void repFromBufferState_data();
+    void repFromBufferState();
+    void repFromBufferWithoutRowsWritesNothing();
+    void eraseBufferRemovesOnlyItsRows();
+    void connectionsDoNotSeeEachOthersRows();
+
+private:
+    std::unique_ptr<TTestDatabase> m_db;
+    int m_branch = 0;
+    int m_period = 0;
+};
+
+void TestReportBuffer::init()
+{
+    m_db = std::make_unique<TTestDatabase>();
+    QVERIFY2(m_db->IsValid(), qPrintable(m_db->ErrorText()));
+    TTestData d(*m_db);
+    KV_DB(m_branch = d.Company(QStringLiteral("Филиал")));
+    KV_DB(m_period = d.Month(2025, 3));
+}
+
+void TestReportBuffer::cleanup()
+{
+    m_db.reset();
+}
+
+void TestReportBuffer::copiesValidRowsWithFigures()
+{
+    TTestData d(*m_db);
+    TTemplateSpec spec;
+    spec.Rows = 3;
+    spec.Columns = 2;
+    TTestTemplate t;
+    KV_DB(t = d.Template(spec));
+    // A row closed before March and one that starts after it are not part of the report.
+    int closed = 0, later = 0;
+    KV_DB(closed = m_db->InsertKey(QStringLiteral(
+        "INSERT INTO \"ROW\" (ROW_ID, REPORT, ROWNUM, NAME, DATE1, DATE2) "
+        "VALUES (1, ?, 40, 'закрыта', '2025-01-01', '2025-02-28') RETURNING ROW_ID"), {t.RepId}));
+    KV_DB(later = m_db->InsertKey(QStringLiteral(
+        "INSERT INTO \"ROW\" (ROW_ID, REPORT, ROWNUM, NAME, DATE1) "
+        "VALUES (1, ?, 50, 'новая', '2025-04-01') RETURNING ROW_ID"), {t.RepId}));
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period));
+    KV_DB(d.Figures(dataId, t.RowIds[0], {1.5, 2.5}));
+    KV_DB(d.Figures(dataId, t.RowIds[2], {QVariant(), 7}));
+
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+
+    QList<QVariantList> rows;
+    KV_DB(rows = m_db->Rows(QStringLiteral(
+        "SELECT \"ROW\", NAME, ROWNUM, COL1, COL2 FROM REPBUFFER WHERE DATAID = ? ORDER BY ROWNUM"),
+        {dataId}));
+    QCOMPARE(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(rows[i][0].toInt(), t.RowIds[i]);
+        QCOMPARE(rows[i][2].toInt(), t.RowNums[i]);
+    }
+    QVERIFY(!rows[0][1].toString().isEmpty());
+    PROC_COMPARE_FIGURE(rows[0][3], 1.5);
+    PROC_COMPARE_FIGURE(rows[0][4], 2.5);
+    PROC_COMPARE_FIGURE(rows[1][3], std::nan(""));
+    PROC_COMPARE_FIGURE(rows[2][3], std::nan(""));
+    PROC_COMPARE_FIGURE(rows[2][4], 7.0);
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT COUNT(*) FROM REPBUFFER WHERE \"ROW\" IN (?, ?)"),
+                          {closed, later}).toInt(), 0);
+}
+
+void TestReportBuffer::summaryMarksComputedCells()
+{
+    TTestData d(*m_db);
+    TTemplateSpec spec;
+    spec.Rows = 5;
+    spec.Columns = 4;
+    spec.SummaryRows = {1};    // row 020 computed
+    spec.SummaryColumns = {3}; // column 4 computed
+    TTestTemplate t;
+    KV_DB(t = d.Template(spec));
+    // Calculating conditions mark their main elements: column 2 (column kind), row 030
+    // (row kind), the cell 040 / column 1 (cell kind). A condition that is not applied in
+    // calculation, one that is disabled and one out of validity mark nothing.
+    KV_DB(d.Condition(t.RepId, QVariant(), t.ColIds[1], QStringLiteral("E"), true,
+                      {{0, t.ColIds[0], 1}}));
+    KV_DB(d.Condition(t.RepId, t.RowIds[2], QVariant(), QStringLiteral("E"), true,
+                      {{t.RowIds[0], QVariant(), 1}}));
+    KV_DB(d.Condition(t.RepId, t.RowIds[3], t.ColIds[0], QStringLiteral("E"), true,
+                      {{t.RowIds[0], t.ColIds[0], 1}}));
+    KV_DB(d.Condition(t.RepId, t.RowIds[4], QVariant(), QStringLiteral("E"), false,
+                      {{t.RowIds[0], QVariant(), 1}}));
+    int disabled = 0;
+    KV_DB(disabled = d.Condition(t.RepId, t.RowIds[4], t.ColIds[2], QStringLiteral("E"), true,
+                                 {{t.RowIds[0], t.ColIds[0], 1}}));
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPCONDITION SET ENABLED = '0' WHERE RCONDID = ?"), {disabled}));
+    KV_DB(d.Condition(t.RepId, t.RowIds[0], t.ColIds[2], QStringLiteral("E"), true,
+                      {{t.RowIds[1], t.ColIds[0], 1}}, QString(), QDate(2026, 1, 1)));
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period));
+
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+
+    QList<QVariantList> rows;
+    KV_DB(rows = m_db->Rows(QStringLiteral(
+        "SELECT SUMMARY FROM REPBUFFER WHERE DATAID = ? ORDER BY ROWNUM"), {dataId}));
+    QCOMPARE(rows.size(), 5);
+    const QString rest = QString(21, QLatin1Char('0'));
+    QCOMPARE(rows[0][0].toString(), QStringLiteral("0101") + rest); // columns 2 and 4
+    QCOMPARE(rows[1][0].toString(), QStringLiteral("1111") + rest); // computed row
+    QCOMPARE(rows[2][0].toString(), QStringLiteral("1111") + rest); // row condition
+    QCOMPARE(rows[3][0].toString(), QStringLiteral("1101") + rest); // cell condition
+    QCOMPARE(rows[4][0].toString(), QStringLiteral("0101") + rest);
+}
+
+void TestReportBuffer::repToBufferReplacesEarlierRows()
+{
+    TTestData d(*m_db);
+    TTestTemplate t;
+    KV_DB(t = d.Template(TTemplateSpec()));
+    int dataId = 0;
+    KV_DB(dataId = d.FilledEntry(m_branch, t, m_period, 1));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPBUFFER SET COL1 = 99 WHERE DATAID = ?"), {dataId}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+    QCOMPARE(proc::BufferCount(*m_db, dataId), 3);
+    PROC_COMPARE_FIGURE(proc::Buffered(*m_db, dataId, t.RowIds[1], 1), 11.0);
+}
+
+void TestReportBuffer::repFromBufferWritesBack()
+{
+    TTestData d(*m_db);
+    TTemplateSpec spec;
+    spec.Columns = 2;
+    TTestTemplate t;
+    KV_DB(t = d.Template(spec));
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period));
+    KV_DB(d.Figures(dataId, t.RowIds[0], {1, 2}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+    // An edited stored row, a row that had no stored figures, a value cleared.
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPBUFFER SET COL1 = 5, COL2 = NULL WHERE \"ROW\" = ?"), {t.RowIds[0]}));
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPBUFFER SET COL2 = 8 WHERE \"ROW\" = ?"), {t.RowIds[2]}));
+
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPFROMBUFFER(?)"), {dataId}));
+
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[0], 1), 5.0);
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[0], 2), std::nan(""));
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[2], 2), 8.0);
+    // The work table keeps its rows (the data window stays open after saving).
+    QCOMPARE(proc::BufferCount(*m_db, dataId), 3);
+}
+
+void TestReportBuffer::repFromBufferState_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("empty becomes new") << "0" << "N";
+    QTest::newRow("new stays new") << "N" << "N";
+    QTest::newRow("changed stays changed") << "U" << "U";
+    QTest::newRow("checked becomes changed") << "1" << "U";
+    QTest::newRow("errors becomes changed") << "E" << "U";
+    QTest::newRow("conditions changed becomes changed") << "C" << "U";
+}
+
+void TestReportBuffer::repFromBufferState()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    TTestData d(*m_db);
+    TTestTemplate t;
+    KV_DB(t = d.Template(TTemplateSpec()));
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period, before));
+    QCOMPARE(proc::Status(*m_db, dataId), before);
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+    QCOMPARE(proc::Status(*m_db, dataId), before); // reading changes nothing
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPFROMBUFFER(?)"), {dataId}));
+    QCOMPARE(proc::Status(*m_db, dataId), after);
+}
+
+void TestReportBuffer::repFromBufferWithoutRowsWritesNothing()
+{
+    TTestData d(*m_db);
+    TTestTemplate t;
+    KV_DB(t = d.Template(TTemplateSpec()));
+    int dataId = 0;
+    KV_DB(dataId = d.FilledEntry(m_branch, t, m_period, 1, QStringLiteral("1")));
+    // The work table was emptied while the window was open: saving writes nothing back.
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPFROMBUFFER(?)"), {dataId}));
+    QCOMPARE(proc::Status(*m_db, dataId), QStringLiteral("1"));
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[0], 1), 1.0);
+}
+
+void TestReportBuffer::eraseBufferRemovesOnlyItsRows()
+{
+    TTestData d(*m_db);
+    TTestTemplate t;
+    KV_DB(t = d.Template(TTemplateSpec()));
+    int a = 0, b = 0;
+    KV_DB(a = d.FilledEntry(m_branch, t, m_period));
+    int other = 0;
+    KV_DB(other = d.Company(QStringLiteral("Другой")));
+    KV_DB(b = d.FilledEntry(other, t, m_period));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {a}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {b}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE ERASEBUFFER(?)"), {a}));
+    QCOMPARE(proc::BufferCount(*m_db, a), 0);
+    QCOMPARE(proc::BufferCount(*m_db, b), 3);
+    // The explicit buffer type "R" is the same; erasing a key without rows is harmless.
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE ERASEBUFFER(?, 'R')"), {b}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE ERASEBUFFER(?)"), {b}));
+    QCOMPARE(proc::BufferCount(*m_db, b), 0);
+}
+
+void TestReportBuffer::connectionsDoNotSeeEachOthersRows()
+{
+    TTestData d(*m_db);
+    TTestTemplate t;
+    KV_DB(t = d.Template(TTemplateSpec()));
+    int dataId = 0;
+    KV_DB(dataId = d.FilledEntry(m_branch, t, m_period, 1));
+    std::shared_ptr<fb::Attachment> second;
+    KV_DB(second = m_db->Connect());
+
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+    QList<QVariantList> seen;
+    KV_DB(seen = proc::RowsOn(second, QStringLiteral("SELECT COUNT(*) FROM REPBUFFER")));
+    QCOMPARE(seen[0][0].toInt(), 0);
+
+    // Both users open the same report under the same key; each edits only its own copy.
+    KV_DB(proc::RowsOn(second, QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+    KV_DB(proc::RowsOn(second, QStringLiteral("UPDATE REPBUFFER SET COL1 = 500 WHERE DATAID = ?"), {dataId}));
+    PROC_COMPARE_FIGURE(proc::Buffered(*m_db, dataId, t.RowIds[0], 1), 1.0);
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE ERASEBUFFER(?)"), {dataId}));
+    KV_DB(seen = proc::RowsOn(second, QStringLiteral("SELECT COUNT(*), MIN(COL1) FROM REPBUFFER WHERE DATAID = ?"),
+                              {dataId}));
+    QCOMPARE(seen[0][0].toInt(), 3);
+    QCOMPARE(seen[0][1].toDouble(), 500.0);
+
+    // Rows of a connection vanish when it disconnects.
+    second->detach();
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+    m_db->Reconnect();
+    QCOMPARE(proc::BufferCount(*m_db, dataId), 0);
+}
+
+QTEST_GUILESS_MAIN(TestReportBuffer)
+#include "tst_reportbuffer.moc"
