@@ -39,9 +39,9 @@ QString pageFileTitle() { return QStringLiteral("QuickReport файл"); }
 class PreviewHooks : public TQRPreviewInterface
 {
 public:
-    void attach(TQRPrinter *printer) override { TrNewQRPreview::attach(printer); }
-    void show(TQRPrinter *printer) override { TrNewQRPreview::show(printer); }
-    void showModal(TQRPrinter *printer) override { TrNewQRPreview::showModal(printer); }
+    void attach(TQRPrinter *printer) override { TrNewQRPreview::attachReport(printer); }
+    void show(TQRPrinter *printer) override { TrNewQRPreview::showReport(printer); }
+    void showModal(TQRPrinter *printer) override { TrNewQRPreview::showReportModal(printer); }
 };
 
 TQRPrinter *printerOf(const QVariant &v)
@@ -62,28 +62,31 @@ TrNewQRPreview *TrNewQRPreview::getOrCreate()
     return s_instance;
 }
 
-void TrNewQRPreview::attach(TQRPrinter *printer)
+void TrNewQRPreview::attachReport(TQRPrinter *printer)
 {
     TrNewQRPreview *w = getOrCreate();
     w->m_pane->addReport(printer);
     w->updateActions();
 }
 
-void TrNewQRPreview::show(TQRPrinter *printer)
+void TrNewQRPreview::showReport(TQRPrinter *printer)
 {
-    attach(printer);
+    attachReport(printer);
     TrNewQRPreview *w = s_instance;
-    if (w->isMinimized())
-        w->showNormal();
-    else if (!w->isVisible())
+    if (w->isMinimized()) {
+        // Restored to the state it had before it was minimised (maximised stays maximised).
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->show();
+    } else if (!w->isVisible()) {
         w->showMaximized();
+    }
     w->raise();
     w->activateWindow();
 }
 
-void TrNewQRPreview::showModal(TQRPrinter *printer)
+void TrNewQRPreview::showReportModal(TQRPrinter *printer)
 {
-    attach(printer);
+    attachReport(printer);
     QPointer<TrNewQRPreview> w = s_instance;
     if (w->isVisible())
         w->hide();
@@ -615,7 +618,7 @@ void TrNewQRPreview::updateActions()
     set("AVPrinterSetUp", generated);
     set("AVPrint", generated);
     set("AVRepreview", generated && cur->reportForm());
-    set("AVPageSetup", generated && !m_progress->isVisible() && cur->reportForm());
+    set("AVPageSetup", generated && m_progress->isHidden() && cur->reportForm());
     set("AVSave", generated);
     set("AVLoad", generated);
     set("AVMMain", several);

@@ -32,9 +32,9 @@ public:
     static TrNewQRPreview *getOrCreate();
 
     // The three hooks of the report engine.
-    static void attach(TQRPrinter *printer);
-    static void show(TQRPrinter *printer);
-    static void showModal(TQRPrinter *printer);
+    static void attachReport(TQRPrinter *printer);
+    static void showReport(TQRPrinter *printer);
+    static void showReportModal(TQRPrinter *printer);
     // The engine's handler object that forwards to the three hooks.
     static TQRPreviewInterface *previewInterface();
     // Makes this window the report engine's preview.

@@ -3,6 +3,8 @@
 #include "print/ReportError.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -54,14 +56,21 @@ QString runFileDialog(QWidget *parent, const QString &title, const QString &filt
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QStringList filters = TPrintServices::qtFilters(filter);
     dlg.setNameFilters(filters);
-    dlg.setDefaultSuffix(defaultExt);
     if (filterIndex && *filterIndex >= 1 && *filterIndex <= filters.size())
         dlg.selectNameFilter(filters.at(*filterIndex - 1));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
+    const int chosen = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
     if (filterIndex)
-        *filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
-    return dlg.selectedFiles().constFirst();
+        *filterIndex = chosen;
+    QString file = dlg.selectedFiles().constFirst();
+    if (save && QFileInfo(file).suffix().isEmpty()) {
+        // A name without extension gets the extension of the format chosen.
+        static const QRegularExpression ext(QStringLiteral("\\*\\.(\\w+)"));
+        const QRegularExpressionMatch m = ext.match(dlg.selectedNameFilter());
+        file += QLatin1Char('.') + (m.hasMatch() ? m.captured(1) : defaultExt);
+    }
+    return file;
 }
 } // namespace
 

@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QApplication>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <QTimer>
 #include <QMenu>
@@ -106,6 +108,9 @@ private slots:
     void regenerationReplacesPages();
     void modalPreviewReturnsWhenClosed();
     void dragScrolling();
+    void prepareShowsProgressWindow_data();
+    void prepareShowsProgressWindow();
+    void sampleScreenshot();
 
 private:
     QTemporaryDir m_dir;
@@ -215,7 +220,7 @@ void TestNewQRPreview::oneReport()
 {
     Report r(QStringLiteral("Баланс"), 3);
     r.attach();
-    TrNewQRPreview::show(r.rep.qrPrinter());
+    TrNewQRPreview::showReport(r.rep.qrPrinter());
     QVERIFY(window()->isVisible());
     window()->updateActions();
     QVERIFY(!window()->tabsVisible());
@@ -263,7 +268,7 @@ void TestNewQRPreview::zoomCheckMarks()
 {
     Report r(QStringLiteral("Баланс"), 3);
     r.attach();
-    TrNewQRPreview::show(r.rep.qrPrinter());
+    TrNewQRPreview::showReport(r.rep.qrPrinter());
     trigger("AVZWidth");
     QVERIFY(act("AVZWidth")->isChecked() && !act("AVZ100")->isChecked() && !act("AVZFit")->isChecked());
     trigger("AVZFit");
@@ -281,7 +286,7 @@ void TestNewQRPreview::pageEdgeScrolling()
     Report r(QStringLiteral("Пять страниц"), 120);
     TQRPrinter *p = r.attach();
     QCOMPARE(p->pageCount(), 5);
-    TrNewQRPreview::show(p);
+    TrNewQRPreview::showReport(p);
     window()->resize(800, 600);
     window()->showNormal();
     QTest::qWait(10);
@@ -315,7 +320,7 @@ void TestNewQRPreview::pageEdgeScrolling()
 void TestNewQRPreview::pageActionsFollowThePage()
 {
     Report r(QStringLiteral("Пять страниц"), 120);
-    TrNewQRPreview::show(r.attach());
+    TrNewQRPreview::showReport(r.attach());
     TQRPreview *pane = window()->pane();
     window()->updateActions();
     QVERIFY(!enabled("AVFirst") && !enabled("AVPrior") && enabled("AVNext") && enabled("AVLast"));
@@ -568,7 +573,7 @@ void TestNewQRPreview::modalPreviewReturnsWhenClosed()
 void TestNewQRPreview::dragScrolling()
 {
     Report r(QStringLiteral("Баланс"), 3);
-    TrNewQRPreview::show(r.attach());
+    TrNewQRPreview::showReport(r.attach());
     window()->resize(600, 400);
     window()->showNormal();
     TQRPreview *pane = window()->pane();
@@ -594,6 +599,51 @@ void TestNewQRPreview::dragScrolling()
     QTest::mousePress(vp, Qt::LeftButton, Qt::ControlModifier, QPoint(200, 200));
     QVERIFY(!pane->isDragging());
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::ControlModifier, QPoint(200, 200));
+}
+
+void TestNewQRPreview::prepareShowsProgressWindow_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("runs to the end") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+void TestNewQRPreview::prepareShowsProgressWindow()
+{
+    QFETCH(bool, cancel);
+    Report big(QStringLiteral("Большой"), 1500);
+    QString caption;
+    QTimer::singleShot(0, [&caption, cancel] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible()) {
+                caption = d->windowTitle() + QLatin1Char('|') + d->labelText();
+                if (cancel)
+                    d->cancel();
+            }
+    });
+    QCOMPARE(big.rep.prepare(), !cancel);
+    QCOMPARE(caption, QStringLiteral("Создание отчета|Создание отчета"));
+    QCOMPARE(big.rep.qrPrinter()->state(), cancel ? TQRPrinter::Cancelled : TQRPrinter::Ready);
+    QVERIFY(!TrNewQRPreview::instance());  // generating alone opens no preview
+    if (!cancel)
+        QCOMPARE(big.rep.qrPrinter()->pageCount(), 56);
+}
+
+void TestNewQRPreview::sampleScreenshot()
+{
+    // KV_PRINT_PREVIEW_SAMPLE names a PNG of the window with two reports, to look at.
+    Report a(QStringLiteral("Бухгалтерский баланс за 2000 год с очень длинным названием"), 40), b(QStringLiteral("Отчет о прибылях"), 3);
+    a.attach();
+    b.attach();
+    TrNewQRPreview::showReport(a.rep.qrPrinter());
+    window()->resize(1000, 700);
+    window()->showNormal();
+    QTest::qWait(20);
+    const QImage shot = window()->grab().toImage();
+    QVERIFY(!shot.isNull());
+    const QByteArray target = qgetenv("KV_PRINT_PREVIEW_SAMPLE");
+    if (!target.isEmpty())
+        QVERIFY(shot.save(QString::fromLocal8Bit(target)));
 }
 
 QTEST_MAIN(TestNewQRPreview)
