@@ -39,10 +39,11 @@ struct TTestTemplate
     QList<int> ColIds;  // in column order (COLNUM 1, 2, ...)
 };
 
-// One second element of a condition: FACTOR × (row, column).
+// One second element of a condition: FACTOR × (row, column). Elements of column conditions
+// have no row of their own: Row 0.
 struct TTestElement
 {
-    int Row = 0;      // ROW_ID
+    int Row = 0;      // ROW_ID; 0 for an element of a column condition
     QVariant Column;  // COLID or null
     double Factor = 1;
 };
