@@ -3,8 +3,9 @@
 #include <QString>
 #include <QVariant>
 
-// The single place where the report engine formats numbers with a Delphi-style display
-// format ("#,##0.##", "0.0", sections with ';'). Everything in src/print goes through here.
+// The single place where the report engine formats numbers with a display format
+// ("#,##0.##", "0.0", sections with ';'); it uses the data-access layer's FormatFloat, so
+// printed numbers read as they do in the grids.
 QString qrFormatFloat(const QString &format, double value);
 
 // The text a value prints as without a display format: numbers with the decimal comma and

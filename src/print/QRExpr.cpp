@@ -19,7 +19,7 @@ QString TQRExpr::printText(const TQREvalContext &ctx) const
     if (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::Bool && qrToNumber(v, &d)) {
         if (!Mask.isEmpty())
             return qrFormatFloat(Mask, d);
-        return qrFormatFloat(QStringLiteral("0.##########"), d);
+        return qrFormatFloat(QString(), d);
     }
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
