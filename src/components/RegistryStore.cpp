@@ -3,6 +3,9 @@
 #include "components/Errors.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -44,6 +47,7 @@ struct TRegistryStore::Node
 
 namespace {
 
+constexpr qint64 kLockWaitMs = 20000;
 const QString kHeader = QStringLiteral("Windows Registry Editor Version 5.00");
 QString g_defaultFileName;
 
@@ -476,7 +480,16 @@ auto TRegistryStore::Modify(F &&change)
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     QLockFile lock(m_fileName + QStringLiteral(".lock"));
     lock.setStaleLockTime(30000);
-    if (!lock.tryLock(10000))
+    // Short, even waits: QLockFile's own waiting doubles its pauses and starves a writer behind
+    // a queue of others.
+    QElapsedTimer waited;
+    waited.start();
+    bool locked = lock.tryLock(0);
+    while (!locked && waited.elapsed() < kLockWaitMs) {
+        QThread::msleep(5 + QRandomGenerator::global()->bounded(20));
+        locked = lock.tryLock(0);
+    }
+    if (!locked)
         throw EInOutError(QStringLiteral("Файл настроек %1 занят другой программой.").arg(m_fileName));
     Reload(true);
     auto result = change(m_root.get());
