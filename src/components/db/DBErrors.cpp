@@ -16,6 +16,16 @@ void Exception::SetMessage(const QString &message)
     m_utf8 = message.toUtf8();
 }
 
+EAbort::EAbort()
+    : Exception(QStringLiteral("Операция прервана"))
+{
+}
+
+void Abort()
+{
+    throw EAbort();
+}
+
 static QString joinMessages(const QList<TDBError> &errors)
 {
     QStringList lines;

@@ -30,6 +30,18 @@ private:
     QByteArray m_utf8;
 };
 
+// A silent refusal: an event handler throws it (through Abort()) to stop the operation it was
+// called for, for example a before-insert handler that refuses new rows. The error handler shows
+// nothing for it.
+class EAbort : public Exception
+{
+public:
+    EAbort();
+    QString ClassName() const override { return QStringLiteral("EAbort"); }
+};
+
+[[noreturn]] void Abort();
+
 // A failure of the data layer itself: a required field left empty, a read-only data set,
 // an operation on a closed data set, a value out of range, a malformed filter.
 class EDatabaseError : public Exception

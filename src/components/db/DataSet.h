@@ -49,6 +49,9 @@ enum TUpdateMode { upWhereAll, upWhereKeyOnly, upWhereChanged };
 enum TFilterOption { foCaseInsensitive = 1, foNoPartialCompare = 2 };
 enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 
+// Equality of two stored values as a user sees them (5 equals 5.0; null equals only null).
+bool SameFieldValue(const QVariant &a, const QVariant &b);
+
 // A position in a data set's records: valid while the record exists (Bookmark / GotoBookmark).
 using TBookmark = quint64;
 constexpr TBookmark NoBookmark = 0;
@@ -71,7 +74,8 @@ public:
     void Close();
     bool Active() const { return m_state != dsInactive; }
     void SetActive(bool active) { active ? Open() : Close(); }
-    TDataSetState State() const { return m_state; }
+    // dsCalcFields / dsFilter while calculated fields or the record filter run.
+    TDataSetState State() const { return m_tempRecord ? m_tempState : m_state; }
     // Reads the records again; the current record stays current when it still exists
     // (matched by its key fields, else by its position).
     void Refresh();
@@ -204,7 +208,6 @@ public:
     std::function<void(TDataSet *, bool &accept)> OnFilterRecord;
     std::function<void(TDataSet *, EDatabaseError &error, TDataAction &action)> OnPostError;
     std::function<void(TDataSet *, EDatabaseError &error, TDataAction &action)> OnDeleteError;
-    std::function<void(TDataSet *, EDatabaseError &error, TDataAction &action)> OnEditError;
 
     // The layer's own plumbing (fields, data sources, lookups).
     void RegisterField(TField *field);
@@ -219,6 +222,9 @@ public:
     void AddLookupUser(TField *field);
     void RemoveLookupUser(TField *field);
     bool HasRecord() const { return activeRecordValues() != nullptr; }
+    // Around a refill of a shared store: every user remembers and then restores its position.
+    void RememberPosition();
+    void RestorePosition();
 
 protected:
     // Subclasses: produce the store on opening (m_store set), write changes to the server.
@@ -226,11 +232,18 @@ protected:
     virtual void InternalClose();
     virtual void InternalRefresh();
     // Writes one record (insert or update) or removes one; values are store columns.
-    virtual void InternalPost(TRecord *record, bool inserting, const QVector<QVariant> &newValues);
+    virtual void InternalPost(TRecord *record, bool inserting, QVector<QVariant> &values);
     virtual void InternalDelete(TRecord *record);
     // Writes every pending change of the store in one go (cached updates).
     virtual void InternalApplyUpdates(const std::vector<TRecord *> &changes);
     virtual bool InternalCanModify() const { return false; }
+    virtual bool IsUniDirectional() const { return false; }
+    // Fills in a new record before OnNewRecord (detail tables copy the master's key).
+    virtual void DoInitRecord() {}
+    // Drops the records and reads them again into the same store (every user of the store keeps
+    // its position); the default re-reads nothing.
+    virtual void InternalRefill() {}
+
     // The key fields that identify a record across a refresh (empty: by position).
     virtual QStringList KeyFieldNames() const { return {}; }
     // Client-side order of the view (empty: the store's order).
@@ -254,6 +267,9 @@ protected:
 private:
     enum class ScrollKind { None, Scroll };
     void SetState(TDataSetState state);
+    template<typename Op>
+    void CheckOperation(Op op, const std::function<void(TDataSet *, EDatabaseError &, TDataAction &)> &handler);
+    const QVector<QVariant> *activeCalcValues() const;
     const QVector<QVariant> *activeRecordValues() const;
     TRecord *currentRecord() const;
     bool acceptRecord(TRecord *record) const;
@@ -310,4 +326,7 @@ private:
     int m_disableCount = 0;
     bool m_pendingChange = false;
     TDataSetState m_disabledState = dsInactive;
+
+    QVariantList m_rememberedKey;
+    int m_rememberedIndex = -1;
 };

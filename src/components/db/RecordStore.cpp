@@ -27,6 +27,18 @@ void TRecordStore::attachCursor(std::unique_ptr<fb::Transaction> transaction,
     m_statement = std::move(statement);
 }
 
+quint64 TRecordStore::nextId()
+{
+    static quint64 last = 0;
+    return ++last;
+}
+
+void TRecordStore::takeCursorFrom(TRecordStore &other)
+{
+    m_transaction = std::move(other.m_transaction);
+    m_statement = std::move(other.m_statement);
+}
+
 int TRecordStore::fetch(int count)
 {
     if (!m_statement)

@@ -44,11 +44,12 @@ public:
     int columnIndex(const QString &name) const; // case-insensitive; -1 when absent
 
     std::vector<std::unique_ptr<TRecord>> rows;
-    std::vector<std::unique_ptr<TRecord>> deleted; // cached deletes waiting for ApplyUpdates
 
     // Takes over an executed statement and its transaction; rows are read by fetch().
     void attachCursor(std::unique_ptr<fb::Transaction> transaction,
                       std::unique_ptr<fb::Statement> statement);
+    // Takes the other store's open cursor (refilling a shared store in place).
+    void takeCursorFrom(TRecordStore &other);
     bool complete() const { return !m_statement; }
     // Reads up to count rows (count < 0: all) and tells every user; returns the number read.
     int fetch(int count);
@@ -58,7 +59,8 @@ public:
     void adopt(std::unique_ptr<TRecord> record); // a record created by an insert
     // Removes the record from rows (and from every user's view).
     std::unique_ptr<TRecord> take(TRecord *record);
-    quint64 nextId() { return ++m_lastId; }
+    // Record ids are unique across every store, so a bookmark never matches a stranger.
+    static quint64 nextId();
 
     void addUser(TDataSet *dataSet);
     void removeUser(TDataSet *dataSet);
@@ -72,5 +74,4 @@ private:
     std::unique_ptr<fb::Transaction> m_transaction;
     std::unique_ptr<fb::Statement> m_statement;
     QList<TDataSet *> m_users;
-    quint64 m_lastId = 0;
 };
