@@ -1,0 +1,276 @@
+// The plug-in loader against three small libraries of its own: complete (version 2.1), lacking
+// piImport (1.9.9.9) and without version strings.
+
+#include "components/rDLLloader.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QString kDir = QStringLiteral(KV_TEST_PLUGIN_DIR);
+QString Lib(const char *name)
+{
+    return kDir + QStringLiteral("/libkvtestplugin_") + QLatin1String(name) + QStringLiteral(".so");
+}
+
+const QStringList kEntryPoints{QStringLiteral("piInit"), QStringLiteral("piDone"), QStringLiteral("piExport"),
+                               QStringLiteral("piImport")};
+
+// Whether the library file is mapped into this process.
+bool Mapped(const QString &file)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    return maps.readAll().contains(file.toUtf8());
+}
+
+QString Refusal(TrDLLloader &loader)
+{
+    try {
+        loader.SetActive(true);
+    } catch (const EDLLLoadError &e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestDLLloader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versionText_data();
+    void versionText();
+    void requiredVersionRefusesMalformed();
+    void versionInfoReadWithoutLoading();
+    void requiredVersion_data();
+    void requiredVersion();
+    void missingFunctionReleasesLibrary();
+    void unloadableLibrary();
+    void exportTwiceLoadsAndReleasesTwice();
+    void renameWhileLoadedRefused();
+    void windowsNameFindsSharedObject();
+    void storedFormLoadsAtEnd();
+};
+
+void TestDLLloader::versionText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("normal");
+    QTest::addColumn<uint>("high");
+    QTest::addColumn<uint>("low");
+    QTest::newRow("one part") << "2" << true << "2" << 0x20000u << 0u;
+    QTest::newRow("leading zeros dropped") << "02.010" << true << "2.10" << 0x2000Au << 0u;
+    QTest::newRow("four parts") << "1.2.3.4" << true << "1.2.3.4" << 0x10002u << 0x30004u;
+    QTest::newRow("blanks around") << " 3.0 " << true << "3.0" << 0x30000u << 0u;
+    QTest::newRow("empty means any") << "" << true << "" << 0u << 0u;
+    QTest::newRow("five parts") << "1.2.3.4.5" << false << "" << 0u << 0u;
+    QTest::newRow("letter") << "1.x" << false << "" << 0u << 0u;
+    QTest::newRow("empty part") << "1..2" << false << "" << 0u << 0u;
+    QTest::newRow("sign") << "-1" << false << "" << 0u << 0u;
+    QTest::newRow("part too large for 16 bits") << "1.70000" << false << "" << 0u << 0u;
+}
+
+void TestDLLloader::versionText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(QString, normal);
+    QFETCH(uint, high);
+    QFETCH(uint, low);
+    quint32 h = 7, l = 7;
+    QString n;
+    QCOMPARE(TrDLLloader::ParseVersion(text, h, l, &n), ok);
+    if (ok) {
+        QCOMPARE(n, normal);
+        QCOMPARE(h, high);
+        QCOMPARE(l, low);
+    }
+}
+
+void TestDLLloader::requiredVersionRefusesMalformed()
+{
+    TrDLLloader loader;
+    loader.SetRequiredVersion(QStringLiteral("002.1"));
+    QCOMPARE(loader.RequiredVersion(), QStringLiteral("2.1"));
+    for (const QString &bad : {QStringLiteral("1.2.3.4.5"), QStringLiteral("2.a")}) {
+        try {
+            loader.SetRequiredVersion(bad);
+            QFAIL("a malformed version was taken");
+        } catch (const EDLLLoadError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Ошибка формата версии библиотеки."));
+        }
+        QCOMPARE(loader.RequiredVersion(), QStringLiteral("2.1"));
+    }
+}
+
+void TestDLLloader::versionInfoReadWithoutLoading()
+{
+    TrDLLloader loader;
+    loader.SetLibraryName(Lib("complete"));
+    QCOMPARE(loader.VersionInfo(),
+             (QStringList{QStringLiteral("FileVersion=2.1"), QStringLiteral("ProductVersion=2.1.0.7"),
+                          QStringLiteral("ProductName=Тестовый модуль"), QStringLiteral("E-Mail=test@example.org")}));
+    QVERIFY(!loader.Active());
+    QVERIFY(!Mapped(Lib("complete")));
+
+    loader.SetLibraryName(Lib("partial"));
+    QCOMPARE(loader.VersionInfo(),
+             (QStringList{QStringLiteral("FileVersion=1.9.9.9"), QStringLiteral("ProductVersion=1.9"),
+                          QStringLiteral("CompanyName=Vesk \"test\""), QStringLiteral("Comments=lacks piImport"),
+                          QStringLiteral("HomePage=https://example.org/kv")}));
+    loader.SetLibraryName(Lib("plain"));
+    QCOMPARE(loader.VersionInfo(), QStringList());
+    loader.SetLibraryName(QString());
+    QCOMPARE(loader.VersionInfo(), QStringList());
+}
+
+void TestDLLloader::requiredVersion_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("required");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("2 accepts 2.1") << Lib("complete") << "2" << "";
+    QTest::newRow("2.1 accepts 2.1") << Lib("complete") << "2.1.0.0" << "";
+    QTest::newRow("2.1.0.1 refuses 2.1") << Lib("complete") << "2.1.0.1" << "Версия библиотеки не поддерживается.";
+    QTest::newRow("2 refuses 1.9.9.9") << Lib("partial") << "2" << "Версия библиотеки не поддерживается.";
+    QTest::newRow("1.9.9.9 accepts 1.9.9.9") << Lib("partial") << "1.9.9.9" << "";
+    QTest::newRow("no version passes empty requirement") << Lib("plain") << "" << "";
+    QTest::newRow("no version passes all-zero requirement") << Lib("plain") << "0.0.0.0" << "";
+    QTest::newRow("no version refused by 0.0.0.1") << Lib("plain") << "0.0.0.1" << "Версия библиотеки не поддерживается.";
+}
+
+void TestDLLloader::requiredVersion()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, required);
+    QFETCH(QString, refusal);
+    TrDLLloader loader;
+    loader.SetLibraryName(library);
+    loader.SetRequiredVersion(required);
+    QCOMPARE(Refusal(loader), refusal);
+    QCOMPARE(loader.Active(), refusal.isEmpty());
+    QCOMPARE(Mapped(library), refusal.isEmpty());
+    if (!refusal.isEmpty()) {
+        QCOMPARE(loader.LoadedVersionHigh(), 0u);
+        QCOMPARE(loader.LoadedVersionLow(), 0u);
+    }
+    loader.SetActive(false);
+    QVERIFY(!Mapped(library));
+}
+
+void TestDLLloader::missingFunctionReleasesLibrary()
+{
+    TrDLLloader loader;
+    int afterLoad = 0;
+    loader.AfterLoadLibrary = [&](TrDLLloader *) { ++afterLoad; };
+    loader.SetLibraryName(Lib("partial"));
+    loader.SetRequiredProcs(kEntryPoints);
+    QCOMPARE(Refusal(loader), QStringLiteral("В библиотеке не определены необходимые функции."));
+    QVERIFY(!loader.Active());
+    QVERIFY(!Mapped(Lib("partial")));
+    QCOMPARE(afterLoad, 0);
+    QCOMPARE(loader.RequiredProcs(), kEntryPoints);
+    QVERIFY(!loader.GetProc(QStringLiteral("piInit")));
+}
+
+void TestDLLloader::unloadableLibrary()
+{
+    TrDLLloader loader;
+    loader.SetLibraryName(QStringLiteral("nosuchplugin.so"));
+    QCOMPARE(Refusal(loader), QStringLiteral("Ошибка загрузки библиотеки.\nnosuchplugin.so."));
+    QVERIFY(!loader.Active());
+
+    // A file that is no library at all.
+    const QString junk = kDir + QStringLiteral("/junk.so");
+    QFile f(junk);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a library");
+    f.close();
+    loader.SetLibraryName(junk);
+    QCOMPARE(Refusal(loader), QStringLiteral("Ошибка загрузки библиотеки.\n%1.").arg(junk));
+}
+
+void TestDLLloader::exportTwiceLoadsAndReleasesTwice()
+{
+    TrDLLloader loader;
+    loader.SetLibraryName(Lib("complete"));
+    loader.SetRequiredProcs(kEntryPoints);
+    QStringList events;
+    using Proc = void (*)();
+    using Init = void (*)(void *, void *);
+    using Calls = int (*)(int);
+    loader.AfterLoadLibrary = [&](TrDLLloader *l) {
+        events << QStringLiteral("loaded");
+        reinterpret_cast<Init>(l->GetProc(QStringLiteral("piInit")))(nullptr, nullptr);
+    };
+    loader.BeforeFreeLibrary = [&](TrDLLloader *l) {
+        auto calls = reinterpret_cast<Calls>(l->GetProc(QStringLiteral("kvTestCalls")));
+        events << QStringLiteral("free init=%1 export=%2").arg(calls(0)).arg(calls(1));
+        reinterpret_cast<Proc>(l->GetProc(QStringLiteral("piDone")))();
+    };
+    for (int round = 0; round < 2; ++round) {
+        loader.SetActive(true);
+        QVERIFY(Mapped(Lib("complete")));
+        QCOMPARE(loader.LoadedVersionHigh(), 0x20001u);
+        reinterpret_cast<Proc>(loader.GetProc(QStringLiteral("piExport")))();
+        loader.SetActive(false);
+        QVERIFY(!Mapped(Lib("complete")));
+        QVERIFY(!loader.GetProc(QStringLiteral("piExport")));
+    }
+    // Each use starts a fresh library: the counters begin at zero again.
+    QCOMPARE(events, (QStringList{QStringLiteral("loaded"), QStringLiteral("free init=1 export=1"),
+                                  QStringLiteral("loaded"), QStringLiteral("free init=1 export=1")}));
+    QVERIFY(!loader.GetProc(QStringLiteral("nothing")));
+}
+
+void TestDLLloader::renameWhileLoadedRefused()
+{
+    TrDLLloader loader;
+    loader.SetLibraryName(Lib("complete"));
+    loader.SetActive(true);
+    try {
+        loader.SetLibraryName(Lib("partial"));
+        QFAIL("renamed while loaded");
+    } catch (const EDLLLoadError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Невозможно изменить имя\nдля загруженной библиотеки."));
+    }
+    QCOMPARE(loader.LibraryName(), Lib("complete"));
+    QVERIFY(loader.Active());
+}
+
+void TestDLLloader::windowsNameFindsSharedObject()
+{
+    const QByteArray saved = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", kDir.toLocal8Bit());
+    TrDLLloader loader;
+    loader.SetLibraryName(QStringLiteral("kvtestplugin_complete.dll"));
+    QCOMPARE(loader.LibraryFile(), Lib("complete"));
+    QCOMPARE(loader.VersionValue(QStringLiteral("fileversion")), QStringLiteral("2.1"));
+    loader.SetActive(true);
+    QVERIFY(loader.GetProc(QStringLiteral("piImport")));
+    loader.SetActive(false);
+    qputenv("LD_LIBRARY_PATH", saved);
+}
+
+void TestDLLloader::storedFormLoadsAtEnd()
+{
+    TrDLLloader loader;
+    loader.BeginRead();
+    loader.SetActive(true);
+    loader.SetLibraryName(Lib("complete"));
+    QVERIFY(!Mapped(Lib("complete")));
+    QVERIFY(loader.VersionInfo().isEmpty());
+    loader.EndRead();
+    QVERIFY(loader.Active());
+    QVERIFY(Mapped(Lib("complete")));
+    QCOMPARE(loader.VersionInfo().size(), 4);
+}
+
+QTEST_GUILESS_MAIN(TestDLLloader)
+#include "tst_dllloader.moc"
