@@ -2,6 +2,8 @@
 
 #include "print/PrintServices.h"
 
+#include "components/MessageService.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -102,7 +104,7 @@ bool TQRPageSetupDialog::execute(TQRPageSettings &settings, QWidget *parent)
     if (TPrintServices::PageSetupHook)
         return TPrintServices::PageSetupHook(settings, parent);
     TQRPageSetupDialog dlg(settings, parent);
-    if (dlg.exec() != QDialog::Accepted)
+    if (TMessageService::ExecDialog(dlg) != QDialog::Accepted)
         return false;
     settings = dlg.settings();
     return true;

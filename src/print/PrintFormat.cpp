@@ -44,9 +44,9 @@ QString qrValueText(const QVariant &value)
     case QMetaType::Double: case QMetaType::Float:
         return qrFormatFloat(QString(), value.toDouble());
     case QMetaType::QDate:
-        return QLocale().toString(value.toDate(), QLocale::ShortFormat);
+        return DefaultFormatLocale().toString(value.toDate(), QLocale::ShortFormat);
     case QMetaType::QDateTime:
-        return QLocale().toString(value.toDateTime(), QLocale::ShortFormat);
+        return FormatDateTime(QString(), value.toDateTime());
     default:
         return value.toString();
     }

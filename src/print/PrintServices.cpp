@@ -2,6 +2,9 @@
 
 #include "print/ReportError.h"
 
+#include "components/Guard.h"
+#include "components/MessageService.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,7 +18,7 @@ TPrintServices::PrintDialogFn TPrintServices::PrintDialogHook;
 TPrintServices::PrinterFactoryFn TPrintServices::PrinterFactory;
 TPrintServices::ErrorFn TPrintServices::ErrorHook;
 TPrintServices::PageSetupFn TPrintServices::PageSetupHook;
-QString TPrintServices::ApplicationTitle = QStringLiteral("Отчетность");
+QString TPrintServices::ApplicationTitle;
 QWidget *TPrintServices::MainWindow = nullptr;
 
 QMessageBox::StandardButton TPrintServices::messageBox(QWidget *parent, const QString &text,
@@ -23,11 +26,10 @@ QMessageBox::StandardButton TPrintServices::messageBox(QWidget *parent, const QS
                                                        QMessageBox::StandardButtons buttons,
                                                        const QString &caption)
 {
-    const QString title = caption.isEmpty() ? ApplicationTitle : caption;
+    const QString title = !caption.isEmpty() ? caption : applicationTitle();
     if (MessageBoxHook)
         return MessageBoxHook(parent, text, title, icon, buttons);
-    QMessageBox box(icon, title, text, buttons, parent);
-    return QMessageBox::StandardButton(box.exec());
+    return TMessageService::ShowMessageBox(text, icon, buttons, QMessageBox::NoButton, title, parent);
 }
 
 QStringList TPrintServices::qtFilters(const QString &filter)
@@ -58,7 +60,7 @@ QString runFileDialog(QWidget *parent, const QString &title, const QString &filt
     dlg.setNameFilters(filters);
     if (filterIndex && *filterIndex >= 1 && *filterIndex <= filters.size())
         dlg.selectNameFilter(filters.at(*filterIndex - 1));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (TMessageService::ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
     const int chosen = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
     if (filterIndex)
@@ -95,7 +97,7 @@ bool TPrintServices::printDialog(QPrinter *printer, QWidget *parent)
     if (PrintDialogHook)
         return PrintDialogHook(printer, parent);
     QPrintDialog dlg(printer, parent);
-    return dlg.exec() == QDialog::Accepted;
+    return TMessageService::ExecDialog(dlg) == QDialog::Accepted;
 }
 
 std::unique_ptr<QPrinter> TPrintServices::createPrinter()
@@ -111,6 +113,11 @@ void TPrintServices::handleError(const std::exception &e)
         ErrorHook(e);
         return;
     }
-    const auto *re = dynamic_cast<const EReportError *>(&e);
-    messageBox(MainWindow, re ? re->message() : QString::fromLocal8Bit(e.what()), QMessageBox::Critical);
+    // Called inside a catch block: the program's error handler takes the exception from there.
+    HandleCurrentException(nullptr);
+}
+
+QString TPrintServices::applicationTitle()
+{
+    return ApplicationTitle.isEmpty() ? TMessageService::ApplicationTitle() : ApplicationTitle;
 }

@@ -11,8 +11,9 @@ struct TQRPageSettings;
 class QWidget;
 
 // The message boxes, questions, file dialogs and printer dialogs of the report engine and
-// the preview go through these hooks, so the program can point them at its own services and
-// tests can answer them. Every hook has a working default (the standard Qt dialogs).
+// the preview go through these hooks, so tests can answer them. Without a hook they go to the
+// program's message service (TMessageService, which tests can answer as well) and errors to
+// its error handler.
 class TPrintServices
 {
 public:
@@ -40,7 +41,8 @@ public:
                                 const QString &defaultExt, int *filterIndex);
     static bool printDialog(QPrinter *printer, QWidget *parent);
     static std::unique_ptr<QPrinter> createPrinter();
-    // Errors of slots and generation steps, which cannot throw into the event loop.
+    // Errors of slots and generation steps, which cannot throw into the event loop. Call only
+    // inside a catch block: without ErrorHook the exception goes to the program's error handler.
     static void handleError(const std::exception &e);
 
     static MessageBoxFn MessageBoxHook;
@@ -51,8 +53,9 @@ public:
     static ErrorFn ErrorHook;
     static PageSetupFn PageSetupHook;
 
-    // Caption of message boxes ("Отчетность" unless the program sets more).
+    // Caption of message boxes; empty: the program's application title.
     static QString ApplicationTitle;
+    static QString applicationTitle();
     // The main window that owns the preview and progress windows; null: none.
     static QWidget *MainWindow;
     static QWidget *mainWindow() { return MainWindow; }

@@ -7,6 +7,10 @@
 #include "print/QRPreview.h"
 #include "print/QRPrinter.h"
 #include "print/QuickRep.h"
+#include "print/QRExpr.h"
+#include "print/ReportError.h"
+
+#include "components/MessageService.h"
 
 #include <QAction>
 #include <QLabel>
@@ -111,6 +115,8 @@ private slots:
     void prepareShowsProgressWindow_data();
     void prepareShowsProgressWindow();
     void sampleScreenshot();
+    void generationErrorReachesErrorHandler();
+    void messagesGoThroughMessageService();
 
 private:
     QTemporaryDir m_dir;
@@ -644,6 +650,42 @@ void TestNewQRPreview::sampleScreenshot()
     const QByteArray target = qgetenv("KV_PRINT_PREVIEW_SAMPLE");
     if (!target.isEmpty())
         QVERIFY(shot.save(QString::fromLocal8Bit(target)));
+}
+
+void TestNewQRPreview::generationErrorReachesErrorHandler()
+{
+    Report r(QStringLiteral("Сломанный"), 200);
+    new TQRExpr(r.rep.bandOfType(rbDetail), QStringLiteral("NAME*NOFIELD"));
+    QStringList errors;
+    TPrintServices::ErrorHook = [&errors](const std::exception &e) {
+        const auto *re = dynamic_cast<const EReportError *>(&e);
+        errors.append(re ? re->message() : QString::fromUtf8(e.what()));
+    };
+    r.rep.preview();
+    TPrintServices::ErrorHook = nullptr;
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QStringLiteral("NOFIELD")), qPrintable(errors.first()));
+    QCOMPARE(r.rep.qrPrinter()->state(), TQRPrinter::Failed);
+    window()->updateActions();
+    QVERIFY(!enabled("AVPrint") && !enabled("AVSave"));
+}
+
+void TestNewQRPreview::messagesGoThroughMessageService()
+{
+    auto hook = TPrintServices::MessageBoxHook;
+    TPrintServices::MessageBoxHook = nullptr;
+    QStringList shown;
+    TMessageService::SetAnswerer([&shown](const TMessageRequest &m) {
+        shown.append(m.Caption + QStringLiteral(": ") + m.Text);
+        return QMessageBox::Ok;
+    });
+    Report a(QStringLiteral("Первый"), 3);
+    a.attach();
+    m_fileName = m_dir.filePath(QStringLiteral("missing.qrp"));
+    trigger("AVLoad");
+    TMessageService::SetAnswerer(nullptr);
+    TPrintServices::MessageBoxHook = hook;
+    QCOMPARE(shown, QStringList{QStringLiteral("Отчетность: Файл не создан")});
 }
 
 QTEST_MAIN(TestNewQRPreview)

@@ -9,6 +9,7 @@
 #include "print/QRExpr.h"
 #include "print/QRLabel.h"
 #include "print/QRPageFile.h"
+#include "print/QRSysData.h"
 #include "print/QRPrinter.h"
 #include "print/QuickRep.h"
 #include "print/RTFFilter.h"
@@ -149,6 +150,7 @@ private slots:
     void pageFileRejectsBadInput();
     void unwritableTargetFails();
     void renderSamplePng();
+    void renderColumnSheetPng();
 
 private:
     QTemporaryDir m_dir;
@@ -383,6 +385,113 @@ void TestQRExport::renderSamplePng()
     QVERIFY(inkTitle > 100);
     QCOMPARE(inkMargin, 0);
     const QByteArray target = qgetenv("KV_PRINT_SAMPLE");
+    if (!target.isEmpty())
+        QVERIFY(img.save(QString::fromLocal8Bit(target)));
+}
+
+void TestQRExport::renderColumnSheetPng()
+{
+    // A sheet laid out like the two-column form: rotated mark, framed titles, multi-line row
+    // names whose column rules run through, signatures. KV_PRINT_SHEET_SAMPLE names a PNG.
+    TQuickRep rep;
+    TMemoryDataSource data({QStringLiteral("NAME"), QStringLiteral("ROWNUM"), QStringLiteral("COL1"), QStringLiteral("COL2")});
+    data.appendRecord({QStringLiteral("Нематериальные активы"), QStringLiteral("110"), 1500.0, 1750.25});
+    data.appendRecord({QStringLiteral("Основные средства, включая здания, сооружения, машины и оборудование, транспортные средства"), QStringLiteral("120"), 2000000.0, 2100000.0});
+    data.appendRecord({QStringLiteral("Итого по разделу I"), QStringLiteral("190"), 2001500.0, 2101750.25});
+    data.setDisplayFormat(QStringLiteral("COL1"), QStringLiteral("#,##0.##"));
+    data.setDisplayFormat(QStringLiteral("COL2"), QStringLiteral("#,##0.##"));
+    rep.setDataSource(&data);
+    rep.Page.LeftMargin = 20;
+    TQRBand *title = rep.addBand(rbTitle, QStringLiteral("TitleBand1"));
+    title->Height = 22;
+    auto *mark = new TQRLabel(title, QStringLiteral("Сводный"));
+    mark->setGeometry(0, 0, 20, 12);
+    mark->Angle = 45;
+    QFont f8(QStringLiteral("Arial"));
+    f8.setPointSizeF(8);
+    mark->setFont(f8);
+    auto *name = new TQRLabel(title, QStringLiteral("Бухгалтерский баланс"));
+    QFont f14(QStringLiteral("Arial"));
+    f14.setPointSizeF(14);
+    f14.setBold(true);
+    name->setFont(f14);
+    name->AlignToBand = true;
+    name->Alignment = Qt::AlignHCenter;
+    name->setGeometry(0, 8, 180, 8);
+    TQRBand *child = rep.addChildBand(title, QStringLiteral("ChildBand1"));
+    child->Height = 12;
+    child->Frame.DrawTop = child->Frame.DrawLeft = child->Frame.DrawRight = true;
+    const QStringList titles{QStringLiteral("Актив"), QStringLiteral("Код"), QStringLiteral("На начало отчетного года"), QStringLiteral("На конец отчетного периода")};
+    const double lefts[] = {0, 89.2, 101.6, 138.4};
+    const double widths[] = {89.2, 12.4, 36.8, 36.8};
+    QFont serif(QStringLiteral("Times New Roman"));
+    serif.setPointSizeF(10);
+    for (int i = 0; i < 4; ++i) {
+        auto *l = new TQRLabel(child, titles.at(i));
+        l->setGeometry(lefts[i], 0.5, widths[i], 11);
+        l->Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+        l->WordWrap = true;
+        l->setFont(serif);
+        l->Frame.DrawLeft = i > 0;
+    }
+    TQRBand *numbers = rep.addBand(rbColumnHeader, QStringLiteral("ColumnHeaderBand1"));
+    numbers->Height = 5;
+    numbers->Frame.setAll(true);
+    TQRBand *detail = rep.addBand(rbDetail, QStringLiteral("DetailBand1"));
+    detail->Height = 5;
+    detail->Frame.DrawLeft = detail->Frame.DrawRight = detail->Frame.DrawBottom = true;
+    const QStringList fields{QStringLiteral("NAME"), QStringLiteral("ROWNUM"), QStringLiteral("COL1"), QStringLiteral("COL2")};
+    for (int i = 0; i < 4; ++i) {
+        auto *n = new TQRLabel(numbers, QString::number(i + 1));
+        n->setGeometry(lefts[i], 0.3, widths[i], 4.5);
+        n->Alignment = Qt::AlignHCenter;
+        n->Frame.DrawLeft = i > 0;
+        auto *t = new TQRDBText(detail, fields.at(i));
+        t->setGeometry(lefts[i] + 1, 0.3, widths[i] - 2, 4.5);
+        t->setFont(serif);
+        t->Alignment = i == 0 ? Qt::AlignLeft : (i == 1 ? Qt::AlignHCenter : Qt::AlignRight);
+        t->AutoStretch = i == 0;
+    }
+    for (int i = 1; i < 4; ++i) {
+        auto *rule = new TQRLabel(detail, QString());
+        rule->setGeometry(lefts[i], 0, 0.1, 5);
+        rule->Frame.DrawLeft = true;
+        rule->FrameToBandBottom = true;
+    }
+    TQRBand *summary = rep.addBand(rbSummary, QStringLiteral("SummaryBand1"));
+    summary->Height = 20;
+    (new TQRLabel(summary, QStringLiteral("Руководитель")))->setGeometry(10, 8, 40, 5);
+    (new TQRLabel(summary, QStringLiteral("Иванов И. И.")))->setGeometry(60, 8, 40, 5);
+    TQRBand *footer = rep.addBand(rbPageFooter, QStringLiteral("PageFooterBand1"));
+    footer->Height = 6;
+    footer->setFont(f8);
+    auto *date = new TQRSysData(footer, TQRSysData::qrsDateTime);
+    date->Alignment = Qt::AlignRight;
+    date->setGeometry(100, 1, 80, 4);
+
+    const TQRPage page = rep.generate()->page(1);
+    // The second row grew to two lines: the rules of its columns reach its bottom.
+    const QString longName = data.fieldValue(QStringLiteral("NAME")).toString();
+    Q_UNUSED(longName);
+    double top120 = 0, top190 = 0;
+    for (const TQRDrawCommand &c : page.commands()) {
+        if (c.kind == TQRDrawCommand::Text && c.text == QLatin1String("120")) top120 = c.rect.top();
+        if (c.kind == TQRDrawCommand::Text && c.text == QLatin1String("190")) top190 = c.rect.top();
+    }
+    QVERIFY(top190 - top120 > 8);
+    int longRules = 0;
+    for (const TQRDrawCommand &c : page.commands())
+        if (c.kind == TQRDrawCommand::Line && std::abs(c.rect.top() - (top120 - 0.3)) < 0.01
+            && std::abs(c.rect.bottom() - (top190 - 0.3)) < 0.01 && c.rect.left() == c.rect.right())
+            ++longRules;
+    QCOMPARE(longRules, 3 + 2);  // three column rules and the band's two sides
+    const double pxPerMm = 150 / 25.4;
+    QImage img(int(210 * pxPerMm), int(297 * pxPerMm), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    page.paint(&p, pxPerMm);
+    p.end();
+    const QByteArray target = qgetenv("KV_PRINT_SHEET_SAMPLE");
     if (!target.isEmpty())
         QVERIFY(img.save(QString::fromLocal8Bit(target)));
 }

@@ -110,6 +110,7 @@ private slots:
     void columnsFlowSideBySide();
     void reportBeforePrintCancels();
     void badExpressionFailsClearly();
+    void systemData();
     void displayFormats_data();
     void displayFormats();
 };
@@ -418,6 +419,24 @@ void TestQuickRep::displayFormats()
     QString want = expected;
     want.replace(QLatin1Char(' '), QChar(0x00A0));
     QCOMPARE(printed, want);
+}
+
+void TestQuickRep::systemData()
+{
+    TQuickRep rep;
+    TQRBand *footer = rep.addBand(rbPageFooter);
+    auto *when = new TQRSysData(footer, TQRSysData::qrsDateTime);
+    auto *title = new TQRSysData(footer, TQRSysData::qrsReportTitle);
+    title->Text = QStringLiteral("Отчет: ");
+    title->setGeometry(0, 6, 60, 5);
+    rep.ReportTitle = QStringLiteral("Баланс");
+    TQRPrinter *p = rep.generate();
+    const QDateTime at = rep.printDateTime();
+    QVERIFY(qAbs(at.secsTo(QDateTime::currentDateTime())) < 60);
+    const QStringList texts = p->page(1).texts();
+    QVERIFY2(texts.contains(at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))), qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY(texts.contains(QStringLiteral("Отчет: Баланс")));
+    Q_UNUSED(when);
 }
 
 QTEST_MAIN(TestQuickRep)
