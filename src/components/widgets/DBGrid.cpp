@@ -4,12 +4,17 @@
 #include "components/widgets/GridIndicator.h"
 
 #include "components/MessageService.h"
+#include "components/Guard.h"
+#include "components/db/DataLink.h"
+#include "components/db/DataSetModel.h"
+#include "components/db/DataSource.h"
 #include "components/db/DisplayFormat.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -21,6 +26,35 @@ public:
     using QTableView::edit;
 };
 } // namespace
+
+// Follows the data set's cursor: when the data set moves (Locate, First, a refresh) the grid's
+// current row moves with it.
+class TrGridLink : public TDataLink
+{
+public:
+    explicit TrGridLink(TrDBGrid *grid)
+        : m_grid(grid)
+    {
+    }
+
+protected:
+    void ActiveChanged() override { Later(); }
+    void DataSetChanged() override { Later(); }
+    void DataSetScrolled(int) override { Later(); }
+    void LayoutChanged() override { Later(); }
+
+private:
+    // After the model has seen the same notification.
+    void Later()
+    {
+        QMetaObject::invokeMethod(m_grid, [g = QPointer<TrDBGrid>(m_grid)] {
+            if (g)
+                g->FollowDataSet();
+        }, Qt::QueuedConnection);
+    }
+
+    TrDBGrid *m_grid;
+};
 
 TrDBGrid::TrDBGrid(QWidget *parent)
     : QTableView(parent)
@@ -48,7 +82,99 @@ TrDBGrid::TrDBGrid(QWidget *parent)
     SetupFrozenView();
 }
 
-TrDBGrid::~TrDBGrid() = default;
+TrDBGrid::~TrDBGrid()
+{
+    if (m_link)
+        m_link->SetDataSource(nullptr);
+}
+
+void TrDBGrid::SetDataSource(TDataSource *source)
+{
+    if (source == m_dataSource && m_dataSetModel)
+        return;
+    m_dataSource = source;
+    TDataSetModel *old = m_dataSetModel;
+    m_dataSetModel = nullptr;
+    if (!m_link)
+        m_link = std::make_unique<TrGridLink>(this);
+    m_link->SetDataSource(source);
+    if (source) {
+        m_dataSetModel = new TDataSetModel(source, this);
+        m_dataSetModel->OnEditError = [this](std::exception_ptr error) {
+            Guarded([&] { std::rethrow_exception(error); }, this);
+        };
+        setModel(m_dataSetModel);
+        connect(m_dataSetModel, &QAbstractItemModel::modelReset, this, [this] {
+            ApplyFieldWidths();
+            FollowDataSet();
+        });
+        ApplyFieldWidths();
+        FollowDataSet();
+    } else {
+        setModel(nullptr);
+    }
+    delete old;
+}
+
+TField *TrDBGrid::ColumnField(int column) const
+{
+    return m_dataSetModel ? m_dataSetModel->FieldAt(column) : nullptr;
+}
+
+int TrDBGrid::FieldColumn(const QString &fieldName) const
+{
+    if (!m_dataSetModel || !m_dataSetModel->DataSet())
+        return -1;
+    const TField *field = m_dataSetModel->DataSet()->FindField(fieldName);
+    return field ? m_dataSetModel->ColumnOfField(field) : -1;
+}
+
+TField *TrDBGrid::SelectedField() const
+{
+    return ColumnField(SelectedColumn());
+}
+
+void TrDBGrid::SetSelectedField(const QString &fieldName)
+{
+    const int column = FieldColumn(fieldName);
+    if (column >= 0)
+        SetSelectedColumn(column);
+}
+
+void TrDBGrid::ApplyFieldWidths()
+{
+    if (!m_dataSetModel)
+        return;
+    for (int c = 0; c < m_dataSetModel->columnCount(); ++c) {
+        const TField *field = m_dataSetModel->FieldAt(c);
+        if (!field)
+            continue;
+        const auto found = m_widthChars.constFind(field->FieldName().toUpper());
+        const int chars = found != m_widthChars.constEnd() ? *found : qBound(1, field->DisplayWidth(), 80);
+        setColumnWidth(c, CharsWidth(chars));
+    }
+    SyncFrozenColumns();
+}
+
+void TrDBGrid::FollowDataSet()
+{
+    // The cursor of the data set decides the grid's current row.
+    TDataSet *ds = m_dataSetModel ? m_dataSetModel->DataSet() : nullptr;
+    if (!ds || !ds->Active() || !model() || m_following)
+        return;
+    const int row = ds->CurrentIndex();
+    if (row < 0 || row >= model()->rowCount())
+        return;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    m_following = true;
+    int column = current.isValid() ? current.column() : FirstScrollingColumn();
+    if (column < 0)
+        column = 0;
+    setCurrentIndex(model()->index(row, column));
+    m_following = false;
+}
 
 void TrDBGrid::SetupFrozenView()
 {
@@ -210,6 +336,17 @@ QModelIndex TrDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
 void TrDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    if (!m_following && m_dataSetModel && current.isValid() && (!previous.isValid() || current.row() != previous.row())) {
+        TDataSet *ds = m_dataSetModel->DataSet();
+        if (ds && ds->Active() && ds->CurrentIndex() != current.row()) {
+            m_following = true;
+            // Leaving a row posts it, as the data set does on every move.
+            Guarded([&] { ds->SetRecNo(current.row() + 1); }, this);
+            m_following = false;
+            if (ds->CurrentIndex() != current.row())
+                FollowDataSet(); // the move was refused (a post failed): stay on the record
+        }
+    }
     verticalHeader()->viewport()->update();
     if (m_frozen)
         m_frozen->viewport()->update();
@@ -227,6 +364,8 @@ bool TrDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
 
 void TrDBGrid::SetColumnWidthChars(int column, int chars)
 {
+    if (const TField *field = ColumnField(column))
+        m_widthChars.insert(field->FieldName().toUpper(), chars);
     setColumnWidth(column, CharsWidth(chars));
     if (column < m_fixedCols) {
         m_frozen->setColumnWidth(column, columnWidth(column));
@@ -421,6 +560,17 @@ QString TrDBGrid::EditText(const QModelIndex &index) const
 
 bool TrDBGrid::DefaultIsNumericColumn(int column) const
 {
+    if (const TField *field = ColumnField(column)) {
+        switch (field->DataType()) {
+        case ftFloat:
+        case ftInteger:
+        case ftSmallint:
+        case ftLargeint:
+            return true;
+        default:
+            return false;
+        }
+    }
     if (!model() || model()->rowCount() == 0)
         return false;
     const QModelIndex index = currentIndex().isValid() ? model()->index(currentIndex().row(), column)

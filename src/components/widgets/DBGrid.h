@@ -12,13 +12,17 @@
 
 #include <QTableView>
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
 
 class QPainter;
 class TDataSource;
 class TDataSetModel;
 class TField;
 class TrDBGridDelegate;
+class TrGridLink;
 
 class TrDBGrid : public QTableView
 {
@@ -49,7 +53,8 @@ public:
     void SetFixedCols(int count);
 
     // Sets a column's width to that of a run of "0" characters in the grid's font, with the
-    // cell's margins.
+    // cell's margins. With a data source the width stays with the column's field when the model
+    // is rebuilt (a filter or refresh); other fields get their display width.
     void SetColumnWidthChars(int column, int chars);
     int CharsWidth(int chars) const;
 
@@ -114,6 +119,9 @@ protected:
 
 private:
     friend class TrDBGridDelegate;
+    friend class TrGridLink;
+    void FollowDataSet();
+    void ApplyFieldWidths();
     void SetupFrozenView();
     void UpdateFrozenGeometry();
     void SyncFrozenColumns();
@@ -124,6 +132,9 @@ private:
 
     TDataSource *m_dataSource = nullptr;
     TDataSetModel *m_dataSetModel = nullptr;
+    std::unique_ptr<TrGridLink> m_link;
+    QHash<QString, int> m_widthChars; // by upper-case field name
+    bool m_following = false;
     TrDBGridDelegate *m_delegate = nullptr;
     QTableView *m_frozen = nullptr;
     int m_fixedCols = 0;
