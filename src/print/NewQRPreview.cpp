@@ -379,12 +379,12 @@ void TrNewQRPreview::createStatusBar()
     m_progressPanel = new QWidget;
     m_progressPanel->setObjectName(QStringLiteral("StatusPanel3"));
     m_progressPanel->setFixedWidth(192);
-    m_progress = new QProgressBar(m_progressPanel);
+    // The bar lies over the status bar itself, not inside panel 3, so it may reach past it.
+    m_progress = new QProgressBar(sb);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(false);
     m_progress->setVisible(false);
-    m_progress->setGeometry(0, 2, 192, 14);
     sb->addWidget(m_panel[0]);
     sb->addWidget(m_panel[1]);
     sb->addWidget(m_progressPanel);
@@ -403,7 +403,9 @@ bool TrNewQRPreview::eventFilter(QObject *watched, QEvent *event)
 
 void TrNewQRPreview::layoutStatusPanels()
 {
-    // A narrow status bar gives the progress panel only what panels 1 and 2 leave.
+    // A narrow status bar gives panel 3 only what panels 1 and 2, the height and 3 pixels
+    // leave; the progress bar sits 2 pixels below the top, 3 pixels right of panel 1 and is
+    // 48 pixels wider than panel 3.
     QStatusBar *sb = statusBar();
     const int p1 = m_panel[0]->width();
     const int p2 = m_panel[1]->width();
@@ -411,7 +413,8 @@ void TrNewQRPreview::layoutStatusPanels()
     if (sb->width() - p1 - sb->height() - 3 < p1 + p2 + 225)
         w3 = std::max(0, sb->width() - p1 - p2 - sb->height() - 3);
     m_progressPanel->setFixedWidth(w3);
-    m_progress->setGeometry(3, 2, std::max(0, w3 - 3), std::max(4, sb->height() - 6));
+    m_progress->setGeometry(m_panel[0]->geometry().right() + 1 + 3, 2, w3 + 48, std::max(4, sb->height() - 4));
+    m_progress->raise();
 }
 
 // ---- notifications ----------------------------------------------------------------------

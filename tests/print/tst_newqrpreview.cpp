@@ -115,6 +115,7 @@ private slots:
     void prepareShowsProgressWindow_data();
     void prepareShowsProgressWindow();
     void sampleScreenshot();
+    void printerSetUpPrintsTheChosenPages();
     void generationErrorReachesErrorHandler();
     void messagesGoThroughMessageService();
 
@@ -126,6 +127,7 @@ private:
     QStringList m_printed;
     QString m_fileName;
     int m_filterIndex = 1;
+    int m_printerCount = 0;
 };
 
 void TestNewQRPreview::initTestCase()
@@ -144,7 +146,7 @@ void TestNewQRPreview::initTestCase()
     TPrintServices::PrinterFactory = [this] {
         auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
         p->setOutputFormat(QPrinter::PdfFormat);
-        const QString file = m_dir.filePath(QStringLiteral("print-%1.pdf").arg(m_printed.size() + 1));
+        const QString file = m_dir.filePath(QStringLiteral("print-%1.pdf").arg(++m_printerCount));
         p->setOutputFileName(file);
         m_printed.append(file);
         return p;
@@ -395,6 +397,9 @@ void TestNewQRPreview::busyWhileGenerating()
     QCOMPARE(p->state(), TQRPrinter::Generating);
     QVERIFY(p->pageCount() >= 1);  // the first page is there at once
     QTRY_VERIFY(window()->isBusy());
+    auto *bar = window()->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+    QVERIFY(!bar->isHidden());
+    QVERIFY(bar->value() >= 1 && bar->value() <= 99);
     window()->updateActions();
     for (const char *n : {"AVPrint", "AVPrinterSetUp", "AVSave", "AVLoad", "AVRepreview", "AVPageSetup"})
         QVERIFY2(!enabled(n), n);
@@ -405,7 +410,7 @@ void TestNewQRPreview::busyWhileGenerating()
     for (const char *n : {"AVPrint", "AVPrinterSetUp", "AVSave", "AVLoad", "AVRepreview", "AVPageSetup"})
         QVERIFY2(enabled(n), n);
     QCOMPARE(p->pageCount(), 75);  // 27 rows under the title, then 27 to a page
-    QVERIFY(!window()->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->isVisible());
+    QVERIFY(bar->isHidden());
 }
 
 void TestNewQRPreview::saveFilterList()
@@ -686,6 +691,35 @@ void TestNewQRPreview::messagesGoThroughMessageService()
     TMessageService::SetAnswerer(nullptr);
     TPrintServices::MessageBoxHook = hook;
     QCOMPARE(shown, QStringList{QStringLiteral("Отчетность: Файл не создан")});
+}
+
+void TestNewQRPreview::printerSetUpPrintsTheChosenPages()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    Report r(QStringLiteral("Пять страниц"), 120);
+    r.attach();
+    int asked = 0;
+    TPrintServices::PrintDialogHook = [&asked](QPrinter *printer, QWidget *) {
+        ++asked;
+        printer->setPrintRange(QPrinter::PageRange);
+        printer->setFromTo(2, 3);
+        return true;
+    };
+    trigger("AVPrinterSetUp");
+    TPrintServices::PrintDialogHook = [&asked](QPrinter *, QWidget *) { ++asked; return false; };
+    trigger("AVPrinterSetUp");  // cancelled: nothing printed
+    TPrintServices::PrintDialogHook = nullptr;
+    QCOMPARE(asked, 2);
+    QCOMPARE(m_printed.size(), 2);
+    QVERIFY(!QFile::exists(m_printed.at(1)));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {m_printed.at(0), QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(text.count(QLatin1Char('\f')), 2);
+    QVERIFY(text.contains(QStringLiteral("Пять страниц строка 28")));   // first row of page 2
+    QVERIFY(!text.contains(QStringLiteral("Пять страниц строка 27\n")));
 }
 
 QTEST_MAIN(TestNewQRPreview)
