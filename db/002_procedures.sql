@@ -819,9 +819,9 @@ END^
 /* Text of one element of a condition for the error list: "[010]", "[гр.3]", "[010, гр.3]",
    with the template's code in front when it is not the condition's own template. */
 CREATE FUNCTION RP_ELEMTEXT (ROWNUM INTEGER, RNS SMALLINT, COLNUM INTEGER, REPCODE VARCHAR(20))
-RETURNS VARCHAR(80)
+RETURNS VARCHAR(160) CHARACTER SET UTF8
 AS
-DECLARE S VARCHAR(80) = '';
+DECLARE S VARCHAR(160) CHARACTER SET UTF8 = '';
 BEGIN
     IF (ROWNUM IS NOT NULL) THEN
         S = LPAD(ROWNUM, COALESCE(RNS, 1), '0');
