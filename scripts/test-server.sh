@@ -83,7 +83,13 @@ make_root() {
     mkdir -p "$root" "$dir/lock" "$dir/tmp" "$dir/data"
     chmod 700 "$dir/lock" "$dir/tmp"
     local item
-    for item in plugins intl lib UDF firebird.msg; do
+    # The character sets module is looked up through its configuration file's own folder,
+    # which must be a real folder of this root (a link to the system's is not followed).
+    if [ ! -d "$root/intl" ] || [ -L "$root/intl" ]; then
+        rm -f "$root/intl"
+        cp -rL "$fb_home_dist/intl" "$root/intl"
+    fi
+    for item in plugins lib UDF firebird.msg; do
         if [ -e "$fb_home_dist/$item" ] && [ ! -e "$root/$item" ]; then
             ln -s "$fb_home_dist/$item" "$root/$item"
         fi

@@ -1,6 +1,8 @@
 #include "app/DBVersion.h"
 
 #include "components/Errors.h"
+#include "components/db/Database.h"
+#include "components/db/FbClient.h"
 
 QString DBCodeValue;
 QString DBVersionValue;
@@ -73,4 +75,41 @@ bool CheckDBVersion(const QString &minimum, const QString &maximum, bool raiseOn
                                          + QStringLiteral(" или выше."));
     throw EAnyError(kCheckTitle, QStringLiteral("Требуется база данных версии ") + maximum
                                      + QStringLiteral(" или ниже."));
+}
+
+void ReadDBVersion(TDatabase &database)
+{
+    DBCodeValue.clear();
+    auto transaction = database.StartReadTransaction();
+    fb::Statement query(*transaction, QStringLiteral("SELECT * FROM R_Version"));
+    query.execute();
+    QString code;
+    QString version;
+    int counter = 0;
+    if (query.fetch()) {
+        auto text = [&](const char *name) {
+            const int column = query.columnIndex(QString::fromLatin1(name));
+            return column >= 0 && !query.isNull(column) ? query.value(column).toString().trimmed() : QString();
+        };
+        code = text("DBCODE");
+        version = text("VERSION");
+        counter = text("COUNTER").toInt();
+    }
+    query.close();
+    transaction->commit();
+    DBCodeValue = code;
+    DBVersionValue = version;
+    DBCounterValue = counter;
+}
+
+void VeskAfterConnect(TDatabase *database)
+{
+    try {
+        ReadDBVersion(*database);
+        CheckDBCode(QString::fromLatin1(RequiredDBCode), true);
+        CheckDBVersion(QString::fromLatin1(RequiredDBVersion), QString(), true);
+    } catch (...) {
+        database->Close();
+        throw;
+    }
 }

@@ -22,6 +22,11 @@ inline constexpr const char *RequiredDBVersion = "1.1.15";
 // read leaves it empty; a missing table raises the engine's error.
 void ReadDBVersion(TDatabase &database);
 
+// The after-connect event of the program's connection: reads the version, checks the type
+// "vesk" and the lowest version "1.1.15". A failure closes the database and goes on, so the
+// connect fails.
+void VeskAfterConnect(TDatabase *database);
+
 // Compares code with DBCodeValue without regard to case. On a mismatch raises EAnyError when
 // raiseOnMismatch is set, otherwise returns false.
 bool CheckDBCode(const QString &code, bool raiseOnMismatch);

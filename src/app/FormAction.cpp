@@ -3,11 +3,12 @@
 #include "ui_FormAction.h"
 
 #include "app/DialogHelp.h"
-#include "app/Resources.h"
+#include "components/Resources.h"
 #include "components/Guard.h"
 
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QStyle>
 
 TFormAction::TFormAction(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFormAction>())
 {
@@ -17,9 +18,9 @@ TFormAction::TFormAction(QWidget *parent) : QDialog(parent), ui(std::make_unique
     SetHelpContext(this, 20300);
     SetHelpContext(ui->BitBtn1, 20301);
     SetHelpContext(ui->BitBtn2, 20302);
-    ui->BitBtn1->setIcon(LoadResourceIcon(QStringLiteral("BBIGNORE")));
-    ui->BitBtn2->setIcon(LoadResourceIcon(QStringLiteral("BBCANCEL")));
-    ui->BitBtn3->setIcon(LoadResourceIcon(QStringLiteral("BBHELP")));
+    ui->BitBtn1->setIcon(TResources::LoadGlyph(QStringLiteral("BBIGNORE"), 2));
+    ui->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ui->BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     ConnectGuarded(ui->BitBtn1, &QPushButton::clicked, this, &TFormAction::BitBtn1Click);
     ConnectGuarded(ui->BitBtn2, &QPushButton::clicked, this, [this] { reject(); });
     ConnectGuarded(ui->BitBtn3, &QPushButton::clicked, this, [this] { ShowWindowHelp(this); });

@@ -1,8 +1,6 @@
 #pragma once
 
-// An ordered list of equally sized images (menu and tool-bar glyphs, status signs). Strips are
-// split into images of the list's size; the strip's own transparent colour (its bottom-left
-// pixel, as glyph bitmaps are drawn) becomes the mask.
+// An ordered list of equally sized images (menu and tool-bar glyphs, status signs).
 
 #include <QIcon>
 #include <QList>
@@ -17,9 +15,9 @@ public:
     QSize Size() const { return m_size; }
     int Count() const { return int(m_images.size()); }
 
-    // Appends the images of a strip, left to right; a strip narrower than one image adds none.
-    // Returns the index of the first image appended.
-    int AddStrip(const QPixmap &strip);
+    // Appends the images of a glyph strip resource, split into images of the list's size.
+    // Returns the index of the first image appended. A missing resource raises EResNotFound.
+    int AddStrip(const QString &resourceName);
     // Appends one image (scaled to the list's size when it differs).
     int Add(const QPixmap &image);
 

@@ -2,7 +2,7 @@
 
 #include "ui_Logo.h"
 
-#include "app/Resources.h"
+#include "components/Resources.h"
 #include "app/VersionInfo.h"
 #include "components/rLabel.h"
 
@@ -32,7 +32,7 @@ TLogo::TLogo(int depth, QWidget *parent) : QWidget(parent), ui(std::make_unique<
 
     if (depth <= 0)
         depth = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->depth() : 24;
-    ui->Image1->setPixmap(LoadResourceBitmap(LogoPictureName(depth)));
+    ui->Image1->setPixmap(TResources::LoadPixmap(LogoPictureName(depth), rkGIF));
 
     const QColor navy(0, 0, 128);
     ui->RxLabel1->SetAutoSize(false);
@@ -88,7 +88,7 @@ void TLogo::SetShowPicture(bool show)
 
 void TLogo::LoadPicture(const QString &bitmapName)
 {
-    const QPixmap picture = LoadResourceBitmap(bitmapName);
+    const QPixmap picture = TResources::LoadPixmap(bitmapName, rkBitmap);
     ui->Image2->setPixmap(picture);
     ui->Image2->resize(picture.size());
 }

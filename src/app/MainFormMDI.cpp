@@ -3,7 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/AppSettings.h"
 #include "app/BandGripStyle.h"
-#include "app/Resources.h"
+#include "app/FormDBInfo.h"
 #include "app/HelpSystem.h"
 #include "app/SystemUser.h"
 #include "components/ErrorHandler.h"
@@ -495,8 +495,7 @@ QLabel *TMainFormMDI::StatusPanel(int index) const
 
 int TMainFormMDI::AppendStrip(const QString &resourceName)
 {
-    const QPixmap strip = LoadResourceBitmap(resourceName);
-    return m_mainImages.AddStrip(strip);
+    return m_mainImages.AddStrip(resourceName);
 }
 
 void TMainFormMDI::SetActionImage(QAction *action, int index)
@@ -712,6 +711,8 @@ void TMainFormMDI::ADictExecute()
 
 void TMainFormMDI::DBProp1Click()
 {
+    TFormDBInfo dialog(ConnectedDatabase(), this);
+    TMessageService::ExecDialog(dialog);
 }
 
 void TMainFormMDI::AFindExecute(bool)

@@ -24,6 +24,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TDataSource;
+class TDatabase;
 class TErrorHandler;
 class TLauncher;
 class TrDBActions;
@@ -96,6 +97,8 @@ public:
     // The error handler's user name: the operating-system user with " (ОС)"; the main window
     // gives the database user while connected.
     virtual QString DBUserName() const;
+    // The program's database connection (the properties window shows it); none in the bare frame.
+    virtual TDatabase *ConnectedDatabase() const { return nullptr; }
 
     // Prints the image of a window on a printer, scaled to the page.
     static void PrintWindowImage(QWidget *window, QPrinter &printer);

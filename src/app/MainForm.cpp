@@ -1,0 +1,409 @@
+#include "app/MainForm.h"
+
+#include "app/AppSettings.h"
+#include "app/ChildWindows.h"
+#include "app/Logo.h"
+#include "app/rDBConnect.h"
+#include "components/ErrorHandler.h"
+#include "components/Guard.h"
+#include "components/Launcher.h"
+#include "components/MessageService.h"
+#include "components/Registry.h"
+#include "components/Resources.h"
+#include "components/rDLLloader.h"
+#include "model/DialogOpeners.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinterInfo>
+#include <QToolBar>
+#include <QToolButton>
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+const char *const kHintProperty = "kvHint";
+
+std::function<bool()> &PrinterCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+// The plug-in's entry points; the library exports them as plain C functions.
+using TPiInit = void (*)(void *applicationWindow, void *databaseHandle);
+using TPiCall = void (*)();
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent)
+    : TMainFormMDI(parent), m_connect(std::make_unique<TrDBConnect>()), m_launcher(std::make_unique<TLauncher>()),
+      m_loader(std::make_unique<TrDLLloader>())
+{
+    setObjectName(QStringLiteral("MainForm"));
+    m_connect->setObjectName(QStringLiteral("VeskConnect"));
+    m_launcher->setObjectName(QStringLiteral("Launcher1"));
+    m_launcher->OnFinished = [this](TLauncher *) { Guarded([this] { Launcher1Finished(); }, this); };
+    m_loader->setObjectName(QStringLiteral("rDLLloader1"));
+    m_loader->SetLibraryName(QStringLiteral("eximp.dll"));
+    m_loader->SetRequiredProcs({QStringLiteral("piInit"), QStringLiteral("piExport"), QStringLiteral("piImport"),
+                                QStringLiteral("piDone")});
+    m_loader->AfterLoadLibrary = [this](TrDLLloader *) { rDLLloader1AfterLoadLibrary(); };
+    m_loader->BeforeFreeLibrary = [this](TrDLLloader *) { rDLLloader1BeforeFreeLibrary(); };
+
+    ErrorHandler1()->SetIniFile(QStringLiteral("VeskErr.ini"));
+    ErrorHandler1()->SetLogFile(QStringLiteral("VeskErr.log"));
+
+    CreateReportActions();
+    CreateReportMenus();
+    CreateReportToolBars();
+    FormCreate();
+    UpdateActions();
+}
+
+TMainForm::~TMainForm()
+{
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+// --- creation ------------------------------------------------------------------------------
+
+void TMainForm::CreateReportActions()
+{
+    auto make = [this](const QString &name, const QString &caption, const QString &hint) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(name);
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+        action->setProperty(kHintProperty, hint);
+        addAction(action);
+        return action;
+    };
+    ASetupRep = make(QStringLiteral("ASetupRep"), QStringLiteral("&Отчеты"), QStringLiteral("Настройка отчетов"));
+    AListRep = make(QStringLiteral("AListRep"), QStringLiteral("&Список"), QStringLiteral("Список отчетов"));
+    AEditRep = make(QStringLiteral("AEditRep"), QStringLiteral("&Изменить данные..."), QStringLiteral("Изменить данные"));
+    AViewRep = make(QStringLiteral("AViewRep"), QStringLiteral("&Просмотреть данные..."),
+                    QStringLiteral("Просмотреть данные"));
+    ACalcRep = make(QStringLiteral("ACalcRep"), QStringLiteral("Р&ассчитать данные..."),
+                    QStringLiteral("Рассчитать данные"));
+    ACheckRep = make(QStringLiteral("ACheckRep"), QStringLiteral("Про&верить"), QStringLiteral("Проверить данные"));
+    ASaveRep = make(QStringLiteral("ASaveRep"), QStringLiteral("Со&хранить"), QStringLiteral("Сохранить данные"));
+    APrintRep = make(QStringLiteral("APrintRep"), QStringLiteral("&Напечатать..."), QStringLiteral("Напечатать отчет"));
+    AExport = make(QStringLiteral("AExport"), QStringLiteral("Экспорт"), QStringLiteral("Экспорт"));
+    AImport = make(QStringLiteral("AImport"), QStringLiteral("Импорт"), QStringLiteral("Импорт"));
+    Summary1 = make(QStringLiteral("Summary1"), QStringLiteral("С&водные отчеты..."), QString());
+    RowDetail1 = make(QStringLiteral("RowDetail1"), QStringLiteral("&Расшифровки строк..."), QString());
+    ClearBuf1 = make(QStringLiteral("ClearBuf1"), QStringLiteral("О&чистка буфера..."), QString());
+    for (QAction *a : {ASetupRep, AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, APrintRep})
+        a->setProperty("kvCategory", QStringLiteral("Report"));
+    for (QAction *a : {AExport, AImport})
+        a->setProperty("kvCategory", QStringLiteral("ExportImport"));
+    for (QAction *a : {AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, APrintRep, ClearBuf1})
+        a->setEnabled(false);
+
+    ConnectGuarded(ASetupRep, &QAction::triggered, this, &TMainForm::ASetupRepExecute);
+    ConnectGuarded(AListRep, &QAction::triggered, this, &TMainForm::AListRepExecute);
+    ConnectGuarded(AEditRep, &QAction::triggered, this, [this] {
+        TDialogRequest request;
+        request.Mode = 1;
+        TDialogOpeners::Open(QStringLiteral("OpenFromRegister"), request);
+    });
+    ConnectGuarded(AViewRep, &QAction::triggered, this, [this] {
+        TDialogRequest request;
+        request.Mode = 2;
+        TDialogOpeners::Open(QStringLiteral("OpenFromRegister"), request);
+    });
+    ConnectGuarded(ACalcRep, &QAction::triggered, this, [this] { TChildWindows::Run(QStringLiteral("CalcRep"), this); });
+    ConnectGuarded(ACheckRep, &QAction::triggered, this,
+                   [this] { TChildWindows::Run(QStringLiteral("CheckRep"), this); });
+    ConnectGuarded(ASaveRep, &QAction::triggered, this, [this] { TChildWindows::Run(QStringLiteral("SaveRep"), this); });
+    ConnectGuarded(APrintRep, &QAction::triggered, this,
+                   [this] { TChildWindows::Run(QStringLiteral("PrintRep"), this); });
+    ConnectGuarded(AExport, &QAction::triggered, this, &TMainForm::AExportExecute);
+    ConnectGuarded(AImport, &QAction::triggered, this, &TMainForm::AImportExecute);
+    ConnectGuarded(Summary1, &QAction::triggered, this, &TMainForm::Summary1Click);
+    ConnectGuarded(RowDetail1, &QAction::triggered, this, &TMainForm::RowDetail1Click);
+    ConnectGuarded(ClearBuf1, &QAction::triggered, this, &TMainForm::ClearBuf1Click);
+}
+
+void TMainForm::CreateReportMenus()
+{
+    // "Сервис" directly after "&Подключить...".
+    Service1 = new QMenu(QStringLiteral("Сервис"), this);
+    Service1->setObjectName(QStringLiteral("Service1"));
+    Service1->addActions({AExport, AImport});
+    const QList<QAction *> dbItems = DataBase1->actions();
+    const qsizetype openAt = dbItems.indexOf(Open1);
+    DataBase1->insertMenu(openAt + 1 < dbItems.size() ? dbItems.at(openAt + 1) : nullptr, Service1);
+
+    // The frame's "На&стройка..." under "П&росмотр" becomes a submenu.
+    Setup1 = new QMenu(QStringLiteral("На&стройка..."), this);
+    Setup1->setObjectName(QStringLiteral("Setup1"));
+    Setup1->addActions({ASetupRep, ClearBuf1});
+    View2->insertMenu(SetupGridItem, Setup1);
+    View2->removeAction(SetupGridItem);
+
+    // "О&тчеты" between "&Настройка" and "&Справка".
+    Report1 = new QMenu(QStringLiteral("О&тчеты"), this);
+    Report1->setObjectName(QStringLiteral("Report1"));
+    Report1->addActions({AListRep, Summary1, RowDetail1});
+    Report1->addSeparator();
+    Report1->addActions({AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep});
+    Report1->addSeparator();
+    Report1->addAction(APrintRep);
+    menuBar()->insertMenu(Help1->menuAction(), Report1);
+    Report1->menuAction()->setEnabled(false);
+}
+
+void TMainForm::CreateReportToolBars()
+{
+    AddToolButton(ToolBarSpecial, ASetupRep, QStringLiteral("SBRep"));
+    ToolBarSpecial->addSeparator();
+    AddToolButton(ToolBarSpecial, AListRep, QStringLiteral("SBRepData"));
+    AddToolButton(ToolBarSpecial, AEditRep, QStringLiteral("SBEditData"));
+    AddToolButton(ToolBarSpecial, AViewRep, QStringLiteral("SBViewData"));
+    AddToolButton(ToolBarSpecial, ACalcRep, QStringLiteral("SBCalc"));
+    AddToolButton(ToolBarSpecial, ACheckRep, QStringLiteral("SBCheck"));
+    AddToolButton(ToolBarSpecial, ASaveRep, QStringLiteral("SBSaveData"));
+    AddToolButton(ToolBarPrint, APrintRep, QStringLiteral("SBPrint"));
+}
+
+void TMainForm::FormCreate()
+{
+    for (const QPixmap &sign : TResources::LoadGlyphStrip(QStringLiteral("GRID_SIGNAL"), m_gridImages.Size()))
+        m_gridImages.Add(sign);
+
+    SetActionImage(ADict, ActionImageIndex(ADict) + 1);
+
+    TRegistry registry;
+    if (registry.OpenKey(AppSettings::SuiteKey(), false)) {
+        m_launcher->ProgramName = registry.ReadString(QStringLiteral("Dictionary"));
+        registry.CloseKey();
+    }
+
+    SetActionImage(APrintRep, FirstPrintImage());
+    const int base = MainImages().AddStrip(QStringLiteral("RTB_REP"));
+    int i = 0;
+    for (QAction *a : {ASetupRep, AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep})
+        SetActionImage(a, base + i++);
+}
+
+// --- state ---------------------------------------------------------------------------------
+
+bool TMainForm::PrinterInstalled()
+{
+    if (PrinterCheck())
+        return PrinterCheck()();
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+void TMainForm::SetPrinterCheck(std::function<bool()> check)
+{
+    PrinterCheck() = std::move(check);
+}
+
+bool TMainForm::FilterButtonDown() const
+{
+    QToolButton *button = ToolButton(QStringLiteral("SBFilter"));
+    return button && button->isChecked();
+}
+
+void TMainForm::EnableWhenRegistered(QAction *action, const QString &name, bool enabled)
+{
+    const QString hint = action->property(kHintProperty).toString();
+    if (!TChildWindows::IsRegistered(name)) {
+        action->setEnabled(false);
+        const QString reason = QStringLiteral("Окно этой команды в программе пока отсутствует");
+        const QString text = hint.isEmpty() ? reason : hint + QStringLiteral(" (") + reason.toLower() + QLatin1Char(')');
+        action->setToolTip(text);
+        action->setStatusTip(text);
+        return;
+    }
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    action->setEnabled(enabled);
+}
+
+void TMainForm::UpdateActions()
+{
+    TMainFormMDI::UpdateActions();
+    if (!ASetupRep)
+        return; // still being created
+    const bool printer = PrinterInstalled();
+    APrintForm->setEnabled(APrintForm->isEnabled() && printer);
+    APrintGrid->setEnabled(APrintGrid->isEnabled() && printer);
+
+    const bool connected = DatabaseConnected();
+    EnableWhenRegistered(ASetupRep, QStringLiteral("FormRep"), true);
+    EnableWhenRegistered(AListRep, QStringLiteral("FormRepList"), ReportListOpen());
+    EnableWhenRegistered(Summary1, QStringLiteral("FormRepSum"), true);
+    EnableWhenRegistered(RowDetail1, QStringLiteral("FormRowDet"), true);
+    EnableWhenRegistered(ClearBuf1, QStringLiteral("ClearBuf"), connected);
+    EnableWhenRegistered(ASaveRep, QStringLiteral("SaveRep"),
+                         FindChildByName(QStringLiteral("FormRepData"))
+                             && TChildWindows::CanRun(QStringLiteral("SaveRep"), this));
+    QWidget *active = ActiveChild();
+    EnableWhenRegistered(APrintRep, QStringLiteral("PrintRep"),
+                         printer && active
+                             && active->objectName().compare(QStringLiteral("FormRepData"), Qt::CaseInsensitive) == 0
+                             && TChildWindows::CanRun(QStringLiteral("PrintRep"), this));
+    // The register window binds these to its data source while it is active; until then the
+    // figures commands have no entry to work on.
+    const bool registerActive =
+        active && active->objectName().compare(QStringLiteral("FormRepList"), Qt::CaseInsensitive) == 0;
+    EnableWhenRegistered(AEditRep, QStringLiteral("FormRepList"),
+                         registerActive && TDialogOpeners::IsRegistered(QStringLiteral("OpenFromRegister")));
+    EnableWhenRegistered(AViewRep, QStringLiteral("FormRepList"),
+                         registerActive && TDialogOpeners::IsRegistered(QStringLiteral("OpenFromRegister")));
+    EnableWhenRegistered(ACalcRep, QStringLiteral("CalcRep"),
+                         registerActive && TChildWindows::CanRun(QStringLiteral("CalcRep"), this));
+    EnableWhenRegistered(ACheckRep, QStringLiteral("CheckRep"),
+                         registerActive && TChildWindows::CanRun(QStringLiteral("CheckRep"), this));
+}
+
+// --- commands ------------------------------------------------------------------------------
+
+QWidget *TMainForm::OpenChildOnce(const QString &name, const QString &iconName)
+{
+    if (QWidget *existing = ChildByName(name)) {
+        RevealChild(existing);
+        return existing;
+    }
+    QWidget *window = TChildWindows::Create(name, this);
+    if (!window)
+        return nullptr;
+    if (window->objectName().isEmpty())
+        window->setObjectName(name);
+    if (!iconName.isEmpty()) {
+        const QIcon icon = TResources::LoadIcon(iconName);
+        if (!icon.isNull())
+            window->setWindowIcon(icon);
+    }
+    AddChild(window);
+    return window;
+}
+
+void TMainForm::ASetupRepExecute()
+{
+    m_formRep = OpenChildOnce(QStringLiteral("FormRep"), QStringLiteral("REPSETUP"));
+}
+
+void TMainForm::AListRepExecute()
+{
+    m_formRepList = OpenChildOnce(QStringLiteral("FormRepList"), QStringLiteral("REPORTS"));
+}
+
+void TMainForm::Summary1Click()
+{
+    TChildWindows::Create(QStringLiteral("FormRepSum"), this);
+}
+
+void TMainForm::RowDetail1Click()
+{
+    TChildWindows::Create(QStringLiteral("FormRowDet"), this);
+}
+
+void TMainForm::ClearBuf1Click()
+{
+    TChildWindows::Run(QStringLiteral("ClearBuf"), this);
+}
+
+void TMainForm::AFilterExecute()
+{
+    // The register's search dialog; a failure while showing it is deliberately not reported.
+    try {
+        TChildWindows::Create(QStringLiteral("FormRepFind"), this);
+    } catch (...) {
+    }
+}
+
+void TMainForm::ADictExecute()
+{
+    m_launcher->Execute();
+    if (QToolButton *button = ToolButton(QStringLiteral("SBDict")))
+        button->setEnabled(false);
+}
+
+void TMainForm::Launcher1Finished()
+{
+    if (QToolButton *button = ToolButton(QStringLiteral("SBDict")))
+        button->setEnabled(true);
+}
+
+void TMainForm::RunPlugin(const char *entry)
+{
+    m_loader->SetActive(true);
+    // The plug-in is released whatever the operation does; its error goes on afterwards.
+    struct Release {
+        TrDLLloader *loader;
+        ~Release()
+        {
+            Guarded([this] { loader->SetActive(false); });
+        }
+    } release{m_loader.get()};
+    if (auto call = reinterpret_cast<TPiCall>(m_loader->GetProc(QString::fromLatin1(entry))))
+        call();
+}
+
+void TMainForm::AExportExecute()
+{
+    RunPlugin("piExport");
+}
+
+void TMainForm::AImportExecute()
+{
+    RunPlugin("piImport");
+}
+
+void TMainForm::rDLLloader1AfterLoadLibrary()
+{
+    if (auto init = reinterpret_cast<TPiInit>(m_loader->GetProc(QStringLiteral("piInit"))))
+        init(reinterpret_cast<void *>(winId()), DatabaseHandle());
+}
+
+void TMainForm::rDLLloader1BeforeFreeLibrary()
+{
+    if (auto done = reinterpret_cast<TPiCall>(m_loader->GetProc(QStringLiteral("piDone"))))
+        done();
+}
+
+// --- closing -------------------------------------------------------------------------------
+
+bool TMainForm::CanOpenRepData()
+{
+    QWidget *window = ChildByName(QStringLiteral("FormRepData"));
+    if (!window)
+        return true;
+    if (window->property("Mode").toInt() == 2) {
+        QWidget *frame = window->parentWidget() ? window->parentWidget() : window;
+        frame->close();
+        return true;
+    }
+    ShowMessageBox(QStringLiteral("Не могу выполнить требуемое действие, так как\n"
+                                  "в этот момент выполняется корректировка данных.\n\n"
+                                  "Закройте окно с данными, а затем повторите действие."),
+                   QMessageBox::Warning);
+    return false;
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    return CanOpenRepData();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    bool allowed = false;
+    Guarded([&] { allowed = FormCloseQuery(); }, this);
+    if (!allowed) {
+        event->ignore();
+        return;
+    }
+    TMainFormMDI::closeEvent(event);
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// The main window: the MDI frame with the reporting commands, the export and import through
+// the plug-in, and the dictionaries program. It opens the database (Open1Click) at start-up and
+// from the menu, and refuses to close while a data window is being edited.
+// The windows the commands open register themselves in TChildWindows (app/ChildWindows.h);
+// a command whose window is not registered stays disabled and says so in its hint.
+
+#include "app/MainFormMDI.h"
+
+class QMenu;
+class TDM1;
+class TrDBActions;
+class TrDBConnect;
+class TrDLLloader;
+
+class TMainForm : public TMainFormMDI
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Opens a database: login, version check, configuration, tables. sender is the menu item,
+    // or null at start-up (then the splash window is shown again after the login).
+    void Open1Click(QObject *sender) override;
+
+    // The data module the window works on (DM1 of the program; tests give their own).
+    void SetDataModule(TDM1 *dm) { m_dm = dm; }
+    TDM1 *DataModule() const { return m_dm; }
+    TrDBConnect *VeskConnect() const { return m_connect.get(); }
+
+    // Whether a data window may be opened (and the program closed): none is open, or the open
+    // one only shows figures (it is closed then). An open one in new or edit mode refuses with
+    // a warning.
+    bool CanOpenRepData();
+
+    QString DBUserName() const override;
+    void UpdateActions() override;
+
+    TImageList &GridImages() { return m_gridImages; }
+    TLauncher *Launcher1() const { return m_launcher.get(); }
+    TrDLLloader *rDLLloader1() const { return m_loader.get(); }
+    // The frame's SBFilter button: down while the register is filtered by a search.
+    bool FilterButtonDown() const;
+
+    QAction *ASetupRep = nullptr;
+    QAction *AListRep = nullptr;
+    QAction *AEditRep = nullptr;
+    QAction *AViewRep = nullptr;
+    QAction *ACalcRep = nullptr;
+    QAction *ACheckRep = nullptr;
+    QAction *ASaveRep = nullptr;
+    QAction *APrintRep = nullptr;
+    QAction *AExport = nullptr;
+    QAction *AImport = nullptr;
+    QAction *Summary1 = nullptr;
+    QAction *RowDetail1 = nullptr;
+    QAction *ClearBuf1 = nullptr;
+    QMenu *Service1 = nullptr;  // "Сервис" under "&База данных"
+    QMenu *Setup1 = nullptr;    // "На&стройка..." under "П&росмотр"
+    QMenu *Report1 = nullptr;   // "О&тчеты"
+
+    // Whether a printer is installed (the print commands need one); tests may override.
+    static bool PrinterInstalled();
+    static void SetPrinterCheck(std::function<bool()> check);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool FormCloseQuery();
+
+    void AFilterExecute() override;
+    void ADictExecute() override;
+    void Launcher1Finished();
+    void ASetupRepExecute();
+    void AListRepExecute();
+    void AExportExecute();
+    void AImportExecute();
+    void Summary1Click();
+    void RowDetail1Click();
+    void ClearBuf1Click();
+    void rDLLloader1AfterLoadLibrary();
+    void rDLLloader1BeforeFreeLibrary();
+
+private:
+    void CreateReportActions();
+    void CreateReportMenus();
+    void CreateReportToolBars();
+    void FormCreate();
+    // Opens a registered child window once: reveals it when it exists, else creates it.
+    QWidget *OpenChildOnce(const QString &name, const QString &iconName);
+    void RunPlugin(const char *entry);
+    // Enables an action when its window is registered; otherwise disables it and names the
+    // reason in its hint.
+    void EnableWhenRegistered(QAction *action, const QString &name, bool enabled);
+    bool DatabaseConnected() const;
+    bool ReportListOpen() const;
+
+    TDM1 *m_dm = nullptr;
+    std::unique_ptr<TrDBConnect> m_connect;
+    std::unique_ptr<TLauncher> m_launcher;
+    std::unique_ptr<TrDLLloader> m_loader;
+    TImageList m_gridImages{QSize(12, 12)};
+    QWidget *m_formRep = nullptr;
+    QWidget *m_formRepList = nullptr;
+};
+
+// The main window of the running program, or null.
+extern TMainForm *MainForm;
