@@ -409,7 +409,7 @@ void TestNewQRPreview::busyWhileGenerating()
     window()->updateActions();
     for (const char *n : {"AVPrint", "AVPrinterSetUp", "AVSave", "AVLoad", "AVRepreview", "AVPageSetup"})
         QVERIFY2(enabled(n), n);
-    QCOMPARE(p->pageCount(), 75);  // 27 rows under the title, then 27 to a page
+    QCOMPARE(p->pageCount(), 75);  // 26 rows under the title, then 27 to a page
     QVERIFY(bar->isHidden());
 }
 
@@ -718,8 +718,9 @@ void TestNewQRPreview::printerSetUpPrintsTheChosenPages()
     QVERIFY(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QCOMPARE(text.count(QLatin1Char('\f')), 2);
-    QVERIFY(text.contains(QStringLiteral("Пять страниц строка 28")));   // first row of page 2
-    QVERIFY(!text.contains(QStringLiteral("Пять страниц строка 27\n")));
+    QVERIFY(text.startsWith(QStringLiteral("Пять страниц строка 27\n")));   // first row of page 2
+    QVERIFY(!text.contains(QStringLiteral("Пять страниц строка 26\n")));
+    QVERIFY(!text.contains(QStringLiteral("Пять страниц строка 80\n")));  // page 4
 }
 
 QTEST_MAIN(TestNewQRPreview)
