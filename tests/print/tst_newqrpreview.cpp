@@ -720,7 +720,8 @@ void TestNewQRPreview::printerSetUpPrintsTheChosenPages()
     QCOMPARE(text.count(QLatin1Char('\f')), 2);
     QVERIFY(text.startsWith(QStringLiteral("Пять страниц строка 27\n")));   // first row of page 2
     QVERIFY(!text.contains(QStringLiteral("Пять страниц строка 26\n")));
-    QVERIFY(!text.contains(QStringLiteral("Пять страниц строка 80\n")));  // page 4
+    QVERIFY(text.contains(QStringLiteral("Пять страниц строка 80\n")));  // last row of page 3
+    QVERIFY(!text.contains(QStringLiteral("Пять страниц строка 81\n")));  // page 4
 }
 
 QTEST_MAIN(TestNewQRPreview)
