@@ -1,0 +1,7 @@
+#include "components/DBrBitBtn.h"
+
+Q_LOGGING_CATEGORY(lcDBButtons, "kv.components.dbbuttons")
+
+TCustomDBrBitBtn::TCustomDBrBitBtn(QWidget *parent) : TrDBButton<QPushButton>(parent)
+{
+}
