@@ -39,7 +39,8 @@ QList<TSqlStatement> TSqlScript::Split(const QString &script)
     int line = 1;
     int startLine = 0; // line of the first non-blank character of the current statement
     const qsizetype n = script.size();
-    qsizetype i = 0;
+    // A byte order mark left by an editor is not part of the first statement.
+    qsizetype i = script.startsWith(QChar(0xFEFF)) ? 1 : 0;
 
     auto take = [&](QChar c) {
         if (startLine == 0 && !c.isSpace())

@@ -55,6 +55,8 @@ void TestSqlScript::split_data()
     QTest::newRow("terminator inside a string after set term")
         << "SET TERM ^;\nSELECT '^' FROM T^\nSET TERM ;^" << QStringList{"SELECT '^' FROM T"};
     QTest::newRow("last statement without terminator") << "A;\nB" << QStringList{"A", "B"};
+    QTest::newRow("byte order mark") << QString(QChar(0xFEFF)) + "SELECT 1 FROM T;" << QStringList{"SELECT 1 FROM T"};
+    QTest::newRow("windows line ends") << "A;\r\nSET TERM ^ ;\r\nB; C^\r\n" << QStringList{"A", "B; C"};
     QTest::newRow("cyrillic text") << "INSERT INTO T VALUES ('Январь; 2026');"
                                    << QStringList{"INSERT INTO T VALUES ('Январь; 2026')"};
 }
