@@ -82,6 +82,20 @@ inline QList<QVariantList> RowsOn(const std::shared_ptr<fb::Attachment> &att, co
     return rows;
 }
 
+// Runs EXECUTE PROCEDURE (or any statement with one output row) and returns that row.
+inline QVariantList ExecRow(const std::shared_ptr<fb::Attachment> &att, const QString &sql,
+                            const QVariantList &params = {})
+{
+    fb::Transaction tr(att);
+    fb::Statement st(tr, sql);
+    for (int i = 0; i < params.size(); ++i)
+        st.setParam(i, params.at(i));
+    st.execute();
+    const QVector<QVariant> r = st.row();
+    tr.commit();
+    return QVariantList(r.begin(), r.end());
+}
+
 // A value read back as a number, or NaN for null (so that QCOMPARE shows both).
 inline double Num(const QVariant &v)
 {
