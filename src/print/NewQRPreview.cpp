@@ -9,6 +9,8 @@
 #include "print/QuickRep.h"
 #include "print/ReportError.h"
 
+#include "components/Resources.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -245,6 +247,18 @@ void TrNewQRPreview::createActions()
     QAction *closeRep = makeAction(QStringLiteral("AWClose"), QStringLiteral("Закрыть отчет"), QKeySequence(Qt::CTRL | Qt::Key_Q), &TrNewQRPreview::AWCloseExecute);
     closeRep->setIcon(icon(QStyle::SP_TitleBarCloseButton));
     makeAction(QStringLiteral("AWWindowClose"), QStringLiteral("Закрыть"), QKeySequence(Qt::Key_Escape), &TrNewQRPreview::AWWindowCloseExecute)->setIcon(icon(QStyle::SP_DialogCloseButton));
+
+    // The program's glyphs when its resources are there; the style's icons stand in otherwise.
+    if (TResources::Exists(QStringLiteral("TB_RQRPREVIEW"), rkBitmap)) {
+        const char *strip[] = {"AVFirst", "AVPrior", "AVNext", "AVLast", "AVZPlus10", "AVZMinus10", "AVZ100",
+                               "AVZWidth", "AVZFit", "AVPrinterSetUp", "AVPrint", "AVRepreview", "AVPageSetup",
+                               "AVSave", "AVLoad", "AVMMain", "AWClose", "AWWindowClose"};
+        const QList<QPixmap> glyphs = TResources::LoadGlyphStrip(QStringLiteral("TB_RQRPREVIEW"), QSize(16, 16));
+        for (int i = 0; i < int(std::size(strip)) && i < glyphs.size(); ++i)
+            action(QString::fromLatin1(strip[i]))->setIcon(QIcon(glyphs.at(i)));
+    }
+    if (TResources::Exists(QStringLiteral("RQRPREVIEW"), rkIcon))
+        setWindowIcon(TResources::LoadIcon(QStringLiteral("RQRPREVIEW")));
 
     m_showTabsButton->setDefaultAction(tabs);
     m_closeReportButton->setDefaultAction(closeRep);

@@ -11,6 +11,7 @@
 #include "print/ReportError.h"
 
 #include "components/MessageService.h"
+#include "components/Resources.h"
 
 #include <QAction>
 #include <QLabel>
@@ -133,6 +134,10 @@ private:
 void TestNewQRPreview::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // The program's glyphs, when the resource file has been built beside the program.
+    const QString rcc = qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc");
+    if (QFile::exists(rcc))
+        TResources::LoadResourceLibrary(rcc);
     TrNewQRPreview::install();
     TPrintServices::MessageBoxHook = [this](QWidget *, const QString &text, const QString &caption,
                                             QMessageBox::Icon icon, QMessageBox::StandardButtons) {
