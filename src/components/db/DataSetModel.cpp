@@ -74,7 +74,10 @@ void TDataSetModel::Reset()
     rebuildColumns();
     TDataSet *ds = DataSet();
     m_rows = ds && m_link->Active() ? ds->FetchedCount() : 0;
+    // Listeners of the reset may ask for more rows at once; they get them on their next request.
+    m_fetching = true;
     endResetModel();
+    m_fetching = false;
 }
 
 TField *TDataSetModel::FieldAt(int column) const
@@ -93,9 +96,12 @@ void TDataSetModel::rowsFetched(int first, int last)
         Reset();
         return;
     }
+    const bool wasFetching = m_fetching;
+    m_fetching = true; // no nested fetch from listeners of the insertion
     beginInsertRows(QModelIndex(), first, last);
     m_rows = last + 1;
     endInsertRows();
+    m_fetching = wasFetching;
 }
 
 void TDataSetModel::recordChanged()

@@ -917,6 +917,7 @@ void TestDataSet::fetchOnDemand()
     QVERIFY(model.rowCount() > shown);
     buf.SetRecNo(2500);
     QCOMPARE(buf.FieldByName("ROWNUM")->AsInteger(), 2499);
+    QCOMPARE(model.rowCount(), buf.FetchedCount());
     QCOMPARE(buf.RecordCount(), 3000);
     QVERIFY(buf.FetchComplete());
     QCOMPARE(model.rowCount(), 3000);
