@@ -3,6 +3,7 @@
 #include "components/db/FbClient.h"
 #include "model/DbSchema.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -133,6 +134,20 @@ void TestKvConsole::createPlainDatabase()
     QVERIFY(QFile::exists(db));
     QCOMPARE(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM REPORT")).toInt(), 0);
     QVERIFY(!QFile::exists(Path(QStringLiteral("aliases.conf")))); // no alias asked for
+    // What opening the database needs: an owner and the current month as working period.
+    QCOMPARE(Scalar(db, QStringLiteral("SELECT C.NAME FROM CONFIG G JOIN COMPANY C ON C.COMPID = G.OWNER")).toString(),
+             QStringLiteral("Головная организация"));
+    const QDate today = QDate::currentDate();
+    QCOMPARE(Scalar(db, QStringLiteral("SELECT P.REPDATE1 FROM MODULE M JOIN PERIOD P ON P.PERID = M.PERIOD "
+                                       "WHERE M.MODID = 'R'"))
+                 .toDate(),
+             QDate(today.year(), today.month(), 1));
+    RUN_OK(Run({QStringLiteral("create"), Path(QStringLiteral("named.fdb")), QStringLiteral("--owner"),
+                QStringLiteral("ООО \"Ромашка\"")}));
+    QCOMPARE(Scalar(Path(QStringLiteral("named.fdb")),
+                    QStringLiteral("SELECT C.NAME FROM CONFIG G JOIN COMPANY C ON C.COMPID = G.OWNER"))
+                 .toString(),
+             QStringLiteral("ООО \"Ромашка\""));
 
     const Result info = Run({QStringLiteral("info"), db});
     RUN_OK(info);
@@ -149,6 +164,7 @@ void TestKvConsole::createDemoWithAlias()
                           QStringLiteral("Demo")});
     RUN_OK(r);
     QVERIFY(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM REPORTLIST")).toInt() > 10);
+    QCOMPARE(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM COMPANY WHERE NAME = 'Головная организация'")).toInt(), 0);
     QFile aliases(Path(QStringLiteral("aliases.conf")));
     QVERIFY(aliases.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(aliases.readAll());
@@ -229,6 +245,8 @@ void TestKvConsole::usageErrors_data()
     QTest::newRow("r without alias") << QStringList{"r", "x.sql", "-user", "SYSDBA"};
     QTest::newRow("r without user") << QStringList{"r", "x.sql", "-alias", "A"};
     QTest::newRow("info without path") << QStringList{"info"};
+    QTest::newRow("demo with an owner") << QStringList{"create", "a.fdb", "--demo", "--owner", "X"};
+    QTest::newRow("empty owner") << QStringList{"create", "a.fdb", "--owner", " "};
 }
 
 void TestKvConsole::usageErrors()

@@ -7,7 +7,9 @@
 #include "components/db/FbClient.h"
 #include "model/DbSchema.h"
 #include "model/SqlScriptRunner.h"
+#include "model/rPeriod.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -115,6 +117,37 @@ void requireExisting(const QString &database)
         throw EDatabaseError(QStringLiteral("Файл базы данных не найден: %1").arg(database));
 }
 
+// A database made without the demo data gets what opening it needs: an owner organisation
+// (CONFIG.OWNER) and a working period, the current month (the MODULE row "R").
+QString prepareEmpty(const std::shared_ptr<fb::Attachment> &att, const QString &ownerName)
+{
+    fb::Transaction tr(att);
+    {
+        fb::Statement owner(tr, QStringLiteral("INSERT INTO COMPANY (COMPID, NAME) VALUES (1, ?) RETURNING COMPID"));
+        owner.setParam(0, ownerName);
+        owner.execute();
+        fb::Statement config(tr, QStringLiteral("UPDATE CONFIG SET OWNER = ?"));
+        config.setParam(0, owner.value(0));
+        config.execute();
+    }
+    TrPeriod month;
+    month.SetPeriod(TrPeriod::pkMonth, 0, QDate::currentDate());
+    {
+        fb::Statement period(tr, QStringLiteral("INSERT INTO PERIOD (PERID, ONDAY, NAME, NAME1, REPDATE1, REPDATE2) "
+                                                "VALUES (1, '0', ?, ?, ?, ?) RETURNING PERID"));
+        period.setParam(0, month.PeriodName(false));
+        period.setParam(1, month.PeriodName(true));
+        period.setParam(2, month.Date1);
+        period.setParam(3, month.Date2);
+        period.execute();
+        fb::Statement module(tr, QStringLiteral("UPDATE MODULE SET PERIOD = ? WHERE MODID = 'R'"));
+        module.setParam(0, period.value(0));
+        module.execute();
+    }
+    tr.commit();
+    return month.PeriodName(false);
+}
+
 QString describe(const std::exception &e)
 {
     if (const auto *ours = dynamic_cast<const Exception *>(&e))
@@ -162,8 +195,9 @@ int TConsole::Help()
     m_out << QStringLiteral(
         "kvconsole - база данных отчетности\n"
         "\n"
-        "  kvconsole create DBPATH [--demo] [--alias NAME]\n"
-        "      создать базу данных (с демонстрационными данными) и зарегистрировать псевдоним\n"
+        "  kvconsole create DBPATH [--demo | --owner NAME] [--alias NAME]\n"
+        "      создать базу данных (с демонстрационными данными; без них - с владельцем NAME\n"
+        "      и текущим месяцем как рабочим периодом) и зарегистрировать псевдоним\n"
         "  kvconsole r SCRIPT -alias NAME -user USER [-v]\n"
         "      выполнить скрипт обновления над базой псевдонима; -v выводит каждую команду\n"
         "  kvconsole info DBPATH\n"
@@ -186,9 +220,16 @@ int TConsole::UsageError(const QString &message)
 
 int TConsole::Create(const QStringList &args)
 {
-    const Options o(args, {QStringLiteral("alias")}, {QStringLiteral("demo")});
+    const Options o(args, {QStringLiteral("alias"), QStringLiteral("owner")}, {QStringLiteral("demo")});
     if (o.Positional().size() != 1)
         throw UsageProblem{QStringLiteral("create: нужен один путь к файлу базы данных")};
+    const bool demo = o.Flag(QStringLiteral("demo"));
+    if (demo && o.Has(QStringLiteral("owner")))
+        throw UsageProblem{QStringLiteral("create: у демонстрационной базы свой владелец (--owner не нужен)")};
+    const QString ownerName = o.Has(QStringLiteral("owner")) ? o.Value(QStringLiteral("owner")).trimmed()
+                                                             : QStringLiteral("Головная организация");
+    if (ownerName.isEmpty() || ownerName.size() > 80)
+        throw UsageProblem{QStringLiteral("create: название владельца должно быть от 1 до 80 знаков")};
     const QString database = absoluteDatabase(o.Positional().first());
     const QString alias = o.Value(QStringLiteral("alias")).trimmed();
     if (o.Has(QStringLiteral("alias"))) {
@@ -203,20 +244,22 @@ int TConsole::Create(const QStringList &args)
     }
 
     TDbSchema schema;
-    const bool demo = o.Flag(QStringLiteral("demo"));
     std::shared_ptr<fb::Attachment> att = schema.Create(paramsFor(database), demo);
-    if (!alias.isEmpty()) {
-        try {
+    QString workPeriod;
+    try {
+        if (!demo)
+            workPeriod = prepareEmpty(att, ownerName);
+        if (!alias.isEmpty()) {
             TAliasInfo info;
             info.Name = alias;
             info.Driver = QStringLiteral("INTRBASE");
             info.ServerName = database;
             info.UserName = QStringLiteral("SYSDBA");
             RegisterAlias(info);
-        } catch (...) {
-            att->dropDatabase();
-            throw;
         }
+    } catch (...) {
+        att->dropDatabase();
+        throw;
     }
     const TDbVersion v = TDbSchema::ReadVersion(att);
     att->detach();
@@ -224,6 +267,8 @@ int TConsole::Create(const QStringList &args)
                  .arg(database, v.DbCode, v.Version,
                       demo ? QStringLiteral(", с демонстрационными данными") : QString())
           << Qt::endl;
+    if (!demo)
+        m_out << QStringLiteral("Владелец: %1, рабочий период: %2").arg(ownerName, workPeriod) << Qt::endl;
     if (!alias.isEmpty())
         m_out << QStringLiteral("Зарегистрирован псевдоним %1 (%2)").arg(alias, UserAliasFilePath()) << Qt::endl;
     return Done;

@@ -4,10 +4,14 @@
 // demo data) and registers their aliases, runs update scripts against an alias's database,
 // prints a database's type and version, and generates large data sets for benchmarks.
 //
-//   kvconsole create DBPATH [--demo] [--alias NAME]
+//   kvconsole create DBPATH [--demo | --owner NAME] [--alias NAME]
 //   kvconsole r SCRIPT -alias NAME -user USER [-v]
 //   kvconsole info DBPATH
 //   kvconsole generate DBPATH --branches N --periods M --rows R [--columns C]
+//
+// A database made without the demo data gets an owner organisation (--owner, default
+// "Головная организация") and the current month as its working period, so that the program
+// can open it at once.
 //
 // Passwords come from the environment (ISC_PASSWORD, as Firebird's own tools take them),
 // never from the command line; ISC_USER names the user where no -user is given (default
