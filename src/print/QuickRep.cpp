@@ -172,8 +172,10 @@ bool TQuickRep::prepare()
 
 void TQuickRep::attachPreview()
 {
-    if (!m_printer)
-        generate();
+    // Pages not made yet are made first, with the progress window; a cancelled generation
+    // attaches nothing.
+    if ((!m_printer || m_printer->state() != TQRPrinter::Ready) && !prepare())
+        return;
     previewInterface()->attach(m_printer);
 }
 

@@ -71,7 +71,8 @@ public:
     // Generates every page with the progress window "Создание отчета"; false when the user
     // cancelled it (the pages are then incomplete).
     bool prepare();
-    // Hands the generated pages to the preview without showing it.
+    // Hands the generated pages to the preview without showing it; generates them first (with
+    // the progress window) when there are none yet.
     void attachPreview();
     // Starts a generation in steps and shows the preview at once / modally.
     void preview();
