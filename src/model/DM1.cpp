@@ -359,6 +359,10 @@ void TDM1::OpenTables()
 
 QString TDM1::GetObjectName(const QVariant &objectId)
 {
+    // No object (a database whose owner is not set yet) has no name; the server would refuse
+    // the null key.
+    if (isNull(objectId))
+        return QString();
     FullObjName->Prepare();
     FullObjName->ParamByName(QStringLiteral("OBJECT"))->SetValue(objectId);
     FullObjName->ExecProc();

@@ -91,7 +91,7 @@ public:
 
     // ---- Services --------------------------------------------------------------------------
     // The full name of an organisation (server procedure OBJECTNAME); empty when the server
-    // knows no such object.
+    // knows no such object, and for a null key.
     QString GetObjectName(const QVariant &objectId);
     // Points `BufferProc` at "RepToBuffer" or "RepFromBuffer" with its DATAID; run it then with
     // ExecProcInTransaction.
