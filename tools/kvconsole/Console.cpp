@@ -286,7 +286,7 @@ int TConsole::RunScript(const QStringList &args)
     if (!qEnvironmentVariableIsSet("ISC_PASSWORD"))
         throw UsageProblem{QStringLiteral("r: пароль не задан: установите переменную окружения ISC_PASSWORD")};
 
-    const QString scriptPath = o.Positional().first();
+    const QString scriptPath = unquoted(o.Positional().first());
     QFile file(scriptPath);
     if (!file.open(QIODevice::ReadOnly))
         throw EDatabaseError(QStringLiteral("Не могу прочитать скрипт %1: %2").arg(scriptPath, file.errorString()));
