@@ -84,7 +84,18 @@ void RefreshDataSet(TDataSet *ds, TField *field)
         field->RefreshLookupList();
     else
         ds->RefreshLookupLists();
-    const TBookmark mark = ds->Active() ? ds->Bookmark() : NoBookmark;
+    const TBookmark mark = ds->Active() && ds->HasRecord() ? ds->Bookmark() : NoBookmark;
+    // A reopened data set has new records, so the current one is also remembered by its values.
+    QStringList names;
+    QVariantList values;
+    if (mark != NoBookmark) {
+        for (TField *f : ds->Fields()) {
+            if (f->FieldKind() != fkData)
+                continue;
+            names.append(f->FieldName());
+            values.append(f->Value());
+        }
+    }
     try {
         ds->Refresh();
     } catch (const std::exception &e) {
@@ -101,6 +112,8 @@ void RefreshDataSet(TDataSet *ds, TField *field)
         ds->Open();
         if (mark != NoBookmark && ds->BookmarkValid(mark))
             ds->GotoBookmark(mark);
+        else if (!names.isEmpty())
+            ds->Locate(names.join(u';'), names.size() == 1 ? values.first() : QVariant(values));
     }
 }
 

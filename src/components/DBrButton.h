@@ -138,8 +138,10 @@ public:
         this->setToolTip(hint);
     }
 
-    // The dialog result the click sets (0: none), as QDialog::done takes it.
-    int ModalResult = 0;
+    // The dialog result the click sets, as QDialog::done takes it (QDialog::Rejected is 0);
+    // NoModalResult leaves the dialog open.
+    static constexpr int NoModalResult = -1;
+    int ModalResult = NoModalResult;
     std::function<void(QWidget *)> OnClick;
     std::function<void(QWidget *, TDataLink *link, bool &enabled)> OnActiveChanged;
     std::function<void(QWidget *)> OnAfterAction;
@@ -164,7 +166,7 @@ public:
     {
         if (OnClick)
             OnClick(this);
-        if (ModalResult != 0) {
+        if (ModalResult != NoModalResult) {
             for (QWidget *w = this->parentWidget(); w; w = w->parentWidget())
                 if (auto *dialog = qobject_cast<QDialog *>(w)) {
                     dialog->done(ModalResult);
