@@ -2,6 +2,8 @@
 
 #include "app/AppSettings.h"
 #include "app/ChildWindows.h"
+#include "app/DBVersion.h"
+#include "app/SystemUser.h"
 #include "app/Logo.h"
 #include "app/rDBConnect.h"
 #include "components/ErrorHandler.h"
@@ -11,10 +13,12 @@
 #include "components/Registry.h"
 #include "components/Resources.h"
 #include "components/rDLLloader.h"
+#include "model/DM1.h"
 #include "model/DialogOpeners.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -179,7 +183,10 @@ void TMainForm::FormCreate()
     for (const QPixmap &sign : TResources::LoadGlyphStrip(QStringLiteral("GRID_SIGNAL"), m_gridImages.Size()))
         m_gridImages.Add(sign);
 
-    SetActionImage(ADict, ActionImageIndex(ADict) + 1);
+    // The main window's dictionaries glyph follows the frame's in the same strip, when the
+    // strip has one.
+    if (ActionImageIndex(ADict) + 1 < DictStripEnd())
+        SetActionImage(ADict, ActionImageIndex(ADict) + 1);
 
     TRegistry registry;
     if (registry.OpenKey(AppSettings::SuiteKey(), false)) {
@@ -192,6 +199,81 @@ void TMainForm::FormCreate()
     int i = 0;
     for (QAction *a : {ASetupRep, AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep})
         SetActionImage(a, base + i++);
+}
+
+// --- opening a database --------------------------------------------------------------------
+
+void TMainForm::Open1Click(QObject *sender)
+{
+    TDM1 *dm = m_dm ? m_dm : DM1;
+    if (!dm)
+        return;
+    // Whatever happens below, the title, the user of the error log and the commands follow the
+    // state the connection ends up in.
+    struct Finally {
+        TMainForm *form;
+        TDM1 *dm;
+        ~Finally()
+        {
+            Guarded([this] {
+                form->ErrorHandler1()->SetUserName(form->DBUserName());
+                form->SetTitleText(dm->Vesk->AliasName());
+                const bool connected = dm->Connected();
+                form->Report1->menuAction()->setEnabled(connected);
+                form->ADict->setEnabled(connected);
+                form->UpdateActions();
+            }, form);
+        }
+    } finally{this, dm};
+
+    if (!dm->Vesk->AfterConnect)
+        dm->Vesk->AfterConnect = VeskAfterConnect;
+    m_connect->SetDatabase(dm->Vesk);
+    m_connect->SetRegKey(AppSettings::SettingsKey());
+    m_connect->SetDrivers(AppSettings::AllowedDrivers());
+    if (!m_connect->Execute())
+        return;
+    if (!sender)
+        ShowLogo(true);
+    ShowStatus(QStringLiteral("Открытие таблиц ..."));
+    dm->OnWorkPeriodLocated = [this](const QString &name) {
+        StatusPanel(1)->setText(name);
+        StatusPanel(1)->repaint();
+    };
+    dm->OpenTables();
+    ShowStatus(QStringLiteral("Готово"));
+}
+
+bool TMainForm::DatabaseConnected() const
+{
+    const TDM1 *dm = m_dm ? m_dm : DM1;
+    return dm && dm->Connected();
+}
+
+bool TMainForm::ReportListOpen() const
+{
+    const TDM1 *dm = m_dm ? m_dm : DM1;
+    return dm && dm->ReportList->Active();
+}
+
+QString TMainForm::DBUserName() const
+{
+    const TDM1 *dm = m_dm ? m_dm : DM1;
+    if (dm && dm->Connected())
+        return dm->Vesk->ParamValue(QStringLiteral("USER NAME")) + QStringLiteral(" (БД)");
+    return SystemUserName() + QStringLiteral(" (ОС)");
+}
+
+TDatabase *TMainForm::ConnectedDatabase() const
+{
+    const TDM1 *dm = m_dm ? m_dm : DM1;
+    return dm ? dm->Vesk : nullptr;
+}
+
+void *TMainForm::DatabaseHandle() const
+{
+    const TDM1 *dm = m_dm ? m_dm : DM1;
+    return dm && dm->Connected() ? dm->Vesk->Attachment().get() : nullptr;
 }
 
 // --- state ---------------------------------------------------------------------------------
@@ -240,6 +322,8 @@ void TMainForm::UpdateActions()
     APrintGrid->setEnabled(APrintGrid->isEnabled() && printer);
 
     const bool connected = DatabaseConnected();
+    Report1->menuAction()->setEnabled(connected);
+    ADict->setEnabled(connected);
     EnableWhenRegistered(ASetupRep, QStringLiteral("FormRep"), true);
     EnableWhenRegistered(AListRep, QStringLiteral("FormRepList"), ReportListOpen());
     EnableWhenRegistered(Summary1, QStringLiteral("FormRepSum"), true);

@@ -37,6 +37,10 @@ public:
     bool CanOpenRepData();
 
     QString DBUserName() const override;
+    TDatabase *ConnectedDatabase() const override;
+    // What the plug-in's piInit receives as the database handle: the data layer's attachment of
+    // the program's connection (fb::Attachment *), or null while not connected.
+    void *DatabaseHandle() const;
     void UpdateActions() override;
 
     TImageList &GridImages() { return m_gridImages; }

@@ -12,6 +12,7 @@
 #include "components/Launcher.h"
 #include "components/MessageService.h"
 #include "components/Registry.h"
+#include "components/rDBActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -161,27 +162,27 @@ QAction *TMainFormMDI::MakeAction(const QString &name, const QString &caption, c
     return action;
 }
 
-QAction *TMainFormMDI::MakeDBAction(const QString &name, const QString &caption, const QString &hint,
-                                    const QKeySequence &shortcut)
+TrDBActions *TMainFormMDI::MakeDBAction(const QString &name, int kind)
 {
-    QAction *action = MakeAction(name, caption, hint, shortcut);
-    action->setEnabled(false);
+    // Caption, hint, shortcut and state tests come from the kind.
+    auto *action = new TrDBActions(TrDBAction(kind), this);
+    action->setObjectName(name);
     return action;
 }
 
 void TMainFormMDI::CreateActions()
 {
-    AFirst = MakeDBAction(QStringLiteral("AFirst"), QStringLiteral("&Первая"), QStringLiteral("Перейти на первую запись"));
-    ALast = MakeDBAction(QStringLiteral("ALast"), QStringLiteral("Послед&няя"), QStringLiteral("Перейти на последнюю запись"));
-    ARefresh = MakeDBAction(QStringLiteral("ARefresh"), QStringLiteral("О&бновить"), QStringLiteral("Обновить данные"));
-    AInsert = MakeDBAction(QStringLiteral("AInsert"), QStringLiteral("&Добавить..."), QStringLiteral("Добавить запись"),
-                           QKeySequence(Qt::Key_Insert));
-    ADelete = MakeDBAction(QStringLiteral("ADelete"), QStringLiteral("&Удалить"), QStringLiteral("Удалить текущую запись"),
-                           QKeySequence(Qt::Key_Delete));
-    AEdit = MakeDBAction(QStringLiteral("AEdit"), QStringLiteral("&Изменить..."), QStringLiteral("Изменить текущую запись"),
-                         QKeySequence(Qt::Key_F4));
-    AView = MakeDBAction(QStringLiteral("AView"), QStringLiteral("Прос&мотреть"), QStringLiteral("Просмотреть текущую запись"));
-    AFilter = MakeDBAction(QStringLiteral("AFilter"), QStringLiteral("&Выбрать..."), QStringLiteral("Выбрать записи"));
+    AFirst = MakeDBAction(QStringLiteral("AFirst"), tbaFirst);
+    ALast = MakeDBAction(QStringLiteral("ALast"), tbaLast);
+    ARefresh = MakeDBAction(QStringLiteral("ARefresh"), tbaRefresh);
+    AInsert = MakeDBAction(QStringLiteral("AInsert"), tbaInsert);
+    ADelete = MakeDBAction(QStringLiteral("ADelete"), tbaConfirmDelete);
+    AEdit = MakeDBAction(QStringLiteral("AEdit"), tbaEdit);
+    AView = MakeDBAction(QStringLiteral("AView"), tbaView);
+    AFilter = MakeDBAction(QStringLiteral("AFilter"), tbaCustom);
+    AFilter->setText(QStringLiteral("&Выбрать..."));
+    AFilter->SetHint(QStringLiteral("Выбрать записи"));
+    AFilter->SetNegative(DBOptions({tboEditing}));
     // Record shortcuts act only where a grid or the frame has the focus, so that Del and Ins
     // keep working in the editors of dialogs.
     for (QAction *a : {AInsert, ADelete, AEdit})
@@ -504,6 +505,8 @@ void TMainFormMDI::SetActionImage(QAction *action, int index)
         return;
     action->setProperty(kImageIndexProperty, index);
     action->setIcon(m_mainImages.Icon(index));
+    if (auto *db = qobject_cast<TrCustomDBActions *>(action))
+        db->SetImageIndex(index);
 }
 
 int TMainFormMDI::ActionImageIndex(const QAction *action)
@@ -548,6 +551,7 @@ void TMainFormMDI::LoadGlyphs()
 
     base = AppendStrip(QStringLiteral("RTB_DICT"));
     SetActionImage(ADict, base + 0);
+    m_dictStripEnd = m_mainImages.Count();
 
     base = AppendStrip(QStringLiteral("RTB_EXIT"));
     SetActionImage(AExit, base + 0);
@@ -560,6 +564,10 @@ void TMainFormMDI::LoadGlyphs()
 void TMainFormMDI::BindDataSource(TDataSource *source)
 {
     m_dataSource = source;
+    for (TrDBActions *a : {AFirst, ALast, ARefresh, AInsert, AEdit, ADelete, AView}) {
+        a->SetDataSource(source);
+        a->UpdateTarget();
+    }
     UpdateActions();
 }
 

@@ -90,6 +90,8 @@ public:
     int FirstPrintImage() const { return m_firstPrintImage; }
     int SecondPrintImage() const { return m_secondPrintImage; }
     int NextImageIndex() const { return m_nextImageIndex; }
+    // The first image after the dictionaries strip.
+    int DictStripEnd() const { return m_dictStripEnd; }
     // Gives an action the icon of an image of MainImages (and remembers the index).
     void SetActionImage(QAction *action, int index);
     static int ActionImageIndex(const QAction *action);
@@ -141,14 +143,14 @@ public:
     QAction *About1 = nullptr;
     QAction *SetupGridItem = nullptr; // the menu item of ASetupGrid under "П&росмотр"
 
-    QAction *AFirst = nullptr;
-    QAction *ALast = nullptr;
-    QAction *ARefresh = nullptr;
-    QAction *AInsert = nullptr;
-    QAction *ADelete = nullptr;
-    QAction *AEdit = nullptr;
-    QAction *AView = nullptr;
-    QAction *AFilter = nullptr;
+    TrDBActions *AFirst = nullptr;
+    TrDBActions *ALast = nullptr;
+    TrDBActions *ARefresh = nullptr;
+    TrDBActions *AInsert = nullptr;
+    TrDBActions *ADelete = nullptr;
+    TrDBActions *AEdit = nullptr;
+    TrDBActions *AView = nullptr;
+    TrDBActions *AFilter = nullptr;
     QAction *ADeleteGroup = nullptr;
     QAction *AFind = nullptr;
     QAction *AFindNext = nullptr;
@@ -214,8 +216,7 @@ private:
     void UpdateWindowMenu();
     QAction *MakeAction(const QString &name, const QString &caption, const QString &hint,
                         const QKeySequence &shortcut = {});
-    QAction *MakeDBAction(const QString &name, const QString &caption, const QString &hint,
-                          const QKeySequence &shortcut = {});
+    TrDBActions *MakeDBAction(const QString &name, int kind);
     void RunClipboard(const char *slot);
 
     QMdiArea *m_mdiArea = nullptr;
@@ -230,6 +231,7 @@ private:
     int m_firstPrintImage = -1;
     int m_secondPrintImage = -1;
     int m_nextImageIndex = 0;
+    int m_dictStripEnd = 0;
     QTimer *m_updateTimer = nullptr;
     QAction *m_windowListSeparator = nullptr;
     std::function<std::unique_ptr<QPrinter>()> m_printerFactory;

@@ -33,6 +33,7 @@ TrPasswordDlg::TrPasswordDlg(TrDBConnect *owner, QWidget *parent)
     ui->HelpBtn->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     ui->OpenPanel->setVisible(false);
     ui->OKBtn->setEnabled(false);
+    ui->EditPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 
     connect(ui->CBAlias, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { CBAliasChange(); }, this); });
     ConnectGuarded(ui->EditUser, &QLineEdit::textChanged, this, &TrPasswordDlg::EditPasswordChange);

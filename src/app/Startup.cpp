@@ -1,0 +1,105 @@
+#include "app/Startup.h"
+
+#include "app/AppSettings.h"
+#include "app/Logo.h"
+#include "app/MainForm.h"
+#include "components/ErrorHandler.h"
+#include "components/Errors.h"
+#include "components/Guard.h"
+#include "components/GuardedApplication.h"
+#include "components/MessageService.h"
+#include "components/Resources.h"
+#include "model/DM1.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+namespace {
+
+// An error before the main window exists: the plain error box, and the text on stderr.
+void ShowStartupError(const std::exception &error)
+{
+    const QString text = ExceptionMessage(error);
+    QTextStream(stderr) << text << Qt::endl;
+    TMessageService::ShowMessageBox(text, QMessageBox::Critical);
+}
+
+void FreeWindows()
+{
+    HideLogo();
+    delete MainForm;
+    MainForm = nullptr;
+    delete DM1;
+    DM1 = nullptr;
+}
+
+} // namespace
+
+void SetDpiAttributes()
+{
+    // Fractional scale factors are kept as they are, so that layouts in millimetres and points
+    // come out the same on the screen and in the tests.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+}
+
+void InitApplication()
+{
+    TMessageService::SetApplicationTitle(AppSettings::ApplicationTitle());
+    QApplication::setApplicationName(QStringLiteral("kestrum"));
+    QApplication::setOrganizationName(QStringLiteral("Vesk"));
+    qApp->setProperty("HelpFile", AppSettings::ProgramHelpFile());
+}
+
+int StartProgram(const QString &resourceFile)
+{
+    try {
+        TResources::LoadResourceLibrary(resourceFile);
+    } catch (const std::exception &e) {
+        ShowStartupError(e);
+        return 1;
+    }
+
+    try {
+        ShowLogo(true);
+        MainForm = new TMainForm;
+        DM1 = new TDM1;
+        MainForm->SetDataModule(DM1);
+        // Creating the data module opens a database; what fails there is shown by the error
+        // handler and leaves the database closed.
+        Guarded([] { MainForm->Open1Click(nullptr); }, MainForm);
+        HideLogo();
+    } catch (const std::exception &e) {
+        ShowStartupError(e);
+        FreeWindows();
+        TResources::UnloadResourceLibrary();
+        return 1;
+    }
+
+    if (DM1 && !DM1->Connected()) {
+        FreeWindows();
+        TResources::UnloadResourceLibrary();
+        return 0;
+    }
+    MainForm->show();
+    return -1;
+}
+
+void FinishProgram()
+{
+    FreeWindows();
+    TResources::UnloadResourceLibrary();
+}
+
+int RunProgram(int &argc, char **argv)
+{
+    SetDpiAttributes();
+    TGuardedApplication app(argc, argv);
+    InitApplication();
+    const int code = StartProgram(QString::fromLatin1(TResources::DefaultLibrary));
+    if (code >= 0)
+        return code;
+    // The main window is the last window: closing it ends the loop.
+    const int result = app.exec();
+    FinishProgram();
+    return result;
+}
