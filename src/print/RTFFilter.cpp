@@ -66,6 +66,19 @@ void TQRRTFFilter::exportPages(const QList<TQRPage> &pages, const QString &title
             r += "\n";
         }
         for (const TQRDrawCommand &c : p.commands()) {
+            if (c.kind == TQRDrawCommand::Line) {
+                // A drawing object anchored to the page: the rules of frames and columns.
+                const QRectF lr = c.rect.normalized();
+                const int w = tw(lr.width()), h = tw(lr.height());
+                r += "{\\*\\do\\dobxpage\\dobypage\\dodhgt0\\dpline\\dpptx0\\dppty0\\dpptx" + QByteArray::number(w)
+                   + "\\dppty" + QByteArray::number(h) + "\\dpx" + QByteArray::number(tw(lr.x())) + "\\dpy"
+                   + QByteArray::number(tw(lr.y())) + "\\dpxsize" + QByteArray::number(w) + "\\dpysize"
+                   + QByteArray::number(h) + "\\dplinew" + QByteArray::number(std::max(1, tw(c.penWidth)))
+                   + "\\dplinecor" + QByteArray::number(c.color.red()) + "\\dplinecog"
+                   + QByteArray::number(c.color.green()) + "\\dplinecob" + QByteArray::number(c.color.blue())
+                   + "\\dplinesolid}\n";
+                continue;
+            }
             if (c.kind != TQRDrawCommand::Text || c.text.isEmpty())
                 continue;
             r += "{\\pard\\plain\\pvpg\\phpg\\posx" + QByteArray::number(tw(c.rect.x())) + "\\posy"
