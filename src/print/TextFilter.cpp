@@ -11,6 +11,13 @@ constexpr double kCharWidthMm = 2.0;
 
 void TQRTextFilter::exportPages(const QList<TQRPage> &pages, const QString &, const QString &fileName) const
 {
+    // The paper's left margin is not written: the leftmost text starts the line.
+    double minLeft = 1e9;
+    for (const TQRPage &page : pages)
+        for (const TQRDrawCommand &c : page.commands())
+            if (c.kind == TQRDrawCommand::Text && !c.text.trimmed().isEmpty())
+                minLeft = std::min(minLeft, c.rect.left());
+    const int shift = minLeft < 1e9 ? int(std::floor(minLeft / kCharWidthMm)) : 0;
     QString out;
     for (int p = 0; p < pages.size(); ++p) {
         if (p > 0)
@@ -26,6 +33,7 @@ void TQRTextFilter::exportPages(const QList<TQRPage> &pages, const QString &, co
                     start = int(std::lround(it.rect.center().x() / kCharWidthMm)) - int(t.size()) / 2;
                 else
                     start = int(std::lround(it.rect.left() / kCharWidthMm));
+                start -= shift;
                 if (!row.isEmpty())
                     start = std::max(start, int(row.size()) + 1);
                 start = std::max(start, 0);
