@@ -286,8 +286,12 @@ void TDataSet::BindFields()
             f->SetFieldNo(-1);
             f->SetCalcSlot(-1);
             f->DropLookupCache();
-            for (const QString &k : SplitFieldNames(f->KeyFields()))
-                FieldByName(k);
+            {
+                QList<TField *> keys;
+                for (const QString &k : SplitFieldNames(f->KeyFields()))
+                    keys << FieldByName(k);
+                f->SetKeyFieldList(keys);
+            }
             if (!f->LookupDataSet())
                 DatabaseError(QStringLiteral("У поля подстановки '%1' не задан набор данных.").arg(f->FieldName()));
             break;
@@ -758,12 +762,10 @@ QVariant TDataSet::GetFieldValue(const TField *field) const
         if (!activeRecordValues())
             return QVariant();
         QVariantList keys;
-        for (const QString &k : SplitFieldNames(field->KeyFields())) {
-            const TField *kf = FindField(k);
-            if (!kf)
-                return QVariant();
+        for (const TField *kf : field->KeyFieldList())
             keys << GetFieldValue(kf);
-        }
+        if (keys.isEmpty())
+            return QVariant();
         return field->LookupValue(keys);
     }
     }

@@ -180,9 +180,15 @@ static QString keyOf(const QVariantList &values)
     return key;
 }
 
+static bool isIntegerType(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftLargeint;
+}
+
 void TField::LoadLookupCache() const
 {
     m_cache.clear();
+    m_intCache.clear();
     m_cacheLoaded = true;
     TDataSet *ds = m_lookupDataSet;
     const QStringList keyNames = SplitFieldNames(m_lookupKeyFields);
@@ -190,22 +196,30 @@ void TField::LoadLookupCache() const
     for (const QString &n : keyNames)
         keys << ds->FieldByName(n);
     TField *result = ds->FieldByName(m_lookupResultField);
+    m_intKeyed = keys.size() == 1 && isIntegerType(keys.first()->DataType());
     ds->FetchAll();
     const int n = ds->FetchedCount();
+    if (m_intKeyed) {
+        m_intCache.reserve(n);
+        for (int row = 0; row < n; ++row) {
+            const QVariant k = ds->ValueAt(row, keys.first());
+            if (!k.isNull() && !m_intCache.contains(k.toLongLong()))
+                m_intCache.insert(k.toLongLong(), ds->ValueAt(row, result));
+        }
+        return;
+    }
     m_cache.reserve(n);
     for (int row = 0; row < n; ++row) {
-        ds->WithRecordAt(row, [&] {
-            QVariantList k;
-            for (TField *f : keys) {
-                QVariant v = f->Value();
-                if (f->DataType() == ftSmallint || f->DataType() == ftInteger || f->DataType() == ftLargeint)
-                    v = v.isNull() ? v : QVariant(v.toLongLong());
-                k << v;
-            }
-            const QString key = keyOf(k);
-            if (!m_cache.contains(key))
-                m_cache.insert(key, result->Value());
-        });
+        QVariantList k;
+        for (TField *f : keys) {
+            QVariant v = ds->ValueAt(row, f);
+            if (isIntegerType(f->DataType()) && !v.isNull())
+                v = QVariant(v.toLongLong());
+            k << v;
+        }
+        const QString key = keyOf(k);
+        if (!m_cache.contains(key))
+            m_cache.insert(key, ds->ValueAt(row, result));
     }
 }
 
@@ -220,6 +234,13 @@ QVariant TField::LookupValue(const QVariantList &keyValues) const
     if (m_lookupCache) {
         if (!m_cacheLoaded)
             LoadLookupCache();
+        if (m_intKeyed) {
+            if (keyValues.size() != 1)
+                return QVariant();
+            bool ok = false;
+            const qint64 k = keyValues.first().toLongLong(&ok);
+            return ok ? m_intCache.value(k) : QVariant();
+        }
         QVariantList k;
         for (const QVariant &v : keyValues) {
             switch (v.typeId()) {

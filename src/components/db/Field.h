@@ -151,7 +151,10 @@ public:
     void SetCalcSlot(int slot) { m_calcSlot = slot; }
     // Lookup of a key through this field's lookup definition (cache or search).
     QVariant LookupValue(const QVariantList &keyValues) const;
-    void DropLookupCache() { m_cacheLoaded = false; m_cache.clear(); }
+    void DropLookupCache() { m_cacheLoaded = false; m_cache.clear(); m_intCache.clear(); }
+    // This data set's key fields of a lookup field, resolved when the data set binds its fields.
+    const QList<TField *> &KeyFieldList() const { return m_keyFieldList; }
+    void SetKeyFieldList(const QList<TField *> &fields) { m_keyFieldList = fields; }
 
 protected:
     virtual QVariant ConvertIn(const QVariant &value) const; // to the stored type, or throws
@@ -189,6 +192,9 @@ private:
     bool m_lookupCache = false;
     mutable bool m_cacheLoaded = false;
     mutable QHash<QString, QVariant> m_cache;
+    mutable QHash<qint64, QVariant> m_intCache; // one integer key: the common case, kept apart for speed
+    mutable bool m_intKeyed = false;
+    QList<TField *> m_keyFieldList;
 };
 
 class TStringField : public TField

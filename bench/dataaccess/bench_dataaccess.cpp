@@ -1,0 +1,205 @@
+// Opening a 200,000-entry register table through TTable with three cached lookup fields, against
+// a raw fetch of the same rows through the client alone; then filtering it by search texts.
+// Builds its own throwaway database. Usage: bench_dataaccess [rows] [repetitions]
+
+#include "components/db/DBUtils.h"
+#include "components/db/DataSetModel.h"
+#include "components/db/DataSource.h"
+#include "components/db/FbClient.h"
+#include "components/db/Table.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void buildDatabase(fb::Attachment &att, int rows)
+{
+    const char *ddl[] = {
+        "CREATE TABLE COMPANY (COMPID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(80), FORM VARCHAR(80))",
+        "CREATE TABLE REPORT (REPID INTEGER NOT NULL PRIMARY KEY, REPCODE VARCHAR(20), NAME VARCHAR(120))",
+        "CREATE TABLE PERIOD (PERID INTEGER NOT NULL PRIMARY KEY, NAME1 VARCHAR(80))",
+        "CREATE TABLE REPORTLIST (DATAID INTEGER NOT NULL PRIMARY KEY, STATUS VARCHAR(1) DEFAULT '0',"
+        " BRANCH INTEGER NOT NULL, PERIOD INTEGER NOT NULL, REPORT INTEGER NOT NULL, UNIT INTEGER,"
+        " CONSTRAINT UQ_ENTRY UNIQUE (BRANCH, REPORT, PERIOD))",
+    };
+    for (const char *s : ddl)
+        att.executeImmediate(QString::fromUtf8(s));
+    att.executeImmediate(QString::fromUtf8(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
+        " WHILE (I <= 200) DO BEGIN INSERT INTO COMPANY VALUES (:I, 'Организация № ' || :I, 'ООО'); I = I + 1; END"
+        " I = 1; WHILE (I <= 100) DO BEGIN INSERT INTO REPORT VALUES (:I, 'Ф' || :I, 'Форма отчета ' || :I); I = I + 1; END"
+        " I = 1; WHILE (I <= 100) DO BEGIN INSERT INTO PERIOD VALUES (:I, 'Период ' || :I); I = I + 1; END END"));
+    att.executeImmediate(QString::fromUtf8(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN"
+        " INSERT INTO REPORTLIST (DATAID, STATUS, BRANCH, PERIOD, REPORT, UNIT) VALUES"
+        " (:I + 1, SUBSTRING('0NUCE1' FROM MOD(:I, 6) + 1 FOR 1), MOD(:I, 200) + 1, MOD(:I / 20000, 100) + 1,"
+        " MOD(:I / 200, 100) + 1, 1); I = I + 1; END END").arg(rows));
+}
+
+// The floor: every row and column read through the client into a row vector.
+double rawFetch(const std::shared_ptr<fb::Attachment> &att, int &count)
+{
+    QElapsedTimer t;
+    t.start();
+    fb::TransactionOptions o;
+    o.readOnly = true;
+    fb::Transaction tr(att, o);
+    fb::Statement st(tr, QStringLiteral("SELECT \"DATAID\", \"STATUS\", \"BRANCH\", \"PERIOD\", \"REPORT\", \"UNIT\""
+                                        " FROM \"REPORTLIST\" ORDER BY \"BRANCH\", \"REPORT\", \"PERIOD\""));
+    st.execute();
+    std::vector<QVector<QVariant>> rows;
+    count = 0;
+    const int n = st.columnCount();
+    while (st.fetch()) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = st.value(i);
+        rows.push_back(std::move(row));
+        ++count;
+    }
+    tr.commit();
+    return ms(t);
+}
+
+struct Register
+{
+    TTable branch{QStringLiteral("Branch")};
+    TTable report{QStringLiteral("Report")};
+    TTable period{QStringLiteral("Period")};
+    TTable list{QStringLiteral("ReportList")};
+
+    explicit Register(TDatabase *db)
+    {
+        for (TTable *t : {&branch, &report, &period, &list})
+            t->SetDatabase(db);
+        branch.SetTableName("COMPANY");
+        branch.SetIndexFieldNames("NAME");
+        report.SetTableName("REPORT");
+        report.SetIndexFieldNames("REPCODE;NAME");
+        period.SetTableName("PERIOD");
+        list.SetTableName("REPORTLIST");
+        list.SetIndexFieldNames("BRANCH;REPORT;PERIOD");
+        list.SetUpdateMode(upWhereChanged);
+        list.AddCalcField<TStringField>("Status_", 2);
+        list.AddField<TIntegerField>("DATAID")->SetVisible(false);
+        list.AddField<TStringField>("STATUS", 1);
+        list.AddField<TIntegerField>("BRANCH")->SetVisible(false);
+        list.AddField<TIntegerField>("PERIOD")->SetVisible(false);
+        list.AddField<TIntegerField>("REPORT")->SetVisible(false);
+        list.AddLookupField<TStringField>("StrBranch", "BRANCH", &branch, "COMPID", "NAME", 80)->SetLookupCache(true);
+        list.AddLookupField<TStringField>("StrReport", "REPORT", &report, "REPID", "NAME", 80)->SetLookupCache(true);
+        list.AddLookupField<TStringField>("StrPeriod", "PERIOD", &period, "PERID", "NAME1", 80)->SetLookupCache(true);
+        list.AddField<TIntegerField>("UNIT")->SetVisible(false);
+        branch.Open();
+        report.Open();
+        period.Open();
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::max(1000, atoi(argv[1])) : 200000;
+    const int reps = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    QTemporaryDir dir;
+    fb::ConnectParams p;
+    p.database = dir.filePath(QStringLiteral("bench.fdb"));
+    std::printf("Building a register of %d entries...\n", rows);
+    auto att = fb::Attachment::create(p, QStringLiteral("DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL"));
+    buildDatabase(*att, rows);
+
+    TDatabase db(QStringLiteral("Bench"));
+    db.Params() << QStringLiteral("SERVER NAME=") + p.database;
+    db.Open();
+
+    double raw = 1e300, firstScreen = 1e300, full = 1e300, allLookups = 1e300;
+    int rawCount = 0;
+    int loaded = 0;
+    for (int r = 0; r < reps; ++r) {
+        raw = std::min(raw, rawFetch(att, rawCount));
+
+        Register reg(&db);
+        TDataSource source(&reg.list);
+        TDataSetModel model(&source);
+        QElapsedTimer t;
+        t.start();
+        reg.list.Open();
+        // The first screen: 40 rows of every visible column, lookups included, as a grid reads them.
+        QString sink;
+        for (int row = 0; row < std::min(40, model.rowCount()); ++row) {
+            for (int c = 0; c < model.columnCount(); ++c)
+                sink += model.data(model.index(row, c)).toString();
+        }
+        firstScreen = std::min(firstScreen, ms(t));
+        reg.list.FetchAll();
+        full = std::min(full, ms(t));
+        loaded = reg.list.FetchedCount();
+        QElapsedTimer l;
+        l.start();
+        TField *fields[] = {reg.list.FieldByName("StrBranch"), reg.list.FieldByName("StrReport"),
+                            reg.list.FieldByName("StrPeriod")};
+        qint64 chars = 0;
+        for (int row = 0; row < loaded; ++row) {
+            for (TField *f : fields)
+                chars += reg.list.ValueAt(row, f).toString().size();
+        }
+        allLookups = std::min(allLookups, ms(l));
+        if (sink.isEmpty() || chars == 0)
+            std::printf("(no text read)\n");
+    }
+    std::printf("\nrows: raw %d, TTable %d\n", rawCount, loaded);
+    std::printf("raw client fetch:                    %9.1f ms\n", raw);
+    std::printf("TTable open, first screen (40 rows): %9.1f ms\n", firstScreen);
+    std::printf("TTable full load (open + fetch all): %9.1f ms   ratio %.2f (aim <= 1.50)\n", full, full / raw);
+    std::printf("three lookups for every row:         %9.1f ms\n", allLookups);
+
+    // Filtering the loaded register by search texts as the search dialog builds them.
+    Register reg(&db);
+    reg.list.Open();
+    reg.list.FetchAll();
+    const char *texts[] = {"(BRANCH=5)", "(BRANCH=5)AND(PERIOD=3)", "(REPORT=7)AND(STATUS<>'1')",
+                           "(BRANCH=17)AND(REPORT=42)AND(PERIOD=9)AND(STATUS<>'1')"};
+    std::printf("\nfiltering %d loaded entries:\n", reg.list.FetchedCount());
+    for (const char *text : texts) {
+        double best = 1e300;
+        int found = 0;
+        for (int r = 0; r < reps; ++r) {
+            SetDataSetFilter(&reg.list, QString());
+            QElapsedTimer t;
+            t.start();
+            SetDataSetFilter(&reg.list, QString::fromUtf8(text));
+            found = reg.list.RecordCount();
+            best = std::min(best, ms(t));
+        }
+        std::printf("  %-56s %7d rows %8.1f ms\n", text, found, best);
+    }
+    {
+        double best = 1e300;
+        int found = 0;
+        for (int r = 0; r < reps; ++r) {
+            SetDataSetFilter(&reg.list, QStringLiteral("(BRANCH=5)"));
+            QElapsedTimer t;
+            t.start();
+            SetDataSetFilter(&reg.list, QString());
+            found = reg.list.RecordCount();
+            best = std::min(best, ms(t));
+        }
+        std::printf("  %-56s %7d rows %8.1f ms\n", "removing the filter", found, best);
+    }
+    reg.list.Close();
+    db.Close();
+    att->dropDatabase();
+    return 0;
+}
