@@ -514,6 +514,9 @@ void TrNewQRPreview::QRPreview1ReportRemoved(TQRPreview *pane, TQRPrinter *print
         m_tabs->removeTab(t);
         m_refreshing = false;
     }
+    // The tab row shows only while there is more than one report.
+    if (pane->reportCount() < 2 && m_tabsShown)
+        setTabsVisible(false);
     if (pane->reportCount() > 0) {
         pane->showReport(pane->report(0));
         updateActions();

@@ -482,10 +482,12 @@ void TestNewQRPreview::closingReportShowsNeighbour()
     QCOMPARE(menuCaptions(), (QStringList{QStringLiteral("1 Первый"), QStringLiteral("1 Третий")}));
     QCOMPARE(window()->tabs()->count(), 2);
     QCOMPARE(window()->tabs()->currentIndex(), 1);
+    QVERIFY(window()->tabsVisible());
     trigger("AWClose");
     QCOMPARE(pane->current(), a.rep.qrPrinter());
     window()->updateActions();
     QVERIFY(!enabled("AVMMain"));
+    QVERIFY(!window()->tabsVisible());
 }
 
 void TestNewQRPreview::reportListWrapsAround()
