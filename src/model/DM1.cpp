@@ -50,6 +50,8 @@ TDM1::TDM1()
     CreateComponents();
     DeclareFields();
     BindEvents();
+    if (!DM1)
+        DM1 = this;
 }
 
 TDM1::~TDM1()
@@ -196,6 +198,30 @@ void TDM1::CreateComponents()
     RecalcReport = proc("RecalcReport", "RECALCREPORT");
     FullObjName = proc("FullObjName", "OBJECTNAME");
 
+    // The procedures' parameters exist from the start, so callers set them by name before the
+    // first run; defaults are those the procedures declare.
+    auto params = [](TStoredProc *p, std::initializer_list<std::pair<const char *, TFieldType>> inputs,
+                     std::initializer_list<std::pair<const char *, TFieldType>> outputs = {}) {
+        for (const auto &[name, type] : inputs)
+            p->Params().CreateParam(type, QString::fromLatin1(name), ptInput);
+        for (const auto &[name, type] : outputs)
+            p->Params().CreateParam(type, QString::fromLatin1(name), ptOutput);
+    };
+    params(SumBuffer, {{"TYPE", ftSmallint}, {"BRANCH", ftInteger}, {"REPORT", ftInteger}, {"PERIOD", ftInteger}});
+    params(ParentBuffer, {{"BRANCH", ftInteger}, {"REPORT", ftInteger}, {"PERIOD", ftInteger}});
+    params(RowDetBuffer, {{"REPORT", ftInteger}, {"PERIOD", ftInteger}, {"ROW", ftInteger}});
+    params(EraseBuffer, {{"DATAID", ftInteger}, {"TYPE", ftString}});
+    EraseBuffer->ParamByName("TYPE")->SetValue(QStringLiteral("R"));
+    params(SumRepCond, {{"DATAID", ftInteger}, {"ROW", ftInteger}, {"COLNUM", ftInteger}}, {{"SUMVALUE", ftFloat}});
+    params(PrevReport, {{"BRANCH", ftInteger}, {"REPORT", ftInteger}, {"PERIOD", ftInteger}, {"OFFSET", ftSmallint}},
+           {{"DATAID", ftInteger}});
+    PrevReport->ParamByName("OFFSET")->SetValue(-1);
+    params(CopyRepData, {{"DATAIDFROM", ftInteger}, {"ROWFROM", ftInteger}, {"COLUMNFROM", ftInteger},
+                         {"DATAIDTO", ftInteger}, {"ROWTO", ftInteger}, {"COLUMNTO", ftInteger}});
+    params(RecalcReport, {{"DATAID", ftInteger}});
+    params(FullObjName, {{"OBJECT", ftInteger}, {"FLLOOKUP", ftString}}, {{"FULLNAME", ftString}, {"TYPE", ftString}});
+    FullObjName->ParamByName("FLLOOKUP")->SetValue(QStringLiteral("0"));
+
     DSRow = source("DSRow", Row, false);
     DSColumn = source("DSColumn", Column, false);
     DSRepBuffer = source("DSRepBuffer", RepBuffer, true);
@@ -256,6 +282,7 @@ void TDM1::BindEvents()
     ReportListSTATUS->OnGetText = getText(&TDM1::ReportListSTATUSGetText);
 
     RepBuffer->BeforeInsert = ds(&TDM1::RepBufferBeforeInsert);
+    DSRepBuffer->OnUpdateData = [this](TDataSource *sender) { DSRepBufferUpdateData(sender); };
 
     RepCond->OnNewRecord = ds(&TDM1::RepCondNewRecord);
     RepCond->OnCalcFields = ds(&TDM1::RepCondCalcFields);
@@ -349,7 +376,7 @@ void TDM1::OpenTables()
     ColumnCOLNUM->SetMaxValue(25);
 
     ReportListFilter.clear();
-    ReportList->SetFilter(ReportListFilter);
+    SetDataSetFilter(ReportList, ReportListFilter);
     ReportList->Open();
     RepBuffer->Open();
 }
@@ -363,7 +390,6 @@ QString TDM1::GetObjectName(const QVariant &objectId)
     // the null key.
     if (isNull(objectId))
         return QString();
-    FullObjName->Prepare();
     FullObjName->ParamByName(QStringLiteral("OBJECT"))->SetValue(objectId);
     FullObjName->ExecProc();
     return FullObjName->ParamByName(QStringLiteral("FULLNAME"))->AsString();
@@ -691,6 +717,12 @@ void TDM1::RepBufferBeforeInsert(TDataSet *)
 {
     // Rows of the work table are made by the server procedures only.
     Abort();
+}
+
+void TDM1::DSRepBufferUpdateData(TDataSource *)
+{
+    if (OnRepBufferUpdateData)
+        OnRepBufferUpdateData();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,7 +8,8 @@
 // (model/DialogOpeners.h), so this module knows no window and runs without one.
 //
 // One instance, `DM1`, is created by the program after its main window and lives until the
-// end; everything runs on the GUI thread. Components are owned by the module; pointers to them
+// end (the first module created becomes `DM1`; destroying it clears `DM1`); everything runs on
+// the GUI thread. Components are owned by the module; pointers to them
 // stay valid for its life.
 //
 // Opening a database: the program's login connects `Vesk`, then calls OpenTables(), which
@@ -88,6 +89,9 @@ public:
     TRegisterSearch RegisterSearch;
     // The open second-element dialog, set by its opener while it is shown (null otherwise).
     QObject *FormSecCond = nullptr;
+    // Set by the report data window while it exists: called when the work table's record takes
+    // the grid's values (before a post), so the window can mark itself modified.
+    std::function<void()> OnRepBufferUpdateData;
 
     // ---- Services --------------------------------------------------------------------------
     // The full name of an organisation (server procedure OBJECTNAME); empty when the server
@@ -192,6 +196,7 @@ public:
     void ReportListSTATUSGetText(TField *sender, QString &text, bool displayText);
 
     void RepBufferBeforeInsert(TDataSet *dataSet);
+    void DSRepBufferUpdateData(TDataSource *sender);
 
     void RepCondNewRecord(TDataSet *dataSet);
     void RepCondCalcFields(TDataSet *dataSet);

@@ -5,6 +5,7 @@
 #include "TestDatabase.h"
 
 #include "components/MessageService.h"
+#include "components/db/DBUtils.h"
 #include "model/DM1.h"
 #include "model/DialogOpeners.h"
 #include "model/rPeriod.h"
@@ -76,6 +77,7 @@ private slots:
     void registerDialogOpensFigures();
     void deletionGuard();
     void repBufferRefusesInsert();
+    void bufferProcedures();
 
     void conditionDefaults();
     void conditionWithoutTypes();
@@ -733,6 +735,44 @@ void TestDM1::repBufferRefusesInsert()
     TDM1 &dm = *m_dm;
     QCOMPARE(errorText([&] { dm.RepBuffer->Insert(); }), QString("<abort>"));
     QCOMPARE(dm.RepBuffer->State(), dsBrowse);
+}
+
+void TestDM1::bufferProcedures()
+{
+    TDM1 &dm = *m_dm;
+    QVariant dataId;
+    KV_DB(dataId = m_db->Scalar("SELECT FIRST 1 L.DATAID FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                                "WHERE L.STATUS = 'N' AND R.FLOATNUMROWS = '0' ORDER BY L.DATAID"));
+    QVERIFY(!dataId.isNull());
+    const QString filter = QStringLiteral("DATAID=%1").arg(dataId.toInt());
+
+    // In a transaction of its own: the rows are there after it committed.
+    dm.SetBufferProc("RepToBuffer", dataId);
+    KV_DB(dm.ExecProcInTransaction(dm.BufferProc));
+    QVERIFY(!dm.Vesk->InTransaction());
+    KV_DB(dm.RepBuffer->Refresh());
+    KV_DB(SetDataSetFilter(dm.RepBuffer, filter));
+    QVERIFY(dm.RepBuffer->Filtered());
+    const int rows = dm.RepBuffer->RecordCount();
+    QVERIFY(rows > 0);
+    dm.RepBuffer->First();
+    QCOMPARE(dm.RepBuffer->FieldByName("DATAID")->Value(), dataId);
+    QCOMPARE(dm.RepBuffer->FieldByName("SUMMARY")->AsString().size(), 25);
+
+    // Joining an open transaction: rolling it back takes the erasure back too.
+    dm.EraseBuffer->ParamByName("DATAID")->SetValue(dataId);
+    KV_DB(dm.Vesk->StartTransaction());
+    KV_DB(dm.ExecProcInTransaction(dm.EraseBuffer));
+    QVERIFY(dm.Vesk->InTransaction());
+    KV_DB(dm.Vesk->Rollback());
+    KV_DB(dm.RepBuffer->Refresh());
+    QCOMPARE(dm.RepBuffer->RecordCount(), rows);
+
+    KV_DB(dm.ExecProcInTransaction(dm.EraseBuffer));
+    KV_DB(dm.RepBuffer->Refresh());
+    QCOMPARE(dm.RepBuffer->RecordCount(), 0);
+    KV_DB(SetDataSetFilter(dm.RepBuffer, QString()));
+    QVERIFY(!dm.RepBuffer->Filtered());
 }
 
 void TestDM1::conditionDefaults()
