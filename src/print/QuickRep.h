@@ -18,7 +18,19 @@ class TQRPrinter;
 class TQRPreviewInterface;
 class TReportDataSource;
 
-// A band report: page settings, bands in print order and the records they print. Generating
+// A band report: page settings, bands in print order and the records they print.
+//
+//   TQuickRep rep;                                   // a print sheet derives from it
+//   rep.Page.Orientation = QPageLayout::Landscape;   // margins in mm
+//   rep.setDataSource(&records);                     // TReportDataSource, not owned
+//   TQRBand *detail = rep.addBand(rbDetail, "DetailBand1");
+//   auto *name = new TQRDBText(detail, "NAME");      // controls are children of their band
+//   name->setGeometry(0, 0, 80, 5);                  // mm from the band's top left
+//   name->AutoStretch = true;                        // the band grows with the text
+//   name->Frame.DrawLeft = name->FrameToBandBottom = true;
+//   rep.previewModal();                              // or prepare() + attachPreview()
+//
+// Generating
 // lays the bands out into pages (TQRPrinter); previewing hands the pages to the installed
 // preview handler. Lives on the GUI thread; generation for a preview runs there in steps of
 // one page, driven by a zero timer, so the preview shows the first pages at once.
