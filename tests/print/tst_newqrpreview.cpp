@@ -275,6 +275,8 @@ void TestNewQRPreview::zoomSteps()
     QCOMPARE(enabled("AVZPlus10"), to < 2000);
     QCOMPARE(enabled("AVZMinus10"), to > 2);
     QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel2"))->text(), QStringLiteral("%1%").arg(to));
+    // The page paints at the extreme zooms too.
+    QVERIFY(!window()->pane()->viewport()->grab().isNull());
 }
 
 void TestNewQRPreview::zoomCheckMarks()
