@@ -70,6 +70,7 @@ private slots:
     void periodNames_data();
     void periodNames();
     void periodOnDay();
+    void periodDeleteReopensValidPeriods();
 
     void statusTexts();
     void registerDefaults();
@@ -578,6 +579,26 @@ void TestDM1::periodOnDay()
     QCOMPARE(dm.PeriodONDAY->Text(), QString("1"));
     QCOMPARE(dm.PeriodREPDATE2->AsDate(), month.Date1);
     dm.Period->Cancel();
+}
+
+void TestDM1::periodDeleteReopensValidPeriods()
+{
+    TDM1 &dm = *m_dm;
+    int extra = 0;
+    KV_DB(extra = TTestData(*m_db).Month(2040, 1));
+    dm.Period->Close();
+    dm.Period->SetRequestLive(true);
+    KV_DB(dm.Period->Open());
+    KV_DB(dm.ValidPeriod->Close());
+    KV_DB(dm.ValidPeriod->Open());
+    const int before = dm.ValidPeriod->RecordCount();
+    QVERIFY(dm.ValidPeriod->Locate("PERID", m_workPeriod));
+
+    QVERIFY(dm.Period->Locate("PERID", extra));
+    KV_DB(dm.Period->Delete());
+    QCOMPARE(dm.ValidPeriod->RecordCount(), before - 1);
+    QCOMPARE(dm.ValidPeriod->FieldByName("PERID")->AsInteger(), m_workPeriod);
+    QVERIFY(!dm.ValidPeriod->Locate("PERID", extra));
 }
 
 void TestDM1::statusTexts()
