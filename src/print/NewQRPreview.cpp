@@ -35,6 +35,8 @@ QPointer<TrNewQRPreview> TrNewQRPreview::s_instance;
 namespace {
 
 const QString kPageFileExt = QStringLiteral("QRP");
+// The menu item's caption as built, before '&' is doubled for display.
+const char *const kCaptionProperty = "reportCaption";
 
 QString pageFileTitle() { return QStringLiteral("QuickReport файл"); }
 
@@ -459,13 +461,16 @@ void TrNewQRPreview::QRPreview1ReportAdded(TQRPreview *pane, TQRPrinter *printer
         const QStringList used = [this] {
             QStringList l;
             for (QAction *a : m_menu->actions())
-                l.append(a->text());
+                l.append(a->property(kCaptionProperty).toString());
             return l;
         }();
         int n = 1;
         while (used.contains(QStringLiteral("%1 %2").arg(n).arg(title)))
             ++n;
-        auto *item = new QAction(QStringLiteral("%1 %2").arg(n).arg(title), m_menu);
+        const QString caption = QStringLiteral("%1 %2").arg(n).arg(title);
+        // '&' in a title is text, not a mnemonic.
+        auto *item = new QAction(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")), m_menu);
+        item->setProperty(kCaptionProperty, caption);
         item->setData(QVariant::fromValue<QObject *>(printer));
         item->setCheckable(true);
         connect(item, &QAction::triggered, this, [this, item] {
@@ -478,9 +483,10 @@ void TrNewQRPreview::QRPreview1ReportAdded(TQRPreview *pane, TQRPrinter *printer
     if (tabOf(printer) < 0) {
         QAction *item = menuItemOf(printer);
         m_refreshing = true;
-        const int i = m_tabs->addTab(cutCaption(item->text()));
+        const QString caption = item->property(kCaptionProperty).toString();
+        const int i = m_tabs->addTab(cutCaption(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
         m_tabs->setTabData(i, QVariant::fromValue<QObject *>(printer));
-        m_tabs->setTabToolTip(i, item->text());
+        m_tabs->setTabToolTip(i, caption);
         m_refreshing = false;
     }
     updateActions();

@@ -71,7 +71,7 @@ QStringList menuCaptions()
 {
     QStringList out;
     for (QAction *a : window()->reportMenu()->actions())
-        out.append(a->text());
+        out.append(a->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
     return out;
 }
 
@@ -79,7 +79,7 @@ QStringList tabCaptions()
 {
     QStringList out;
     for (int i = 0; i < window()->tabs()->count(); ++i)
-        out.append(window()->tabs()->tabText(i));
+        out.append(window()->tabs()->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&")));
     return out;
 }
 
@@ -186,6 +186,8 @@ void TestNewQRPreview::menuNumbering_data()
                                                    << QStringList{QStringLiteral("1 Баланс"), QStringLiteral("1 Отчет о прибылях")};
     QTest::newRow("same titles carry 1 and 2") << QStringList{QStringLiteral("Баланс"), QStringLiteral("Баланс"), QStringLiteral("Баланс")}
                                                << QStringList{QStringLiteral("1 Баланс"), QStringLiteral("2 Баланс"), QStringLiteral("3 Баланс")};
+    QTest::newRow("ampersand is text") << QStringList{QStringLiteral("Доходы & расходы"), QStringLiteral("Доходы & расходы")}
+                                       << QStringList{QStringLiteral("1 Доходы & расходы"), QStringLiteral("2 Доходы & расходы")};
     QTest::newRow("control characters and runs of spaces") << QStringList{QStringLiteral("Обнаруженные ошибки\r\nФорма   1")}
                                                            << QStringList{QStringLiteral("1 Обнаруженные ошибки Форма 1")};
 }
