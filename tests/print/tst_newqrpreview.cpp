@@ -203,6 +203,11 @@ void TestNewQRPreview::menuNumbering()
     }
     QCOMPARE(menuCaptions(), captions);
     QCOMPARE(tabCaptions(), captions);
+    // Shown with '&' doubled, so no letter turns into a mnemonic.
+    for (QAction *a : window()->reportMenu()->actions())
+        QCOMPARE(a->text().count(QStringLiteral("&&")), a->text().count(QLatin1Char('&')) / 2);
+    QCOMPARE(window()->reportMenu()->actions().constFirst()->text().count(QLatin1Char('&')),
+             2 * int(captions.constFirst().count(QLatin1Char('&'))));
     QCOMPARE(window()->pane()->reportCount(), int(titles.size()));
     QCOMPARE(window()->tabsVisible(), titles.size() > 1);
     QVERIFY(!window()->isVisible());  // attaching does not show
