@@ -233,7 +233,6 @@ void TDM1::CreateComponents()
 
 void TDM1::BindEvents()
 {
-    using namespace std::placeholders;
     auto ds = [this](void (TDM1::*handler)(TDataSet *)) {
         return [this, handler](TDataSet *dataSet) { (this->*handler)(dataSet); };
     };

@@ -85,6 +85,7 @@ private slots:
     void secondElementNames();
 
     void organisationTexts();
+    void analysisNames();
 
 private:
     std::unique_ptr<TTestDatabase> m_db;
@@ -902,6 +903,27 @@ void TestDM1::organisationTexts()
     QCOMPARE(dm.Branch->Lookup("COMPID", withForm, "ForLookup").toString(), QString("Север (ООО)"));
     QCOMPARE(dm.Branch->Lookup("COMPID", bare, "ForLookup").toString(), QString("Юг"));
     KV_DB(m_db->Exec("DELETE FROM COMPANY WHERE COMPID IN (?, ?)", {withForm, bare}));
+}
+
+void TestDM1::analysisNames()
+{
+    TDM1 &dm = *m_dm;
+    dm.ReportClone->First();
+    const QVariant repId = dm.ReportClone->FieldByName("REPID")->Value();
+    const QVariant code = dm.ReportClone->FieldByName("REPCODE")->Value();
+    const QVariant name = dm.ReportClone->FieldByName("NAME")->Value();
+    QVERIFY(!code.toString().isEmpty());
+    KV_DB(m_db->Exec("INSERT INTO ANALYSIS (CODE) VALUES (?)", {code}));
+    KV_DB(m_db->Exec("INSERT INTO ANALYSIS (CODE) VALUES ('нет такой')"));
+    KV_DB(dm.Analysis->Open());
+    QVERIFY(dm.Analysis->Locate("CODE", code));
+    QCOMPARE(dm.Analysis->FieldByName("RepID")->Value().toInt(), repId.toInt());
+    QCOMPARE(dm.Analysis->FieldByName("Name")->Value(), name);
+    QVERIFY(dm.Analysis->Locate("CODE", QString("нет такой")));
+    QVERIFY(dm.Analysis->FieldByName("RepID")->IsNull());
+    QVERIFY(dm.Analysis->FieldByName("Name")->IsNull());
+    dm.Analysis->Close();
+    KV_DB(m_db->Exec("DELETE FROM ANALYSIS"));
 }
 
 QTEST_MAIN(TestDM1)
