@@ -3,6 +3,7 @@
 #include "components/Errors.h"
 #include "components/Guard.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -50,10 +51,15 @@ void SplitCommand(const QString &programName, const QString &parameters, QString
     }
 }
 
+// A bare name is looked for beside the program first (as the system's own search does), then
+// on the PATH.
 QString ResolveProgram(const QString &program)
 {
-    if (program.contains(u'/'))
+    if (program.contains(u'/') || program.isEmpty())
         return program;
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(program);
+    if (QFileInfo(beside).isFile())
+        return beside;
     const QString found = QStandardPaths::findExecutable(program);
     return found.isEmpty() ? program : found;
 }

@@ -86,7 +86,7 @@ void TResources::UnloadResourceLibrary()
 
 QStringList TResources::Modules()
 {
-    QStringList roots{QStringLiteral(":")};
+    QStringList roots{QStringLiteral(":/program")};
     for (const Module &m : std::as_const(Registered()))
         roots.append(m.Root);
     return roots;
@@ -105,11 +105,11 @@ QString TResources::FindResource(const QString &name, TrResKind kind)
     for (const QString &root : Modules())
         for (TrResKind k : std::as_const(kinds))
             for (const QString &ext : kExtensions) {
-                const QString path = QStringLiteral("%1/res/%2/%3.%4").arg(root == u":" ? QString() : root,
-                                                                         KindFolder(k), upper, ext);
-                const QString full = root == u":" ? QLatin1Char(':') + path : path;
-                if (QFileInfo::exists(full))
-                    return full;
+                // A registered file is also visible at its unmapped paths, so the program's own
+                // resources live under a root of their own.
+                const QString path = QStringLiteral("%1/res/%2/%3.%4").arg(root, KindFolder(k), upper, ext);
+                if (QFileInfo::exists(path))
+                    return path;
             }
     return QString();
 }

@@ -4,8 +4,9 @@
 // program's own compiled-in resources, then in the registered resource files (kvres.rcc, then
 // any others) in list order. Inside every module a resource lives at
 //     <root>/res/<KIND>/<NAME>.<svg|png|gif|bmp|ico>
-// where <root> is ":" for the program's own resources and ":/kvres<N>" for the N-th registered
-// file, <KIND> one of BITMAP, ICON, CURSOR, EMF, WMF, GIF, and <NAME> the resource name in
+// where <root> is ":/program" for the program's own compiled-in resources (a .qrc with the
+// prefix "/program/res") and ":/kvres<N>" for the N-th registered file (whose own paths start
+// with "/res"), <KIND> one of BITMAP, ICON, CURSOR, EMF, WMF, GIF, and <NAME> the resource name in
 // upper case. Missing resources raise EResNotFound "Ресурс %s не найден". GUI thread only.
 
 #include <QIcon>
@@ -29,7 +30,7 @@ public:
     static void LoadResourceLibrary(const QString &fileName = QString::fromLatin1(DefaultLibrary));
     // Unregisters every resource file of the list.
     static void UnloadResourceLibrary();
-    // The module roots searched, in order (":" first).
+    // The module roots searched, in order (":/program" first).
     static QStringList Modules();
 
     // The path of a resource, or empty when no module holds it. rkNone looks in every kind.

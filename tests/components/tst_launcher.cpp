@@ -35,6 +35,7 @@ private slots:
     void environmentBlock();
     void environmentAndDirectoryReachTheProcess();
     void commandLineInProgramName();
+    void programBesideTheProgram();
     void finishedAfterEnd();
     void timeoutBeforeEnd();
     void noWatchWithoutHandlers();
@@ -126,6 +127,20 @@ void TestLauncher::commandLineInProgramName()
     launcher.Execute();
     QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
     QVERIFY(QFile::exists(out));
+}
+
+void TestLauncher::programBesideTheProgram()
+{
+    // The tools of the program (kvreg, kvconsole) are found beside it without a path.
+    TLauncher launcher;
+    launcher.ProgramName = QStringLiteral("tst_dllloader");
+    launcher.Parameters = QStringLiteral("-functions");
+    bool finished = false;
+    launcher.OnFinished = [&](TLauncher *) { finished = true; };
+    launcher.TimerInterval = 20;
+    launcher.Execute();
+    QVERIFY(launcher.ProcessId() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
 }
 
 void TestLauncher::finishedAfterEnd()

@@ -50,6 +50,9 @@ private slots:
     void modelOverDataSource();
     void fetchOnDemand();
     void closingDatabaseClosesDataSets();
+    void fieldTextsAndHandlers();
+    void cachedLookupSeesFilteredRecords();
+    void destroyedPartnersAreForgotten();
 
 private:
     std::unique_ptr<TTable> masterTable(const QString &order = QStringLiteral("ID"));
@@ -887,7 +890,7 @@ void TestDataSet::modelOverDataSource()
     QVERIFY(model.data(model.index(1, 1), Qt::FontRole).value<QFont>().bold());
     QVERIFY(!model.data(model.index(0, 1), Qt::FontRole).isValid());
     std::exception_ptr refused;
-    model.OnEditError = [&](std::exception_ptr e) { refused = e; };
+    model.OnError = [&](std::exception_ptr e) { refused = e; };
     QVERIFY(!model.setData(model.index(1, 1), QStringLiteral("TOOLONG")));
     QVERIFY(refused);
     t.Cancel();
@@ -934,6 +937,104 @@ void TestDataSet::closingDatabaseClosesDataSets()
     m_fx.db->Open();
     t->Open();
     QCOMPARE(t->RecordCount(), 4);
+}
+
+void TestDataSet::fieldTextsAndHandlers()
+{
+    TTable t(QStringLiteral("Period"));
+    t.SetDatabase(m_fx.db.get());
+    t.SetTableName("DETAIL");
+    t.SetIndexFieldNames("DID");
+    t.AddField<TIntegerField>("DID");
+    TIntegerField *num = t.AddField<TIntegerField>("NUM");
+    num->SetDisplayFormat("000");
+    TFloatField *amount = t.AddField<TFloatField>("AMOUNT");
+    amount->SetDisplayFormat("#,##0.##");
+    TDateField *d1 = t.AddField<TDateField>("D1");
+    TStringField *row = t.AddField<TStringField>("ROW", 10); // an integer column shown as text
+    QStringList changes;
+    num->OnGetText = [](TField *f, QString &text, bool display) {
+        if (display && f->AsInteger() == 1)
+            text = QStringLiteral("Первый");
+    };
+    amount->OnChange = [&](TField *f) { changes << f->AsString(); };
+    t.Open();
+    QCOMPARE(num->DisplayText(), QStringLiteral("Первый"));
+    QCOMPARE(num->Text(), QStringLiteral("1")); // editing shows the raw value
+    t.Next();
+    QCOMPARE(num->DisplayText(), QStringLiteral("002"));
+    QCOMPARE(amount->DisplayText(), QStringLiteral("200"));
+    QCOMPARE(num->Alignment(), Qt::Alignment(Qt::AlignRight));
+    QCOMPARE(row->Alignment(), Qt::Alignment(Qt::AlignLeft));
+    QCOMPARE(row->DisplayWidth(), 10);
+    QCOMPARE(row->AsString(), QStringLiteral("6"));
+    t.Edit();
+    amount->SetText(QStringLiteral("1 234,5"));
+    QCOMPARE(amount->AsFloat(), 1234.5);
+    d1->SetText(QStringLiteral("05.03.2024"));
+    QCOMPARE(d1->AsDateTime().date(), QDate(2024, 3, 5));
+    QCOMPARE(d1->DisplayText(), QStringLiteral("05.03.2024"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, d1->SetText(QStringLiteral("31.02.2024")));
+    amount->SetText(QString()); // an empty text clears
+    QVERIFY(amount->IsNull());
+    t.Post();
+    QCOMPARE(changes, QStringList({QStringLiteral("1234,5"), QString()}));
+    QCOMPARE(m_fx.scalar("SELECT D1 FROM DETAIL WHERE DID = 102").toDate(), QDate(2024, 3, 5));
+    QVERIFY(m_fx.scalar("SELECT AMOUNT FROM DETAIL WHERE DID = 102").isNull());
+}
+
+void TestDataSet::cachedLookupSeesFilteredRecords()
+{
+    auto master = masterTable();
+    master->SetFilter("ID=20");
+    master->SetFiltered(true);
+    master->Open();
+    TTable detail(QStringLiteral("Detail"));
+    detail.SetDatabase(m_fx.db.get());
+    detail.SetTableName("DETAIL");
+    detail.SetIndexFieldNames("DID");
+    detail.AddField<TIntegerField>("DID");
+    detail.AddField<TIntegerField>("MASTER");
+    TField *name = detail.AddLookupField<TStringField>("MasterName", "MASTER", master.get(), "ID", "NAME", 40);
+    name->SetLookupCache(true);
+    detail.Open();
+    QCOMPARE(name->AsString(), QStringLiteral("Альфа")); // hidden by the lookup set's filter, still named
+    // A record posted in the lookup set is named without a refresh.
+    master->SetFiltered(false);
+    master->Append();
+    master->FieldByName("ID")->SetAsInteger(1);
+    master->FieldByName("NAME")->SetAsString(QStringLiteral("Дельта"));
+    master->Post();
+    const int id = master->FieldByName("ID")->AsInteger();
+    detail.Edit();
+    detail.FieldByName("MASTER")->SetAsInteger(id);
+    QCOMPARE(name->AsString(), QStringLiteral("Дельта"));
+    detail.Cancel();
+}
+
+void TestDataSet::destroyedPartnersAreForgotten()
+{
+    auto master = masterTable();
+    auto source = std::make_unique<TDataSource>(master.get());
+    auto db = std::make_unique<TDatabase>(QStringLiteral("Second"));
+    db->Params() << QStringLiteral("SERVER NAME=") + m_fx.path();
+    db->Open();
+    TTable detail(QStringLiteral("Detail"));
+    detail.SetDatabase(db.get());
+    detail.SetTableName("DETAIL");
+    detail.SetIndexFieldNames("MASTER;NUM");
+    detail.SetMasterSource(source.get());
+    detail.SetMasterFields("ID");
+    master->Open();
+    detail.Open();
+    QCOMPARE(detail.RecordCount(), 2);
+    source.reset();
+    QVERIFY(detail.MasterSource() == nullptr);
+    detail.Refresh();
+    db.reset();
+    QVERIFY(!detail.Active());
+    QVERIFY(detail.Database() == nullptr);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, detail.Open());
 }
 
 QTEST_MAIN(TestDataSet)
