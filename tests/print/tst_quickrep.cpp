@@ -111,6 +111,7 @@ private slots:
     void reportBeforePrintCancels();
     void badExpressionFailsClearly();
     void systemData();
+    void groupFootersWithSubtotals();
     void displayFormats_data();
     void displayFormats();
 };
@@ -437,6 +438,34 @@ void TestQuickRep::systemData()
     QVERIFY2(texts.contains(at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))), qPrintable(texts.join(QLatin1Char('|'))));
     QVERIFY(texts.contains(QStringLiteral("Отчет: Баланс")));
     Q_UNUSED(when);
+}
+
+void TestQuickRep::groupFootersWithSubtotals()
+{
+    TQuickRep rep;
+    TMemoryDataSource data({QStringLiteral("BRANCH"), QStringLiteral("V")});
+    for (const auto &[branch, v] : {std::pair{"Север", 1.0}, {"Север", 2.0}, {"Юг", 10.0}, {"Юг", 20.0}, {"Юг", 30.0}})
+        data.appendRecord({QString::fromUtf8(branch), v});
+    rep.setDataSource(&data);
+    TQRBand *group = rep.addBand(rbGroupHeader);
+    group->setExpression(QStringLiteral("BRANCH"));
+    group->Height = 5;
+    (new TQRDBText(group, QStringLiteral("BRANCH")))->setGeometry(0, 0, 40, 5);
+    TQRBand *foot = rep.addBand(rbGroupFooter);
+    foot->Height = 5;
+    group->FooterBand = foot;
+    auto *sub = new TQRExpr(foot, QStringLiteral("'Итого ' + SUM(V)"));
+    sub->ResetAfterPrint = true;
+    sub->setGeometry(0, 0, 60, 5);
+    TQRBand *detail = rep.addBand(rbDetail);
+    detail->Height = 5;
+    (new TQRDBText(detail, QStringLiteral("V")))->setGeometry(50, 0, 20, 5);
+    TQRBand *summary = rep.addBand(rbSummary);
+    (new TQRExpr(summary, QStringLiteral("'Всего ' + SUM(V)")))->setGeometry(0, 0, 60, 5);
+    const QStringList texts = rep.generate()->page(1).texts();
+    QCOMPARE(texts, (QStringList{QStringLiteral("Север"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Итого 3"),
+                                 QStringLiteral("Юг"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30"),
+                                 QStringLiteral("Итого 60"), QStringLiteral("Всего 63")}));
 }
 
 QTEST_MAIN(TestQuickRep)
