@@ -23,6 +23,15 @@ void TDBDataSet::SetDatabase(TDatabase *database)
         m_database->RegisterDataSet(this);
 }
 
+void TDBDataSet::DatabaseDestroyed()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+    m_database = nullptr;
+}
+
 void TDBDataSet::CheckDatabase() const
 {
     if (!m_database)

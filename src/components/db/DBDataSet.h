@@ -16,7 +16,7 @@ public:
     TDatabase *Database() const { return m_database; }
     void SetDatabase(TDatabase *database);
     // Called by a database that is being destroyed.
-    void DatabaseDestroyed() { Close(); m_database = nullptr; }
+    void DatabaseDestroyed();
 
 protected:
     void CheckDatabase() const;

@@ -888,6 +888,19 @@ void TDataSet::WithRecordAt(int row, const std::function<void()> &fn) const
     fn();
 }
 
+void TDataSet::WithRecord(const TRecord *record, const std::function<void()> &fn) const
+{
+    if (!record)
+        return;
+    const int row = record == currentRecord() ? m_cur : -1;
+    TempScope scope(m_tempRecord, m_tempCalc, m_tempUseEdit, m_tempState);
+    m_tempRecord = record;
+    m_tempUseEdit = row >= 0 && (m_state == dsEdit || m_state == dsInsert);
+    m_tempCalc = nullptr;
+    m_tempState = m_state;
+    fn();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Navigation
 
@@ -1324,6 +1337,8 @@ void TDataSet::Post()
             other->notifyDataSources(deDataSetChange, nullptr);
         }
     }
+    for (TField *f : m_lookupUsers)
+        f->DropLookupCache();
     if (AfterPost)
         AfterPost(this);
 }
@@ -1392,6 +1407,8 @@ void TDataSet::Delete()
         if (other != this && other->Active())
             other->notifyDataSources(deDataSetChange, nullptr);
     }
+    for (TField *f : m_lookupUsers)
+        f->DropLookupCache();
     if (AfterDelete)
         AfterDelete(this);
     if (AfterScroll)
@@ -1533,6 +1550,12 @@ bool TDataSet::UpdatesPending() const
 
 void TDataSet::ApplyUpdates()
 {
+    ApplyUpdatesNoCommit();
+    CommitUpdates();
+}
+
+void TDataSet::ApplyUpdatesNoCommit()
+{
     CheckActive();
     CheckBrowseMode();
     std::vector<TRecord *> changes;
@@ -1540,10 +1563,8 @@ void TDataSet::ApplyUpdates()
         if (r->status != TRecord::Unmodified)
             changes.push_back(r.get());
     }
-    if (changes.empty())
-        return;
-    InternalApplyUpdates(changes);
-    CommitUpdates();
+    if (!changes.empty())
+        InternalApplyUpdates(changes);
 }
 
 void TDataSet::CommitUpdates()

@@ -166,6 +166,9 @@ public:
     void SetCachedUpdates(bool cached);
     bool UpdatesPending() const;
     void ApplyUpdates();
+    // Writes the pending changes without clearing the cache (TDatabase::ApplyUpdates clears it
+    // after its commit).
+    void ApplyUpdatesNoCommit();
     void CommitUpdates();
     void CancelUpdates();
 
@@ -191,6 +194,8 @@ public:
     QVariant OldValueAt(int row, const TField *field) const;
     // Runs fn with row as the active record (fields read that row), no events fired.
     void WithRecordAt(int row, const std::function<void()> &fn) const;
+    // The same for any record of the store, also one the filter hides.
+    void WithRecord(const TRecord *record, const std::function<void()> &fn) const;
 
     // Lookup lists of every cached lookup field.
     void RefreshLookupLists();

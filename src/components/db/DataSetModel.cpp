@@ -224,9 +224,9 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
         }
         f->SetText(value.toString());
     } catch (...) {
-        if (!OnEditError)
+        if (!OnError)
             throw;
-        OnEditError(std::current_exception());
+        OnError(std::current_exception());
         return false;
     }
     return true;
@@ -248,7 +248,10 @@ void TDataSetModel::fetchMore(const QModelIndex &parent)
         ds->FetchMore(1000);
     } catch (...) {
         m_fetching = false;
-        throw;
+        if (!OnError)
+            throw;
+        OnError(std::current_exception());
+        return;
     }
     m_fetching = false;
 }

@@ -39,9 +39,10 @@ public:
     std::function<std::optional<QFont>(int row, TField *field, const QFont &base)> CellFont;
     std::function<std::optional<QColor>(int row, TField *field)> CellForeground;
 
-    // A refused edit (a range, size or read-only error) thrown inside setData goes here when set,
-    // so it does not have to cross Qt's item view frames; unset, it propagates.
-    std::function<void(std::exception_ptr)> OnEditError;
+    // A failure inside setData (a refused value: range, size, read-only) or fetchMore (a server
+    // error) goes here when set, so it does not have to cross Qt's item view frames; unset, it
+    // propagates.
+    std::function<void(std::exception_ptr)> OnError;
 
     // The model rebuilds its columns and rows (after fields were shown or hidden).
     void Reset();

@@ -1,7 +1,7 @@
 #include "components/db/Database.h"
 
 #include "components/db/AliasFile.h"
-#include "components/db/DataSet.h"
+#include "components/db/DBDataSet.h"
 
 QString QuoteIdentifier(const QString &name)
 {
@@ -22,6 +22,11 @@ TDatabase::~TDatabase()
         BeforeDisconnect = nullptr;
         Close();
     } catch (...) {
+    }
+    const QList<TDataSet *> sets = m_dataSets;
+    for (TDataSet *ds : sets) {
+        if (auto *dbds = dynamic_cast<TDBDataSet *>(ds))
+            dbds->DatabaseDestroyed();
     }
 }
 
@@ -233,6 +238,34 @@ std::unique_ptr<fb::Transaction> TDatabase::StartReadTransaction()
     o.readOnly = true;
     o.lockTimeout = m_lockTimeout;
     return std::make_unique<fb::Transaction>(m_attachment, o);
+}
+
+void TDatabase::ApplyUpdates(const QList<TDataSet *> &dataSets)
+{
+    checkConnected();
+    const bool started = !InTransaction();
+    if (started)
+        StartTransaction();
+    try {
+        // Each data set writes inside a savepoint of this transaction; its cache is cleared
+        // only after the commit, so a failure anywhere keeps every cache.
+        for (TDataSet *ds : dataSets) {
+            ds->CheckBrowseMode();
+            ds->ApplyUpdatesNoCommit();
+        }
+        if (started)
+            Commit();
+    } catch (...) {
+        if (started && InTransaction()) {
+            try {
+                Rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    for (TDataSet *ds : dataSets)
+        ds->CommitUpdates();
 }
 
 qint64 TDatabase::ExecSQLDirect(const QString &sql, const QVariantList &params)

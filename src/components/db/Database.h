@@ -78,6 +78,10 @@ public:
     void Commit();
     void Rollback();
 
+    // Writes the cached updates of the data sets in one transaction (the open one, or one of its
+    // own that is committed); on failure nothing is written and every cache stays for another try.
+    void ApplyUpdates(const QList<TDataSet *> &dataSets);
+
     // Runs one statement directly on the connection, in the open transaction or in one of its
     // own; values bind to its ? parameters. Returns the number of rows it changed.
     qint64 ExecSQLDirect(const QString &sql, const QVariantList &params = {});

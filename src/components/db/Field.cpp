@@ -91,6 +91,20 @@ void TField::SetVisible(bool visible)
         m_dataSet->DataEvent(deLayoutChange);
 }
 
+void TField::SetDisplayLabel(const QString &label)
+{
+    m_displayLabel = label;
+    if (m_dataSet && m_dataSet->Active())
+        m_dataSet->DataEvent(deLayoutChange);
+}
+
+void TField::SetDisplayWidth(int width)
+{
+    m_displayWidth = width;
+    if (m_dataSet && m_dataSet->Active())
+        m_dataSet->DataEvent(deLayoutChange);
+}
+
 void TField::SetDisplayFormat(const QString &format)
 {
     m_displayFormat = format;
@@ -198,28 +212,32 @@ void TField::LoadLookupCache() const
     TField *result = ds->FieldByName(m_lookupResultField);
     m_intKeyed = keys.size() == 1 && isIntegerType(keys.first()->DataType());
     ds->FetchAll();
-    const int n = ds->FetchedCount();
-    if (m_intKeyed) {
-        m_intCache.reserve(n);
-        for (int row = 0; row < n; ++row) {
-            const QVariant k = ds->ValueAt(row, keys.first());
-            if (!k.isNull() && !m_intCache.contains(k.toLongLong()))
-                m_intCache.insert(k.toLongLong(), ds->ValueAt(row, result));
-        }
+    // Every record of the lookup set counts, also those its current filter hides: a register
+    // line names its template even while the template list is narrowed for a dialog.
+    const auto &store = ds->Store();
+    if (!store)
         return;
-    }
-    m_cache.reserve(n);
-    for (int row = 0; row < n; ++row) {
-        QVariantList k;
-        for (TField *f : keys) {
-            QVariant v = ds->ValueAt(row, f);
-            if (isIntegerType(f->DataType()) && !v.isNull())
-                v = QVariant(v.toLongLong());
-            k << v;
-        }
-        const QString key = keyOf(k);
-        if (!m_cache.contains(key))
-            m_cache.insert(key, ds->ValueAt(row, result));
+    for (const auto &record : store->rows) {
+        if (record->status == TRecord::Deleted)
+            continue;
+        ds->WithRecord(record.get(), [&] {
+            if (m_intKeyed) {
+                const QVariant k = keys.first()->Value();
+                if (!k.isNull() && !m_intCache.contains(k.toLongLong()))
+                    m_intCache.insert(k.toLongLong(), result->Value());
+                return;
+            }
+            QVariantList k;
+            for (TField *f : keys) {
+                QVariant v = f->Value();
+                if (isIntegerType(f->DataType()) && !v.isNull())
+                    v = QVariant(v.toLongLong());
+                k << v;
+            }
+            const QString key = keyOf(k);
+            if (!m_cache.contains(key))
+                m_cache.insert(key, result->Value());
+        });
     }
 }
 

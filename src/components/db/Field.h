@@ -61,10 +61,10 @@ public:
 
     // Presentation.
     QString DisplayLabel() const { return m_displayLabel.isNull() ? m_fieldName : m_displayLabel; }
-    void SetDisplayLabel(const QString &label) { m_displayLabel = label; }
+    void SetDisplayLabel(const QString &label);
     QString DisplayName() const { return DisplayLabel(); }
     int DisplayWidth() const; // in characters; by default derived from the type and size
-    void SetDisplayWidth(int width) { m_displayWidth = width; }
+    void SetDisplayWidth(int width);
     bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
     Qt::Alignment Alignment() const;

@@ -100,7 +100,10 @@ void TQuery::InternalOpen()
             single = false;
     }
     SetStore(store);
-    SetUpdateTable(single && !relation.isEmpty() ? relation : QString());
+    if (!m_updateTableName.trimmed().isEmpty())
+        SetUpdateTable(Database()->TableInfo(m_updateTableName).Name);
+    else
+        SetUpdateTable(single && !relation.isEmpty() ? relation : QString());
 }
 
 void TQuery::InternalRefill()

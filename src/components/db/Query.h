@@ -29,6 +29,11 @@ public:
     bool UniDirectional() const { return m_uniDirectional; }
     void SetUniDirectional(bool uni) { CheckInactive(); m_uniDirectional = uni; }
 
+    // Posts and deletes of a query that is not live go to this table (resolved through the
+    // system tables); empty: only RequestLive makes the query editable.
+    const QString &UpdateTableName() const { return m_updateTableName; }
+    void SetUpdateTableName(const QString &table) { CheckInactive(); m_updateTableName = table; }
+
     // Runs a statement that returns no rows (in the open transaction or one of its own).
     void ExecSQL();
     qint64 RowsAffected() const { return m_rowsAffected; }
@@ -46,6 +51,7 @@ private:
     TParams m_params;
     QStringList m_order; // parameter names in order of appearance (a name may repeat)
     QString m_translated;
+    QString m_updateTableName;
     bool m_requestLive = false;
     bool m_uniDirectional = false;
     qint64 m_rowsAffected = -1;

@@ -76,11 +76,15 @@ void TTable::OrderChanged()
     RestorePosition();
 }
 
+TDataSource *TTable::MasterSource() const
+{
+    return m_masterLink ? m_masterLink->DataSource() : nullptr;
+}
+
 void TTable::SetMasterSource(TDataSource *source)
 {
-    if (source == m_masterSource)
+    if (source == MasterSource())
         return;
-    m_masterSource = source;
     if (!source) {
         m_masterLink.reset();
     } else {
@@ -97,7 +101,7 @@ void TTable::SetMasterSource(TDataSource *source)
 void TTable::SetMasterFields(const QString &fields)
 {
     m_masterFields = fields;
-    if (Active() && m_masterSource) {
+    if (Active() && MasterSource()) {
         m_openedMasterValues = QVariantList{QVariant(QStringLiteral("\x01"))};
         MasterChanged();
     }
@@ -134,7 +138,7 @@ QStringList TTable::ResolvedIndexFields() const
 QVariantList TTable::masterValues() const
 {
     QVariantList values;
-    TDataSet *master = m_masterSource ? m_masterSource->DataSet() : nullptr;
+    TDataSet *master = MasterSource() ? MasterSource()->DataSet() : nullptr;
     for (const QString &name : SplitFieldNames(m_masterFields)) {
         if (!master || !master->Active() || master->State() == dsInsert || master->IsEmpty())
             values << QVariant();
@@ -154,7 +158,7 @@ QString TTable::SelectSql(QVariantList &params) const
         + QuoteIdentifier(ti.Name);
     const QStringList order = ResolvedIndexFields();
     const QStringList masterNames = SplitFieldNames(m_masterFields);
-    if (m_masterSource && !masterNames.isEmpty()) {
+    if (MasterSource() && !masterNames.isEmpty()) {
         if (order.size() < masterNames.size())
             DatabaseError(QStringLiteral("Для связи с главной таблицей у таблицы '%1' должно быть не меньше %2 полей порядка.")
                               .arg(m_tableName)
@@ -184,7 +188,7 @@ void TTable::InternalOpen()
     const TTableInfo &ti = Database()->TableInfo(m_tableName);
     QVariantList params;
     const QString sql = SelectSql(params);
-    m_openedMasterValues = m_masterSource ? masterValues() : QVariantList();
+    m_openedMasterValues = MasterSource() ? masterValues() : QVariantList();
     SetStore(ExecuteSelect(sql, params));
     SetUpdateTable(ti.Name);
 }
@@ -205,7 +209,7 @@ QStringList TTable::KeyFieldNames() const
 void TTable::DoInitRecord()
 {
     // A new detail record belongs to the master's current record.
-    if (!m_masterSource)
+    if (!MasterSource())
         return;
     const QStringList masterNames = SplitFieldNames(m_masterFields);
     const QStringList order = SplitFieldNames(m_indexFieldNames);
@@ -220,7 +224,7 @@ void TTable::DoInitRecord()
 
 void TTable::MasterChanged()
 {
-    if (!Active() || !m_masterSource)
+    if (!Active() || !MasterSource())
         return;
     const QVariantList values = masterValues();
     if (values.size() == m_openedMasterValues.size()) {

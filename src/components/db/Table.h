@@ -22,7 +22,8 @@ public:
     const QString &IndexFieldNames() const { return m_indexFieldNames; }
     // Changing the order of an open table reads it again in that order; the current record stays.
     void SetIndexFieldNames(const QString &names);
-    TDataSource *MasterSource() const { return m_masterSource; }
+    // The master's data source; it becomes none when that source is destroyed.
+    TDataSource *MasterSource() const;
     void SetMasterSource(TDataSource *source);
     const QString &MasterFields() const { return m_masterFields; }
     void SetMasterFields(const QString &fields);
@@ -47,7 +48,6 @@ private:
 
     QString m_tableName;
     QString m_indexFieldNames;
-    TDataSource *m_masterSource = nullptr;
     QString m_masterFields;
     std::unique_ptr<TTableMasterLink> m_masterLink;
     QVariantList m_openedMasterValues;

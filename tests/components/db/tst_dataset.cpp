@@ -44,6 +44,7 @@ private slots:
     void cloneErrorsAndLostSource();
     void cachedUpdatesApplyAndCancel();
     void cachedUpdatesFailedApplyKeepsCache();
+    void databaseLevelApply();
     void refreshKeepsPosition();
     void locateAndBookmarks();
     void dataSourceAndLinks();
@@ -735,6 +736,37 @@ void TestDataSet::cachedUpdatesFailedApplyKeepsCache()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, buf.Refresh());
     QVERIFY(buf.UpdatesPending());
     QCOMPARE(buf.FieldByName("COL1")->AsFloat(), 1.0);
+}
+
+void TestDataSet::databaseLevelApply()
+{
+    m_fx.db->ExecSQLDirect("EXECUTE PROCEDURE FILLBUF(3)");
+    TTable buf(QStringLiteral("RepBuffer"));
+    buf.SetDatabase(m_fx.db.get());
+    buf.SetTableName("BUF");
+    buf.SetIndexFieldNames("DATAID;ROWNUM");
+    buf.SetCachedUpdates(true);
+    buf.SetUpdateMode(upWhereChanged);
+    auto master = masterTable();
+    master->SetCachedUpdates(true);
+    buf.Open();
+    master->Open();
+    buf.Edit();
+    buf.FieldByName("COL1")->SetAsFloat(30);
+    master->Edit();
+    master->FieldByName("NAME")->Clear(); // the server refuses this one
+    master->FieldByName("NAME")->SetRequired(false);
+    master->Post();
+    // Two data sets in one transaction: the second fails, so the first is not written either.
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, m_fx.db->ApplyUpdates({&buf, master.get()}));
+    QVERIFY(!m_fx.db->InTransaction());
+    QVERIFY(buf.UpdatesPending());
+    QVERIFY(master->UpdatesPending());
+    QCOMPARE(m_fx.scalar("SELECT COL1 FROM BUF WHERE \"ROW\" = 1").toDouble(), 1.5);
+    master->CancelUpdates();
+    m_fx.db->ApplyUpdates({&buf, master.get()});
+    QVERIFY(!buf.UpdatesPending());
+    QCOMPARE(m_fx.scalar("SELECT COL1 FROM BUF WHERE \"ROW\" = 1").toDouble(), 30.0);
 }
 
 void TestDataSet::refreshKeepsPosition()
