@@ -4,6 +4,7 @@
 #include "print/QRBand.h"
 #include "print/QRDBText.h"
 #include "print/QRLabel.h"
+#include "print/PageSetupDialog.h"
 #include "print/QRPreview.h"
 #include "print/QRPrinter.h"
 #include "print/QuickRep.h"
@@ -16,6 +17,10 @@
 #include <QAction>
 #include <QLabel>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QRadioButton>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSpinBox>
@@ -116,6 +121,7 @@ private slots:
     void prepareShowsProgressWindow_data();
     void prepareShowsProgressWindow();
     void sampleScreenshot();
+    void standardDialogsGoThroughMessageService();
     void printerSetUpPrintsTheChosenPages();
     void generationErrorReachesErrorHandler();
     void messagesGoThroughMessageService();
@@ -738,6 +744,46 @@ void TestNewQRPreview::printerSetUpPrintsTheChosenPages()
     QVERIFY(!text.contains(QStringLiteral("Пять страниц строка 26\n")));
     QVERIFY(text.contains(QStringLiteral("Пять страниц строка 80\n")));  // last row of page 3
     QVERIFY(!text.contains(QStringLiteral("Пять страниц строка 81\n")));  // page 4
+}
+
+void TestNewQRPreview::standardDialogsGoThroughMessageService()
+{
+    auto saveHook = TPrintServices::SaveDialogHook;
+    TPrintServices::SaveDialogHook = nullptr;
+    const QString base = m_dir.filePath(QStringLiteral("typed"));
+    QStringList seen;
+    TMessageService::SetDialogAnswerer([&seen, base](QDialog &dialog) {
+        if (auto *fd = qobject_cast<QFileDialog *>(&dialog)) {
+            seen.append(fd->windowTitle());
+            fd->selectNameFilter(fd->nameFilters().value(7));  // PDF
+            fd->selectFile(base);
+            return int(QDialog::Accepted);
+        }
+        if (dialog.objectName() == QLatin1String("QRPageSetup")) {
+            seen.append(dialog.windowTitle());
+            dialog.findChild<QRadioButton *>(QStringLiteral("RBLandscape"))->setChecked(true);
+            dialog.findChild<QDoubleSpinBox *>(QStringLiteral("SELeft"))->setValue(25);
+            auto *paper = dialog.findChild<QComboBox *>(QStringLiteral("CBPaper"));
+            paper->setCurrentIndex(paper->findData(int(QPageSize::A5)));
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    });
+    int index = 1;
+    const QString chosen = TPrintServices::saveFileName(nullptr, QStringLiteral("Сохранить отчет"),
+                                                        TrNewQRPreview::saveFilter(), QStringLiteral("QRP"), &index);
+    TQRPageSettings settings;
+    const bool ok = TQRPageSetupDialog::execute(settings, nullptr);
+    TMessageService::SetDialogAnswerer(nullptr);
+    TPrintServices::SaveDialogHook = saveHook;
+    QCOMPARE(seen, (QStringList{QStringLiteral("Сохранить отчет"), QStringLiteral("Параметры страницы")}));
+    QCOMPARE(index, 8);
+    QCOMPARE(chosen, base + QStringLiteral(".PDF"));  // the chosen format's extension is added
+    QVERIFY(ok);
+    QCOMPARE(settings.Orientation, QPageLayout::Landscape);
+    QCOMPARE(settings.LeftMargin, 25.0);
+    QCOMPARE(settings.PaperSize, QPageSize::A5);
+    QCOMPARE(settings.paperSizeMm().width(), 210.0);  // A5 lying on its side
 }
 
 QTEST_MAIN(TestNewQRPreview)
