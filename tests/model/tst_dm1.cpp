@@ -660,6 +660,12 @@ void TestDM1::registerDefaults()
     QCOMPARE(dm.ReportList->FieldByName("UNIT")->Value().toInt(), unit.toInt());
     QCOMPARE(dm.ReportList->FieldByName("StrPeriod")->AsString(),
              m_db->Scalar("SELECT NAME1 FROM PERIOD WHERE PERID = ?", {period}).toString());
+    QCOMPARE(dm.ReportList->FieldByName("StrBranch")->AsString(),
+             dm.Branch->Lookup("COMPID", branch, "ForLookup").toString());
+    QVERIFY(dm.ReportList->FieldByName("StrBranch")->AsString().endsWith(")"));
+    QCOMPARE(dm.ReportList->FieldByName("StrReport")->AsString(),
+             dm.Report->Lookup("REPID", report, "CodeName").toString());
+    QVERIFY(dm.ReportList->FieldByName("StrReport")->AsString().startsWith("Форма № "));
     dm.ReportList->Cancel();
 }
 
