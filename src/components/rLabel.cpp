@@ -309,17 +309,15 @@ void TrLabel::paintEvent(QPaintEvent *)
         dx = topShift;
 
     if (m_layout != tlTop) {
+        // The measured text keeps the horizontal place it has with the top layout, so only the
+        // vertical position depends on the layout.
         const int bevels = BevelsWidth();
         QRect calc = MeasureText(r);
-        calc.setLeft(0);
-        calc.setRight(width() - 1);
+        calc.setLeft(r.left());
+        calc.setRight(r.right());
         const int room = height() - bevels;
         const int shift = m_layout == tlBottom ? room - calc.bottom() - 1 : (room - calc.bottom() - 1) / 2;
         calc.translate(0, shift);
-        if (m_alignment & Qt::AlignRight)
-            calc.translate(-bevels, 0);
-        else if (!(m_alignment & Qt::AlignHCenter))
-            calc.translate(bevels, 0);
         r = calc;
     }
     DrawText(painter, r.translated(dx, dy), look);

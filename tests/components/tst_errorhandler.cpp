@@ -289,6 +289,10 @@ void TestErrorHandler::rules_data()
                                                           << "first words x" << "first words x" << false;
     QTest::newRow("cut respects case") << head + "<DEFAULT>=FILE <MESSAGE>\n"
                                        << "first words file x" << "first words file x" << false;
+    QTest::newRow("value in quotes keeps its blanks") << head + "<DEFAULT>=\"  spaced  \"\n"
+                                                      << "first words" << "  spaced  " << false;
+    QTest::newRow("comment lines are skipped") << head + "; with=comment\nwith=W\n" << "first words with" << "W"
+                                               << false;
     QTest::newRow("line break escape") << head + "<DEFAULT>=\\nText\n" << "first words" << "\r\nText" << false;
     QTest::newRow("constants expanded fully")
         << "[<CONSTANTS>]\nA=a<B>\nB=b\n" + head + "<DEFAULT>=<X> <a> <Y> <b>\n"

@@ -99,6 +99,8 @@ private slots:
     void newLabelDefaults();
     void raisedCopies_data();
     void raisedCopies();
+    void layouts_data();
+    void layouts();
     void disabledLook();
     void blinking();
     void autoSizeGrowth();
@@ -159,6 +161,49 @@ void TestRLabel::raisedCopies()
     copies.append({QPoint(shift, shift), kText});
     QString first;
     QCOMPARE(Mismatches(Render(label), plain, copies, &first), 0);
+}
+
+void TestRLabel::layouts_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::newRow("bottom") << int(tlBottom);
+    QTest::newRow("centre") << int(tlCenter);
+}
+
+void TestRLabel::layouts()
+{
+    QFETCH(int, layout);
+    TrLabel top;
+    Setup(top);
+    top.resize(70, 60);
+    TrLabel moved;
+    Setup(moved);
+    moved.resize(70, 60);
+    moved.SetLayout(TTextLayout(layout));
+    const QImage a = Render(top);
+    const QImage b = Render(moved);
+    // The text's measured height: what an auto-sized flat label takes.
+    TrLabel flat;
+    flat.setFont(TestFont());
+    flat.SetText3D(false);
+    flat.SetCaption(QStringLiteral("ЖW"));
+    const int textHeight = flat.height();
+    // Top: the text starts one pixel down (the light copy's room). Bottom: the text's box ends
+    // where the dark copy's room begins; centre: halfway.
+    const int expectedTop = layout == tlBottom ? 60 - textHeight - 1 : (60 - textHeight) / 2;
+    const int shift = expectedTop - 1;
+    int bad = 0;
+    int compared = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const int ty = y + shift;
+            if (ty < 0 || ty >= b.height())
+                continue;
+            ++compared;
+            bad += a.pixel(x, y) != b.pixel(x, ty);
+        }
+    QVERIFY(compared > 1000);
+    QCOMPARE(bad, 0);
 }
 
 void TestRLabel::disabledLook()

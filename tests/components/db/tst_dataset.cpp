@@ -135,6 +135,7 @@ void TestDataSet::eventOrder_data()
     QTest::newRow("close") << "close" << "BeforeClose AfterClose";
     QTest::newRow("refresh") << "refresh" << "BeforeRefresh AfterRefresh";
     QTest::newRow("before-insert refusal") << "refuse-insert" << "BeforeInsert";
+    QTest::newRow("before-insert refusal of an append") << "refuse-append" << "BeforeInsert";
 }
 
 void TestDataSet::eventOrder()
@@ -204,10 +205,15 @@ void TestDataSet::eventOrder()
         t->Close();
     } else if (operation == QLatin1String("refresh")) {
         t->Refresh();
-    } else if (operation == QLatin1String("refuse-insert")) {
+    } else if (operation.startsWith(QLatin1String("refuse-"))) {
         refuse = true;
-        QVERIFY_THROWS_EXCEPTION(EAbort, t->Insert());
+        if (operation == QLatin1String("refuse-insert"))
+            QVERIFY_THROWS_EXCEPTION(EAbort, t->Insert());
+        else
+            QVERIFY_THROWS_EXCEPTION(EAbort, t->Append());
         QCOMPARE(t->State(), dsBrowse);
+        QCOMPARE(t->RecNo(), 1);
+        QCOMPARE(t->FieldByName("ID")->AsInteger(), 10);
         QCOMPARE(t->RecordCount(), 4);
     }
     QCOMPARE(log.join(' '), expected);
@@ -780,6 +786,14 @@ void TestDataSet::refreshKeepsPosition()
     QCOMPARE(t->FieldByName("ID")->AsInteger(), 30);
     QCOMPARE(t->FieldByName("NAME")->AsString(), QStringLiteral("Гамма-обн"));
     QCOMPARE(t->RecNo(), 4);
+    // A new order keeps the current record.
+    t->SetIndexFieldNames("NAME");
+    QCOMPARE(t->FieldByName("ID")->AsInteger(), 30);
+    QCOMPARE(ids(t.get()), QList<int>({10, 20, 30, 15, 40}));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetIndexFieldNames("NOSUCH"));
+    QCOMPARE(t->IndexFieldNames(), QStringLiteral("NAME"));
+    QCOMPARE(t->FieldByName("ID")->AsInteger(), 30);
+    t->SetIndexFieldNames("ID");
     // The current record is gone: the position stays where it was.
     m_fx.db->ExecSQLDirect("DELETE FROM MASTER WHERE ID = 30");
     t->Refresh();
