@@ -1212,12 +1212,24 @@ void TDataSet::Insert()
 {
     CheckActive();
     CheckBrowseMode();
+    doInsert(m_cur < 0 ? 0 : m_cur);
+}
+
+void TDataSet::Append()
+{
+    CheckActive();
+    CheckBrowseMode();
+    FetchAll();
+    doInsert(int(m_view.size()));
+}
+
+void TDataSet::doInsert(int pos)
+{
     checkCanModify(this);
     if (BeforeInsert)
         BeforeInsert(this);
     if (BeforeScroll)
         BeforeScroll(this);
-    const int pos = m_cur < 0 ? 0 : m_cur;
     m_insertRecord = std::make_unique<TRecord>();
     m_insertRecord->values = QVector<QVariant>(m_store ? int(m_store->columns.size()) : 0);
     m_insertRecord->id = m_store ? m_store->nextId() : 0;
@@ -1245,15 +1257,6 @@ void TDataSet::Insert()
         AfterInsert(this);
     if (AfterScroll)
         AfterScroll(this);
-}
-
-void TDataSet::Append()
-{
-    CheckActive();
-    CheckBrowseMode();
-    FetchAll();
-    m_cur = int(m_view.size());
-    Insert();
 }
 
 void TDataSet::doCancelInsert()

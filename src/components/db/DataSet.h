@@ -291,6 +291,7 @@ private:
     void applyFilterChange();
     void notifyDataSources(TDataEvent event, const void *info);
     void doCancelInsert();
+    void doInsert(int pos);
     void dropRecordFromView(TRecord *record);
     int indexOfRecord(const TRecord *record) const;
 

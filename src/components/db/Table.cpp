@@ -71,8 +71,9 @@ void TTable::OrderChanged()
         DatabaseError(QStringLiteral("В наборе данных '%1' есть неприменённые изменения.").arg(Name()));
     QVariantList params;
     const QString sql = SelectSql(params);
+    auto store = ExecuteSelect(sql, params); // a failure here leaves the table as it was
     RememberPosition();
-    SetStore(ExecuteSelect(sql, params));
+    SetStore(store);
     RestorePosition();
 }
 

@@ -789,7 +789,7 @@ void TestDataSet::refreshKeepsPosition()
     // A new order keeps the current record.
     t->SetIndexFieldNames("NAME");
     QCOMPARE(t->FieldByName("ID")->AsInteger(), 30);
-    QCOMPARE(ids(t.get()), QList<int>({10, 20, 30, 15, 40}));
+    QCOMPARE(ids(t.get()), QList<int>({40, 10, 20, 30, 15})); // the server's collation: Latin before Cyrillic
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetIndexFieldNames("NOSUCH"));
     QCOMPARE(t->IndexFieldNames(), QStringLiteral("NAME"));
     QCOMPARE(t->FieldByName("ID")->AsInteger(), 30);
