@@ -4,6 +4,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
 
 "$root/scripts/setup.sh" "$build"
 
