@@ -1024,33 +1024,66 @@ int TDataSet::RecordCount() const
 
 TBookmark TDataSet::Bookmark() const
 {
+    TBookmark b;
     const TRecord *r = currentRecord();
-    return r ? r->id : NoBookmark;
+    if (!r)
+        return b;
+    b.id = r->id;
+    if (r == m_insertRecord.get() || !m_store)
+        return b;
+    for (const QString &name : KeyFieldNames()) {
+        const int col = m_store->columnIndex(name);
+        if (col < 0) {
+            b.key.clear();
+            break;
+        }
+        b.key << r->values[col];
+    }
+    return b;
 }
 
-bool TDataSet::BookmarkValid(TBookmark bookmark) const
+int TDataSet::findBookmark(const TBookmark &bookmark) const
 {
-    if (bookmark == NoBookmark || m_state == dsInactive)
-        return false;
-    for (size_t i = 0;; ++i) {
-        if (!fetchUntil(int(i)))
-            return false;
-        if (m_view[i]->id == bookmark)
-            return true;
+    if (bookmark.IsNull() || m_state == dsInactive)
+        return -1;
+    // The same record first (no fetching needed when it is already read)...
+    if (bookmark.id != 0) {
+        for (size_t i = 0; i < m_view.size(); ++i) {
+            if (m_view[i]->id == bookmark.id)
+                return int(i);
+        }
+    }
+    // ...then a record with the same key: the data set was read again meanwhile.
+    const QStringList keys = KeyFieldNames();
+    if (bookmark.key.isEmpty() || keys.size() != bookmark.key.size() || !m_store)
+        return -1;
+    QVector<int> cols;
+    for (const QString &k : keys)
+        cols << m_store->columnIndex(k);
+    if (cols.contains(-1))
+        return -1;
+    for (int row = 0;; ++row) {
+        if (!fetchUntil(row))
+            return -1;
+        const TRecord *r = m_view[size_t(row)];
+        bool match = true;
+        for (int i = 0; i < cols.size() && match; ++i)
+            match = sameValue(r->values[cols[i]], bookmark.key[i]);
+        if (match)
+            return row;
     }
 }
 
-void TDataSet::GotoBookmark(TBookmark bookmark)
+bool TDataSet::BookmarkValid(const TBookmark &bookmark) const
+{
+    return findBookmark(bookmark) >= 0;
+}
+
+void TDataSet::GotoBookmark(const TBookmark &bookmark)
 {
     CheckActive();
     CheckBrowseMode();
-    int index = -1;
-    for (int i = 0; bookmark != NoBookmark && index < 0; ++i) {
-        if (!fetchUntil(i))
-            break;
-        if (m_view[size_t(i)]->id == bookmark)
-            index = i;
-    }
+    const int index = findBookmark(bookmark);
     if (index < 0)
         DatabaseError(QStringLiteral("Запись не найдена."));
     if (BeforeScroll)

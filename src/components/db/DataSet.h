@@ -52,9 +52,18 @@ enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 // Equality of two stored values as a user sees them (5 equals 5.0; null equals only null).
 bool SameFieldValue(const QVariant &a, const QVariant &b);
 
-// A position in a data set's records: valid while the record exists (Bookmark / GotoBookmark).
-using TBookmark = quint64;
-constexpr TBookmark NoBookmark = 0;
+// A position in a data set's records (Bookmark / GotoBookmark): the record itself, and its key
+// values where the data set has key fields, so a bookmark still finds its record after the data
+// set was refreshed or closed and opened again.
+struct TBookmark
+{
+    quint64 id = 0;
+    QVariantList key;
+    bool IsNull() const { return id == 0 && key.isEmpty(); }
+    bool operator==(const TBookmark &other) const { return id == other.id && key == other.key; }
+    bool operator!=(const TBookmark &other) const { return !(*this == other); }
+};
+inline const TBookmark NoBookmark{};
 
 class TDataSet
 {
@@ -128,8 +137,8 @@ public:
     void SetRecNo(int recNo);
     int RecordCount() const; // fetches every record first
     TBookmark Bookmark() const;
-    bool BookmarkValid(TBookmark bookmark) const;
-    void GotoBookmark(TBookmark bookmark); // throws EDatabaseError when the record is gone
+    bool BookmarkValid(const TBookmark &bookmark) const;
+    void GotoBookmark(const TBookmark &bookmark); // throws EDatabaseError when the record is gone
     // Moves to the first record whose fields equal the values (one value, or a QVariantList for
     // several fields). False and no move when none matches.
     bool Locate(const QString &keyFields, const QVariant &keyValues, int options = 0);
@@ -294,6 +303,7 @@ private:
     void doInsert(int pos);
     void dropRecordFromView(TRecord *record);
     int indexOfRecord(const TRecord *record) const;
+    int findBookmark(const TBookmark &bookmark) const; // view index, -1 when gone
 
     QString m_name;
     TDataSetState m_state = dsInactive;

@@ -826,6 +826,17 @@ void TestDataSet::locateAndBookmarks()
     t->Next();
     QVERIFY(t->Eof());
     QCOMPARE(t->RecNo(), 4);
+    // A bookmark finds its record again after the data set was closed and opened.
+    t->First();
+    const TBookmark reopen = t->Bookmark();
+    t->Close();
+    t->Open();
+    t->Last();
+    QVERIFY(t->BookmarkValid(reopen));
+    t->GotoBookmark(reopen);
+    QCOMPARE(t->FieldByName("ID")->AsInteger(), 10);
+    t->GotoBookmark(b);
+    QCOMPARE(t->FieldByName("ID")->AsInteger(), 40);
     t->Delete();
     QVERIFY(!t->BookmarkValid(b));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->GotoBookmark(b));
