@@ -100,7 +100,7 @@ void TrDBGrid::SetDataSource(TDataSource *source)
     m_link->SetDataSource(source);
     if (source) {
         m_dataSetModel = new TDataSetModel(source, this);
-        m_dataSetModel->OnEditError = [this](std::exception_ptr error) {
+        m_dataSetModel->OnError = [this](std::exception_ptr error) {
             Guarded([&] { std::rethrow_exception(error); }, this);
         };
         setModel(m_dataSetModel);

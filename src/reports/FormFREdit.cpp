@@ -1,0 +1,166 @@
+#include "reports/FormFREdit.h"
+
+#include "app/MainFormMDI.h"
+#include "components/Guard.h"
+#include "components/db/DataSet.h"
+#include "components/db/DataSource.h"
+#include "components/db/Query.h"
+#include "components/widgets/DBGrid.h"
+#include "model/DM1.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+constexpr int ValueColumns = 25;
+const QString DefaultColumnFormat = QStringLiteral("#,##0.##");
+
+QString ColName(int n)
+{
+    return QStringLiteral("COL") + QString::number(n);
+}
+} // namespace
+
+TFormFREdit::TFormFREdit(TDataSet *reportList, QWidget *parent)
+    : TFormMDI(parent)
+{
+    setObjectName(QStringLiteral("FormFREdit"));
+    FormCreate(reportList);
+}
+
+TFormFREdit::~TFormFREdit()
+{
+    Guarded([this] {
+        if (m_query)
+            m_query->Close();
+        if (TMainFormMDI *frame = Frame(); frame && frame->BoundDataSource() == DataSource())
+            frame->BindDataSource(nullptr);
+    }, this);
+}
+
+void TFormFREdit::FormCreate(TDataSet *reportList)
+{
+    TDM1 &dm = *DM1;
+    // Cells are edited in place; the whole row is not selected.
+    DBGrid1()->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DataSource()->SetAutoEdit(true);
+    // The popup offers adding and changing rows; viewing makes no sense where cells are edited.
+    if (Insert1)
+        Insert1->setText(QStringLiteral("&Добавить"));
+    if (Edit1)
+        Edit1->setText(QStringLiteral("&Изменить"));
+    if (View1)
+        View1->setVisible(false);
+
+    m_query = std::make_unique<TQuery>(QStringLiteral("RepFRData"));
+    TQuery &q = *m_query;
+    q.SetDatabase(dm.Vesk);
+    q.SetRequestLive(true);
+    q.SetUpdateMode(upWhereChanged);
+    q.SetSQL({QStringLiteral("SELECT * FROM RepFloatRowData WHERE DataID=:DataID"), QStringLiteral("ORDER BY RowNum")});
+    auto *dataId = q.AddField<TIntegerField>(QStringLiteral("DATAID"));
+    dataId->SetVisible(false);
+    auto *rowNum = q.AddField<TIntegerField>(QStringLiteral("ROWNUM"));
+    rowNum->SetVisible(false);
+    auto *name = q.AddField<TStringField>(QStringLiteral("NAME"), 120);
+    name->SetDisplayWidth(40);
+    auto *rowCode = q.AddField<TStringField>(QStringLiteral("ROWCODE"), 20);
+    rowCode->SetDisplayLabel(QStringLiteral(" "));
+    rowCode->SetDisplayWidth(10);
+    for (int n = 1; n <= ValueColumns; ++n) {
+        auto *col = q.AddField<TFloatField>(ColName(n));
+        col->SetDisplayWidth(18);
+        col->SetVisible(false);
+    }
+    q.OnNewRecord = [this](TDataSet *) { RepFRDataNewRecord(); };
+    q.AfterPost = [this](TDataSet *) { RepFRDataAfterPost(); };
+
+    DataID = reportList->FieldByName(QStringLiteral("DATAID"))->Value();
+    q.ParamByName(QStringLiteral("DataID"))->SetValue(DataID);
+    q.Open();
+    DataSource()->SetDataSet(&q);
+    if (TMainFormMDI *frame = Frame())
+        frame->BindDataSource(DataSource());
+
+    const QVariant report = reportList->FieldByName(QStringLiteral("REPORT"))->Value();
+    dm.Report->Locate(QStringLiteral("RepID"), report);
+    dm.Period->Locate(QStringLiteral("PerID"), reportList->FieldByName(QStringLiteral("PERIOD"))->Value());
+    const QVariant branch = reportList->FieldByName(QStringLiteral("BRANCH"))->Value();
+    dm.Branch->Locate(QStringLiteral("CompID"), branch);
+    setWindowTitle(dm.Report->FieldByName(QStringLiteral("CodeName"))->AsString() + QLatin1Char(' ')
+                   + dm.Period->FieldByName(QStringLiteral("NAME1"))->AsString() + QStringLiteral(" - ")
+                   + dm.GetObjectName(branch));
+    SetupFields(dm.Report);
+
+    DBGrid1()->SetDataSource(DataSource());
+    for (int c = 0; c < DBGrid1()->model()->columnCount(); ++c) {
+        const TField *field = DBGrid1()->ColumnField(c);
+        if (!field)
+            continue;
+        const QString fieldName = field->FieldName().toUpper();
+        if (fieldName == QLatin1String("NAME"))
+            DBGrid1()->SetColumnWidthChars(c, 41);
+        else if (fieldName.startsWith(QLatin1String("COL")))
+            DBGrid1()->SetColumnWidthChars(c, 18);
+        else
+            DBGrid1()->SetColumnWidthChars(c, field->DisplayWidth());
+    }
+}
+
+void TFormFREdit::SetupFields(TDataSet *report)
+{
+    TQuery &q = *m_query;
+    q.FieldByName(QStringLiteral("ROWCODE"))->SetVisible(report->FieldByName(QStringLiteral("SHOWROWCODE"))->AsString() == QLatin1String("1"));
+    q.FieldByName(QStringLiteral("NAME"))->SetDisplayLabel(report->FieldByName(QStringLiteral("NAMEROWNAME"))->AsString());
+    q.FieldByName(QStringLiteral("ROWCODE"))->SetDisplayLabel(report->FieldByName(QStringLiteral("NAMEROWCODE"))->AsString());
+    for (int n = 1; n <= ValueColumns; ++n)
+        q.FieldByName(ColName(n))->SetVisible(false);
+    TDataSet *columns = DM1->Column;
+    const TBookmark mark = columns->Bookmark();
+    columns->DisableControls();
+    for (columns->First(); !columns->Eof(); columns->Next()) {
+        const int n = columns->FieldByName(QStringLiteral("COLNUM"))->AsInteger();
+        if (n < 1 || n > ValueColumns)
+            continue;
+        TField *field = q.FieldByName(ColName(n));
+        field->SetDisplayLabel(columns->FieldByName(QStringLiteral("NumName"))->AsString());
+        TField *format = columns->FieldByName(QStringLiteral("FORMAT"));
+        field->SetDisplayFormat(format->IsNull() ? DefaultColumnFormat : format->AsString());
+        field->SetVisible(true);
+    }
+    if (columns->BookmarkValid(mark))
+        columns->GotoBookmark(mark);
+    columns->EnableControls();
+}
+
+void TFormFREdit::FormActivate()
+{
+    TFormMDI::FormActivate();
+    if (TMainFormMDI *frame = Frame())
+        frame->BindDataSource(DataSource());
+}
+
+void TFormFREdit::RepFRDataNewRecord()
+{
+    m_query->FieldByName(QStringLiteral("DATAID"))->SetValue(DataID);
+}
+
+void TFormFREdit::RepFRDataAfterPost()
+{
+    // Reopen to show the server's order and values, staying on the posted row.
+    TQuery &q = *m_query;
+    q.DisableControls();
+    try {
+        const QVariant key = q.FieldValues(QStringLiteral("DATAID;ROWNUM"));
+        const int position = q.RecNo();
+        q.Close();
+        q.Open();
+        if (key.isNull() || !q.Locate(QStringLiteral("DATAID;ROWNUM"), key))
+            if (position > 0 && position <= q.RecordCount())
+                q.SetRecNo(position);
+    } catch (...) {
+        q.EnableControls();
+        throw;
+    }
+    q.EnableControls();
+}

@@ -1,0 +1,443 @@
+#include "reports/FormRepData.h"
+
+#include "reports/RepDataCommands.h"
+
+#include "app/MainFormMDI.h"
+#include "components/Resources.h"
+#include "components/Guard.h"
+#include "components/MessageService.h"
+#include "components/db/DataSet.h"
+#include "components/db/DataSource.h"
+#include "components/db/DBUtils.h"
+#include "components/db/Database.h"
+#include "components/db/StoredProc.h"
+#include "components/db/Table.h"
+#include "components/widgets/DBGrid.h"
+#include "components/widgets/DBMemo.h"
+#include "model/DM1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+int TFormRepData::SourceKind = 0;
+
+namespace {
+constexpr int ValueColumns = 25;
+const QString DefaultColumnFormat = QStringLiteral("#,##0.##");
+
+TFormRepData *g_instance = nullptr;
+
+bool FlagIsTrue(const TField *field)
+{
+    return field && field->AsString().trimmed() == QLatin1String("1");
+}
+
+QString ColName(int n)
+{
+    return QStringLiteral("COL") + QString::number(n);
+}
+} // namespace
+
+TFormRepData *TFormRepData::Instance()
+{
+    return g_instance;
+}
+
+TFormRepData::TFormRepData(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FormRepData"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(585, 390);
+
+    DBGrid1 = new TrDBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBMemo1 = new TrDBMemo(this);
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setReadOnly(true);
+    DBMemo1->setFixedHeight(22 + DBMemo1->frameWidth() * 0);
+    DBMemo1->setFocusPolicy(Qt::NoFocus);
+    DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(DBMemo1);
+
+    DBGrid1->OnGetCellParams = [this](const QModelIndex &index, QFont &font, QColor &background, bool highlight) {
+        DBGrid1GetCellParams(index, font, background, highlight);
+    };
+    DBGrid1->OnKeyDown = [this](QKeyEvent *event) {
+        bool handled = false;
+        Guarded([&] { handled = DBGrid1KeyDown(event); }, this);
+        return handled;
+    };
+    ConnectGuarded(DBGrid1, &TrDBGrid::DblClick, this, &TFormRepData::DBGrid1DblClick);
+
+    g_instance = this;
+    // Every post through the data source marks the window's figures as changed.
+    DM1->DSRepBuffer->OnUpdateData = [](TDataSource *) {
+        if (TFormRepData *window = TFormRepData::Instance())
+            window->DSRepBufferUpdateData();
+    };
+    FormCreate();
+}
+
+TFormRepData::~TFormRepData()
+{
+    if (m_active)
+        FormDeactivate();
+    DBGrid1->SetDataSource(nullptr);
+    DBMemo1->SetDataSource(nullptr);
+    if (g_instance == this)
+        g_instance = nullptr;
+    if (DM1 && DM1->DSRepBuffer && !g_instance)
+        DM1->DSRepBuffer->OnUpdateData = nullptr;
+}
+
+void TFormRepData::FormCreate()
+{
+    TDM1 &dm = *DM1;
+    QString caption;
+    switch (SourceKind) {
+    case 0: {
+        SetMode(ModeNew);
+        TDataSet *list = dm.ReportList;
+        DataID = list->FieldByName(QStringLiteral("DATAID"))->Value();
+        dm.CurBranch = list->FieldByName(QStringLiteral("BRANCH"))->Value();
+        dm.Branch->Locate(QStringLiteral("CompID"), dm.CurBranch);
+        dm.CurReport = list->FieldByName(QStringLiteral("REPORT"))->Value();
+        dm.CurPeriod = list->FieldByName(QStringLiteral("PERIOD"))->Value();
+        dm.CurUnit = list->FieldByName(QStringLiteral("UNIT"))->Value();
+        dm.Report->Locate(QStringLiteral("RepID"), dm.CurReport);
+        dm.Period->Locate(QStringLiteral("PerID"), dm.CurPeriod);
+        caption = dm.Report->FieldByName(QStringLiteral("CodeName"))->AsString() + QLatin1Char(' ')
+            + dm.Period->FieldByName(QStringLiteral("NAME1"))->AsString() + QStringLiteral(" - ")
+            + dm.GetObjectName(dm.CurBranch) + QStringLiteral(" [Новый]");
+        break;
+    }
+    case 1: {
+        SetMode(ModeView);
+        TStoredProc *proc = dm.ParentBuffer;
+        dm.CurBranch = proc->ParamByName(QStringLiteral("BRANCH"))->Value();
+        DataID = -dm.CurBranch.toInt();
+        dm.CurReport = proc->ParamByName(QStringLiteral("REPORT"))->Value();
+        dm.CurPeriod = proc->ParamByName(QStringLiteral("PERIOD"))->Value();
+        dm.Report->Locate(QStringLiteral("RepID"), dm.CurReport);
+        dm.CurUnit = dm.Report->FieldByName(QStringLiteral("UNIT"))->Value();
+        dm.Period->Locate(QStringLiteral("PerID"), dm.CurPeriod);
+        caption = dm.Report->FieldByName(QStringLiteral("CodeName"))->AsString() + QLatin1Char(' ')
+            + dm.Period->FieldByName(QStringLiteral("NAME1"))->AsString() + QStringLiteral(" - ")
+            + dm.GetObjectName(dm.CurBranch) + QStringLiteral(" [Просмотр]");
+        break;
+    }
+    default: {
+        SetMode(ModeView);
+        TStoredProc *proc = dm.SumBuffer;
+        dm.CurReport = proc->ParamByName(QStringLiteral("REPORT"))->Value();
+        DataID = -dm.CurReport.toInt();
+        dm.CurBranch = SourceKind == 3 ? -10 : -1;
+        dm.CurPeriod = proc->ParamByName(QStringLiteral("PERIOD"))->Value();
+        dm.Report->Locate(QStringLiteral("RepID"), dm.CurReport);
+        dm.CurUnit = dm.Report->FieldByName(QStringLiteral("UNIT"))->Value();
+        dm.Period->Locate(QStringLiteral("PerID"), dm.CurPeriod);
+        caption = dm.Report->FieldByName(QStringLiteral("CodeName"))->AsString() + QLatin1Char(' ')
+            + dm.Period->FieldByName(QStringLiteral("NAME1"))->AsString() + QStringLiteral(" - ")
+            + (SourceKind == 3 ? dm.OwnerName + QStringLiteral(" с филиалами") : QStringLiteral("Филиалы"))
+            + QStringLiteral(" [Просмотр]");
+        break;
+    }
+    }
+    setWindowTitle(caption);
+
+    // The rows of this DataID only.
+    TDataSet *buffer = dm.RepBuffer;
+    buffer->Refresh();
+    SetDataSetFilter(buffer, QStringLiteral("DATAID=") + QString::number(DataID.toLongLong()));
+
+    SetupFields();
+    DBGrid1->SetDataSource(dm.DSRepBuffer);
+    DBMemo1->SetDataSource(dm.DSRepBuffer);
+    DBMemo1->SetDataField(QStringLiteral("NAME"));
+    BuildColumns();
+    Modified = false;
+    PendingUpdates = false;
+}
+
+void TFormRepData::SetupFields()
+{
+    TDM1 &dm = *DM1;
+    TDataSet *buffer = dm.RepBuffer;
+    TDataSet *report = dm.Report;
+    buffer->FieldByName(QStringLiteral("NAME"))->SetDisplayLabel(report->FieldByName(QStringLiteral("NAMEROWNAME"))->AsString());
+
+    TField *rowNum = buffer->FieldByName(QStringLiteral("ROWNUM"));
+    const bool showRowNum = FlagIsTrue(report->FieldByName(QStringLiteral("SHOWROWNUM")));
+    rowNum->SetVisible(showRowNum);
+    int codeWidth = 1;
+    if (showRowNum) {
+        const int size = qBound(1, report->FieldByName(QStringLiteral("ROWNUMSIZE"))->AsInteger(), 9);
+        rowNum->SetDisplayLabel(report->FieldByName(QStringLiteral("NAMEROWNUM"))->AsString());
+        rowNum->SetDisplayFormat(QString(size, QLatin1Char('0')));
+        codeWidth = size;
+    }
+    m_codeWidth = codeWidth;
+
+    TField *rowCode = buffer->FieldByName(QStringLiteral("ROWCODE"));
+    const bool showRowCode = FlagIsTrue(report->FieldByName(QStringLiteral("SHOWROWCODE")));
+    rowCode->SetVisible(showRowCode);
+    if (showRowCode)
+        rowCode->SetDisplayLabel(report->FieldByName(QStringLiteral("NAMEROWCODE"))->AsString());
+
+    for (int n = 1; n <= ValueColumns; ++n)
+        buffer->FieldByName(ColName(n))->SetVisible(false);
+
+    // Every column record of the template, by number and start date: a later record of the same
+    // number gives the label and format.
+    TDataSet *columns = dm.Column;
+    columns->DisableControls();
+    const TBookmark mark = columns->Bookmark();
+    try {
+        for (columns->First(); !columns->Eof(); columns->Next()) {
+            const int n = columns->FieldByName(QStringLiteral("COLNUM"))->AsInteger();
+            if (n < 1 || n > ValueColumns)
+                continue;
+            TField *field = buffer->FieldByName(ColName(n));
+            field->SetDisplayLabel(columns->FieldByName(QStringLiteral("NumName"))->AsString());
+            TField *format = columns->FieldByName(QStringLiteral("FORMAT"));
+            field->SetDisplayFormat(format->IsNull() ? DefaultColumnFormat : format->AsString());
+            field->SetVisible(true);
+        }
+    } catch (...) {
+        if (columns->BookmarkValid(mark))
+            columns->GotoBookmark(mark);
+        columns->EnableControls();
+        throw;
+    }
+    if (columns->BookmarkValid(mark))
+        columns->GotoBookmark(mark);
+    columns->EnableControls();
+}
+
+void TFormRepData::BuildColumns()
+{
+    TDataSet *buffer = DM1->RepBuffer;
+    // The grid shows the visible fields in field order: name, code, designation, values.
+    int fixed = 0;
+    for (const QString &name : {QStringLiteral("NAME"), QStringLiteral("ROWNUM"), QStringLiteral("ROWCODE")})
+        if (buffer->FieldByName(name)->Visible())
+            ++fixed;
+    DBGrid1->SetFixedCols(fixed);
+    for (int c = 0; c < DBGrid1->model()->columnCount(); ++c) {
+        const TField *field = DBGrid1->ColumnField(c);
+        if (!field)
+            continue;
+        const QString name = field->FieldName().toUpper();
+        if (name == QLatin1String("NAME"))
+            DBGrid1->SetColumnWidthChars(c, 41);
+        else if (name == QLatin1String("ROWNUM"))
+            DBGrid1->SetColumnWidthChars(c, m_codeWidth + 1);
+        else if (name == QLatin1String("ROWCODE"))
+            DBGrid1->SetColumnWidthChars(c, 11);
+        else
+            DBGrid1->SetColumnWidthChars(c, 18);
+    }
+    // The cursor starts in the first column after the fixed ones.
+    if (DBGrid1->model()->columnCount() > fixed)
+        DBGrid1->SetSelectedColumn(fixed);
+}
+
+QString TFormRepData::CaptionForMode(const QString &caption, quint8 mode)
+{
+    const qsizetype pos = caption.indexOf(QStringLiteral(" ["));
+    const QString base = pos < 0 ? caption : caption.left(pos);
+    switch (mode) {
+    case ModeNew:
+        return base + QStringLiteral(" [Новый]");
+    case ModeEdit:
+        return base;
+    default:
+        return base + QStringLiteral(" [Просмотр]");
+    }
+}
+
+void TFormRepData::SetMode(quint8 mode)
+{
+    Mode = mode;
+    const QString icon = mode == ModeView ? QStringLiteral("REPVIEW") : QStringLiteral("REPEDIT");
+    if (TResources::Exists(icon, rkIcon))
+        setWindowIcon(TResources::LoadIcon(icon));
+    TDataSet *buffer = DM1->RepBuffer;
+    for (int n = 1; n <= ValueColumns; ++n)
+        buffer->FieldByName(ColName(n))->SetReadOnly(mode == ModeView);
+    setWindowTitle(CaptionForMode(windowTitle(), mode));
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->setWindowTitle(windowTitle());
+}
+
+int TFormRepData::ValueColumnNumber(const TField *field) const
+{
+    if (!field)
+        return 0;
+    const QString name = field->FieldName().toUpper();
+    if (!name.startsWith(QLatin1String("COL")))
+        return 0;
+    bool ok = false;
+    const int n = name.mid(3).toInt(&ok);
+    return ok && n >= 1 && n <= ValueColumns ? n : 0;
+}
+
+void TFormRepData::DBGrid1GetCellParams(const QModelIndex &index, QFont &font, QColor &background, bool)
+{
+    const TField *field = DBGrid1->ColumnField(index.column());
+    const int n = ValueColumnNumber(field);
+    if (n == 0)
+        return;
+    TDataSet *buffer = DM1->RepBuffer;
+    const TField *summaryField = buffer->FindField(QStringLiteral("SUMMARY"));
+    const QString summary = buffer->ValueAt(index.row(), summaryField).toString();
+    if (summary.isEmpty())
+        return;
+    if (summary.size() >= n && summary.at(n - 1) == QLatin1Char('1'))
+        background = QApplication::palette().color(QPalette::Button);
+    if (Mode == ModeEdit) {
+        const QVariant oldValue = buffer->OldValueAt(index.row(), field);
+        const QVariant value = buffer->ValueAt(index.row(), field);
+        if (oldValue.isNull() != value.isNull() || (!value.isNull() && oldValue.toDouble() != value.toDouble()))
+            font.setBold(true);
+    }
+}
+
+void TFormRepData::DBGrid1DblClick()
+{
+    TDM1 &dm = *DM1;
+    TField *field = DBGrid1->SelectedField();
+    const int n = ValueColumnNumber(field);
+    if (n == 0)
+        return;
+    TDataSet *buffer = dm.RepBuffer;
+    if (!buffer->HasRecord())
+        return;
+    const QString summary = buffer->FieldByName(QStringLiteral("SUMMARY"))->AsString();
+    if (summary.size() < n || summary.at(n - 1) != QLatin1Char('1'))
+        return;
+    // A failed apply keeps the flag, so the edits are still applied (or dropped) later.
+    if (PendingUpdates)
+        buffer->ApplyUpdates();
+    PendingUpdates = false;
+    TStoredProc *proc = dm.SumRepCond;
+    proc->ParamByName(QStringLiteral("DataID"))->SetValue(DataID);
+    proc->ParamByName(QStringLiteral("Row"))->SetValue(buffer->FieldByName(QStringLiteral("ROW"))->Value());
+    proc->ParamByName(QStringLiteral("ColNum"))->SetValue(n);
+    proc->ExecProc();
+    const QVariant sum = proc->ParamByName(QStringLiteral("SumValue"))->Value();
+    const double sumValue = sum.isNull() ? 0.0 : sum.toDouble();
+    const QVariant current = field->Value();
+    if (!current.isNull() && !sum.isNull() && current.toDouble() == sumValue)
+        return;
+    if ((current.isNull() || current.toDouble() == 0.0) && sumValue == 0.0)
+        return; // an empty cell stays empty
+    buffer->Edit();
+    field->SetValue(sum.isNull() ? QVariant(0.0) : QVariant(sumValue));
+    buffer->Post();
+}
+
+bool TFormRepData::DBGrid1KeyDown(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        // Enter on a computed cell recomputes it; on any other cell it moves on.
+        const TField *field = DBGrid1->SelectedField();
+        const int n = ValueColumnNumber(field);
+        TDataSet *buffer = DM1->RepBuffer;
+        if (n > 0 && buffer->HasRecord()) {
+            const QString summary = buffer->FieldByName(QStringLiteral("SUMMARY"))->AsString();
+            if (summary.size() >= n && summary.at(n - 1) == QLatin1Char('1')) {
+                DBGrid1DblClick();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void TFormRepData::DSRepBufferUpdateData()
+{
+    Modified = true;
+    PendingUpdates = true;
+}
+
+void TFormRepData::FormActivate()
+{
+    m_active = true;
+    BindRepDataActions(DM1->DSRepBuffer);
+}
+
+void TFormRepData::FormDeactivate()
+{
+    m_active = false;
+    BindRepDataActions(nullptr);
+}
+
+bool TFormRepData::FormClose()
+{
+    TDM1 &dm = *DM1;
+    TDataSet *buffer = dm.RepBuffer;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    if (Mode != ModeView) {
+        if (buffer->State() == dsEdit || buffer->State() == dsInsert)
+            buffer->Post();
+        if (Modified) {
+            const QString text = QStringLiteral("Сохранить ")
+                + (Mode == ModeNew ? QStringLiteral("новые данные?") : QStringLiteral("сделанные изменения?"));
+            answer = TMessageService::ShowMessageBox(text, QMessageBox::Question,
+                                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                     QMessageBox::Yes);
+        }
+    }
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Yes) {
+        if (PendingUpdates) {
+            buffer->ApplyUpdates();
+            PendingUpdates = false;
+        }
+        dm.SetBufferProc(QStringLiteral("RepFromBuffer"), DataID);
+        ExecProcInTransaction(dm.BufferProc);
+        Modified = false;
+        dm.ReportList->Refresh();
+    } else if (PendingUpdates) {
+        buffer->CancelUpdates();
+        PendingUpdates = false;
+    }
+    dm.EraseBuffer->ParamByName(QStringLiteral("DataID"))->SetValue(DataID);
+    ExecProcInTransaction(dm.EraseBuffer);
+    FormDeactivate();
+    return true;
+}
+
+void TFormRepData::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    bool mayClose = false;
+    Guarded([&] { mayClose = FormClose(); }, this);
+    if (mayClose) {
+        m_closing = true;
+        // Closed now, though freed later: the next window may open at once.
+        if (g_instance == this)
+            g_instance = nullptr;
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}

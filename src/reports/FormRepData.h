@@ -1,0 +1,77 @@
+#pragma once
+
+// The report data window: the figures of one filled report (or of a consolidation) in the work
+// table REPBUFFER, shown as a grid built from the report's template. Figures are typed into the
+// value cells; a computed cell can be recomputed by the server; closing asks whether to save.
+//
+// At most one window exists (object name "FormRepData"). It is created only by OpenRepData
+// (RepDataCommands.h) after the work table was filled under DataID, and it erases its rows from
+// the work table when it closes. GUI thread only.
+
+#include <QVariant>
+#include <QWidget>
+
+class QCloseEvent;
+class QPlainTextEdit;
+class TDataSetModel;
+class TField;
+class TrDBGrid;
+class TrDBMemo;
+
+class TFormRepData : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum TMode : quint8 { ModeNew = 0, ModeEdit = 1, ModeView = 2 };
+
+    // Where the shown figures come from; set by OpenRepData just before the window is created
+    // and read while it is created.
+    static int SourceKind;
+
+    // Builds the window for SourceKind from the data module's current records and the
+    // parameters the preparing procedure was given. The caller applies the mode afterwards.
+    explicit TFormRepData(QWidget *parent = nullptr);
+    ~TFormRepData() override;
+
+    quint8 Mode = ModeNew;
+    QVariant DataID;
+    bool Modified = false;
+    bool PendingUpdates = false;
+
+    TrDBGrid *DBGrid1 = nullptr;
+    TrDBMemo *DBMemo1 = nullptr;
+
+    void SetMode(quint8 mode);
+    // The caption with its suffix (from the first " [" on) replaced for a mode.
+    static QString CaptionForMode(const QString &caption, quint8 mode);
+
+    // The data module's update-data event of DSRepBuffer lands here.
+    void DSRepBufferUpdateData();
+
+    // Handlers.
+    void FormActivate();
+    void FormDeactivate();
+    void DBGrid1DblClick();
+    bool DBGrid1KeyDown(QKeyEvent *event);
+    void DBGrid1GetCellParams(const QModelIndex &index, QFont &font, QColor &background, bool highlight);
+    // The closing rule: true when the window may close now. Failures propagate (the window
+    // then stays open with its edits).
+    bool FormClose();
+
+    // The open data window, or null.
+    static TFormRepData *Instance();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void SetupFields();
+    void BuildColumns();
+    int ValueColumnNumber(const TField *field) const;
+
+    int m_codeWidth = 1;
+    bool m_active = false;
+    bool m_closing = false;
+};

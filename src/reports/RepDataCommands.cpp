@@ -1,0 +1,201 @@
+#include "reports/RepDataCommands.h"
+
+#include "reports/FormFREdit.h"
+#include "reports/FormRepData.h"
+#include "reports/FormRepEdit.h"
+
+#include "app/MainFormMDI.h"
+#include "components/Guard.h"
+#include "components/MessageService.h"
+#include "components/db/DataSet.h"
+#include "components/db/DBUtils.h"
+#include "components/db/Database.h"
+#include "components/db/StoredProc.h"
+#include "components/db/Table.h"
+#include "model/DM1.h"
+#include "model/DialogOpeners.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+bool FloatingRows(const QVariant &flag)
+{
+    const QString text = flag.toString().trimmed();
+    return !flag.isNull() && !text.isEmpty() && text != QLatin1String("0");
+}
+
+void EraseRows(const QVariant &dataId)
+{
+    TStoredProc *erase = DM1->EraseBuffer;
+    erase->ParamByName(QStringLiteral("DataID"))->SetValue(dataId);
+    ExecProcInTransaction(erase);
+}
+
+// Shows a window of this folder as a child of the frame, or on its own without one (tools).
+void ShowInFrame(QWidget *window)
+{
+    if (TMainFormMDI *frame = TMainFormMDI::Instance()) {
+        frame->AddChild(window);
+        return;
+    }
+    window->show();
+}
+} // namespace
+
+void OpenFromRegister(TDataSet *reportList, int mode)
+{
+    TDM1 &dm = *DM1;
+    const QVariant report = reportList->FieldByName(QStringLiteral("REPORT"))->Value();
+    const QVariant floating = dm.Report->Lookup(QStringLiteral("REPID"), report, QStringLiteral("FLOATNUMROWS"));
+    if (FloatingRows(floating)) {
+        ShowInFrame(new TFormFREdit(reportList));
+        return;
+    }
+    if (!CanOpenRepData())
+        return;
+    const QVariant dataId = reportList->FieldByName(QStringLiteral("DATAID"))->Value();
+    dm.SetBufferProc(QStringLiteral("RepToBuffer"), dataId);
+    ExecProcInTransaction(dm.BufferProc);
+    try {
+        OpenRepData(mode, 0);
+    } catch (...) {
+        // The work table holds nothing for a window that did not open.
+        Guarded([&] { EraseRows(dataId); });
+        throw;
+    }
+}
+
+bool CanOpenRepData()
+{
+    TFormRepData *window = TFormRepData::Instance();
+    if (!window)
+        return true;
+    if (window->Mode == TFormRepData::ModeView) {
+        QWidget *host = window->parentWidget() && qobject_cast<QMdiSubWindow *>(window->parentWidget())
+            ? window->parentWidget()
+            : window;
+        host->close();
+        return TFormRepData::Instance() == nullptr;
+    }
+    TMessageService::ShowMessageBox(QStringLiteral("Не могу выполнить требуемое действие, так как\n"
+                                                   "в этот момент выполняется корректировка данных.\n\n"
+                                                   "Закройте окно с данными, а затем повторите действие."),
+                                    QMessageBox::Warning);
+    return false;
+}
+
+QWidget *OpenRepData(int mode, int source)
+{
+    TFormRepData::SourceKind = source;
+    auto *window = new TFormRepData;
+    try {
+        window->SetMode(quint8(mode));
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    ShowInFrame(window);
+    if (TMainFormMDI *frame = TMainFormMDI::Instance()) {
+        QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+        QObject::connect(frame->MdiArea(), &QMdiArea::subWindowActivated, window, [window, sub](QMdiSubWindow *active) {
+            Guarded([&] {
+                if (active == sub)
+                    window->FormActivate();
+                else
+                    window->FormDeactivate();
+            }, window);
+        });
+        if (frame->MdiArea()->activeSubWindow() == sub)
+            window->FormActivate();
+    }
+    return window;
+}
+
+void SBCalcClick()
+{
+    TDM1 &dm = *DM1;
+    dm.RecalcReport->ParamByName(QStringLiteral("DATAID"))->SetValue(
+        dm.ReportList->FieldByName(QStringLiteral("DATAID"))->Value());
+    dm.Vesk->StartTransaction();
+    try {
+        dm.RecalcReport->ExecProc();
+        dm.Vesk->Commit();
+    } catch (...) {
+        if (dm.Vesk->InTransaction())
+            dm.Vesk->Rollback();
+        throw;
+    }
+}
+
+void ASaveRepExecute()
+{
+    TFormRepData *window = TFormRepData::Instance();
+    if (!window)
+        return;
+    TDM1 &dm = *DM1;
+    if (window->PendingUpdates) {
+        dm.RepBuffer->ApplyUpdates();
+        window->PendingUpdates = false;
+    }
+    dm.SetBufferProc(QStringLiteral("RepFromBuffer"), window->DataID);
+    ExecProcInTransaction(dm.BufferProc);
+    window->Modified = false;
+    dm.ReportList->Refresh();
+}
+
+bool ASaveRepEnabled()
+{
+    const TFormRepData *window = TFormRepData::Instance();
+    return window && window->Modified;
+}
+
+void ClearBuf1Click()
+{
+    const auto answer = TMessageService::ShowMessageBox(
+        QStringLiteral("Перед началом данной операции убедитесь в том, что пользователи не выполняют "
+                       "просмотр или ввод данных в отчетах. Выполнить очистку?"),
+        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    TMainFormMDI *frame = TMainFormMDI::Instance();
+    auto status = [frame](const QString &text) {
+        if (frame)
+            frame->ShowStatus(text);
+    };
+    TDM1 &dm = *DM1;
+    status(QStringLiteral("Идет очистка буферной таблицы..."));
+    dm.Vesk->StartTransaction();
+    try {
+        dm.Vesk->ExecSQLDirect(QStringLiteral("DELETE FROM REPBUFFER"));
+        dm.Vesk->Commit();
+        status(QString());
+    } catch (...) {
+        if (dm.Vesk->InTransaction())
+            dm.Vesk->Rollback();
+        status(QString());
+        throw;
+    }
+}
+
+void BindRepDataActions(TDataSource *source)
+{
+    TMainFormMDI *frame = TMainFormMDI::Instance();
+    if (!frame)
+        return;
+    frame->BindDataSource(source);
+}
+
+void RegisterReportWindows()
+{
+    TDialogOpeners::Register(QStringLiteral("ReportList"), [](const TDialogRequest &request) {
+        TFormRepEdit dialog(nullptr, request.DataSet, request.NewWordForm, request.Related);
+        // "Данные" leaves the dialog with Yes; the base's own buttons with OK or Cancel.
+        const int result = TMessageService::ExecDialog(dialog);
+        return result == mrYes ? int(mrYes) : result == QDialog::Accepted ? int(mrOk) : int(mrCancel);
+    });
+    TDialogOpeners::Register(QStringLiteral("OpenFromRegister"), [](const TDialogRequest &request) {
+        OpenFromRegister(request.DataSet, request.Mode);
+        return int(mrOk);
+    });
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// Opening the figures of a report and the commands that act on stored figures and on the work
+// table: the data window's opening rules, recalculation, saving and emptying the work table
+// (the buffer procedure itself is the data module's SetBufferProc). The main window's commands call these; the data module reaches
+// OpenFromRegister through its dialog-opener registry ("OpenFromRegister").
+//
+// Everything runs on the GUI thread against the data module DM1; failures are exceptions.
+
+#include <QVariant>
+
+class QWidget;
+class TDataSet;
+class TDataSource;
+class TStoredProc;
+
+// Opens the figures of the register's current entry: the floating row editor for a template
+// with a free number of rows, otherwise (when CanOpenRepData agrees) copies the figures into
+// the work table and opens the data window in `mode` (0 new, 1 edit, 2 view).
+void OpenFromRegister(TDataSet *reportList, int mode);
+
+// Whether a data window may be opened now. A viewing window is closed (its rows erased) and
+// the answer is yes; a window in new or edit mode stays, a warning is shown, and the answer is no.
+bool CanOpenRepData();
+
+// Opens the data window on rows already in the work table; source 0 is the register's entry,
+// 1 to 3 the consolidations. Returns the window (shown in the frame when there is one).
+QWidget *OpenRepData(int mode, int source);
+
+// Recalculates the register's current entry on the server (ACalcRep).
+void SBCalcClick();
+// Saves the open data window's figures (ASaveRep); nothing without a window.
+void ASaveRepExecute();
+// Whether the save command is available: a data window exists and has unsaved changes.
+bool ASaveRepEnabled();
+// Empties the whole work table after the user confirmed (ClearBuf1).
+void ClearBuf1Click();
+
+// Binds the main window's navigation commands and the locate dialog to a data source of the
+// data window (none unbinds).
+void BindRepDataActions(TDataSource *source);
+
+// Registers this folder's windows with the data module's dialog-opener registry: the register
+// entry dialog ("ReportList") and the opening of figures ("OpenFromRegister").
+void RegisterReportWindows();

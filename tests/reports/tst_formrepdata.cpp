@@ -1,0 +1,430 @@
+// The report data window on a real (throwaway) database: the grid built from the template,
+// typing figures, recomputing a computed cell, saving, the closing question, the second opening,
+// a failing save, and the calculation of a stored entry.
+
+#include "RepTestFixture.h"
+
+#include "components/db/DataSetModel.h"
+#include "components/widgets/DBGrid.h"
+#include "reports/FormRepData.h"
+#include "reports/RepDataCommands.h"
+
+#include <QLineEdit>
+
+class TestFormRepData : public QObject
+{
+    Q_OBJECT
+
+private:
+    static TFormRepData *Open(TRepFixture &f, int dataId, int mode)
+    {
+        if (!f.LocateEntry(dataId))
+            return nullptr;
+        try {
+            OpenFromRegister(f.Dm->ReportList, mode);
+        } catch (const std::exception &e) {
+            qWarning("%s", qPrintable(TTestDatabase::Describe(e)));
+            return nullptr;
+        }
+        TFormRepData *w = TFormRepData::Instance();
+        if (w && !QTest::qWaitForWindowExposed(w))
+            return nullptr;
+        return w;
+    }
+
+    // The grid cell of a row (by its code) and a value column.
+    static QModelIndex Cell(TFormRepData *w, int rowNum, int colNum)
+    {
+        TrDBGrid *grid = w->DBGrid1;
+        const int column = grid->FieldColumn(QStringLiteral("COL%1").arg(colNum));
+        TDataSet *buffer = DM1->RepBuffer;
+        const TField *code = buffer->FieldByName(QStringLiteral("ROWNUM"));
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (buffer->ValueAt(r, code).toInt() == rowNum)
+                return grid->model()->index(r, column);
+        return {};
+    }
+
+    static QVariant CellValue(TFormRepData *w, int rowNum, int colNum)
+    {
+        const QModelIndex index = Cell(w, rowNum, colNum);
+        return DM1->RepBuffer->ValueAt(index.row(), w->DBGrid1->ColumnField(index.column()));
+    }
+
+    // Types a text into a cell as a user does and presses Enter.
+    static void Type(TFormRepData *w, int rowNum, int colNum, const QString &text)
+    {
+        TrDBGrid *grid = w->DBGrid1;
+        grid->setFocus();
+        grid->setCurrentIndex(Cell(w, rowNum, colNum));
+        QTest::keyClicks(grid, text.left(1));
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+
+    // Leaves the current row, which posts it.
+    static void LeaveRow(TFormRepData *w)
+    {
+        TrDBGrid *grid = w->DBGrid1;
+        const QModelIndex current = grid->currentIndex();
+        const int other = current.row() == 0 ? 1 : 0;
+        grid->setCurrentIndex(grid->model()->index(other, current.column()));
+    }
+
+    static void CloseWindow(TFormRepData *w)
+    {
+        w->close();
+        QApplication::processEvents();
+    }
+
+private slots:
+    void gridIsBuiltFromTheTemplate()
+    {
+        KV_FIXTURE(f);
+        // Column 2 has two records: the later one gives label and format; column 1 has no format.
+        KV_DB(f.Db.Exec(QStringLiteral("UPDATE \"COLUMN\" SET DATE2 = '2025-12-31' WHERE COLID = ?"), {f.T.ColIds[1]}));
+        KV_DB(f.Db.Exec(QStringLiteral("INSERT INTO \"COLUMN\" (COLID, REPORT, SUMMARY, COLNUM, TITLE, FORMAT, DATE1) "
+                                       "VALUES (1, ?, '0', 2, 'Новая графа', '0.0', '2026-01-01')"),
+                        {f.T.RepId}));
+        f.Dm->Column->Refresh();
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+        TDataSet *buffer = f.Dm->RepBuffer;
+        QCOMPARE(buffer->Filter(), QStringLiteral("DATAID=%1").arg(f.JanEntry));
+        QCOMPARE(w->DBGrid1->model()->rowCount(), 3);
+        QStringList titles;
+        for (int c = 0; c < w->DBGrid1->model()->columnCount(); ++c)
+            titles << w->DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{QStringLiteral("Показатель"), QStringLiteral("Код"), QStringLiteral("1. Графа 1"),
+                                      QStringLiteral("2. Новая графа")}));
+        QCOMPARE(w->DBGrid1->FixedCols(), 2);
+        QCOMPARE(w->DBGrid1->SelectedColumn(), 2);
+        QCOMPARE(buffer->FieldByName(QStringLiteral("COL1"))->DisplayFormat(), QStringLiteral("#,##0.##"));
+        QCOMPARE(buffer->FieldByName(QStringLiteral("COL2"))->DisplayFormat(), QStringLiteral("0.0"));
+        QCOMPARE(buffer->FieldByName(QStringLiteral("ROWNUM"))->DisplayFormat(), QStringLiteral("000"));
+        QCOMPARE(Cell(w, 10, 1).data().toString(), QStringLiteral("1"));
+        QCOMPARE(Cell(w, 10, 2).data().toString(), QStringLiteral("2,0"));
+        QCOMPARE(w->DBGrid1->columnWidth(2), w->DBGrid1->CharsWidth(18));
+        QCOMPARE(w->DBGrid1->columnWidth(0), w->DBGrid1->CharsWidth(41));
+        QCOMPARE(w->DBGrid1->columnWidth(1), w->DBGrid1->CharsWidth(4));
+        f.Dm->Report->Locate(QStringLiteral("REPID"), f.T.RepId);
+        f.Dm->Period->Locate(QStringLiteral("PERID"), f.Jan);
+        QCOMPARE(w->windowTitle(), f.Dm->ReportCodeName->AsString() + QLatin1Char(' ') + f.Dm->PeriodNAME1->AsString()
+                                       + QStringLiteral(" - ") + f.Dm->GetObjectName(f.Branch1));
+        // Computed cells in the button face colour, the others on the grid's own background.
+        QFont font;
+        QColor background;
+        w->DBGrid1GetCellParams(Cell(w, 30, 1), font, background, false);
+        QCOMPARE(background, QApplication::palette().color(QPalette::Button));
+        background = QColor();
+        w->DBGrid1GetCellParams(Cell(w, 10, 1), font, background, false);
+        QVERIFY(!background.isValid());
+        QVERIFY(!font.bold());
+        CloseWindow(w);
+    }
+
+    void typicalWork()
+    {
+        KV_FIXTURE(f);
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+        QVERIFY(!w->Modified);
+        // A figure typed into row 010 replaces the cell; Enter moves on to the next column.
+        Type(w, 10, 1, QStringLiteral("100,5"));
+        QCOMPARE(CellValue(w, 10, 1), QVariant(100.5));
+        QCOMPARE(w->DBGrid1->currentIndex(), Cell(w, 10, 2));
+        // A text that is not a number is refused and changes nothing.
+        Type(w, 20, 1, QStringLiteral("1o0"));
+        QCOMPARE(CellValue(w, 20, 1), QVariant(11.0));
+        QCOMPARE(f.Messages.size(), 1);
+        QVERIFY(f.Messages.last().Text.contains(QStringLiteral("1o0")));
+        LeaveRow(w);
+        QVERIFY(w->Modified);
+        QVERIFY(w->PendingUpdates);
+        // Edited cells are bold in edit mode until the edits are applied.
+        QFont font;
+        QColor background;
+        w->DBGrid1GetCellParams(Cell(w, 10, 1), font, background, false);
+        QVERIFY(font.bold());
+        // Enter on the computed cell recomputes it on the server: 100.5 + 11.
+        w->DBGrid1->setCurrentIndex(Cell(w, 30, 1));
+        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        QCOMPARE(CellValue(w, 30, 1), QVariant(111.5));
+        QCOMPARE(w->DBGrid1->currentIndex(), Cell(w, 30, 1));
+        QVERIFY(f.Errors.isEmpty());
+        // Saving writes the figures back and keeps the window open.
+        LeaveRow(w);
+        QVERIFY(ASaveRepEnabled());
+        ASaveRepExecute();
+        QVERIFY(!ASaveRepEnabled());
+        QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[0], 1), QVariant(100.5));
+        QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[2], 1), QVariant(111.5));
+        QVERIFY(TFormRepData::Instance());
+        // Closing asks nothing now and erases the window's rows.
+        const qsizetype asked = f.Messages.size();
+        CloseWindow(w);
+        QVERIFY(!TFormRepData::Instance());
+        QCOMPARE(f.Messages.size(), asked);
+        QCOMPARE(f.BufferRows(f.JanEntry), 0);
+        // Reopened, the window shows the saved figures.
+        w = Open(f, f.JanEntry, TFormRepData::ModeView);
+        QVERIFY(w);
+        QCOMPARE(CellValue(w, 10, 1), QVariant(100.5));
+        QCOMPARE(CellValue(w, 30, 1), QVariant(111.5));
+        QVERIFY(w->windowTitle().endsWith(QStringLiteral(" [Просмотр]")));
+        CloseWindow(w);
+        QVERIFY(f.Errors.isEmpty());
+    }
+
+    void recomputeLeavesEqualCellAlone()
+    {
+        KV_FIXTURE(f);
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+        w->DBGrid1->setCurrentIndex(Cell(w, 30, 2));
+        w->DBGrid1DblClick(); // 2 + 12 = 14 already
+        QVERIFY(!w->Modified);
+        QCOMPARE(f.Dm->RepBuffer->State(), dsBrowse);
+        // Double click on a cell that is not computed does nothing either.
+        w->DBGrid1->setCurrentIndex(Cell(w, 10, 2));
+        w->DBGrid1DblClick();
+        QVERIFY(!w->Modified);
+        // Enter with Shift held does not recompute.
+        KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPDATA SET COL2 = 50 WHERE DATAID = ? AND \"ROW\" = ?"),
+                        {f.JanEntry, f.T.RowIds[0]}));
+        CloseWindow(w);
+        w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        w->DBGrid1->setCurrentIndex(Cell(w, 30, 2));
+        QTest::keyClick(w->DBGrid1, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(CellValue(w, 30, 2), QVariant(14.0));
+        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        QCOMPARE(CellValue(w, 30, 2), QVariant(62.0));
+        QVERIFY(w->Modified);
+        CloseWindow(w);
+    }
+
+    void closingQuestion_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("stays");
+        QTest::addColumn<double>("stored");
+
+        QTest::newRow("edit, Yes saves and closes") << 1 << int(QMessageBox::Yes) << "Сохранить сделанные изменения?" << false << 7.0;
+        QTest::newRow("edit, No drops and closes") << 1 << int(QMessageBox::No) << "Сохранить сделанные изменения?" << false << 1.0;
+        QTest::newRow("edit, Cancel keeps the window") << 1 << int(QMessageBox::Cancel) << "Сохранить сделанные изменения?" << true << 1.0;
+        QTest::newRow("new, Yes saves") << 0 << int(QMessageBox::Yes) << "Сохранить новые данные?" << false << 7.0;
+    }
+
+    void closingQuestion()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(bool, stays);
+        QFETCH(double, stored);
+
+        KV_FIXTURE(f);
+        TFormRepData *w = Open(f, f.JanEntry, mode);
+        QVERIFY(w);
+        Type(w, 10, 1, QStringLiteral("7"));
+        f.Answers.push_back(QMessageBox::StandardButton(answer));
+        CloseWindow(w); // the edited row is posted by the closing itself
+        QCOMPARE(f.Messages.size(), 1);
+        QCOMPARE(f.Messages.first().Text, question);
+        QCOMPARE(f.Messages.first().Icon, QMessageBox::Question);
+        QCOMPARE(f.Messages.first().Buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(TFormRepData::Instance() != nullptr, stays);
+        QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[0], 1).toDouble(), stored);
+        QCOMPARE(f.BufferRows(f.JanEntry), stays ? 3 : 0);
+        if (stays) {
+            QCOMPARE(CellValue(w, 10, 1), QVariant(7.0)); // the edits are still there
+            f.Answers.push_back(QMessageBox::No);
+            CloseWindow(w);
+            QVERIFY(!TFormRepData::Instance());
+        }
+        QVERIFY(f.Errors.isEmpty());
+    }
+
+    void closingWithoutEditsAsksNothing_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("new") << 0;
+        QTest::newRow("view") << 2;
+    }
+
+    void closingWithoutEditsAsksNothing()
+    {
+        QFETCH(int, mode);
+        KV_FIXTURE(f);
+        TFormRepData *w = Open(f, f.JanEntry, mode);
+        QVERIFY(w);
+        QCOMPARE(f.BufferRows(f.JanEntry), 3);
+        CloseWindow(w);
+        QVERIFY(f.Messages.isEmpty());
+        QVERIFY(!TFormRepData::Instance());
+        QCOMPARE(f.BufferRows(f.JanEntry), 0);
+    }
+
+    void viewModeIsReadOnly()
+    {
+        KV_FIXTURE(f);
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeView);
+        QVERIFY(w);
+        const QModelIndex cell = Cell(w, 10, 1);
+        QVERIFY(!(w->DBGrid1->model()->flags(cell) & Qt::ItemIsEditable));
+        w->DBGrid1->setCurrentIndex(cell);
+        QTest::keyClicks(w->DBGrid1, QStringLiteral("5"));
+        QVERIFY(!w->DBGrid1->IsEditing());
+        QCOMPARE(CellValue(w, 10, 1), QVariant(1.0));
+        CloseWindow(w);
+    }
+
+    void secondOpening_data()
+    {
+        QTest::addColumn<int>("firstMode");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("editing window blocks with a warning") << 1 << false;
+        QTest::newRow("new-mode window blocks with a warning") << 0 << false;
+        QTest::newRow("viewing window is replaced") << 2 << true;
+    }
+
+    void secondOpening()
+    {
+        QFETCH(int, firstMode);
+        QFETCH(bool, replaced);
+        KV_FIXTURE(f);
+        int second = 0;
+        KV_DB(second = TTestData(f.Db).FilledEntry(f.Branch2, f.T, f.Jan, 100));
+        f.Dm->ReportList->Refresh();
+        TFormRepData *first = Open(f, f.JanEntry, firstMode);
+        QVERIFY(first);
+        QVERIFY(f.LocateEntry(second));
+        OpenFromRegister(f.Dm->ReportList, TFormRepData::ModeEdit);
+        QApplication::processEvents();
+        TFormRepData *now = TFormRepData::Instance();
+        QVERIFY(now);
+        if (replaced) {
+            QCOMPARE(now->DataID.toInt(), second);
+            QCOMPARE(f.BufferRows(f.JanEntry), 0);
+            QCOMPARE(f.BufferRows(second), 3);
+            QVERIFY(f.Messages.isEmpty());
+        } else {
+            QCOMPARE(now, first);
+            QCOMPARE(now->DataID.toInt(), f.JanEntry);
+            QCOMPARE(f.BufferRows(second), 0); // nothing was loaded
+            QCOMPARE(f.BufferRows(f.JanEntry), 3);
+            QCOMPARE(f.Messages.size(), 1);
+            QCOMPARE(f.Messages.first().Icon, QMessageBox::Warning);
+            QCOMPARE(f.Messages.first().Text,
+                     QStringLiteral("Не могу выполнить требуемое действие, так как\n"
+                                    "в этот момент выполняется корректировка данных.\n\n"
+                                    "Закройте окно с данными, а затем повторите действие."));
+        }
+        CloseWindow(now);
+    }
+
+    void failingSaveKeepsTheEdits()
+    {
+        KV_FIXTURE(f);
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+        Type(w, 10, 1, QStringLiteral("42"));
+        LeaveRow(w);
+        QVERIFY(w->PendingUpdates);
+        // Another user holds the stored row, so writing the figures back fails.
+        auto other = f.Db.Connect();
+        auto lock = std::make_unique<fb::Transaction>(other);
+        {
+            fb::Statement update(*lock, QStringLiteral("UPDATE REPDATA SET COL1 = COL1 WHERE DATAID = ? AND \"ROW\" = ?"));
+            update.setParam(0, f.JanEntry);
+            update.setParam(1, f.T.RowIds[0]);
+            update.execute();
+        }
+        bool failed = false;
+        try {
+            ASaveRepExecute();
+        } catch (const EDatabaseError &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QVERIFY(w->Modified);
+        QVERIFY(ASaveRepEnabled());
+        QCOMPARE(CellValue(w, 10, 1), QVariant(42.0));
+        QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[0], 1), QVariant(1.0));
+        // Closing with Yes fails the same way and the window stays with its edits.
+        f.Answers.push_back(QMessageBox::Yes);
+        CloseWindow(w);
+        QVERIFY(TFormRepData::Instance());
+        QCOMPARE(f.Errors.size(), 1);
+        QCOMPARE(CellValue(w, 10, 1), QVariant(42.0));
+        // Once the other user is done, another try saves.
+        lock->rollback();
+        ASaveRepExecute();
+        QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[0], 1), QVariant(42.0));
+        QVERIFY(!w->Modified);
+        CloseWindow(w);
+        QVERIFY(!TFormRepData::Instance());
+    }
+
+    void calculationChangesTheState()
+    {
+        KV_FIXTURE(f);
+        KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORTLIST SET STATUS = '1' WHERE DATAID = ?"), {f.JanEntry}));
+        KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPDATA SET COL1 = 0 WHERE DATAID = ? AND \"ROW\" = ?"),
+                        {f.JanEntry, f.T.RowIds[2]}));
+        f.Dm->ReportList->Refresh();
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        SBCalcClick();
+        QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[2], 1), QVariant(12.0));
+        QCOMPARE(f.Status(f.JanEntry), QStringLiteral("U"));
+        f.Dm->ReportList->Refresh();
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        QCOMPARE(f.Dm->ReportListSTATUS->DisplayText(), QStringLiteral("Изменена"));
+    }
+
+    void calculationInsideATransactionFails()
+    {
+        KV_FIXTURE(f);
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        f.Dm->Vesk->StartTransaction();
+        bool failed = false;
+        try {
+            SBCalcClick();
+        } catch (const EDatabaseError &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QVERIFY(f.Dm->Vesk->InTransaction()); // the caller's transaction is not touched
+        f.Dm->Vesk->Rollback();
+    }
+
+    void clearingTheWorkTable_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("rowsLeft");
+        QTest::newRow("Yes empties it") << int(QMessageBox::Yes) << 0;
+        QTest::newRow("No leaves every row") << int(QMessageBox::No) << 3;
+    }
+
+    void clearingTheWorkTable()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, rowsLeft);
+        KV_FIXTURE(f);
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeView);
+        QVERIFY(w);
+        f.Answers.push_back(QMessageBox::StandardButton(answer));
+        ClearBuf1Click();
+        QCOMPARE(f.Messages.size(), 1);
+        QCOMPARE(f.Messages.first().Buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY(f.Messages.first().Text.endsWith(QStringLiteral("Выполнить очистку?")));
+        QCOMPARE(f.BufferRows(f.JanEntry), rowsLeft);
+        QVERIFY(!f.Dm->Vesk->InTransaction());
+        CloseWindow(w);
+    }
+};
+
+QTEST_MAIN(TestFormRepData)
+#include "tst_formrepdata.moc"
