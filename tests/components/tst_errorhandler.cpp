@@ -347,7 +347,8 @@ void TestErrorHandler::shippedRules_data()
     QTest::addColumn<QStringList>("chain");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("saveLog");
-    // Chains as Firebird 3 reports them (the embedded ones provoked with isql-fb).
+    // Chains as Firebird 3 reports them, provoked with isql-fb against an embedded database and
+    // a server on loopback (wrong password, a row held by another session, the server killed).
     QTest::newRow("wrong password")
         << QStringList{"Your user name and password are not defined. Ask your database administrator to set up a Firebird login."}
         << "Неверное имя пользователя или пароль.\r\nПроверьте раскладку клавиатуры и клавишу Caps Lock и введите их еще раз."
@@ -362,9 +363,10 @@ void TestErrorHandler::shippedRules_data()
                        "concurrent transaction number is 1234"}
         << "Запись сейчас изменяет другой пользователь, поэтому изменить ее нельзя.\r\nПодождите немного и повторите действие."
         << false;
-    QTest::newRow("record locked, no wait")
-        << QStringList{"deadlock", "update conflicts with concurrent update", "concurrent transaction number is 77"}
-        << "Запись одновременно изменили вы и другой пользователь.\r\nОбновите данные и повторите изменение." << false;
+    QTest::newRow("record held by another user (server, lock timeout)")
+        << QStringList{"deadlock", "update conflicts with concurrent update", "concurrent transaction number is 18"}
+        << "Запись изменяет или только что изменил другой пользователь.\r\nПодождите немного, обновите данные и повторите изменение."
+        << false;
     QTest::newRow("duplicate register entry")
         << QStringList{"violation of PRIMARY or UNIQUE KEY constraint \"UQ_REPORTLIST\" on table \"REPORTLIST\"",
                        "Problematic key value is (\"BRANCH\" = 1, \"REPORT\" = 2, \"PERIOD\" = 3)"}
@@ -380,7 +382,7 @@ void TestErrorHandler::shippedRules_data()
         << "Значение не помещается в поле: текст слишком длинный или число слишком велико.\r\nСократите введенное значение."
         << false;
     QTest::newRow("lost connection while writing")
-        << QStringList{"Error writing data to the connection.", "send_packet/send"}
+        << QStringList{"Error writing data to the connection."}
         << "Связь с сервером базы данных потеряна.\r\nПоследние изменения могли не сохраниться. Переподключитесь к базе данных.\r\nЕсли ошибка повторяется, обратитесь к администратору базы данных."
         << true;
     QTest::newRow("server unreachable")

@@ -648,8 +648,17 @@ void TestDataSet::cloneErrorsAndLostSource()
     clone.Open();
     QVERIFY(clone.ReadOnly());
     QVERIFY(!clone.CanModify());
-    clone.Close();
+    // The same record is found through a bookmark of the other.
+    source->Locate("ID", 30);
+    clone.GotoBookmark(source->Bookmark());
+    QCOMPARE(clone.FieldByName("NAME")->AsString(), QStringLiteral("Гамма"));
+    // An open clone keeps its records when the source goes away.
     source.reset();
+    QVERIFY(clone.SourceTable() == nullptr);
+    QCOMPARE(clone.RecordCount(), 4);
+    clone.Last();
+    QCOMPARE(clone.FieldByName("ID")->AsInteger(), 40);
+    clone.Close();
     QVERIFY(clone.SourceTable() == nullptr);
     // Without a source it is a plain table again.
     clone.SetReadOnly(false);
