@@ -4,6 +4,7 @@
 #include "reports/FormRepData.h"
 #include "reports/FormRepEdit.h"
 
+#include "app/ChildWindows.h"
 #include "app/MainFormMDI.h"
 #include "components/Guard.h"
 #include "components/MessageService.h"
@@ -198,4 +199,10 @@ void RegisterReportWindows()
         OpenFromRegister(request.DataSet, request.Mode);
         return int(mrOk);
     });
+    auto registerOpen = [](TMainFormMDI *) { return DM1 && DM1->ReportList->Active() && !DM1->ReportList->IsEmpty(); };
+    TChildWindows::RegisterCommand(QStringLiteral("CalcRep"), [](TMainFormMDI *) { SBCalcClick(); }, registerOpen);
+    TChildWindows::RegisterCommand(QStringLiteral("SaveRep"), [](TMainFormMDI *) { ASaveRepExecute(); },
+                                   [](TMainFormMDI *) { return ASaveRepEnabled(); });
+    TChildWindows::RegisterCommand(QStringLiteral("ClearBuf"), [](TMainFormMDI *) { ClearBuf1Click(); },
+                                   [](TMainFormMDI *) { return DM1 && DM1->Connected(); });
 }

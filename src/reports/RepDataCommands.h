@@ -40,6 +40,7 @@ void ClearBuf1Click();
 // data window (none unbinds).
 void BindRepDataActions(TDataSource *source);
 
-// Registers this folder's windows with the data module's dialog-opener registry: the register
-// entry dialog ("ReportList") and the opening of figures ("OpenFromRegister").
+// Registers this folder's windows and commands: with the data module's dialog openers the
+// register entry dialog ("ReportList") and the opening of figures ("OpenFromRegister"); with the
+// main window's registry the commands "CalcRep", "SaveRep" and "ClearBuf".
 void RegisterReportWindows();

@@ -1,0 +1,256 @@
+#include "catalogue/FormRepList.h"
+
+#include "catalogue/FormRepFind.h"
+
+#include "app/MainForm.h"
+#include "components/Guard.h"
+#include "components/db/DataSet.h"
+#include "components/db/DBUtils.h"
+#include "components/db/DataSource.h"
+#include "components/db/Table.h"
+#include "components/widgets/DBGrid.h"
+#include "model/DM1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+
+namespace {
+const QString ButtonFields = QStringLiteral("STRBRANCH;STRREPORT;STRPERIOD");
+constexpr int StatusSignImage = 5;
+
+struct TColumnSetup
+{
+    const char *Field;
+    const char *Title;
+    int Width;
+};
+
+const TColumnSetup RegisterColumns[] = {
+    {"Status_", " ", 2},
+    {"STATUS", "Статус", 9},
+    {"StrBranch", "Вышестоящая/Филиал", 25},
+    {"StrReport", "Отчет", 40},
+    {"StrPeriod", "Период", 30},
+};
+} // namespace
+
+QColor TFormRepList::StatusColor(const QString &code)
+{
+    if (code.isEmpty())
+        return QColor();
+    switch (code.at(0).unicode()) {
+    case '1':
+        return QColor(Qt::green); // clLime
+    case 'E':
+        return QColor(Qt::red);
+    default:
+        return QColor(Qt::yellow);
+    }
+}
+
+QString TFormRepList::TitleOrder(const QString &fieldName)
+{
+    const QString name = fieldName.toUpper();
+    if (name == QLatin1String("STRBRANCH"))
+        return QStringLiteral("BRANCH;REPORT;PERIOD");
+    if (name == QLatin1String("STRREPORT"))
+        return QStringLiteral("REPORT;BRANCH;PERIOD");
+    if (name == QLatin1String("STRPERIOD"))
+        return QStringLiteral("PERIOD;BRANCH;REPORT");
+    return QString();
+}
+
+TFormRepList::TFormRepList(QWidget *parent)
+    : TFormMDI(parent)
+{
+    setObjectName(QStringLiteral("FormRepList"));
+    setWindowTitle(QStringLiteral("Введены данные для отчетов"));
+    FormCreate();
+}
+
+TFormRepList::~TFormRepList() = default;
+
+void TFormRepList::FormCreate()
+{
+    TDM1 &dm = *DM1;
+    DataSource()->SetDataSet(dm.ReportList);
+    SetDataSetFilter(dm.ReportList, dm.ReportListFilter);
+
+    // Only the register's own columns, in this order.
+    TDataSet *list = dm.ReportList;
+    for (TField *field : list->Fields())
+        field->SetVisible(false);
+    for (const TColumnSetup &column : RegisterColumns) {
+        TField *field = list->FieldByName(QString::fromLatin1(column.Field));
+        field->SetVisible(true);
+    }
+    DBGrid1()->SetDataSource(DataSource());
+    for (const TColumnSetup &column : RegisterColumns) {
+        const int c = DBGrid1()->FieldColumn(QString::fromLatin1(column.Field));
+        if (c < 0)
+            continue;
+        DBGrid1()->model()->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(column.Title));
+        DBGrid1()->SetColumnWidthChars(c, column.Width);
+    }
+    const int statusColumn = DBGrid1()->FieldColumn(QStringLiteral("STATUS"));
+    Q_UNUSED(statusColumn);
+
+    DBGrid1()->OnCheckButton = [this](int column) { return DBGrid1CheckButton(column); };
+    DBGrid1()->OnGetBtnParams = [this](int column) { return DBGrid1GetBtnParams(column); };
+    DBGrid1()->OnTitleBtnClick = [this](int column) { Guarded([&] { DBGrid1TitleBtnClick(column); }, this); };
+    DBGrid1()->OnDrawColumnCell = [this](QPainter *painter, const QRect &rect, const QModelIndex &index, bool selected) {
+        DBGrid1DrawColumnCell(painter, rect, index, selected);
+    };
+    DBGrid1()->UpdateTitleButtons();
+
+    // The child window's popup, then the figures commands of the main window.
+    PopupMenu1()->addSeparator();
+    EditData1 = new QAction(QStringLiteral("&Изменить данные..."), this);
+    EditData1->setObjectName(QStringLiteral("EditData1"));
+    ViewData1 = new QAction(QStringLiteral("&Просмотреть данные..."), this);
+    ViewData1->setObjectName(QStringLiteral("ViewData1"));
+    Check1 = new QAction(QStringLiteral("Про&верить"), this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    if (MainForm) {
+        for (auto [item, action] : {std::pair{EditData1, MainForm->AEditRep}, std::pair{ViewData1, MainForm->AViewRep},
+                                    std::pair{Check1, MainForm->ACheckRep}}) {
+            if (!action)
+                continue;
+            item->setText(action->text());
+            item->setIcon(action->icon());
+            item->setEnabled(action->isEnabled());
+            connect(action, &QAction::changed, item, [item, action] {
+                item->setEnabled(action->isEnabled());
+                item->setText(action->text());
+            });
+            connect(item, &QAction::triggered, action, &QAction::trigger);
+        }
+    }
+    PopupMenu1()->addActions({EditData1, ViewData1, Check1});
+
+    m_find = std::make_unique<TFormRepFind>(dm.ReportList, this);
+
+    // A double click opens the figures before the child window's own rule applies.
+    disconnect(DBGrid1(), &TrDBGrid::DblClick, this, nullptr);
+    ConnectGuarded(DBGrid1(), &TrDBGrid::DblClick, this, &TFormRepList::RepListDblClick);
+}
+
+void TFormRepList::FormActivate()
+{
+    TFormMDI::FormActivate();
+    if (TMainFormMDI *frame = Frame())
+        frame->BindDataSource(DataSource());
+}
+
+void TFormRepList::FormDeactivate()
+{
+    TFormMDI::FormDeactivate();
+    if (TMainFormMDI *frame = Frame(); frame && frame->BoundDataSource() == DataSource())
+        frame->BindDataSource(nullptr);
+}
+
+void TFormRepList::FormClose()
+{
+    TFormRepFind::SetFilterButtonDown(false);
+    m_find.reset();
+}
+
+void TFormRepList::closeEvent(QCloseEvent *event)
+{
+    TFormMDI::closeEvent(event);
+    if (event->isAccepted())
+        Guarded([this] { FormClose(); }, this);
+}
+
+void TFormRepList::RepListDblClick()
+{
+    TDataSet *list = DM1->ReportList;
+    if (list->Active() && !list->IsEmpty()) {
+        if (EditData1->isEnabled()) {
+            EditData1->trigger();
+            return;
+        }
+        if (ViewData1->isEnabled()) {
+            ViewData1->trigger();
+            return;
+        }
+    }
+    DBGrid1DblClick();
+}
+
+bool TFormRepList::DBGrid1CheckButton(int column) const
+{
+    const TField *field = DBGrid1()->ColumnField(column);
+    if (!field)
+        return false;
+    const QStringList names = ButtonFields.split(QLatin1Char(';'));
+    return names.contains(field->FieldName().toUpper());
+}
+
+void TFormRepList::DBGrid1TitleBtnClick(int column)
+{
+    const TField *field = DBGrid1()->ColumnField(column);
+    if (!field)
+        return;
+    const QString order = TitleOrder(field->FieldName());
+    if (order.isEmpty())
+        return;
+    DM1->ReportList->SetIndexFieldNames(order);
+}
+
+bool TFormRepList::DBGrid1GetBtnParams(int column) const
+{
+    const TField *field = DBGrid1()->ColumnField(column);
+    if (!field)
+        return false;
+    const QString sortKey = QStringLiteral("STR") + DM1->ReportList->IndexFieldNames().toUpper();
+    return sortKey.startsWith(field->FieldName().toUpper());
+}
+
+void TFormRepList::DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, const QModelIndex &index, bool selected)
+{
+    const TField *field = DBGrid1()->ColumnField(index.column());
+    if (!field)
+        return;
+    const QString name = field->FieldName().toUpper();
+    const QPalette palette = DBGrid1()->palette();
+    const QColor cellBrush = selected ? palette.color(QPalette::Highlight) : palette.color(QPalette::Base);
+    if (name == QLatin1String("STATUS_")) {
+        painter->fillRect(rect, cellBrush);
+        if (MainForm && MainForm->GridImages().Count() > StatusSignImage) {
+            const QPixmap image = MainForm->GridImages().Pixmap(StatusSignImage);
+            const QSize size = image.deviceIndependentSize().toSize();
+            if (rect.width() >= size.width() - 2) {
+                const int x = (rect.left() + rect.right() - size.width() - 2) / 2;
+                const int y = (rect.top() + rect.bottom() - size.height()) / 2;
+                painter->drawPixmap(x, y, image);
+            }
+        }
+        return;
+    }
+    if (name != QLatin1String("STATUS"))
+        return;
+    TDataSet *list = DM1->ReportList;
+    const QString code = list->ValueAt(index.row(), field).toString().trimmed();
+    const QColor status = StatusColor(code);
+    painter->fillRect(rect, status.isValid() ? status : cellBrush);
+    // An oval of the grid's colour, so the status colour shows in the corners.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette.color(QPalette::Base));
+    painter->drawEllipse(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter->restore();
+    const QString text = list->DisplayTextAt(index.row(), field);
+    const QFontMetrics metrics(DBGrid1()->font());
+    const int textWidth = metrics.horizontalAdvance(text);
+    const int textHeight = metrics.height();
+    const int x = textWidth <= rect.width() ? rect.left() + (rect.width() - textWidth) / 2 : rect.left();
+    const int y = rect.top() + (rect.height() - textHeight) / 2;
+    painter->setPen(palette.color(QPalette::Text));
+    painter->setFont(DBGrid1()->font());
+    painter->drawText(QRect(x, y, qMax(textWidth, 1), textHeight), Qt::AlignLeft | Qt::AlignTop, text);
+}
