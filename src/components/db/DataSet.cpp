@@ -456,7 +456,7 @@ void TDataSet::RebuildView(bool keepPosition)
     int index = keep ? indexOfRecord(keep) : -1;
     if (index < 0 && keepPosition) {
         fetchUntil(qMax(0, oldIndex));
-        index = qBound(0, oldIndex, int(m_view.size()) - 1);
+        index = m_view.empty() ? -1 : qBound(0, oldIndex, int(m_view.size()) - 1);
     }
     if (m_view.empty())
         fetchUntil(0);
