@@ -1,13 +1,10 @@
 #include "components/DBActionKind.h"
 
+#include "components/ComponentsLog.h"
 #include "components/MessageService.h"
 #include "components/db/DataSet.h"
 #include "components/db/DataSource.h"
 #include "components/db/Field.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcDBActions, "kv.components.dbactions")
 
 namespace {
 
@@ -101,7 +98,7 @@ void RefreshDataSet(TDataSet *ds, TField *field)
     } catch (const std::exception &e) {
         // The refresh could not re-read in place: read the data set again from the start and
         // come back to the record the user was on, when it is still there.
-        qCInfo(lcDBActions).noquote() << "refresh failed, reopening:" << e.what();
+        qCInfo(lcComponents).noquote() << "refresh failed, reopening:" << e.what();
         ds->DisableControls();
         struct Enable
         {

@@ -1,6 +1,6 @@
 #include "components/DBrBitBtn.h"
 
-Q_LOGGING_CATEGORY(lcDBButtons, "kv.components.dbbuttons")
+#include "components/ComponentsLog.h"
 
 TCustomDBrBitBtn::TCustomDBrBitBtn(QWidget *parent) : TrDBButton<QPushButton>(parent)
 {

@@ -8,6 +8,7 @@
 // A button's own click work goes into OnClick (not a connection to clicked()), so that it runs
 // before the data-set operation, as does ModalResult (closing the dialog the button is on).
 
+#include "components/ComponentsLog.h"
 #include "components/DBActionKind.h"
 #include "components/Guard.h"
 #include "components/Resources.h"
@@ -15,12 +16,9 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QLoggingCategory>
 
 #include <functional>
 #include <memory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcDBButtons)
 
 template <class Base>
 class TrDBButton : public Base
@@ -197,7 +195,7 @@ private:
         try {
             LoadGlyph();
         } catch (const std::exception &e) {
-            qCWarning(lcDBButtons).noquote() << this->objectName() << e.what();
+            qCWarning(lcComponents).noquote() << this->objectName() << e.what();
             this->setIcon(QIcon());
         }
     }

@@ -1,5 +1,6 @@
 #include "components/ErrorHandler.h"
 
+#include "components/ComponentsLog.h"
 #include "components/Errors.h"
 #include "components/Guard.h"
 #include "components/MessageService.h"
@@ -14,15 +15,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QWidget>
 
 #include <cxxabi.h>
 #include <cstdlib>
 #include <typeinfo>
-
-Q_LOGGING_CATEGORY(lcErrors, "kv.components.errors")
 
 namespace {
 
@@ -422,15 +420,15 @@ void TErrorHandler::HandleException(QObject *sender, const std::exception &error
                 WriteLog();
             } catch (const EInOutError &logError) {
                 // The error itself still has to reach the user; the log failure is told with it.
-                qCWarning(lcErrors).noquote() << logError.Message();
+                qCWarning(lcComponents).noquote() << logError.Message();
                 m_description.append(logError.Message());
             }
         }
-        qCWarning(lcErrors).noquote() << ExceptionClassName(error) << m_message;
+        qCWarning(lcComponents).noquote() << ExceptionClassName(error) << m_message;
         if (m_showForm)
             ShowErrorForm();
     } catch (const std::exception &inner) {
-        qCCritical(lcErrors).noquote() << "error handler failed:" << inner.what();
+        qCCritical(lcComponents).noquote() << "error handler failed:" << inner.what();
     }
 }
 

@@ -1,11 +1,8 @@
 #include "components/Guard.h"
 
+#include "components/ComponentsLog.h"
 #include "components/MessageService.h"
 #include "components/db/DBErrors.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcGuard, "kv.components.guard")
 
 namespace {
 TExceptionSink g_sink;
@@ -38,11 +35,11 @@ void HandleCurrentException(QObject *sender) noexcept
             return;
         }
         const QString text = DescribeCurrent();
-        qCCritical(lcGuard).noquote() << text;
+        qCCritical(lcComponents).noquote() << text;
         TMessageService::ShowMessageBox(text, QMessageBox::Critical);
     } catch (...) {
         try {
-            qCCritical(lcGuard).noquote() << "the error handler failed:" << DescribeCurrent();
+            qCCritical(lcComponents).noquote() << "the error handler failed:" << DescribeCurrent();
         } catch (...) {
         }
     }

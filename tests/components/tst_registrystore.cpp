@@ -2,6 +2,7 @@
 // import, and the kvreg tool's command lines.
 
 #include "components/Errors.h"
+#include "components/Launcher.h"
 #include "components/Registry.h"
 #include "components/RegistryStore.h"
 
@@ -55,6 +56,7 @@ private slots:
     void malformedImportChangesNothing();
 
     void toolCommandLines();
+    void launcherRunsTheToolLikeTheRegistryEditor();
 
 private:
     QString StoreFile() const { return m_dir->filePath(QStringLiteral("config/Vesk/registry.reg")); }
@@ -364,6 +366,29 @@ void TestRegistryStore::toolCommandLines()
     QCOMPARE(RunTool({QStringLiteral("/s"), m_dir->filePath(QStringLiteral("none.reg"))}, &output), 1);
     QVERIFY2(output.contains(QStringLiteral("none.reg")), qPrintable(output));
     QCOMPARE(RunTool({}), 2);
+}
+
+void TestRegistryStore::launcherRunsTheToolLikeTheRegistryEditor()
+{
+    // The settings export and import commands: the registry editor's patterns with the tool.
+    TRegistryStore store;
+    store.WriteString(kKey, QStringLiteral("Database"), QStringLiteral("Vesk"));
+    const QString file = m_dir->filePath(QStringLiteral("с пробелом.reg"));
+    TLauncher launcher;
+    launcher.TimerInterval = 20;
+    bool finished = false;
+    launcher.OnFinished = [&](TLauncher *) { finished = true; };
+    launcher.ProgramName = QStringLiteral("%1 /e \"%2\" %3").arg(Tool(), file, QStringLiteral("HKEY_CURRENT_USER\\") + kKey);
+    launcher.Execute();
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
+    QCOMPARE(ReadAll(file), store.ExportText(kKey));
+
+    store.DeleteKey(kKey);
+    finished = false;
+    launcher.ProgramName = QStringLiteral("%1 \"%2\"").arg(Tool(), file);
+    launcher.Execute();
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
+    QCOMPARE(store.ReadString(kKey, QStringLiteral("Database")), QStringLiteral("Vesk"));
 }
 
 QTEST_GUILESS_MAIN(TestRegistryStore)
