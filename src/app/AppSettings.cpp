@@ -1,5 +1,7 @@
 #include "app/AppSettings.h"
 
+#include <QCoreApplication>
+
 namespace AppSettings {
 
 QString VendorPrefix()
@@ -15,6 +17,12 @@ QString SuiteKey()
 QString SettingsKey()
 {
     return VendorPrefix() + ProgramKey();
+}
+
+QString ToolsDir()
+{
+    const QString dir = qEnvironmentVariable("KV_TOOLS_DIR");
+    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
 }
 
 QString FullSettingsKeyName()

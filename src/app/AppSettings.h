@@ -18,6 +18,10 @@ QString SettingsKey();
 // The full name of the settings key as the settings tool writes it in .reg files.
 QString FullSettingsKeyName();
 
+// The folder of the program's tools (settings tool, console tool): $KV_TOOLS_DIR, else the
+// program's own folder.
+QString ToolsDir();
+
 // String table.
 inline QString ResourceFileName() { return QStringLiteral("kvres.rcc"); }
 inline QString AllowedDrivers() { return QStringLiteral("INTRBASE"); }

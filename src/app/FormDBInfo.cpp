@@ -85,7 +85,7 @@ void TFormDBInfo::Refresh()
 
 QString TFormDBInfo::ConsoleProgram()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kvconsole"));
+    return QDir(AppSettings::ToolsDir()).filePath(QStringLiteral("kvconsole"));
 }
 
 QString TFormDBInfo::ConsoleParameters(const QString &scriptFile, const QString &alias, const QString &user)

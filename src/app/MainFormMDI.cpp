@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/BandGripStyle.h"
 #include "app/FormDBInfo.h"
+#include "app/FormMDI.h"
 #include "app/HelpSystem.h"
 #include "app/SystemUser.h"
 #include "components/ErrorHandler.h"
@@ -105,7 +106,8 @@ TMainFormMDI::TMainFormMDI(QWidget *parent)
 
     m_printerFactory = [] { return std::make_unique<QPrinter>(QPrinter::HighResolution); };
 
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { Guarded([this] { UpdateActions(); }, this); });
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow *window) { Guarded([&] { ChildActivated(window); }, this); });
     m_updateTimer = new QTimer(this);
     m_updateTimer->setInterval(250);
     connect(m_updateTimer, &QTimer::timeout, this, [this] { Guarded([this] { UpdateActions(); }, this); });
@@ -114,7 +116,12 @@ TMainFormMDI::TMainFormMDI(QWidget *parent)
     FormCreate();
 }
 
-TMainFormMDI::~TMainFormMDI() = default;
+TMainFormMDI::~TMainFormMDI()
+{
+    // The area reports activation changes while its children go; the frame is gone by then.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+    m_updateTimer->stop();
+}
 
 TMainFormMDI *TMainFormMDI::Instance()
 {
@@ -637,8 +644,26 @@ bool TMainFormMDI::FindChildByName(const QString &name) const
 
 QWidget *TMainFormMDI::ActiveChild() const
 {
-    QMdiSubWindow *w = m_mdiArea->activeSubWindow();
+    // The current child stays current while a dialog of the program has the focus.
+    QMdiSubWindow *w = m_mdiArea->currentSubWindow();
     return w ? w->widget() : nullptr;
+}
+
+void TMainFormMDI::ChildActivated(QMdiSubWindow *window)
+{
+    // The area reports no active child while another window of the program (a dialog) is
+    // active; the current child keeps its grid and data then.
+    if (!window)
+        window = m_mdiArea->currentSubWindow();
+    QWidget *child = window ? window->widget() : nullptr;
+    if (child != m_activeChild) {
+        if (auto *old = qobject_cast<TFormMDI *>(m_activeChild.data()))
+            old->FormDeactivate();
+        m_activeChild = child;
+        if (auto *form = qobject_cast<TFormMDI *>(child))
+            form->FormActivate();
+    }
+    UpdateActions();
 }
 
 QMdiSubWindow *TMainFormMDI::AddChild(QWidget *window)
@@ -787,7 +812,7 @@ void TMainFormMDI::RunClipboard(const char *slot)
 
 QString TMainFormMDI::SettingsToolProgram()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kvreg"));
+    return QDir(AppSettings::ToolsDir()).filePath(QStringLiteral("kvreg"));
 }
 
 QString TMainFormMDI::RegExportParameters(const QString &fileName)

@@ -214,6 +214,7 @@ private:
     void CreateStatusBar();
     void LoadGlyphs();
     void UpdateWindowMenu();
+    void ChildActivated(QMdiSubWindow *window);
     QAction *MakeAction(const QString &name, const QString &caption, const QString &hint,
                         const QKeySequence &shortcut = {});
     TrDBActions *MakeDBAction(const QString &name, int kind);
@@ -227,6 +228,7 @@ private:
     TDataSource *m_dataSource = nullptr;
     TrDBGrid *m_activeGrid = nullptr;
     QPointer<QObject> m_activeGridReport;
+    QPointer<QWidget> m_activeChild;
     TImageList m_mainImages;
     int m_firstPrintImage = -1;
     int m_secondPrintImage = -1;
