@@ -88,7 +88,7 @@ void TestResources::shippedResources_data()
     const char *glyphs[] = {"RDBN_FIRST", "RDBN_PRIOR", "RDBN_NEXT", "RDBN_LAST", "RDBN_REFRESH", "RDBN_INSERT",
                             "RDBN_DELETE", "RDBN_EDIT", "RDBN_VIEW", "RDBN_POST", "RDBN_CANCEL", "NULL_BTN", "BBOK",
                             "BBIGNORE", "BBRETRY", "EXIT_BTN", "PRINT_BTN", "FILTER_BTN", "REPEDIT_BTN", "REPVIEW_BTN",
-                            "UP_BTN", "DOWN_BTN", "LEFTDBL_BTN", "RIGHTDBL_BTN"};
+                            "UP_BTN", "DOWN_BTN", "LEFTDBL_BTN", "RIGHTDBL_BTN", "REFRESH_BTN"};
     for (const char *g : glyphs)
         QTest::newRow(g) << QString::fromLatin1(g) << int(rkBitmap) << glyph;
     QTest::newRow("RTB_DB") << "RTB_DB" << int(rkBitmap) << QSize(16 * 12, 16);
