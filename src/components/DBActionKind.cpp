@@ -16,35 +16,41 @@ int Key(Qt::Key key)
 const QList<TrDBActionInfo> &Kinds()
 {
     static const QList<TrDBActionInfo> kinds = {
-        {QString(), QString(), 0, -1, QString(), 0, 0},
-        {QStringLiteral("&Первая"), QStringLiteral("Перейти на первую запись"), NoShortCut, 0, QStringLiteral("RDBN_FIRST"),
-         0, DBOptions({tboFirst, tboEditing})},
-        {QStringLiteral("П&редыдущая"), QStringLiteral("Перейти на предыдущую запись"), Key(Qt::Key_Up), 1,
-         QStringLiteral("RDBN_PRIOR"), 0, DBOptions({tboFirst, tboEditing})},
-        {QStringLiteral("С&ледующая"), QStringLiteral("Перейти на следующую запись"), Key(Qt::Key_Down), 2,
-         QStringLiteral("RDBN_NEXT"), 0, DBOptions({tboLast, tboEditing})},
-        {QStringLiteral("Послед&няя"), QStringLiteral("Перейти на последнюю запись"), NoShortCut, 3, QStringLiteral("RDBN_LAST"),
-         0, DBOptions({tboLast, tboEditing})},
-        {QStringLiteral("О&бновить"), QStringLiteral("Обновить данные"), NoShortCut, 4, QStringLiteral("RDBN_REFRESH"), 0,
-         DBOptions({tboEditing})},
-        {QStringLiteral("&Добавить..."), QStringLiteral("Добавить запись"), Key(Qt::Key_Insert), 5,
-         QStringLiteral("RDBN_INSERT"), DBOptions({tboCanModify}), DBOptions({tboEditing})},
-        {QStringLiteral("&Добавить..."), QStringLiteral("Добавить запись"), Key(Qt::Key_Insert), 5,
-         QStringLiteral("RDBN_INSERT"), DBOptions({tboCanModify}), DBOptions({tboEditing})},
-        {QStringLiteral("&Удалить"), QStringLiteral("Удалить текущую запись"), Key(Qt::Key_Delete), 6,
-         QStringLiteral("RDBN_DELETE"), DBOptions({tboCanModify}), DBOptions({tboEmpty, tboEditing})},
-        {QStringLiteral("&Изменить..."), QStringLiteral("Изменить текущую запись"), Key(Qt::Key_F4), 7,
-         QStringLiteral("RDBN_EDIT"), DBOptions({tboCanModify}), DBOptions({tboEmpty, tboEditing})},
-        {QStringLiteral("Прос&мотреть"), QStringLiteral("Просмотреть текущую запись"), NoShortCut, 8,
-         QStringLiteral("RDBN_VIEW"), DBOptions({tboAfterEditAssigned}), DBOptions({tboEmpty, tboEditing})},
-        {QStringLiteral("&Сохранить"), QStringLiteral("Сохранить изменения"), NoShortCut, 9, QStringLiteral("RDBN_POST"),
-         DBOptions({tboEditing}), 0},
-        {QStringLiteral("&Отменить"), QStringLiteral("Отменить изменения"), Key(Qt::Key_Escape), 10,
-         QStringLiteral("RDBN_CANCEL"), DBOptions({tboEditing}), 0},
-        {QStringLiteral("&Удалить"), QStringLiteral("Удалить текущую запись"), Key(Qt::Key_Delete), 6,
-         QStringLiteral("RDBN_DELETE"), DBOptions({tboCanModify}), DBOptions({tboEmpty, tboEditing})},
-        {QStringLiteral("О&чистить"), QStringLiteral("Очистить поле"), Key(Qt::Key_Delete), 11, QStringLiteral("NULL_BTN"),
-         DBOptions({tboEditing}), DBOptions({tboNULL})},
+        { QString(), QString(), 0, -1, QString(), 0, 0 },
+        { QStringLiteral("&Первая"), QStringLiteral("Перейти на первую запись"), NoShortCut, 0,
+            QStringLiteral("RDBN_FIRST"), 0, DBOptions({ tboFirst, tboEditing }) },
+        { QStringLiteral("П&редыдущая"), QStringLiteral("Перейти на предыдущую запись"),
+            Key(Qt::Key_Up), 1, QStringLiteral("RDBN_PRIOR"), 0,
+            DBOptions({ tboFirst, tboEditing }) },
+        { QStringLiteral("С&ледующая"), QStringLiteral("Перейти на следующую запись"),
+            Key(Qt::Key_Down), 2, QStringLiteral("RDBN_NEXT"), 0,
+            DBOptions({ tboLast, tboEditing }) },
+        { QStringLiteral("Послед&няя"), QStringLiteral("Перейти на последнюю запись"), NoShortCut,
+            3, QStringLiteral("RDBN_LAST"), 0, DBOptions({ tboLast, tboEditing }) },
+        { QStringLiteral("О&бновить"), QStringLiteral("Обновить данные"), NoShortCut, 4,
+            QStringLiteral("RDBN_REFRESH"), 0, DBOptions({ tboEditing }) },
+        { QStringLiteral("&Добавить..."), QStringLiteral("Добавить запись"), Key(Qt::Key_Insert), 5,
+            QStringLiteral("RDBN_INSERT"), DBOptions({ tboCanModify }), DBOptions({ tboEditing }) },
+        { QStringLiteral("&Добавить..."), QStringLiteral("Добавить запись"), Key(Qt::Key_Insert), 5,
+            QStringLiteral("RDBN_INSERT"), DBOptions({ tboCanModify }), DBOptions({ tboEditing }) },
+        { QStringLiteral("&Удалить"), QStringLiteral("Удалить текущую запись"), Key(Qt::Key_Delete),
+            6, QStringLiteral("RDBN_DELETE"), DBOptions({ tboCanModify }),
+            DBOptions({ tboEmpty, tboEditing }) },
+        { QStringLiteral("&Изменить..."), QStringLiteral("Изменить текущую запись"),
+            Key(Qt::Key_F4), 7, QStringLiteral("RDBN_EDIT"), DBOptions({ tboCanModify }),
+            DBOptions({ tboEmpty, tboEditing }) },
+        { QStringLiteral("Прос&мотреть"), QStringLiteral("Просмотреть текущую запись"), NoShortCut,
+            8, QStringLiteral("RDBN_VIEW"), DBOptions({ tboAfterEditAssigned }),
+            DBOptions({ tboEmpty, tboEditing }) },
+        { QStringLiteral("&Сохранить"), QStringLiteral("Сохранить изменения"), NoShortCut, 9,
+            QStringLiteral("RDBN_POST"), DBOptions({ tboEditing }), 0 },
+        { QStringLiteral("&Отменить"), QStringLiteral("Отменить изменения"), Key(Qt::Key_Escape),
+            10, QStringLiteral("RDBN_CANCEL"), DBOptions({ tboEditing }), 0 },
+        { QStringLiteral("&Удалить"), QStringLiteral("Удалить текущую запись"), Key(Qt::Key_Delete),
+            6, QStringLiteral("RDBN_DELETE"), DBOptions({ tboCanModify }),
+            DBOptions({ tboEmpty, tboEditing }) },
+        { QStringLiteral("О&чистить"), QStringLiteral("Очистить поле"), Key(Qt::Key_Delete), 11,
+            QStringLiteral("NULL_BTN"), DBOptions({ tboEditing }), DBOptions({ tboNULL }) },
     };
     return kinds;
 }
@@ -104,7 +110,7 @@ void RefreshDataSet(TDataSet *ds, TField *field)
         {
             TDataSet *ds;
             ~Enable() { ds->EnableControls(); }
-        } enable{ds};
+        } enable { ds };
         ds->Close();
         ds->Open();
         if (mark != NoBookmark && ds->BookmarkValid(mark))
@@ -194,8 +200,8 @@ bool RunKind(TDataSet *dataSet, TField *field, TrDBAction kind)
         return true;
     case tbaConfirmDelete:
         TMessageService::Beep();
-        if (TMessageService::ShowMessageBox(QStringLiteral("Удалить запись?"), QMessageBox::Question,
-                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        if (TMessageService::ShowMessageBox(QStringLiteral("Удалить запись?"),
+                QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             != QMessageBox::Yes)
             return false;
         dataSet->Delete();
@@ -260,7 +266,8 @@ bool TrDBEnableRule::Compute(const std::function<void(bool &enabled)> &aboutToEn
     bool enabled = TestState(ds, FieldOf(DataSource, DataField), Positive, Negative);
     if (enabled && ControlDataSource) {
         TDataSet *cds = ControlDataSource->DataSet();
-        enabled = TestState(cds, FieldOf(ControlDataSource, ControlDataField), ControlPositive, ControlNegative);
+        enabled = TestState(
+            cds, FieldOf(ControlDataSource, ControlDataField), ControlPositive, ControlNegative);
     }
     if (enabled && aboutToEnable)
         aboutToEnable(enabled);

@@ -36,7 +36,10 @@ constexpr TrDBOptionSet DBOptions(std::initializer_list<TrDBOption> options)
         set = TrDBOptionSet(set | (1u << o));
     return set;
 }
-constexpr bool HasOption(TrDBOptionSet set, TrDBOption option) { return (set >> option) & 1u; }
+constexpr bool HasOption(TrDBOptionSet set, TrDBOption option)
+{
+    return (set >> option) & 1u;
+}
 
 enum TrDBAction {
     tbaCustom,

@@ -2,6 +2,6 @@
 
 #include "components/ComponentsLog.h"
 
-TCustomDBrBitBtn::TCustomDBrBitBtn(QWidget *parent) : TrDBButton<QPushButton>(parent)
-{
-}
+TCustomDBrBitBtn::TCustomDBrBitBtn(QWidget *parent)
+    : TrDBButton<QPushButton>(parent)
+{ }

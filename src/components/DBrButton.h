@@ -20,17 +20,18 @@
 #include <functional>
 #include <memory>
 
-template <class Base>
-class TrDBButton : public Base
+template <class Base> class TrDBButton : public Base
 {
 public:
-    explicit TrDBButton(QWidget *parent = nullptr) : Base(parent)
+    explicit TrDBButton(QWidget *parent = nullptr)
+        : Base(parent)
     {
         m_link = std::make_unique<TrDBComponentLink>();
         m_controlLink = std::make_unique<TrDBComponentLink>();
         m_link->OnChange = [this] { UpdateEnabled(); };
         m_controlLink->OnChange = [this] { UpdateEnabled(); };
-        ConnectGuarded(static_cast<QAbstractButton *>(this), &QAbstractButton::clicked, this, [this] { Click(); });
+        ConnectGuarded(static_cast<QAbstractButton *>(this), &QAbstractButton::clicked, this,
+            [this] { Click(); });
         UpdateEnabled();
     }
 
@@ -90,7 +91,8 @@ public:
         const TrDBActionInfo &oldInfo = DBActionInfo(m_kind);
         const TrDBActionInfo &newInfo = DBActionInfo(kind);
         m_kind = kind;
-        if (m_glyphResource.compare(oldInfo.Glyph, Qt::CaseInsensitive) == 0 || m_glyphResource.isEmpty())
+        if (m_glyphResource.compare(oldInfo.Glyph, Qt::CaseInsensitive) == 0
+            || m_glyphResource.isEmpty())
             SetGlyphResource(newInfo.Glyph);
         if (m_hint == oldInfo.Hint || m_hint.isEmpty())
             SetHint(newInfo.Hint);
@@ -187,7 +189,7 @@ public:
     bool IsNegativeStored() const { return m_rule.Negative != DBActionInfo(m_kind).Negative; }
 
 protected:
-    virtual void KindChanged(const TrDBActionInfo &, const TrDBActionInfo &) {}
+    virtual void KindChanged(const TrDBActionInfo &, const TrDBActionInfo &) { }
 
 private:
     void LoadGlyphQuietly()

@@ -3,7 +3,8 @@
 #include <QAction>
 #include <QKeyEvent>
 
-TCustomDBrSpeedButton::TCustomDBrSpeedButton(QWidget *parent) : TrDBButton<QToolButton>(parent)
+TCustomDBrSpeedButton::TCustomDBrSpeedButton(QWidget *parent)
+    : TrDBButton<QToolButton>(parent)
 {
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
@@ -70,8 +71,10 @@ bool TCustomDBrSpeedButton::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_controlFocused && event->type() == QEvent::KeyPress && m_controlShortCut != 0
         && m_controlShortCut != NoShortCut) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        if (QKeyCombination(mods, Qt::Key(key->key())).toCombined() == m_controlShortCut && isEnabled()) {
+        const Qt::KeyboardModifiers mods = key->modifiers()
+            & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (QKeyCombination(mods, Qt::Key(key->key())).toCombined() == m_controlShortCut
+            && isEnabled()) {
             click();
             return true;
         }
@@ -79,7 +82,8 @@ bool TCustomDBrSpeedButton::eventFilter(QObject *watched, QEvent *event)
     return TrDBButton<QToolButton>::eventFilter(watched, event);
 }
 
-TDBNULLSpeedButton::TDBNULLSpeedButton(QWidget *parent) : TCustomDBrSpeedButton(parent)
+TDBNULLSpeedButton::TDBNULLSpeedButton(QWidget *parent)
+    : TCustomDBrSpeedButton(parent)
 {
     SetKindAction(tbaNULL);
     setText(QString());

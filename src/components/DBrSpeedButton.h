@@ -30,8 +30,14 @@ public:
     // A menu item that gets MenuShortCut when it has no shortcut of its own.
     void SetMenuItem(QAction *item);
 
-    bool IsControlShortCutStored() const { return m_controlShortCut != DBActionInfo(KindAction()).ShortCut; }
-    bool IsMenuShortCutStored() const { return m_menuShortCut != DBActionInfo(KindAction()).ShortCut; }
+    bool IsControlShortCutStored() const
+    {
+        return m_controlShortCut != DBActionInfo(KindAction()).ShortCut;
+    }
+    bool IsMenuShortCutStored() const
+    {
+        return m_menuShortCut != DBActionInfo(KindAction()).ShortCut;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -6,8 +6,8 @@
 #include "components/MessageService.h"
 #include "components/OrderedIniFile.h"
 #include "components/UnescapeText.h"
-#include "components/rFormErrorMes.h"
 #include "components/db/DBErrors.h"
+#include "components/rFormErrorMes.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -18,8 +18,8 @@
 #include <QStandardPaths>
 #include <QWidget>
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <typeinfo>
 
 namespace {
@@ -46,7 +46,8 @@ void FormatAnyError(const std::exception &error, TErrorHandler &h)
     h.SetTitleMessage(UnescapeText(e.Title()));
     h.SetMessage(UnescapeText(e.Message()));
     const QString description = UnescapeText(e.Description());
-    h.SetDescription(description.isEmpty() ? QStringList() : description.split(QStringLiteral("\r\n")));
+    h.SetDescription(
+        description.isEmpty() ? QStringList() : description.split(QStringLiteral("\r\n")));
     h.SetSaveLog(!description.isEmpty());
 }
 
@@ -55,7 +56,7 @@ void FormatWin32Error(const std::exception &error, TErrorHandler &h)
     const auto &e = static_cast<const EWin32Error &>(error);
     h.SetTitleMessage(QStringLiteral("Системная ошибка:"));
     h.SetMessage(e.Message());
-    h.SetDescription({QStringLiteral("Ошибка %1: %2").arg(e.ErrorCode()).arg(e.ErrorText())});
+    h.SetDescription({ QStringLiteral("Ошибка %1: %2").arg(e.ErrorCode()).arg(e.ErrorText()) });
     h.SetSaveLog(true);
 }
 
@@ -77,7 +78,8 @@ void FormatDBEngineError(const std::exception &error, TErrorHandler &h)
             h.SetMessage(translated.isEmpty() ? text : translated);
         }
         if (item.NativeError != 0)
-            h.AddDescription(QStringLiteral("Ошибка сервера %1: %2").arg(item.NativeError).arg(text));
+            h.AddDescription(
+                QStringLiteral("Ошибка сервера %1: %2").arg(item.NativeError).arg(text));
         else
             h.AddDescription(QStringLiteral("Ошибка BDE %1 (категория: %2, код: %3): %4")
                                  .arg(item.ErrorCode)
@@ -101,10 +103,10 @@ void FormatDatabaseError(const std::exception &error, TErrorHandler &h)
 QList<TrEH> &Registry()
 {
     static QList<TrEH> registry = {
-        {QStringLiteral("EAnyError"), FormatAnyError},
-        {QStringLiteral("EWin32Error"), FormatWin32Error},
-        {QStringLiteral("EDBEngineError"), FormatDBEngineError},
-        {QStringLiteral("EDatabaseError"), FormatDatabaseError},
+        { QStringLiteral("EAnyError"), FormatAnyError },
+        { QStringLiteral("EWin32Error"), FormatWin32Error },
+        { QStringLiteral("EDBEngineError"), FormatDBEngineError },
+        { QStringLiteral("EDatabaseError"), FormatDatabaseError },
     };
     return registry;
 }
@@ -115,7 +117,7 @@ TErrorHandler *g_installed = nullptr;
 
 void RegisterErrorFormatter(const QString &className, TrEHFormatter formatter)
 {
-    Registry().append(TrEH{className, std::move(formatter)});
+    Registry().append(TrEH { className, std::move(formatter) });
 }
 
 const QList<TrEH> &ErrorFormatters()
@@ -142,9 +144,9 @@ QString ExceptionMessage(const std::exception &error)
     return QString::fromLocal8Bit(error.what());
 }
 
-TErrorHandler::TErrorHandler(QObject *parent) : QObject(parent)
-{
-}
+TErrorHandler::TErrorHandler(QObject *parent)
+    : QObject(parent)
+{ }
 
 TErrorHandler::~TErrorHandler()
 {
@@ -157,7 +159,8 @@ TErrorHandler::~TErrorHandler()
 void TErrorHandler::Install()
 {
     g_installed = this;
-    SetExceptionSink([this](QObject *sender, std::exception_ptr error) { HandleException(sender, error); });
+    SetExceptionSink(
+        [this](QObject *sender, std::exception_ptr error) { HandleException(sender, error); });
 }
 
 QString TErrorHandler::ResolveIni(const QString &name) const
@@ -178,7 +181,8 @@ QString TErrorHandler::ResolveIni(const QString &name) const
     const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(trimmed);
     if (QFileInfo::exists(beside))
         return beside;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(trimmed);
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(trimmed);
 }
 
 void TErrorHandler::SetIniFile(const QString &fileName)
@@ -227,9 +231,10 @@ void TErrorHandler::PrepareTexts(const std::exception &error)
     }
     const QString message = ExceptionMessage(error);
     m_titleMessage = QStringLiteral("Ошибка в программе:");
-    m_message = UnescapeText(
-        QStringLiteral("%1\\r\\rЕсли это сообщение будет появляться еще,\\rобратитесь к программисту.").arg(message));
-    m_description = {QStringLiteral("Ошибка %1: %2").arg(className, message)};
+    m_message = UnescapeText(QStringLiteral(
+        "%1\\r\\rЕсли это сообщение будет появляться еще,\\rобратитесь к программисту.")
+                                 .arg(message));
+    m_description = { QStringLiteral("Ошибка %1: %2").arg(className, message) };
     m_saveLog = true;
 }
 
@@ -247,7 +252,8 @@ QString TErrorHandler::TranslateMessage(const QString &message)
             continue;
         bool keyMatched = false;
         for (const QString &key : ini.ReadSection(section)) {
-            if (key.compare(kDefault, Qt::CaseInsensitive) == 0 || key.compare(kLogging, Qt::CaseInsensitive) == 0)
+            if (key.compare(kDefault, Qt::CaseInsensitive) == 0
+                || key.compare(kLogging, Qt::CaseInsensitive) == 0)
                 continue;
             bool found = false;
             for (const QString &word : key.split(u';')) {
@@ -267,15 +273,16 @@ QString TErrorHandler::TranslateMessage(const QString &message)
         }
         if (!keyMatched && result.isEmpty()) {
             int replacements = 0;
-            result = Expand(ini.ReadString(section, kDefault, message), message, ini, 0, replacements);
+            result
+                = Expand(ini.ReadString(section, kDefault, message), message, ini, 0, replacements);
             m_saveLog = ini.ReadBool(section, kLogging, m_saveLog);
         }
     }
     return result;
 }
 
-QString TErrorHandler::Expand(const QString &value, const QString &message, const TOrderedIniFile &ini, int depth,
-                              int &replacements) const
+QString TErrorHandler::Expand(const QString &value, const QString &message,
+    const TOrderedIniFile &ini, int depth, int &replacements) const
 {
     QString v = UnescapeText(value);
     const qsizetype marker = v.indexOf(kMessageMarker, 0, Qt::CaseInsensitive);
@@ -325,8 +332,9 @@ QString TErrorHandler::Expand(const QString &value, const QString &message, cons
             replacement = name;
         } else {
             ++replacements;
-            replacement = Expand(ini.ReadString(kConstants, name, QLatin1Char('<') + name + QLatin1Char('>')), message,
-                                 ini, depth + 1, replacements);
+            replacement = Expand(
+                ini.ReadString(kConstants, name, QLatin1Char('<') + name + QLatin1Char('>')),
+                message, ini, depth + 1, replacements);
         }
         v.replace(lt, gt - lt + 1, replacement);
         if (replacements >= kMaxReplacements)
@@ -344,12 +352,14 @@ void TErrorHandler::WriteLog()
         return;
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        throw EInOutError(QStringLiteral("Не удалось открыть журнал ошибок %1: %2").arg(fileName, file.errorString()));
+        throw EInOutError(QStringLiteral("Не удалось открыть журнал ошибок %1: %2")
+                              .arg(fileName, file.errorString()));
     QString text = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)
-                   + QStringLiteral(" Пользователь: ") + m_userName + QStringLiteral(" Программа: ")
-                   + QCoreApplication::applicationFilePath() + u'\n';
+        + QStringLiteral(" Пользователь: ") + m_userName + QStringLiteral(" Программа: ")
+        + QCoreApplication::applicationFilePath() + u'\n';
     if (QWidget *form = QApplication::activeWindow()) {
-        text += QStringLiteral("Форма: ") + form->objectName() + QStringLiteral(", ") + form->windowTitle() + u'\n';
+        text += QStringLiteral("Форма: ") + form->objectName() + QStringLiteral(", ")
+            + form->windowTitle() + u'\n';
         if (QWidget *control = form->focusWidget())
             text += QStringLiteral("Элемент: ") + control->objectName() + u'\n';
     }
@@ -359,14 +369,17 @@ void TErrorHandler::WriteLog()
         text += u'\n';
     } else {
         QString one = m_message;
-        one.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+        one.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+            .replace(u'\r', u' ')
+            .replace(u'\n', u' ');
         text += one + u'\n';
     }
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.close();
-        throw EInOutError(QStringLiteral("Не удалось записать журнал ошибок %1: %2").arg(fileName, reason));
+        throw EInOutError(
+            QStringLiteral("Не удалось записать журнал ошибок %1: %2").arg(fileName, reason));
     }
     file.close();
 }

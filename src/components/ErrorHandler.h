@@ -117,8 +117,8 @@ public:
 
 private:
     QString ResolveIni(const QString &name) const;
-    QString Expand(const QString &value, const QString &message, const TOrderedIniFile &ini, int depth,
-                   int &replacements) const;
+    QString Expand(const QString &value, const QString &message, const TOrderedIniFile &ini,
+        int depth, int &replacements) const;
 
     QString m_caption;
     QString m_iniName;

@@ -40,7 +40,6 @@ void HandleCurrentException(QObject *sender) noexcept
     } catch (...) {
         try {
             qCCritical(lcComponents).noquote() << "the error handler failed:" << DescribeCurrent();
-        } catch (...) {
-        }
+        } catch (...) { }
     }
 }

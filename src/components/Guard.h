@@ -26,8 +26,7 @@ void SetExceptionSink(TExceptionSink sink);
 // Never throws: an exception thrown by the sink itself is logged and dropped.
 void HandleCurrentException(QObject *sender = nullptr) noexcept;
 
-template <class F>
-void Guarded(F &&f, QObject *sender = nullptr) noexcept
+template <class F> void Guarded(F &&f, QObject *sender = nullptr) noexcept
 {
     try {
         std::forward<F>(f)();
@@ -40,8 +39,7 @@ void Guarded(F &&f, QObject *sender = nullptr) noexcept
 
 namespace KvGuardDetail {
 // Calls f with the signal's arguments when it takes them, otherwise with none.
-template <class F, class... Args>
-void InvokeTrimmed(F &f, Args &&...args)
+template <class F, class... Args> void InvokeTrimmed(F &f, Args &&...args)
 {
     if constexpr (std::is_invocable_v<F &, Args...>)
         std::invoke(f, std::forward<Args>(args)...);
@@ -53,10 +51,9 @@ void InvokeTrimmed(F &f, Args &&...args)
 // Connects a signal to a member function of context, run inside a guard. The slot takes the
 // signal's arguments or none.
 template <class Sender, class Signal, class Receiver, class SlotClass, class R, class... SlotArgs,
-          std::enable_if_t<std::is_base_of_v<SlotClass, Receiver>, int> = 0>
+    std::enable_if_t<std::is_base_of_v<SlotClass, Receiver>, int> = 0>
 QMetaObject::Connection ConnectGuarded(const Sender *sender, Signal signal, Receiver *context,
-                                       R (SlotClass::*slot)(SlotArgs...),
-                                       Qt::ConnectionType type = Qt::AutoConnection)
+    R (SlotClass::*slot)(SlotArgs...), Qt::ConnectionType type = Qt::AutoConnection)
 {
     return QObject::connect(
         sender, signal, context,
@@ -76,15 +73,16 @@ QMetaObject::Connection ConnectGuarded(const Sender *sender, Signal signal, Rece
 // Connects a signal to a function object run inside a guard; the context ends the connection
 // when destroyed and is the sender given to the sink.
 template <class Sender, class Signal, class F,
-          std::enable_if_t<!std::is_member_function_pointer_v<std::decay_t<F>>, int> = 0>
+    std::enable_if_t<!std::is_member_function_pointer_v<std::decay_t<F>>, int> = 0>
 QMetaObject::Connection ConnectGuarded(const Sender *sender, Signal signal, QObject *context, F &&f,
-                                       Qt::ConnectionType type = Qt::AutoConnection)
+    Qt::ConnectionType type = Qt::AutoConnection)
 {
     return QObject::connect(
         sender, signal, context,
         [context, fn = std::forward<F>(f)](auto &&...args) mutable {
-            Guarded([&] { KvGuardDetail::InvokeTrimmed(fn, std::forward<decltype(args)>(args)...); },
-                    context);
+            Guarded(
+                [&] { KvGuardDetail::InvokeTrimmed(fn, std::forward<decltype(args)>(args)...); },
+                context);
         },
         type);
 }

@@ -2,9 +2,9 @@
 
 #include "components/Guard.h"
 
-TGuardedApplication::TGuardedApplication(int &argc, char **argv) : QApplication(argc, argv)
-{
-}
+TGuardedApplication::TGuardedApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{ }
 
 bool TGuardedApplication::notify(QObject *receiver, QEvent *event)
 {

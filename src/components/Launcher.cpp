@@ -31,12 +31,17 @@ bool IsProgramFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(4);
-    return head == QByteArray("\x7F" "ELF", 4) || head.startsWith("#!");
+    return head
+        == QByteArray("\x7F"
+                      "ELF",
+            4)
+        || head.startsWith("#!");
 }
 
 // Splits the program name and the parameters into the program and its arguments. A program name
 // in double quotes is one path; a name with blanks that is no existing file is a command line.
-void SplitCommand(const QString &programName, const QString &parameters, QString &program, QStringList &args)
+void SplitCommand(
+    const QString &programName, const QString &parameters, QString &program, QStringList &args)
 {
     program = programName.trimmed();
     args = QProcess::splitCommand(parameters);
@@ -66,9 +71,9 @@ QString ResolveProgram(const QString &program)
 
 } // namespace
 
-TLauncher::TLauncher(QObject *parent) : QObject(parent)
-{
-}
+TLauncher::TLauncher(QObject *parent)
+    : QObject(parent)
+{ }
 
 TLauncher::~TLauncher()
 {
@@ -101,11 +106,14 @@ void TLauncher::RaiseStartError(int code, const QString &systemText) const
     case ENOENT:
         throw EWin32Error(QStringLiteral("Файл %1 не найден.").arg(ProgramName.toUpper()), code);
     case ENOEXEC:
-        throw EWin32Error(QStringLiteral("Файл %1 не является программой.").arg(ProgramName.toUpper()), code);
+        throw EWin32Error(
+            QStringLiteral("Файл %1 не является программой.").arg(ProgramName.toUpper()), code);
     case ENOTDIR:
-        throw EWin32Error(QStringLiteral("Неверный рабочий каталог (%1).").arg(WorkDir.toUpper()), code);
+        throw EWin32Error(
+            QStringLiteral("Неверный рабочий каталог (%1).").arg(WorkDir.toUpper()), code);
     default:
-        throw EWin32Error(systemText.isEmpty() ? EWin32Error::SystemErrorText(code) : systemText, code, systemText);
+        throw EWin32Error(systemText.isEmpty() ? EWin32Error::SystemErrorText(code) : systemText,
+            code, systemText);
     }
 }
 
@@ -177,7 +185,8 @@ void TLauncher::LaunchProcess()
     process->start();
     const int wait = TimeoutWaitInit != 0 ? int(TimeoutWaitInit) : kStartLimitMs;
     if (!process->waitForStarted(wait)) {
-        if (process->error() == QProcess::FailedToStart || process->state() == QProcess::NotRunning) {
+        if (process->error() == QProcess::FailedToStart
+            || process->state() == QProcess::NotRunning) {
             const QString text = process->errorString();
             process->deleteLater();
             RaiseStartError(EIO, text);
@@ -207,7 +216,7 @@ void TLauncher::LaunchShell()
     if (!verb.isEmpty() && verb != u"open")
         throw EWin32Error(QStringLiteral("Действие \"%1\" для файла %2 не поддерживается.")
                               .arg(shell.Verb, shell.File.toUpper()),
-                          ENOSYS);
+            ENOSYS);
 
     if (m_process)
         m_process->disconnect(this);
@@ -254,7 +263,9 @@ void TLauncher::LaunchShell()
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
-        throw EWin32Error(QStringLiteral("Нет программы для открытия файла %1.").arg(ProgramName.toUpper()), ENOEXEC);
+        throw EWin32Error(
+            QStringLiteral("Нет программы для открытия файла %1.").arg(ProgramName.toUpper()),
+            ENOEXEC);
 }
 
 void TLauncher::StartWatch()

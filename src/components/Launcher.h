@@ -22,25 +22,55 @@ class QTimer;
 
 enum TrLaunchMethod { lmCreateProcess, lmShellExecute };
 enum TrCreationFlag {
-    cfDebugProcess, cfDebugOnlyThisProcess, cfSuspended, cfDetachedProcess, cfNewConsole, cfNewProcessGroup,
-    cfUnicodeEnvironment, cfSeparateWOW_VDM, cfSharedWOW_VDM, cfForceDOS, cfDefaultErrorMode, cfNoWindow,
-    cfProfileUser, cfProfileKernel, cfProfileServer
+    cfDebugProcess,
+    cfDebugOnlyThisProcess,
+    cfSuspended,
+    cfDetachedProcess,
+    cfNewConsole,
+    cfNewProcessGroup,
+    cfUnicodeEnvironment,
+    cfSeparateWOW_VDM,
+    cfSharedWOW_VDM,
+    cfForceDOS,
+    cfDefaultErrorMode,
+    cfNoWindow,
+    cfProfileUser,
+    cfProfileKernel,
+    cfProfileServer
 };
 enum TrPriorityClass { pcIdle, pcNormal, pcHigh, pcRealTime };
 enum TShowMode { smHide, smNormal, smMaximized, smMinimized, smMinNoActive, smNoActivate };
 enum TrStartupFlag {
-    sfUseShowWindow, sfUsePosition, sfUseSize, sfUseConsoleChars, sfUseFillAttributes, sfForceOnFeedback,
-    sfForceOffFeedback, sfRunFullScreen, sfStdHandles, sfUseHotKey
+    sfUseShowWindow,
+    sfUsePosition,
+    sfUseSize,
+    sfUseConsoleChars,
+    sfUseFillAttributes,
+    sfForceOnFeedback,
+    sfForceOffFeedback,
+    sfRunFullScreen,
+    sfStdHandles,
+    sfUseHotKey
 };
 enum TrFillAttribute {
-    faForeBlue, faForeGreen, faForeRed, faForeIntensity, faBackBlue, faBackGreen, faBackRed, faBackIntensity
+    faForeBlue,
+    faForeGreen,
+    faForeRed,
+    faForeIntensity,
+    faBackBlue,
+    faBackGreen,
+    faBackRed,
+    faBackIntensity
 };
 
 // Sets of the enumerations above: bit n for the n-th member.
 using TrCreationFlags = quint32;
 using TrStartupFlags = quint32;
 using TrFillAttributes = quint32;
-constexpr quint32 Bit(int member) { return 1u << member; }
+constexpr quint32 Bit(int member)
+{
+    return 1u << member;
+}
 
 // The start-up record handed to BeforeLaunch (what a process starts with).
 struct TrStartupInfo
@@ -94,7 +124,8 @@ public:
 
     std::function<void(TLauncher *sender)> OnFinished;
     std::function<void(TLauncher *sender, bool waitInit)> OnTimeoutElapsed;
-    std::function<void(TLauncher *sender, TrStartupInfo &startup, TrShellExecuteInfo &shell)> BeforeLaunch;
+    std::function<void(TLauncher *sender, TrStartupInfo &startup, TrShellExecuteInfo &shell)>
+        BeforeLaunch;
 
     // Starts the program; returns once it has started (and, with TimeoutWaitInit, is ready or
     // the wait has timed out). Raises EWin32Error when the start fails.

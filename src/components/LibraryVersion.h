@@ -24,6 +24,7 @@
 
 #define KV_VERSION_ENTRY(name, value) name "=" value "\0"
 
-#define KV_LIBRARY_VERSION(entries)                                                                          \
-    extern "C" __attribute__((section(KV_VERSION_SECTION), used, visibility("default")))                      \
-    const char kv_library_version_info[] = KV_VERSION_MAGIC "\0" entries "\0";
+#define KV_LIBRARY_VERSION(entries)                                                                \
+    extern "C" __attribute__((section(KV_VERSION_SECTION), used, visibility("default")))           \
+    const char kv_library_version_info[]                                                           \
+        = KV_VERSION_MAGIC "\0" entries "\0";

@@ -19,10 +19,9 @@ void TMessageService::SetApplicationTitle(const QString &title)
     g_title = title;
 }
 
-QMessageBox::StandardButton TMessageService::ShowMessageBox(const QString &text, QMessageBox::Icon icon,
-                                                            QMessageBox::StandardButtons buttons,
-                                                            QMessageBox::StandardButton defaultButton,
-                                                            const QString &caption, QWidget *parent)
+QMessageBox::StandardButton TMessageService::ShowMessageBox(const QString &text,
+    QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton defaultButton, const QString &caption, QWidget *parent)
 {
     TMessageRequest request;
     request.Text = text;
@@ -33,7 +32,8 @@ QMessageBox::StandardButton TMessageService::ShowMessageBox(const QString &text,
     if (g_answerer)
         return g_answerer(request);
 
-    QMessageBox box(icon, request.Caption, text, buttons, parent ? parent : QApplication::activeWindow());
+    QMessageBox box(
+        icon, request.Caption, text, buttons, parent ? parent : QApplication::activeWindow());
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     const int result = box.exec();

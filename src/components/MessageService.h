@@ -37,11 +37,10 @@ public:
     // A message box with the given text; an empty caption means the application title.
     // Returns the button pressed (the default button, or Escape's, when closed otherwise).
     static QMessageBox::StandardButton ShowMessageBox(const QString &text,
-                                                      QMessageBox::Icon icon = QMessageBox::Information,
-                                                      QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                                      QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
-                                                      const QString &caption = QString(),
-                                                      QWidget *parent = nullptr);
+        QMessageBox::Icon icon = QMessageBox::Information,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+        const QString &caption = QString(), QWidget *parent = nullptr);
 
     // Shows a dialog modally (QDialog::exec) or hands it to the installed dialog answerer.
     static int ExecDialog(QDialog &dialog);
@@ -56,9 +55,9 @@ public:
 
 // The frame's service of the same name: a message box with the application title.
 inline QMessageBox::StandardButton ShowMessageBox(const QString &text,
-                                                  QMessageBox::Icon icon = QMessageBox::Information,
-                                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                                  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+    QMessageBox::Icon icon = QMessageBox::Information,
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
     return TMessageService::ShowMessageBox(text, icon, buttons, defaultButton);
 }

@@ -38,7 +38,7 @@ void TOrderedIniFile::Parse(const QString &text)
             const QString name = (close > 0 ? trimmed.mid(1, close - 1) : trimmed.mid(1)).trimmed();
             current = const_cast<Section *>(FindSection(name));
             if (!current) {
-                m_sections.append(Section{name, {}});
+                m_sections.append(Section { name, {} });
                 current = &m_sections.last();
             }
             continue;
@@ -57,7 +57,7 @@ void TOrderedIniFile::Parse(const QString &text)
             if (e.Key.compare(key, Qt::CaseInsensitive) == 0)
                 duplicate = true;
         if (!duplicate)
-            current->Entries.append(Entry{key, value});
+            current->Entries.append(Entry { key, value });
     }
 }
 
@@ -100,7 +100,8 @@ bool TOrderedIniFile::ValueExists(const QString &section, const QString &key) co
     return false;
 }
 
-QString TOrderedIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
+QString TOrderedIniFile::ReadString(
+    const QString &section, const QString &key, const QString &defaultValue) const
 {
     if (const Section *s = FindSection(section))
         for (const Entry &e : s->Entries)

@@ -24,8 +24,10 @@ public:
     QStringList ReadSection(const QString &section) const; // key names in order
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
-    QString ReadString(const QString &section, const QString &key, const QString &defaultValue = QString()) const;
-    // "1", "true", "yes", "on" are true, "0", "false", "no", "off" false; anything else the default.
+    QString ReadString(
+        const QString &section, const QString &key, const QString &defaultValue = QString()) const;
+    // "1", "true", "yes", "on" are true, "0", "false", "no", "off" false; anything else the
+    // default.
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
 
 private:

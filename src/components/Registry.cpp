@@ -1,12 +1,13 @@
 #include "components/Registry.h"
 
-TRegistry::TRegistry() : m_own(std::make_unique<TRegistryStore>()), m_store(m_own.get())
-{
-}
+TRegistry::TRegistry()
+    : m_own(std::make_unique<TRegistryStore>())
+    , m_store(m_own.get())
+{ }
 
-TRegistry::TRegistry(TRegistryStore &store) : m_store(&store)
-{
-}
+TRegistry::TRegistry(TRegistryStore &store)
+    : m_store(&store)
+{ }
 
 TRegistry::~TRegistry() = default;
 

@@ -4,14 +4,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
-#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <vector>
 
@@ -41,7 +41,7 @@ struct TRegistryStore::Node
         if (i >= 0)
             Vals[i].second = value;
         else
-            Vals.append({name, value});
+            Vals.append({ name, value });
     }
 };
 
@@ -75,7 +75,7 @@ Node *FindOrCreate(Node *root, const QString &key)
     for (const QString &part : SplitKey(key)) {
         Node *c = n->Child(part);
         if (!c) {
-            n->Children.push_back(Node{part, {}, {}});
+            n->Children.push_back(Node { part, {}, {} });
             c = &n->Children.back();
         }
         n = c;
@@ -209,7 +209,8 @@ QByteArray ReadHexBytes(const QString &text, int line)
         bool ok = false;
         const uint b = part.trimmed().toUInt(&ok, 16);
         if (!ok || b > 0xFF)
-            Malformed(line, QStringLiteral("неверное шестнадцатеричное значение \"%1\"").arg(part.trimmed()));
+            Malformed(line,
+                QStringLiteral("неверное шестнадцатеричное значение \"%1\"").arg(part.trimmed()));
         bytes.append(char(b));
     }
     return bytes;
@@ -276,7 +277,7 @@ QString ParseValue(const QString &text, int line, bool &remove)
 QString KeyOfSection(const QString &path, int line)
 {
     const QString p = path.trimmed();
-    const QStringList roots = {QStringLiteral("HKEY_CURRENT_USER"), QStringLiteral("HKCU")};
+    const QStringList roots = { QStringLiteral("HKEY_CURRENT_USER"), QStringLiteral("HKCU") };
     for (const QString &root : roots) {
         if (p.compare(root, Qt::CaseInsensitive) == 0)
             return QString();
@@ -302,8 +303,8 @@ QList<Operation> ParseRegText(const QString &source)
         if (line.endsWith(u'\r'))
             line.chop(1);
         // Continuation lines of long hexadecimal values end with a backslash.
-        while (line.trimmed().endsWith(u'\\') && !line.trimmed().startsWith(u'[') && i + 1 < raw.size()
-               && line.contains(QLatin1String("hex"), Qt::CaseInsensitive)) {
+        while (line.trimmed().endsWith(u'\\') && !line.trimmed().startsWith(u'[')
+            && i + 1 < raw.size() && line.contains(QLatin1String("hex"), Qt::CaseInsensitive)) {
             line = line.trimmed();
             line.chop(1);
             QString next = raw.at(++i);
@@ -325,11 +326,11 @@ QList<Operation> ParseRegText(const QString &source)
                 Malformed(lineNo, QStringLiteral("нет закрывающей скобки раздела"));
             QString path = t.mid(1, t.size() - 2);
             if (path.startsWith(u'-')) {
-                ops.append({Operation::DeleteKey, KeyOfSection(path.mid(1), lineNo), {}, {}});
+                ops.append({ Operation::DeleteKey, KeyOfSection(path.mid(1), lineNo), {}, {} });
                 inKey = false;
             } else {
                 key = KeyOfSection(path, lineNo);
-                ops.append({Operation::CreateKey, key, {}, {}});
+                ops.append({ Operation::CreateKey, key, {}, {} });
                 inKey = true;
             }
             continue;
@@ -351,7 +352,7 @@ QList<Operation> ParseRegText(const QString &source)
             Malformed(lineNo, QStringLiteral("нет знака \"=\""));
         bool remove = false;
         const QString value = ParseValue(t.mid(pos + 1), lineNo, remove);
-        ops.append({remove ? Operation::DeleteValue : Operation::SetValue, key, name, value});
+        ops.append({ remove ? Operation::DeleteValue : Operation::SetValue, key, name, value });
     }
     if (!headerSeen)
         Malformed(1, QStringLiteral("файл пуст"));
@@ -390,7 +391,8 @@ void Apply(Node *root, const QList<Operation> &ops)
 QString DecodeFile(const QByteArray &data)
 {
     if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
-        auto decoder = QStringDecoder(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        auto decoder = QStringDecoder(
+            data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
         QString s = decoder(data.mid(2));
         return s;
     }
@@ -401,9 +403,10 @@ QString DecodeFile(const QByteArray &data)
 
 } // namespace
 
-TRegistryStore::TRegistryStore(const QString &fileName) : m_fileName(fileName), m_root(std::make_unique<Node>())
-{
-}
+TRegistryStore::TRegistryStore(const QString &fileName)
+    : m_fileName(fileName)
+    , m_root(std::make_unique<Node>())
+{ }
 
 TRegistryStore::~TRegistryStore() = default;
 
@@ -426,7 +429,7 @@ void TRegistryStore::SetDefaultFileName(const QString &fileName)
 QString TRegistryStore::NormalizeKey(const QString &key)
 {
     QString k = key.trimmed();
-    for (const QString &root : {QStringLiteral("HKEY_CURRENT_USER"), QStringLiteral("HKCU")}) {
+    for (const QString &root : { QStringLiteral("HKEY_CURRENT_USER"), QStringLiteral("HKCU") }) {
         if (k.compare(root, Qt::CaseInsensitive) == 0)
             return QString();
         if (k.startsWith(root + u'\\', Qt::CaseInsensitive)) {
@@ -450,7 +453,8 @@ void TRegistryStore::Reload(bool force)
         return;
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Не удалось прочитать настройки %1: %2").arg(m_fileName, file.errorString()));
+        throw EInOutError(QStringLiteral("Не удалось прочитать настройки %1: %2")
+                              .arg(m_fileName, file.errorString()));
     const QByteArray data = file.readAll();
     auto root = std::make_unique<Node>();
     if (!data.trimmed().isEmpty())
@@ -468,14 +472,14 @@ void TRegistryStore::Save()
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EInOutError(QStringLiteral("Не удалось записать настройки %1: %2").arg(m_fileName, file.errorString()));
+        throw EInOutError(QStringLiteral("Не удалось записать настройки %1: %2")
+                              .arg(m_fileName, file.errorString()));
     const QFileInfo info(m_fileName);
     m_loadedTime = info.lastModified();
     m_loadedSize = info.size();
 }
 
-template <class F>
-auto TRegistryStore::Modify(F &&change)
+template <class F> auto TRegistryStore::Modify(F &&change)
 {
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     QLockFile lock(m_fileName + QStringLiteral(".lock"));
@@ -490,7 +494,8 @@ auto TRegistryStore::Modify(F &&change)
         locked = lock.tryLock(0);
     }
     if (!locked)
-        throw EInOutError(QStringLiteral("Файл настроек %1 занят другой программой.").arg(m_fileName));
+        throw EInOutError(
+            QStringLiteral("Файл настроек %1 занят другой программой.").arg(m_fileName));
     Reload(true);
     auto result = change(m_root.get());
     Save();
@@ -553,7 +558,8 @@ bool TRegistryStore::ValueExists(const QString &key, const QString &name)
     return n && n->ValueIndex(name) >= 0;
 }
 
-QString TRegistryStore::ReadString(const QString &key, const QString &name, const QString &defaultValue)
+QString TRegistryStore::ReadString(
+    const QString &key, const QString &name, const QString &defaultValue)
 {
     Reload(false);
     if (Node *n = Find(m_root.get(), key)) {
@@ -622,7 +628,8 @@ bool TRegistryStore::ExportFile(const QString &key, const QString &fileName)
     const QByteArray bytes = ExportText(key).toUtf8();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EInOutError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, file.errorString()));
+        throw EInOutError(
+            QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, file.errorString()));
     return true;
 }
 
@@ -639,6 +646,7 @@ void TRegistryStore::ImportFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, file.errorString()));
+        throw EInOutError(
+            QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, file.errorString()));
     ImportText(DecodeFile(file.readAll()));
 }

@@ -51,7 +51,8 @@ public:
     Values ReadValues(const QString &key);
 
     bool ValueExists(const QString &key, const QString &name);
-    QString ReadString(const QString &key, const QString &name, const QString &defaultValue = QString());
+    QString ReadString(
+        const QString &key, const QString &name, const QString &defaultValue = QString());
     // Creates the key when needed.
     void WriteString(const QString &key, const QString &name, const QString &value);
     // Writes several values of one key in one change.
@@ -72,8 +73,7 @@ public:
     struct Node;
 
 private:
-    template <class F>
-    auto Modify(F &&change);
+    template <class F> auto Modify(F &&change);
     void Reload(bool force);
     void Save();
 

@@ -25,8 +25,8 @@ QList<Module> &Registered()
 
 int g_nextModule = 0;
 
-const QStringList kExtensions = {QStringLiteral("svg"), QStringLiteral("png"), QStringLiteral("gif"),
-                                 QStringLiteral("bmp"), QStringLiteral("ico"), QStringLiteral("xpm")};
+const QStringList kExtensions = { QStringLiteral("svg"), QStringLiteral("png"),
+    QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("ico"), QStringLiteral("xpm") };
 
 QImage ApplyTransparentColour(QImage image)
 {
@@ -73,8 +73,9 @@ void TResources::LoadResourceLibrary(const QString &fileName)
         path = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
     const QString root = QStringLiteral("/kvres%1").arg(g_nextModule++);
     if (!QFileInfo(path).isFile() || !QResource::registerResource(path, root))
-        throw EResNotFound(QStringLiteral("Не могу загрузить %1.").arg(QFileInfo(fileName).fileName().toUpper()));
-    Registered().append(Module{path, QLatin1Char(':') + root});
+        throw EResNotFound(
+            QStringLiteral("Не могу загрузить %1.").arg(QFileInfo(fileName).fileName().toUpper()));
+    Registered().append(Module { path, QLatin1Char(':') + root });
 }
 
 void TResources::UnloadResourceLibrary()
@@ -86,7 +87,7 @@ void TResources::UnloadResourceLibrary()
 
 QStringList TResources::Modules()
 {
-    QStringList roots{QStringLiteral(":/program")};
+    QStringList roots { QStringLiteral(":/program") };
     for (const Module &m : std::as_const(Registered()))
         roots.append(m.Root);
     return roots;
@@ -99,15 +100,16 @@ QString TResources::FindResource(const QString &name, TrResKind kind)
         return QString();
     QList<TrResKind> kinds;
     if (kind == rkNone)
-        kinds = {rkBitmap, rkIcon, rkGIF, rkCursor, rkEMF, rkWMF};
+        kinds = { rkBitmap, rkIcon, rkGIF, rkCursor, rkEMF, rkWMF };
     else
-        kinds = {kind};
+        kinds = { kind };
     for (const QString &root : Modules())
         for (TrResKind k : std::as_const(kinds))
             for (const QString &ext : kExtensions) {
                 // A registered file is also visible at its unmapped paths, so the program's own
                 // resources live under a root of their own.
-                const QString path = QStringLiteral("%1/res/%2/%3.%4").arg(root, KindFolder(k), upper, ext);
+                const QString path
+                    = QStringLiteral("%1/res/%2/%3.%4").arg(root, KindFolder(k), upper, ext);
                 if (QFileInfo::exists(path))
                     return path;
             }
@@ -166,7 +168,8 @@ QList<QPixmap> TResources::SplitGlyphs(const QImage &strip, const QSize &imageSi
         QImage part(imageSize, QImage::Format_ARGB32_Premultiplied);
         part.fill(Qt::transparent);
         QPainter painter(&part);
-        painter.drawImage(QPoint(0, 0), strip, QRect(i * imageSize.width(), 0, imageSize.width(), imageSize.height()));
+        painter.drawImage(QPoint(0, 0), strip,
+            QRect(i * imageSize.width(), 0, imageSize.width(), imageSize.height()));
         painter.end();
         images.append(QPixmap::fromImage(part));
     }

@@ -35,7 +35,10 @@ public:
 
     // The path of a resource, or empty when no module holds it. rkNone looks in every kind.
     static QString FindResource(const QString &name, TrResKind kind);
-    static bool Exists(const QString &name, TrResKind kind) { return !FindResource(name, kind).isEmpty(); }
+    static bool Exists(const QString &name, TrResKind kind)
+    {
+        return !FindResource(name, kind).isEmpty();
+    }
 
     // The resource as an image; a vector picture is drawn at its own size, or at the given
     // height (and the width that keeps its proportions) when height > 0.

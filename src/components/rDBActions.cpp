@@ -24,17 +24,19 @@ void HookIdle()
         return;
     hooked = dispatcher;
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
-                     [] { Guarded([] { TrCustomDBActions::UpdateAll(); }); });
+        [] { Guarded([] { TrCustomDBActions::UpdateAll(); }); });
 }
 
 } // namespace
 
-TrCustomDBActions::TrCustomDBActions(QObject *parent) : QAction(parent)
+TrCustomDBActions::TrCustomDBActions(QObject *parent)
+    : QAction(parent)
 {
     Init(tbaCustom);
 }
 
-TrCustomDBActions::TrCustomDBActions(TrDBAction kind, QObject *parent) : QAction(parent)
+TrCustomDBActions::TrCustomDBActions(TrDBAction kind, QObject *parent)
+    : QAction(parent)
 {
     Init(tbaCustom);
     SetKind(kind);

@@ -13,10 +13,9 @@ namespace {
 
 const QString kFormatError = QStringLiteral("Ошибка формата версии библиотеки.");
 
-template <class T>
-T ReadLE(const QByteArray &data, qsizetype offset)
+template <class T> T ReadLE(const QByteArray &data, qsizetype offset)
 {
-    T value{};
+    T value {};
     if (offset >= 0 && offset + qsizetype(sizeof(T)) <= data.size())
         std::memcpy(&value, data.constData() + offset, sizeof(T));
     return value;
@@ -25,14 +24,18 @@ T ReadLE(const QByteArray &data, qsizetype offset)
 // The contents of the version section of an ELF file (64 or 32 bit, little-endian), or empty.
 QByteArray ElfSection(const QByteArray &data, const char *wanted)
 {
-    if (data.size() < 52 || !data.startsWith("\x7F" "ELF") || data.at(5) != 1)
+    if (data.size() < 52
+        || !data.startsWith("\x7F"
+                            "ELF")
+        || data.at(5) != 1)
         return QByteArray();
     const bool is64 = data.at(4) == 2;
     const quint64 shoff = is64 ? ReadLE<quint64>(data, 0x28) : ReadLE<quint32>(data, 0x20);
     const quint16 shentsize = ReadLE<quint16>(data, is64 ? 0x3A : 0x2E);
     const quint16 shnum = ReadLE<quint16>(data, is64 ? 0x3C : 0x30);
     const quint16 shstrndx = ReadLE<quint16>(data, is64 ? 0x3E : 0x32);
-    if (shoff == 0 || shentsize == 0 || shstrndx >= shnum || shoff + quint64(shentsize) * shnum > quint64(data.size()))
+    if (shoff == 0 || shentsize == 0 || shstrndx >= shnum
+        || shoff + quint64(shentsize) * shnum > quint64(data.size()))
         return QByteArray();
     auto header = [&](int index, quint32 &name, quint64 &offset, quint64 &size) {
         const qsizetype at = qsizetype(shoff + quint64(index) * shentsize);
@@ -53,7 +56,8 @@ QByteArray ElfSection(const QByteArray &data, const char *wanted)
             continue;
         const char *sectionName = data.constData() + strOffset + name;
         const qsizetype maxLen = qsizetype(strSize - name);
-        if (qstrnlen(sectionName, size_t(maxLen)) == std::strlen(wanted) && std::strcmp(sectionName, wanted) == 0) {
+        if (qstrnlen(sectionName, size_t(maxLen)) == std::strlen(wanted)
+            && std::strcmp(sectionName, wanted) == 0) {
             if (offset + size > quint64(data.size()))
                 return QByteArray();
             return data.mid(qsizetype(offset), qsizetype(size));
@@ -84,22 +88,24 @@ QStringList ParseEntries(const QByteArray &block)
 
 QStringList CandidateNames(const QString &name)
 {
-    QStringList names{name};
+    QStringList names { name };
     if (name.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive)) {
         const QString base = name.left(name.size() - 4);
-        names << QStringLiteral("lib") + base.toLower() + QStringLiteral(".so") << QStringLiteral("lib") + base + QStringLiteral(".so")
+        names << QStringLiteral("lib") + base.toLower() + QStringLiteral(".so")
+              << QStringLiteral("lib") + base + QStringLiteral(".so")
               << base + QStringLiteral(".so");
     } else if (!name.contains(QLatin1String(".so"))) {
-        names << QStringLiteral("lib") + name + QStringLiteral(".so") << name + QStringLiteral(".so");
+        names << QStringLiteral("lib") + name + QStringLiteral(".so")
+              << name + QStringLiteral(".so");
     }
     return names;
 }
 
 } // namespace
 
-TrDLLloader::TrDLLloader(QObject *parent) : QObject(parent)
-{
-}
+TrDLLloader::TrDLLloader(QObject *parent)
+    : QObject(parent)
+{ }
 
 TrDLLloader::~TrDLLloader()
 {
@@ -118,10 +124,11 @@ QString TrDLLloader::LibraryFile() const
         return QString();
     if (m_libraryName.contains(u'/'))
         return QFileInfo::exists(m_libraryName) ? m_libraryName : QString();
-    QStringList dirs{QCoreApplication::applicationDirPath()};
+    QStringList dirs { QCoreApplication::applicationDirPath() };
     dirs += qEnvironmentVariable("LD_LIBRARY_PATH").split(u':', Qt::SkipEmptyParts);
-    dirs << QStringLiteral("/usr/local/lib") << QStringLiteral("/usr/lib/x86_64-linux-gnu") << QStringLiteral("/usr/lib")
-         << QStringLiteral("/lib/x86_64-linux-gnu") << QStringLiteral("/lib");
+    dirs << QStringLiteral("/usr/local/lib") << QStringLiteral("/usr/lib/x86_64-linux-gnu")
+         << QStringLiteral("/usr/lib") << QStringLiteral("/lib/x86_64-linux-gnu")
+         << QStringLiteral("/lib");
     for (const QString &dir : std::as_const(dirs))
         for (const QString &name : CandidateNames(m_libraryName)) {
             const QString path = QDir(dir).filePath(name);
@@ -140,7 +147,8 @@ QStringList TrDLLloader::ReadVersionInfo(const QString &fileName)
     const QByteArray section = ElfSection(data, KV_VERSION_SECTION);
     if (!section.isEmpty())
         return ParseEntries(section);
-    if (data.startsWith("\x7F" "ELF"))
+    if (data.startsWith("\x7F"
+                        "ELF"))
         return {};
     return ParseEntries(data);
 }
@@ -166,7 +174,7 @@ bool TrDLLloader::ParseVersion(const QString &text, quint32 &high, quint32 &low,
     const QStringList parts = t.split(u'.');
     if (parts.size() > 4)
         return false;
-    quint32 n[4] = {0, 0, 0, 0};
+    quint32 n[4] = { 0, 0, 0, 0 };
     QStringList plain;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString &p = parts.at(i);
@@ -310,7 +318,7 @@ void TrDLLloader::Unload()
             self->m_library.unload();
             self->m_loaded = false;
         }
-    } release{this};
+    } release { this };
     DoBeforeFree();
 }
 

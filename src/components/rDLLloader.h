@@ -68,7 +68,8 @@ public:
 
     // A version text split into the high and low numbers; false when malformed. An empty text is
     // well formed and gives 0.0.
-    static bool ParseVersion(const QString &text, quint32 &high, quint32 &low, QString *normal = nullptr);
+    static bool ParseVersion(
+        const QString &text, quint32 &high, quint32 &low, QString *normal = nullptr);
     // The normal form; raises EDLLLoadError "Ошибка формата версии библиотеки." when malformed.
     static QString NormalizeVersion(const QString &text);
     // The version strings of a library file, read from its bytes.

@@ -21,11 +21,12 @@ QString ToDisplay(QString text)
 }
 } // namespace
 
-TrFormErrorMes::TrFormErrorMes(QWidget *parent) : QDialog(parent)
+TrFormErrorMes::TrFormErrorMes(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormErrorMes"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::WindowContextHelpButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
     setProperty("HelpContext", 10300);
     setProperty("HelpFile", QStringLiteral("KVCOMP.HLP"));
 
@@ -109,7 +110,8 @@ void TrFormErrorMes::SetStyle(TrEHStyle style, const QPixmap &customPicture)
     Image1->setProperty("IconKind", int(icon));
 }
 
-void TrFormErrorMes::SetTexts(const QString &title, const QString &message, const QStringList &description)
+void TrFormErrorMes::SetTexts(
+    const QString &title, const QString &message, const QStringList &description)
 {
     LError->setText(ToDisplay(title));
     LMessage->setText(ToDisplay(message));
@@ -117,7 +119,8 @@ void TrFormErrorMes::SetTexts(const QString &title, const QString &message, cons
     FormActivate();
 }
 
-void TrFormErrorMes::SetExtButton(const QString &caption, bool visible, std::function<void()> onClick)
+void TrFormErrorMes::SetExtButton(
+    const QString &caption, bool visible, std::function<void()> onClick)
 {
     ExtButton->setText(caption);
     ExtButton->setVisible(visible);

@@ -9,12 +9,14 @@
 #include <QShortcutEvent>
 #include <QTimer>
 
-TrLabel::TrLabel(QWidget *parent) : QWidget(parent)
+TrLabel::TrLabel(QWidget *parent)
+    : QWidget(parent)
 {
     Init();
 }
 
-TrLabel::TrLabel(const QString &caption, QWidget *parent) : QWidget(parent)
+TrLabel::TrLabel(const QString &caption, QWidget *parent)
+    : QWidget(parent)
 {
     Init();
     SetCaption(caption);
@@ -25,8 +27,8 @@ void TrLabel::Init()
     const QPalette pal = QApplication::palette();
     m_color = pal.color(QPalette::Window);
     m_fontColor = pal.color(QPalette::WindowText);
-    m_raisedTopColor = pal.color(QPalette::Light);      // button highlight
-    m_raisedBottomColor = pal.color(QPalette::Dark);    // button shadow
+    m_raisedTopColor = pal.color(QPalette::Light); // button highlight
+    m_raisedBottomColor = pal.color(QPalette::Dark); // button shadow
     m_blinkColor = pal.color(QPalette::Disabled, QPalette::WindowText); // grey text
     m_blinkTopColor = pal.color(QPalette::Dark);
     m_blinkBottomColor = pal.color(QPalette::Light);
@@ -47,13 +49,13 @@ void TrLabel::EndRead()
     Changed();
 }
 
-#define KV_SETTER(Name, member, Type)                                                                                   \
-    void TrLabel::Set##Name(Type value)                                                                                \
-    {                                                                                                                  \
-        if (member == value)                                                                                           \
-            return;                                                                                                    \
-        member = value;                                                                                                \
-        Changed();                                                                                                     \
+#define KV_SETTER(Name, member, Type)                                                              \
+    void TrLabel::Set##Name(Type value)                                                            \
+    {                                                                                              \
+        if (member == value)                                                                       \
+            return;                                                                                \
+        member = value;                                                                            \
+        Changed();                                                                                 \
     }
 
 KV_SETTER(Alignment, m_alignment, Qt::Alignment)
@@ -70,13 +72,13 @@ KV_SETTER(BevelWidth, m_bevelWidth, int)
 KV_SETTER(BorderWidth, m_borderWidth, int)
 #undef KV_SETTER
 
-#define KV_PAINT_SETTER(Name, member, Type)                                                                             \
-    void TrLabel::Set##Name(Type value)                                                                                \
-    {                                                                                                                  \
-        if (member == value)                                                                                           \
-            return;                                                                                                    \
-        member = value;                                                                                                \
-        update();                                                                                                      \
+#define KV_PAINT_SETTER(Name, member, Type)                                                        \
+    void TrLabel::Set##Name(Type value)                                                            \
+    {                                                                                              \
+        if (member == value)                                                                       \
+            return;                                                                                \
+        member = value;                                                                            \
+        update();                                                                                  \
     }
 
 KV_PAINT_SETTER(Color, m_color, const QColor &)
@@ -316,7 +318,8 @@ void TrLabel::paintEvent(QPaintEvent *)
         calc.setLeft(r.left());
         calc.setRight(r.right());
         const int room = height() - bevels;
-        const int shift = m_layout == tlBottom ? room - calc.bottom() - 1 : (room - calc.bottom() - 1) / 2;
+        const int shift
+            = m_layout == tlBottom ? room - calc.bottom() - 1 : (room - calc.bottom() - 1) / 2;
         calc.translate(0, shift);
         r = calc;
     }
@@ -326,7 +329,8 @@ void TrLabel::paintEvent(QPaintEvent *)
 void TrLabel::AdjustBounds()
 {
     const Look look = CurrentLook();
-    const int half = ((look.DrawTop ? look.TopDistance : 0) + (look.DrawBottom ? look.BottomDistance : 0)) / 2;
+    const int half
+        = ((look.DrawTop ? look.TopDistance : 0) + (look.DrawBottom ? look.BottomDistance : 0)) / 2;
     const int inset = BevelsWidth() + half;
     QRect r = rect().adjusted(inset + 1, inset, -inset - 1, -inset);
     const QRect measured = MeasureText(r);

@@ -24,7 +24,10 @@ public:
 
     QString Caption() const { return m_caption; }
     void SetCaption(const QString &caption);
-    Qt::Alignment Alignment() const { return m_alignment; } // Qt::AlignLeft, AlignRight or AlignHCenter
+    Qt::Alignment Alignment() const
+    {
+        return m_alignment;
+    } // Qt::AlignLeft, AlignRight or AlignHCenter
     void SetAlignment(Qt::Alignment alignment);
     TTextLayout Layout() const { return m_layout; }
     void SetLayout(TTextLayout layout);

@@ -1,4 +1,7 @@
 // A test library without version strings.
 extern "C" {
-__attribute__((visibility("default"))) int kvPlain() { return 42; }
+__attribute__((visibility("default"))) int kvPlain()
+{
+    return 42;
+}
 }

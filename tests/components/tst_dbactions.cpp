@@ -3,19 +3,19 @@
 // answer of the speed buttons.
 
 #include "components/DBrBitBtn.h"
-#include "components/Errors.h"
 #include "components/DBrSpeedButton.h"
+#include "components/Errors.h"
 #include "components/MessageService.h"
 #include "components/Resources.h"
-#include "components/rDBActions.h"
 #include "components/db/DataSet.h"
 #include "components/db/DataSource.h"
 #include "components/db/Field.h"
 #include "components/db/RecordStore.h"
+#include "components/rDBActions.h"
 
 #include <QDialog>
-#include <QLineEdit>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -25,7 +25,10 @@ namespace {
 class TMemDataSet : public TDataSet
 {
 public:
-    explicit TMemDataSet(int rows, const QString &name = QStringLiteral("Mem")) : TDataSet(name), m_rows(rows) {}
+    explicit TMemDataSet(int rows, const QString &name = QStringLiteral("Mem"))
+        : TDataSet(name)
+        , m_rows(rows)
+    { }
     bool Modifiable = true;
     bool FailRefresh = false;
     int Refreshes = 0;
@@ -42,14 +45,14 @@ protected:
         name.name = name.alias = QStringLiteral("NAME");
         name.type = fb::FieldType::VarChar;
         name.length = 20;
-        store->columns = {{QStringLiteral("ID"), id}, {QStringLiteral("NAME"), name}};
+        store->columns = { { QStringLiteral("ID"), id }, { QStringLiteral("NAME"), name } };
         for (int i = 1; i <= m_rows; ++i)
-            store->append({i, i == 2 ? QVariant() : QVariant(QStringLiteral("n%1").arg(i))});
+            store->append({ i, i == 2 ? QVariant() : QVariant(QStringLiteral("n%1").arg(i)) });
         SetStore(store);
     }
     bool InternalCanModify() const override { return Modifiable; }
-    void InternalPost(TRecord *, bool, QVector<QVariant> &) override {}
-    void InternalDelete(TRecord *) override {}
+    void InternalPost(TRecord *, bool, QVector<QVariant> &) override { }
+    void InternalDelete(TRecord *) override { }
     void InternalRefresh() override
     {
         if (FailRefresh)
@@ -61,7 +64,18 @@ private:
     int m_rows;
 };
 
-enum Setup { Closed, AtFirst, AtMiddle, AtLast, Editing, Inserting, Empty, ReadOnly, WithAfterEdit, NullField };
+enum Setup {
+    Closed,
+    AtFirst,
+    AtMiddle,
+    AtLast,
+    Editing,
+    Inserting,
+    Empty,
+    ReadOnly,
+    WithAfterEdit,
+    NullField
+};
 
 void Prepare(TMemDataSet &ds, Setup setup)
 {
@@ -127,7 +141,8 @@ private slots:
 
 void TestDBActions::initTestCase()
 {
-    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
 }
 
 void TestDBActions::cleanup()
@@ -144,32 +159,43 @@ void TestDBActions::testState_data()
 
     QTest::newRow("closed: even no tests fail") << int(Closed) << int(tbaCustom) << false << false;
     QTest::newRow("open, no tests") << int(AtFirst) << int(tbaCustom) << false << true;
-    QTest::newRow("first disabled on first record") << int(AtFirst) << int(tbaFirst) << false << false;
-    QTest::newRow("prior disabled on first record") << int(AtFirst) << int(tbaPrior) << false << false;
+    QTest::newRow("first disabled on first record")
+        << int(AtFirst) << int(tbaFirst) << false << false;
+    QTest::newRow("prior disabled on first record")
+        << int(AtFirst) << int(tbaPrior) << false << false;
     QTest::newRow("next enabled on first record") << int(AtFirst) << int(tbaNext) << false << true;
     QTest::newRow("first enabled in the middle") << int(AtMiddle) << int(tbaFirst) << false << true;
     QTest::newRow("next disabled on last record") << int(AtLast) << int(tbaNext) << false << false;
     QTest::newRow("last disabled on last record") << int(AtLast) << int(tbaLast) << false << false;
     QTest::newRow("prior enabled on last record") << int(AtLast) << int(tbaPrior) << false << true;
     QTest::newRow("next disabled while editing") << int(Editing) << int(tbaNext) << false << false;
-    QTest::newRow("last disabled while inserting") << int(Inserting) << int(tbaLast) << false << false;
-    QTest::newRow("refresh disabled while editing") << int(Editing) << int(tbaRefresh) << false << false;
+    QTest::newRow("last disabled while inserting")
+        << int(Inserting) << int(tbaLast) << false << false;
+    QTest::newRow("refresh disabled while editing")
+        << int(Editing) << int(tbaRefresh) << false << false;
     QTest::newRow("post enabled while editing") << int(Editing) << int(tbaPost) << false << true;
-    QTest::newRow("cancel enabled while inserting") << int(Inserting) << int(tbaCancel) << false << true;
+    QTest::newRow("cancel enabled while inserting")
+        << int(Inserting) << int(tbaCancel) << false << true;
     QTest::newRow("post disabled in browse") << int(AtMiddle) << int(tbaPost) << false << false;
     QTest::newRow("edit disabled on empty") << int(Empty) << int(tbaEdit) << false << false;
     QTest::newRow("delete disabled on empty") << int(Empty) << int(tbaDelete) << false << false;
     QTest::newRow("insert enabled on empty") << int(Empty) << int(tbaInsert) << false << true;
     QTest::newRow("insert disabled read-only") << int(ReadOnly) << int(tbaInsert) << false << false;
     QTest::newRow("edit disabled read-only") << int(ReadOnly) << int(tbaEdit) << false << false;
-    QTest::newRow("delete disabled read-only") << int(ReadOnly) << int(tbaConfirmDelete) << false << false;
+    QTest::newRow("delete disabled read-only")
+        << int(ReadOnly) << int(tbaConfirmDelete) << false << false;
     QTest::newRow("refresh enabled read-only") << int(ReadOnly) << int(tbaRefresh) << false << true;
-    QTest::newRow("edit through a modifiable field") << int(AtFirst) << int(tbaEdit) << true << true;
-    QTest::newRow("view disabled without after-edit") << int(AtFirst) << int(tbaView) << false << false;
-    QTest::newRow("view enabled with after-edit") << int(WithAfterEdit) << int(tbaView) << false << true;
+    QTest::newRow("edit through a modifiable field")
+        << int(AtFirst) << int(tbaEdit) << true << true;
+    QTest::newRow("view disabled without after-edit")
+        << int(AtFirst) << int(tbaView) << false << false;
+    QTest::newRow("view enabled with after-edit")
+        << int(WithAfterEdit) << int(tbaView) << false << true;
     QTest::newRow("clear disabled in browse") << int(AtFirst) << int(tbaNULL) << true << false;
-    QTest::newRow("clear enabled while editing a value") << int(Editing) << int(tbaNULL) << true << true;
-    QTest::newRow("clear disabled when already null") << int(Inserting) << int(tbaNULL) << true << false;
+    QTest::newRow("clear enabled while editing a value")
+        << int(Editing) << int(tbaNULL) << true << true;
+    QTest::newRow("clear disabled when already null")
+        << int(Inserting) << int(tbaNULL) << true << false;
 }
 
 void TestDBActions::testState()
@@ -204,9 +230,12 @@ void TestDBActions::runKind_data()
     QTest::newRow("edit") << int(tbaEdit) << false << true << int(dsEdit) << 2 << 3;
     QTest::newRow("delete") << int(tbaDelete) << false << true << int(dsBrowse) << 3 << 2;
     QTest::newRow("refresh") << int(tbaRefresh) << false << true << int(dsBrowse) << 2 << 3;
-    QTest::newRow("view without after-edit") << int(tbaView) << false << false << int(dsBrowse) << 2 << 3;
-    QTest::newRow("clear without field") << int(tbaNULL) << false << false << int(dsBrowse) << 2 << 3;
-    QTest::newRow("custom does nothing") << int(tbaCustom) << false << false << int(dsBrowse) << 2 << 3;
+    QTest::newRow("view without after-edit")
+        << int(tbaView) << false << false << int(dsBrowse) << 2 << 3;
+    QTest::newRow("clear without field")
+        << int(tbaNULL) << false << false << int(dsBrowse) << 2 << 3;
+    QTest::newRow("custom does nothing")
+        << int(tbaCustom) << false << false << int(dsBrowse) << 2 << 3;
     QTest::newRow("value outside the list") << 99 << false << false << int(dsBrowse) << 2 << 3;
 }
 
@@ -221,7 +250,9 @@ void TestDBActions::runKind()
     TMemDataSet ds(3);
     ds.Open();
     ds.Next();
-    QCOMPARE(RunKind(&ds, withField ? ds.FindField(QStringLiteral("NAME")) : nullptr, TrDBAction(kind)), result);
+    QCOMPARE(
+        RunKind(&ds, withField ? ds.FindField(QStringLiteral("NAME")) : nullptr, TrDBAction(kind)),
+        result);
     QCOMPARE(int(ds.State()), state);
     QCOMPARE(ds.FieldByName(QStringLiteral("ID"))->Value().toInt(), currentId);
     if (ds.State() == dsBrowse) {
@@ -342,7 +373,7 @@ void TestDBActions::controlDataSourceAndVeto()
     control.Open();
     edit.UpdateTarget();
     QVERIFY(edit.isEnabled()); // no control tests: open is enough
-    edit.SetControlNegative(DBOptions({tboEmpty}));
+    edit.SetControlNegative(DBOptions({ tboEmpty }));
     QVERIFY(!edit.isEnabled());
     edit.SetControlNegative(0);
     bool vetoed = false;
@@ -419,14 +450,14 @@ void TestDBActions::actionKindChange()
     QCOMPARE(action.text(), QStringLiteral("&Изменить..."));
     QCOMPARE(action.shortcut(), QKeySequence(Qt::Key_F4));
     QCOMPARE(action.ImageIndex(), 7);
-    QCOMPARE(action.Positive(), DBOptions({tboCanModify}));
-    QCOMPARE(action.Negative(), DBOptions({tboEmpty, tboEditing}));
+    QCOMPARE(action.Positive(), DBOptions({ tboCanModify }));
+    QCOMPARE(action.Negative(), DBOptions({ tboEmpty, tboEditing }));
 
     // ... one the designer changed is kept, as are a changed hint and shortcut.
     action.setText(QStringLiteral("&Изменить данные..."));
     action.SetHint(QStringLiteral("Изменить данные"));
     action.SetShortCutValue(QKeyCombination(Qt::CTRL, Qt::Key_E).toCombined());
-    action.SetNegative(DBOptions({tboEmpty}));
+    action.SetNegative(DBOptions({ tboEmpty }));
     QVERIFY(action.IsCaptionStored());
     QVERIFY(action.IsHintStored());
     QVERIFY(action.IsShortCutStored());
@@ -435,8 +466,9 @@ void TestDBActions::actionKindChange()
     QCOMPARE(action.text(), QStringLiteral("&Изменить данные..."));
     QCOMPARE(action.Hint(), QStringLiteral("Изменить данные"));
     QCOMPARE(action.shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
-    QCOMPARE(action.Negative(), DBOptions({tboEmpty, tboEditing})); // the tests always follow the kind
-    QCOMPARE(action.Positive(), DBOptions({tboAfterEditAssigned}));
+    QCOMPARE(
+        action.Negative(), DBOptions({ tboEmpty, tboEditing })); // the tests always follow the kind
+    QCOMPARE(action.Positive(), DBOptions({ tboAfterEditAssigned }));
 
     // A caption equal to the component's name counts as unchanged.
     action.setText(QStringLiteral("AEdit"));
@@ -471,7 +503,7 @@ void TestDBActions::buttonFollowsDataLink()
     QVERIFY(!next.isEnabled());
     ds.Cancel();
     QVERIFY(next.isEnabled());
-    next.SetNegative(DBOptions({tboFirst})); // a change of the tests
+    next.SetNegative(DBOptions({ tboFirst })); // a change of the tests
     QVERIFY(!next.isEnabled());
 
     TDBrBitBtn clear;
@@ -499,15 +531,18 @@ void TestDBActions::buttonClickOrder()
     cancel->SetDataSource(&source);
     cancel->ModalResult = QDialog::Rejected;
     QStringList order;
-    cancel->OnClick = [&](QWidget *) { order << QStringLiteral("click state %1").arg(int(ds.State())); };
-    cancel->OnAfterAction = [&](QWidget *) { order << QStringLiteral("after state %1").arg(int(ds.State())); };
+    cancel->OnClick
+        = [&](QWidget *) { order << QStringLiteral("click state %1").arg(int(ds.State())); };
+    cancel->OnAfterAction
+        = [&](QWidget *) { order << QStringLiteral("after state %1").arg(int(ds.State())); };
     int finished = -1;
     connect(&dialog, &QDialog::finished, [&](int r) { finished = r; });
     dialog.show();
     QVERIFY(cancel->isEnabled());
     cancel->click();
-    QCOMPARE(order, (QStringList{QStringLiteral("click state %1").arg(int(dsEdit)),
-                                 QStringLiteral("after state %1").arg(int(dsBrowse))}));
+    QCOMPARE(order,
+        (QStringList { QStringLiteral("click state %1").arg(int(dsEdit)),
+            QStringLiteral("after state %1").arg(int(dsBrowse)) }));
     QCOMPARE(finished, int(QDialog::Rejected));
     QVERIFY(!cancel->isEnabled());
 }
@@ -533,7 +568,7 @@ void TestDBActions::buttonKindChange()
     button.SetKindAction(tbaDelete);
     QCOMPARE(button.GlyphResource(), QStringLiteral("BBOK"));
     QCOMPARE(button.Hint(), QStringLiteral("Записать"));
-    QCOMPARE(button.Positive(), DBOptions({tboCanModify}));
+    QCOMPARE(button.Positive(), DBOptions({ tboCanModify }));
     QVERIFY(button.IsGlyphResourceStored());
 
     button.SetGlyphResource(QStringLiteral("NO_SUCH_GLYPH")); // no glyph, no failure

@@ -14,8 +14,8 @@ QString Lib(const char *name)
     return kDir + QStringLiteral("/libkvtestplugin_") + QLatin1String(name) + QStringLiteral(".so");
 }
 
-const QStringList kEntryPoints{QStringLiteral("piInit"), QStringLiteral("piDone"), QStringLiteral("piExport"),
-                               QStringLiteral("piImport")};
+const QStringList kEntryPoints { QStringLiteral("piInit"), QStringLiteral("piDone"),
+    QStringLiteral("piExport"), QStringLiteral("piImport") };
 
 // Whether the library file is mapped into this process.
 bool Mapped(const QString &file)
@@ -98,7 +98,7 @@ void TestDLLloader::requiredVersionRefusesMalformed()
     TrDLLloader loader;
     loader.SetRequiredVersion(QStringLiteral("002.1"));
     QCOMPARE(loader.RequiredVersion(), QStringLiteral("2.1"));
-    for (const QString &bad : {QStringLiteral("1.2.3.4.5"), QStringLiteral("2.a")}) {
+    for (const QString &bad : { QStringLiteral("1.2.3.4.5"), QStringLiteral("2.a") }) {
         try {
             loader.SetRequiredVersion(bad);
             QFAIL("a malformed version was taken");
@@ -114,16 +114,17 @@ void TestDLLloader::versionInfoReadWithoutLoading()
     TrDLLloader loader;
     loader.SetLibraryName(Lib("complete"));
     QCOMPARE(loader.VersionInfo(),
-             (QStringList{QStringLiteral("FileVersion=2.1"), QStringLiteral("ProductVersion=2.1.0.7"),
-                          QStringLiteral("ProductName=Тестовый модуль"), QStringLiteral("E-Mail=test@example.org")}));
+        (QStringList { QStringLiteral("FileVersion=2.1"), QStringLiteral("ProductVersion=2.1.0.7"),
+            QStringLiteral("ProductName=Тестовый модуль"),
+            QStringLiteral("E-Mail=test@example.org") }));
     QVERIFY(!loader.Active());
     QVERIFY(!Mapped(Lib("complete")));
 
     loader.SetLibraryName(Lib("partial"));
     QCOMPARE(loader.VersionInfo(),
-             (QStringList{QStringLiteral("FileVersion=1.9.9.9"), QStringLiteral("ProductVersion=1.9"),
-                          QStringLiteral("CompanyName=Vesk \"test\""), QStringLiteral("Comments=lacks piImport"),
-                          QStringLiteral("HomePage=https://example.org/kv")}));
+        (QStringList { QStringLiteral("FileVersion=1.9.9.9"), QStringLiteral("ProductVersion=1.9"),
+            QStringLiteral("CompanyName=Vesk \"test\""), QStringLiteral("Comments=lacks piImport"),
+            QStringLiteral("HomePage=https://example.org/kv") }));
     loader.SetLibraryName(Lib("plain"));
     QCOMPARE(loader.VersionInfo(), QStringList());
     loader.SetLibraryName(QString());
@@ -135,14 +136,22 @@ void TestDLLloader::requiredVersion_data()
     QTest::addColumn<QString>("library");
     QTest::addColumn<QString>("required");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("2 accepts 2.1") << Lib("complete") << "2" << "";
-    QTest::newRow("2.1 accepts 2.1") << Lib("complete") << "2.1.0.0" << "";
-    QTest::newRow("2.1.0.1 refuses 2.1") << Lib("complete") << "2.1.0.1" << "Версия библиотеки не поддерживается.";
-    QTest::newRow("2 refuses 1.9.9.9") << Lib("partial") << "2" << "Версия библиотеки не поддерживается.";
-    QTest::newRow("1.9.9.9 accepts 1.9.9.9") << Lib("partial") << "1.9.9.9" << "";
-    QTest::newRow("no version passes empty requirement") << Lib("plain") << "" << "";
-    QTest::newRow("no version passes all-zero requirement") << Lib("plain") << "0.0.0.0" << "";
-    QTest::newRow("no version refused by 0.0.0.1") << Lib("plain") << "0.0.0.1" << "Версия библиотеки не поддерживается.";
+    QTest::newRow("2 accepts 2.1") << Lib("complete") << "2"
+                                   << "";
+    QTest::newRow("2.1 accepts 2.1") << Lib("complete") << "2.1.0.0"
+                                     << "";
+    QTest::newRow("2.1.0.1 refuses 2.1") << Lib("complete") << "2.1.0.1"
+                                         << "Версия библиотеки не поддерживается.";
+    QTest::newRow("2 refuses 1.9.9.9") << Lib("partial") << "2"
+                                       << "Версия библиотеки не поддерживается.";
+    QTest::newRow("1.9.9.9 accepts 1.9.9.9") << Lib("partial") << "1.9.9.9"
+                                             << "";
+    QTest::newRow("no version passes empty requirement") << Lib("plain") << ""
+                                                         << "";
+    QTest::newRow("no version passes all-zero requirement") << Lib("plain") << "0.0.0.0"
+                                                            << "";
+    QTest::newRow("no version refused by 0.0.0.1") << Lib("plain") << "0.0.0.1"
+                                                   << "Версия библиотеки не поддерживается.";
 }
 
 void TestDLLloader::requiredVersion()
@@ -224,8 +233,9 @@ void TestDLLloader::exportTwiceLoadsAndReleasesTwice()
         QVERIFY(!loader.GetProc(QStringLiteral("piExport")));
     }
     // Each use starts a fresh library: the counters begin at zero again.
-    QCOMPARE(events, (QStringList{QStringLiteral("loaded"), QStringLiteral("free init=1 export=1"),
-                                  QStringLiteral("loaded"), QStringLiteral("free init=1 export=1")}));
+    QCOMPARE(events,
+        (QStringList { QStringLiteral("loaded"), QStringLiteral("free init=1 export=1"),
+            QStringLiteral("loaded"), QStringLiteral("free init=1 export=1") }));
     QVERIFY(!loader.GetProc(QStringLiteral("nothing")));
 }
 
@@ -238,7 +248,8 @@ void TestDLLloader::renameWhileLoadedRefused()
         loader.SetLibraryName(Lib("partial"));
         QFAIL("renamed while loaded");
     } catch (const EDLLLoadError &e) {
-        QCOMPARE(e.Message(), QStringLiteral("Невозможно изменить имя\nдля загруженной библиотеки."));
+        QCOMPARE(
+            e.Message(), QStringLiteral("Невозможно изменить имя\nдля загруженной библиотеки."));
     }
     QCOMPARE(loader.LibraryName(), Lib("complete"));
     QVERIFY(loader.Active());

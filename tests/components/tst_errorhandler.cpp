@@ -7,8 +7,8 @@
 #include "components/GuardedApplication.h"
 #include "components/MessageService.h"
 #include "components/UnescapeText.h"
-#include "components/rFormErrorMes.h"
 #include "components/db/DBErrors.h"
+#include "components/rFormErrorMes.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,14 +147,21 @@ void TestErrorHandler::unescape_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("new line is CR LF") << "a\\nb" << "a\r\nb";
-    QTest::newRow("carriage return") << "a\\rb" << "a\rb";
-    QTest::newRow("tab") << "a\\tb" << "a\tb";
-    QTest::newRow("backslash") << "a\\\\n" << "a\\n";
+    QTest::newRow("new line is CR LF") << "a\\nb"
+                                       << "a\r\nb";
+    QTest::newRow("carriage return") << "a\\rb"
+                                     << "a\rb";
+    QTest::newRow("tab") << "a\\tb"
+                         << "a\tb";
+    QTest::newRow("backslash") << "a\\\\n"
+                               << "a\\n";
     QTest::newRow("decimal code, all digits") << "\\65\\1041x" << QString::fromUtf8("AБx");
-    QTest::newRow("unknown escape stays") << "c:\\x" << "c:\\x";
-    QTest::newRow("trailing backslash stays") << "end\\" << "end\\";
-    QTest::newRow("no escapes") << "plain" << "plain";
+    QTest::newRow("unknown escape stays") << "c:\\x"
+                                          << "c:\\x";
+    QTest::newRow("trailing backslash stays") << "end\\"
+                                              << "end\\";
+    QTest::newRow("no escapes") << "plain"
+                                << "plain";
 }
 
 void TestErrorHandler::unescape()
@@ -173,20 +180,25 @@ void TestErrorHandler::wording_data()
     QTest::addColumn<bool>("saveLog");
 
     QTest::newRow("EAnyError decodes its texts and logs with a description")
-        << 0 << "Заголовок\t1" << "Первая\r\nвторая" << QStringList{"Деталь"} << true;
-    QTest::newRow("EAnyError without description is not logged") << 1 << "Т" << "С" << QStringList{} << false;
-    QTest::newRow("system error") << 2 << "Системная ошибка:" << "Файл X не найден."
-                                  << QStringList{QStringLiteral("Ошибка 2: %1").arg(EWin32Error::SystemErrorText(2))}
-                                  << true;
-    QTest::newRow("data error") << 3 << "Ошибка при работе с данными:" << "Поле не заполнено" << QStringList{} << false;
+        << 0 << "Заголовок\t1"
+        << "Первая\r\nвторая" << QStringList { "Деталь" } << true;
+    QTest::newRow("EAnyError without description is not logged") << 1 << "Т"
+                                                                 << "С" << QStringList {} << false;
+    QTest::newRow("system error")
+        << 2 << "Системная ошибка:"
+        << "Файл X не найден."
+        << QStringList { QStringLiteral("Ошибка 2: %1").arg(EWin32Error::SystemErrorText(2)) }
+        << true;
+    QTest::newRow("data error") << 3 << "Ошибка при работе с данными:"
+                                << "Поле не заполнено" << QStringList {} << false;
     QTest::newRow("derived class with its own name is a program error")
         << 4 << "Ошибка в программе:"
         << "Своя\r\rЕсли это сообщение будет появляться еще,\rобратитесь к программисту."
-        << QStringList{"Ошибка EMyDatabaseError: Своя"} << true;
+        << QStringList { "Ошибка EMyDatabaseError: Своя" } << true;
     QTest::newRow("foreign exception is a program error")
         << 5 << "Ошибка в программе:"
         << "boom\r\rЕсли это сообщение будет появляться еще,\rобратитесь к программисту."
-        << QStringList{"Ошибка std::runtime_error: boom"} << true;
+        << QStringList { "Ошибка std::runtime_error: boom" } << true;
 }
 
 void TestErrorHandler::wording()
@@ -201,7 +213,8 @@ void TestErrorHandler::wording()
     h.SetSaveLog(true);
     switch (kind) {
     case 0:
-        h.PrepareTexts(EAnyError(QStringLiteral("Заголовок\\t1"), QStringLiteral("Первая\\nвторая"), QStringLiteral("Деталь")));
+        h.PrepareTexts(EAnyError(QStringLiteral("Заголовок\\t1"), QStringLiteral("Первая\\nвторая"),
+            QStringLiteral("Деталь")));
         break;
     case 1:
         h.PrepareTexts(EAnyError(QStringLiteral("Т"), QStringLiteral("С")));
@@ -233,34 +246,40 @@ void TestErrorHandler::engineChainWithoutRules()
     engine.ErrorCode = 13059;
     engine.Category = 51;
     engine.SubCode = 3;
-    EDBEngineError error({ServerError(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK\" on table \"T\"\r")),
-                          TDBError{}, engine});
+    EDBEngineError error(
+        { ServerError(QStringLiteral(
+              "violation of PRIMARY or UNIQUE KEY constraint \"PK\" on table \"T\"\r")),
+            TDBError {}, engine });
     h.PrepareTexts(error);
     QCOMPARE(h.TitleMessage(), QStringLiteral("Ошибка при работе с базой данных:"));
     QCOMPARE(h.Message(), QStringLiteral("Client error")); // the last error of the chain
     QCOMPARE(h.Description(),
-             (QStringList{QStringLiteral("Ошибка сервера 335544665: violation of PRIMARY or UNIQUE KEY constraint \"PK\" on table \"T\""),
-                          QStringLiteral("Ошибка BDE 13059 (категория: 51, код: 3): Client error")}));
+        (QStringList { QStringLiteral("Ошибка сервера 335544665: violation of PRIMARY or UNIQUE "
+                                      "KEY constraint \"PK\" on table \"T\""),
+            QStringLiteral("Ошибка BDE 13059 (категория: 51, код: 3): Client error") }));
     QVERIFY(h.SaveLog());
 }
 
 void TestErrorHandler::engineChainWithRules()
 {
     TErrorHandler h;
-    h.SetIniFile(RulesFile(QStringLiteral("[violation of PRIMARY]\n<DEFAULT>=Дубль\n<LOGGING>=0\n")));
-    h.PrepareTexts(EDBEngineError({ServerError(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK\"")),
-                                   ServerError(QStringLiteral("Problematic key value is (\"ID\" = 1)"))}));
+    h.SetIniFile(
+        RulesFile(QStringLiteral("[violation of PRIMARY]\n<DEFAULT>=Дубль\n<LOGGING>=0\n")));
+    h.PrepareTexts(EDBEngineError(
+        { ServerError(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK\"")),
+            ServerError(QStringLiteral("Problematic key value is (\"ID\" = 1)")) }));
     QCOMPARE(h.Message(), QStringLiteral("Дубль"));
     QVERIFY(!h.SaveLog());
 
     // No rule applies: the first server error's own text, not logged.
-    h.PrepareTexts(EDBEngineError({ServerError(QStringLiteral("deadlock")), ServerError(QStringLiteral("second"))}));
+    h.PrepareTexts(EDBEngineError(
+        { ServerError(QStringLiteral("deadlock")), ServerError(QStringLiteral("second")) }));
     QCOMPARE(h.Message(), QStringLiteral("deadlock"));
     QVERIFY(!h.SaveLog());
 
     // A rules file name that does not exist behaves the same.
     h.SetIniFile(m_dir.filePath(QStringLiteral("missing.ini")));
-    h.PrepareTexts(EDBEngineError({ServerError(QStringLiteral("deadlock"))}));
+    h.PrepareTexts(EDBEngineError({ ServerError(QStringLiteral("deadlock")) }));
     QCOMPARE(h.Message(), QStringLiteral("deadlock"));
     QVERIFY(!h.SaveLog());
 }
@@ -273,39 +292,66 @@ void TestErrorHandler::rules_data()
     QTest::addColumn<bool>("saveLog");
 
     const QString head = QStringLiteral("[first words]\n");
-    QTest::newRow("section must begin the message") << head + "<DEFAULT>=D\n" << "other first words" << "" << false;
-    QTest::newRow("section match ignores case, default") << head + "<DEFAULT>=D\n" << "FIRST WORDS and more" << "D" << false;
+    QTest::newRow("section must begin the message") << head + "<DEFAULT>=D\n"
+                                                    << "other first words"
+                                                    << "" << false;
+    QTest::newRow("section match ignores case, default") << head + "<DEFAULT>=D\n"
+                                                         << "FIRST WORDS and more"
+                                                         << "D" << false;
     QTest::newRow("second word of a key matches") << head + "alpha;beta=Key value\n<DEFAULT>=D\n"
-                                                  << "first words with BETA inside" << "Key value" << false;
+                                                  << "first words with BETA inside"
+                                                  << "Key value" << false;
     QTest::newRow("first matching key wins") << head + "nope=N\nwith=W1\ninside=W2\n"
-                                             << "first words with inside" << "W1" << false;
-    QTest::newRow("key without value defaults to nothing") << head + "with=\n" << "first words with" << "" << false;
-    QTest::newRow("default missing gives the message") << head + "zzz=Z\n" << "first words x" << "first words x" << false;
+                                             << "first words with inside"
+                                             << "W1" << false;
+    QTest::newRow("key without value defaults to nothing") << head + "with=\n"
+                                                           << "first words with"
+                                                           << "" << false;
+    QTest::newRow("default missing gives the message") << head + "zzz=Z\n"
+                                                       << "first words x"
+                                                       << "first words x" << false;
     QTest::newRow("message cut after text") << head + "<DEFAULT>=for file \"<MESSAGE>\n"
-                                            << "first words for file \"/a/b.fdb\"" << "/a/b.fdb\"" << false;
+                                            << "first words for file \"/a/b.fdb\""
+                                            << "/a/b.fdb\"" << false;
     QTest::newRow("message cut between texts") << head + "<DEFAULT>=file \"<MESSAGE>\" end\n"
-                                               << "first words file \"/a/b.fdb\" end" << "/a/b.fdb" << false;
+                                               << "first words file \"/a/b.fdb\" end"
+                                               << "/a/b.fdb" << false;
     QTest::newRow("cut text missing gives whole message") << head + "<DEFAULT>=Missing <MESSAGE>\n"
-                                                          << "first words x" << "first words x" << false;
+                                                          << "first words x"
+                                                          << "first words x" << false;
     QTest::newRow("cut respects case") << head + "<DEFAULT>=FILE <MESSAGE>\n"
-                                       << "first words file x" << "first words file x" << false;
+                                       << "first words file x"
+                                       << "first words file x" << false;
     QTest::newRow("value in quotes keeps its blanks") << head + "<DEFAULT>=\"  spaced  \"\n"
-                                                      << "first words" << "  spaced  " << false;
-    QTest::newRow("comment lines are skipped") << head + "; with=comment\nwith=W\n" << "first words with" << "W"
-                                               << false;
-    QTest::newRow("line break escape") << head + "<DEFAULT>=\\nText\n" << "first words" << "\r\nText" << false;
+                                                      << "first words"
+                                                      << "  spaced  " << false;
+    QTest::newRow("comment lines are skipped") << head + "; with=comment\nwith=W\n"
+                                               << "first words with"
+                                               << "W" << false;
+    QTest::newRow("line break escape") << head + "<DEFAULT>=\\nText\n"
+                                       << "first words"
+                                       << "\r\nText" << false;
     QTest::newRow("constants expanded fully")
         << "[<CONSTANTS>]\nA=a<B>\nB=b\n" + head + "<DEFAULT>=<X> <a> <Y> <b>\n"
-        << "first words" << "<X> ab <Y> b" << false;
+        << "first words"
+        << "<X> ab <Y> b" << false;
     QTest::newRow("constant holding the message marker")
         << "[<CONSTANTS>]\nFILE=file \"<MESSAGE>\"\n" + head + "<DEFAULT>=Файл <FILE> занят\n"
-        << "first words file \"/x.fdb\"" << "Файл /x.fdb занят" << false;
-    QTest::newRow("logging flag of the section") << head + "<DEFAULT>=D\n<LOGGING>=1\n" << "first words" << "D" << true;
-    QTest::newRow("later section's key replaces")
-        << head + "<DEFAULT>=D1\n[first]\nwords=K2\n" << "first words" << "K2" << false;
+        << "first words file \"/x.fdb\""
+        << "Файл /x.fdb занят" << false;
+    QTest::newRow("logging flag of the section") << head + "<DEFAULT>=D\n<LOGGING>=1\n"
+                                                 << "first words"
+                                                 << "D" << true;
+    QTest::newRow("later section's key replaces") << head + "<DEFAULT>=D1\n[first]\nwords=K2\n"
+                                                  << "first words"
+                                                  << "K2" << false;
     QTest::newRow("later default only while empty")
-        << head + "<DEFAULT>=D1\n[first]\n<DEFAULT>=D2\n" << "first words" << "D1" << false;
-    QTest::newRow("section name with escapes") << "[first\\twords]\n<DEFAULT>=T\n" << "first\twords" << "T" << false;
+        << head + "<DEFAULT>=D1\n[first]\n<DEFAULT>=D2\n"
+        << "first words"
+        << "D1" << false;
+    QTest::newRow("section name with escapes") << "[first\\twords]\n<DEFAULT>=T\n"
+                                               << "first\twords"
+                                               << "T" << false;
 }
 
 void TestErrorHandler::rules()
@@ -323,10 +369,12 @@ void TestErrorHandler::rules()
 void TestErrorHandler::selfReferringConstantEnds()
 {
     TErrorHandler h;
-    h.SetIniFile(RulesFile(QStringLiteral("[<CONSTANTS>]\nSELF=x<SELF>\nA=<B>\nB=<A>\n[m]\n<DEFAULT>=<SELF>|<A>\n")));
+    h.SetIniFile(RulesFile(
+        QStringLiteral("[<CONSTANTS>]\nSELF=x<SELF>\nA=<B>\nB=<A>\n[m]\n<DEFAULT>=<SELF>|<A>\n")));
     const QString result = h.TranslateMessage(QStringLiteral("m"));
     QVERIFY2(result.startsWith(QStringLiteral("xxxxxxxxxxxxxxxxSELF")), qPrintable(result));
-    QVERIFY2(result.endsWith(QStringLiteral("|A")) || result.endsWith(QStringLiteral("|B")), qPrintable(result));
+    QVERIFY2(result.endsWith(QStringLiteral("|A")) || result.endsWith(QStringLiteral("|B")),
+        qPrintable(result));
 }
 
 void TestErrorHandler::rulesReReadAtEveryError()
@@ -350,47 +398,63 @@ void TestErrorHandler::shippedRules_data()
     // Chains as Firebird 3 reports them, provoked with isql-fb against an embedded database and
     // a server on loopback (wrong password, a row held by another session, the server killed).
     QTest::newRow("wrong password")
-        << QStringList{"Your user name and password are not defined. Ask your database administrator to set up a Firebird login."}
-        << "Неверное имя пользователя или пароль.\r\nПроверьте раскладку клавиатуры и клавишу Caps Lock и введите их еще раз."
+        << QStringList { "Your user name and password are not defined. Ask your database "
+                         "administrator to set up a Firebird login." }
+        << "Неверное имя пользователя или пароль.\r\nПроверьте раскладку клавиатуры и клавишу Caps "
+           "Lock и введите их еще раз."
         << false;
     QTest::newRow("database open in another program")
-        << QStringList{"I/O error during \"lock\" operation for file \"/home/u/vesk.fdb\"",
-                       "Database already opened with engine instance, incompatible with current"}
-        << "База данных /home/u/vesk.fdb уже открыта другой программой.\r\nЗакройте ее в той программе (или остановите сервер на этом компьютере) и подключитесь снова."
+        << QStringList { "I/O error during \"lock\" operation for file \"/home/u/vesk.fdb\"",
+               "Database already opened with engine instance, incompatible with current" }
+        << "База данных /home/u/vesk.fdb уже открыта другой программой.\r\nЗакройте ее в той "
+           "программе (или остановите сервер на этом компьютере) и подключитесь снова."
         << false;
     QTest::newRow("record locked, lock time-out")
-        << QStringList{"lock time-out on wait transaction", "deadlock", "update conflicts with concurrent update",
-                       "concurrent transaction number is 1234"}
-        << "Запись сейчас изменяет другой пользователь, поэтому изменить ее нельзя.\r\nПодождите немного и повторите действие."
+        << QStringList { "lock time-out on wait transaction", "deadlock",
+               "update conflicts with concurrent update", "concurrent transaction number is 1234" }
+        << "Запись сейчас изменяет другой пользователь, поэтому изменить ее нельзя.\r\nПодождите "
+           "немного и повторите действие."
         << false;
     QTest::newRow("record held by another user (server, lock timeout)")
-        << QStringList{"deadlock", "update conflicts with concurrent update", "concurrent transaction number is 18"}
-        << "Запись изменяет или только что изменил другой пользователь.\r\nПодождите немного, обновите данные и повторите изменение."
+        << QStringList { "deadlock", "update conflicts with concurrent update",
+               "concurrent transaction number is 18" }
+        << "Запись изменяет или только что изменил другой пользователь.\r\nПодождите немного, "
+           "обновите данные и повторите изменение."
         << false;
     QTest::newRow("duplicate register entry")
-        << QStringList{"violation of PRIMARY or UNIQUE KEY constraint \"UQ_REPORTLIST\" on table \"REPORTLIST\"",
-                       "Problematic key value is (\"BRANCH\" = 1, \"REPORT\" = 2, \"PERIOD\" = 3)"}
-        << "В реестре уже есть отчет этой организации по этому шаблону за этот период.\r\nОткройте существующую запись реестра."
+        << QStringList { "violation of PRIMARY or UNIQUE KEY constraint \"UQ_REPORTLIST\" on table "
+                         "\"REPORTLIST\"",
+               "Problematic key value is (\"BRANCH\" = 1, \"REPORT\" = 2, \"PERIOD\" = 3)" }
+        << "В реестре уже есть отчет этой организации по этому шаблону за этот период.\r\nОткройте "
+           "существующую запись реестра."
         << false;
     QTest::newRow("other duplicate")
-        << QStringList{"violation of PRIMARY or UNIQUE KEY constraint \"INTEG_2\" on table \"T\"",
-                       "Problematic key value is (\"ID\" = 1)"}
-        << "Такая запись уже есть. Значения, которые должны быть разными, совпадают с уже введенными." << false;
+        << QStringList { "violation of PRIMARY or UNIQUE KEY constraint \"INTEG_2\" on table \"T\"",
+               "Problematic key value is (\"ID\" = 1)" }
+        << "Такая запись уже есть. Значения, которые должны быть разными, совпадают с уже "
+           "введенными."
+        << false;
     QTest::newRow("value too long")
-        << QStringList{"arithmetic exception, numeric overflow, or string truncation", "string right truncation",
-                       "expected length 5, actual 8"}
-        << "Значение не помещается в поле: текст слишком длинный или число слишком велико.\r\nСократите введенное значение."
+        << QStringList { "arithmetic exception, numeric overflow, or string truncation",
+               "string right truncation", "expected length 5, actual 8" }
+        << "Значение не помещается в поле: текст слишком длинный или число слишком "
+           "велико.\r\nСократите введенное значение."
         << false;
     QTest::newRow("lost connection while writing")
-        << QStringList{"Error writing data to the connection."}
-        << "Связь с сервером базы данных потеряна.\r\nПоследние изменения могли не сохраниться. Переподключитесь к базе данных.\r\nЕсли ошибка повторяется, обратитесь к администратору базы данных."
+        << QStringList { "Error writing data to the connection." }
+        << "Связь с сервером базы данных потеряна.\r\nПоследние изменения могли не сохраниться. "
+           "Переподключитесь к базе данных.\r\nЕсли ошибка повторяется, обратитесь к "
+           "администратору базы данных."
         << true;
     QTest::newRow("server unreachable")
-        << QStringList{"Unable to complete network request to host \"db.local\".", "Failed to establish a connection."}
-        << "Не удается связаться с сервером базы данных db.local.\r\nПроверьте подключение к сети и то, что сервер запущен.\r\nЕсли ошибка повторяется, обратитесь к администратору базы данных."
+        << QStringList { "Unable to complete network request to host \"db.local\".",
+               "Failed to establish a connection." }
+        << "Не удается связаться с сервером базы данных db.local.\r\nПроверьте подключение к сети "
+           "и то, что сервер запущен.\r\nЕсли ошибка повторяется, обратитесь к администратору базы "
+           "данных."
         << true;
     QTest::newRow("unknown message shown as it is")
-        << QStringList{"table unknown", "-TTT"} << "table unknown" << false;
+        << QStringList { "table unknown", "-TTT" } << "table unknown" << false;
 }
 
 void TestErrorHandler::shippedRules()
@@ -398,7 +462,8 @@ void TestErrorHandler::shippedRules()
     QFETCH(QStringList, chain);
     QFETCH(QString, expected);
     QFETCH(bool, saveLog);
-    const QString rules = qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/resources/VeskErr.ini");
+    const QString rules
+        = qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/resources/VeskErr.ini");
     QVERIFY2(QFile::exists(rules), qPrintable(rules));
     QList<TDBError> errors;
     for (const QString &m : chain)
@@ -419,14 +484,15 @@ void TestErrorHandler::logLines()
     h.SetLogFile(log);
     h.SetUserName(QStringLiteral("SYSDBA (БД)"));
     h.SetShowForm(false);
-    h.HandleException(nullptr, EAnyError(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("first\\nsecond")));
+    h.HandleException(nullptr,
+        EAnyError(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("first\\nsecond")));
     h.HandleException(nullptr, EWin32Error(QStringLiteral("Sys"), 13));
     h.HandleException(nullptr, EAnyError(QStringLiteral("T"), QStringLiteral("not logged")));
     const QStringList lines = ReadFile(log).split(u'\n');
     QCOMPARE(lines.size(), 8);
     QVERIFY2(lines.at(0).endsWith(QStringLiteral(" Пользователь: SYSDBA (БД) Программа: ")
-                                  + QCoreApplication::applicationFilePath()),
-             qPrintable(lines.at(0)));
+                 + QCoreApplication::applicationFilePath()),
+        qPrintable(lines.at(0)));
     QCOMPARE(lines.at(1), QStringLiteral("first"));
     QCOMPARE(lines.at(2), QStringLiteral("second"));
     QCOMPARE(lines.at(3), QString());
@@ -449,8 +515,10 @@ void TestErrorHandler::logLocation_data()
     QTest::addColumn<QString>("expected");
     const QString app = QCoreApplication::applicationDirPath();
     QTest::newRow("program directory") << "VeskErr.log" << int(flProgram) << app + "/VeskErr.log";
-    QTest::newRow("directory given is kept") << "/tmp/x/VeskErr.log" << int(flProgram) << "/tmp/x/VeskErr.log";
-    QTest::newRow("default location keeps the name") << "VeskErr.log" << int(flDefault) << "VeskErr.log";
+    QTest::newRow("directory given is kept")
+        << "/tmp/x/VeskErr.log" << int(flProgram) << "/tmp/x/VeskErr.log";
+    QTest::newRow("default location keeps the name")
+        << "VeskErr.log" << int(flDefault) << "VeskErr.log";
     QTest::newRow("blank means no log") << "  " << int(flProgram) << "";
 }
 
@@ -493,7 +561,8 @@ void TestErrorHandler::windowForms()
     QCOMPARE(form.size(), QSize(TrFormErrorMes::DesignedWidth, form.ShortHeight()));
     QVERIFY(!form.DetailsShown());
 
-    form.SetTexts(QStringLiteral("T"), QStringLiteral("M\\n"), {QStringLiteral("d1"), QStringLiteral("d2")});
+    form.SetTexts(QStringLiteral("T"), QStringLiteral("M\\n"),
+        { QStringLiteral("d1"), QStringLiteral("d2") });
     QVERIFY(form.BitBtnAll->isEnabled());
     QCOMPARE(form.BitBtnAll->text(), QStringLiteral("&Подробнее >>"));
     form.BitBtnAll->click();
@@ -553,7 +622,8 @@ void TestErrorHandler::extraButton()
     h.SetExtBtnVisible(TrEHExtBtn(rule));
     h.SetExtBtnCaption(QStringLiteral("Отправить"));
     h.SetSaveLog(saveLog);
-    h.SetDescription(description ? QStringList{QStringLiteral("d")} : QStringList{QStringLiteral("  ")});
+    h.SetDescription(
+        description ? QStringList { QStringLiteral("d") } : QStringList { QStringLiteral("  ") });
     QCOMPARE(h.ExtButtonShown(), expected);
 
     bool seen = !expected;
@@ -569,7 +639,8 @@ void TestErrorHandler::extraButton()
         h.OnExtButtonSetVisible = nullptr;
         TMessageService::SetDialogAnswerer([&](QDialog &d) {
             auto &form = static_cast<TrFormErrorMes &>(d);
-            if (!form.ExtButton->isHidden() && form.ExtButton->text() == QStringLiteral("Отправить"))
+            if (!form.ExtButton->isHidden()
+                && form.ExtButton->text() == QStringLiteral("Отправить"))
                 form.ExtButton->click();
             return 1;
         });
@@ -584,9 +655,8 @@ void TestErrorHandler::guardHandsToHandler()
     h.Install();
     QPushButton button;
     int after = 0;
-    ConnectGuarded(&button, &QPushButton::clicked, &button, [&] {
-        throw EAnyError(QStringLiteral("Т"), QStringLiteral("из обработчика"));
-    });
+    ConnectGuarded(&button, &QPushButton::clicked, &button,
+        [&] { throw EAnyError(QStringLiteral("Т"), QStringLiteral("из обработчика")); });
     ConnectGuarded(&button, &QPushButton::clicked, &button, [&](bool) { ++after; });
     button.click();
     QCOMPARE(m_shown, 1);

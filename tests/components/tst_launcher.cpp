@@ -54,11 +54,21 @@ void TestLauncher::startFailures_data()
     QTest::addColumn<QString>("workDir");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("code");
-    QTest::newRow("missing file") << "/no/such/prog" << "" << "Файл /NO/SUCH/PROG не найден." << 2;
-    QTest::newRow("missing on the path") << "nosuchprogram-kv" << "" << "Файл NOSUCHPROGRAM-KV не найден." << 2;
-    QTest::newRow("not a program") << "@text" << "" << "Файл @TEXT не является программой." << 8;
-    QTest::newRow("directory is no program") << "/tmp" << "" << "Файл /TMP не является программой." << 8;
-    QTest::newRow("bad working directory") << "/bin/true" << "/no/dir" << "Неверный рабочий каталог (/NO/DIR)." << 20;
+    QTest::newRow("missing file") << "/no/such/prog"
+                                  << ""
+                                  << "Файл /NO/SUCH/PROG не найден." << 2;
+    QTest::newRow("missing on the path") << "nosuchprogram-kv"
+                                         << ""
+                                         << "Файл NOSUCHPROGRAM-KV не найден." << 2;
+    QTest::newRow("not a program") << "@text"
+                                   << ""
+                                   << "Файл @TEXT не является программой." << 8;
+    QTest::newRow("directory is no program") << "/tmp"
+                                             << ""
+                                             << "Файл /TMP не является программой." << 8;
+    QTest::newRow("bad working directory") << "/bin/true"
+                                           << "/no/dir"
+                                           << "Неверный рабочий каталог (/NO/DIR)." << 20;
 }
 
 void TestLauncher::startFailures()
@@ -93,7 +103,7 @@ void TestLauncher::environmentBlock()
 {
     TLauncher launcher;
     QCOMPARE(launcher.EnvironmentBlock(), QByteArray());
-    launcher.Environment = {QStringLiteral("A=1"), QStringLiteral("PATH=/bin")};
+    launcher.Environment = { QStringLiteral("A=1"), QStringLiteral("PATH=/bin") };
     QCOMPARE(launcher.EnvironmentBlock(), QByteArray("A=1\0PATH=/bin\0\0", 15));
 }
 
@@ -103,7 +113,7 @@ void TestLauncher::environmentAndDirectoryReachTheProcess()
     TLauncher launcher;
     launcher.ProgramName = QStringLiteral("/bin/sh");
     launcher.Parameters = QStringLiteral("-c \"echo $KV_X:$HOME:$(pwd) > '%1'\"").arg(out);
-    launcher.Environment = {QStringLiteral("KV_X=value with blanks")};
+    launcher.Environment = { QStringLiteral("KV_X=value with blanks") };
     launcher.WorkDir = m_dir.path();
     bool finished = false;
     launcher.OnFinished = [&](TLauncher *) { finished = true; };
@@ -112,7 +122,8 @@ void TestLauncher::environmentAndDirectoryReachTheProcess()
     QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
     QFile f(out);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(f.readAll()).trimmed(), QStringLiteral("value with blanks::") + m_dir.path());
+    QCOMPARE(QString::fromUtf8(f.readAll()).trimmed(),
+        QStringLiteral("value with blanks::") + m_dir.path());
 }
 
 void TestLauncher::commandLineInProgramName()
@@ -245,7 +256,7 @@ void TestLauncher::shellOpensDocument()
     launcher.OnFinished = [&](TLauncher *) { ++finished; };
     launcher.TimerInterval = 20;
     launcher.Execute();
-    QCOMPARE(catcher.Urls, QList<QUrl>{QUrl::fromLocalFile(doc)});
+    QCOMPARE(catcher.Urls, QList<QUrl> { QUrl::fromLocalFile(doc) });
     QTRY_COMPARE_WITH_TIMEOUT(finished, 1, 2000); // no process to watch: reported as ended
 
     launcher.ProgramName = QStringLiteral("missing.pdf");

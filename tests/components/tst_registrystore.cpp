@@ -59,7 +59,10 @@ private slots:
     void launcherRunsTheToolLikeTheRegistryEditor();
 
 private:
-    QString StoreFile() const { return m_dir->filePath(QStringLiteral("config/Vesk/registry.reg")); }
+    QString StoreFile() const
+    {
+        return m_dir->filePath(QStringLiteral("config/Vesk/registry.reg"));
+    }
     QString Tool() const { return qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvreg"); }
     int RunTool(const QStringList &args, QString *output = nullptr);
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -92,29 +95,36 @@ void TestRegistryStore::valuesKeepWrittenOrder()
     store.WriteString(kKey, QStringLiteral("Alpha"), QStringLiteral("2"));
     store.WriteString(kKey, QStringLiteral("Mid"), QStringLiteral("3"));
     store.WriteString(kKey, QStringLiteral("Zeta"), QStringLiteral("changed")); // keeps its place
-    const QStringList expected{QStringLiteral("Zeta"), QStringLiteral("Alpha"), QStringLiteral("Mid")};
+    const QStringList expected { QStringLiteral("Zeta"), QStringLiteral("Alpha"),
+        QStringLiteral("Mid") };
     QCOMPARE(store.ValueNames(kKey), expected);
 
     TRegistryStore again; // a fresh reader of the file sees the same order
     QCOMPARE(again.ValueNames(kKey), expected);
     QCOMPARE(again.ReadString(kKey, QStringLiteral("Zeta")), QStringLiteral("changed"));
-    QCOMPARE(again.ReadString(kKey, QStringLiteral("Nope"), QStringLiteral("def")), QStringLiteral("def"));
+    QCOMPARE(again.ReadString(kKey, QStringLiteral("Nope"), QStringLiteral("def")),
+        QStringLiteral("def"));
 
     QVERIFY(again.DeleteValue(kKey, QStringLiteral("alpha")));
     QVERIFY(!again.DeleteValue(kKey, QStringLiteral("alpha")));
-    QCOMPARE(store.ValueNames(kKey), (QStringList{QStringLiteral("Zeta"), QStringLiteral("Mid")}));
+    QCOMPARE(
+        store.ValueNames(kKey), (QStringList { QStringLiteral("Zeta"), QStringLiteral("Mid") }));
 }
 
 void TestRegistryStore::namesIgnoreCase()
 {
     TRegistryStore store;
-    store.WriteString(QStringLiteral("HKEY_CURRENT_USER\\Software\\Vesk"), QStringLiteral("Dictionary"), QStringLiteral("/opt/d"));
+    store.WriteString(QStringLiteral("HKEY_CURRENT_USER\\Software\\Vesk"),
+        QStringLiteral("Dictionary"), QStringLiteral("/opt/d"));
     QVERIFY(store.KeyExists(QStringLiteral("software\\VESK")));
     QVERIFY(store.KeyExists(QStringLiteral("\\Software\\\\Vesk\\")));
-    QCOMPARE(store.ReadString(QStringLiteral("HKCU\\SOFTWARE\\vesk"), QStringLiteral("DICTIONARY")), QStringLiteral("/opt/d"));
-    store.WriteString(QStringLiteral("SOFTWARE\\VESK"), QStringLiteral("dictionary"), QStringLiteral("/opt/e"));
-    QCOMPARE(store.ValueNames(QStringLiteral("Software\\Vesk")), QStringList{QStringLiteral("Dictionary")});
-    QCOMPARE(store.SubKeys(QString()), QStringList{QStringLiteral("Software")});
+    QCOMPARE(store.ReadString(QStringLiteral("HKCU\\SOFTWARE\\vesk"), QStringLiteral("DICTIONARY")),
+        QStringLiteral("/opt/d"));
+    store.WriteString(
+        QStringLiteral("SOFTWARE\\VESK"), QStringLiteral("dictionary"), QStringLiteral("/opt/e"));
+    QCOMPARE(store.ValueNames(QStringLiteral("Software\\Vesk")),
+        QStringList { QStringLiteral("Dictionary") });
+    QCOMPARE(store.SubKeys(QString()), QStringList { QStringLiteral("Software") });
 }
 
 void TestRegistryStore::keysListedInOrderAndDeletedWithChildren()
@@ -122,15 +132,18 @@ void TestRegistryStore::keysListedInOrderAndDeletedWithChildren()
     TRegistryStore store;
     store.CreateKey(kKey + QStringLiteral("\\Grids\\B"));
     store.CreateKey(kKey + QStringLiteral("\\Grids\\A"));
-    store.WriteString(kKey + QStringLiteral("\\Grids\\A\\Deep"), QStringLiteral("x"), QStringLiteral("1"));
+    store.WriteString(
+        kKey + QStringLiteral("\\Grids\\A\\Deep"), QStringLiteral("x"), QStringLiteral("1"));
     store.CreateKey(kKey + QStringLiteral("\\Background"));
-    QCOMPARE(store.SubKeys(kKey), (QStringList{QStringLiteral("Grids"), QStringLiteral("Background")}));
-    QCOMPARE(store.SubKeys(kKey + QStringLiteral("\\Grids")), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+    QCOMPARE(store.SubKeys(kKey),
+        (QStringList { QStringLiteral("Grids"), QStringLiteral("Background") }));
+    QCOMPARE(store.SubKeys(kKey + QStringLiteral("\\Grids")),
+        (QStringList { QStringLiteral("B"), QStringLiteral("A") }));
 
     QVERIFY(store.DeleteKey(kKey + QStringLiteral("\\grids")));
     QVERIFY(!store.KeyExists(kKey + QStringLiteral("\\Grids\\A\\Deep")));
     QVERIFY(!store.DeleteKey(kKey + QStringLiteral("\\Grids")));
-    QCOMPARE(TRegistryStore().SubKeys(kKey), QStringList{QStringLiteral("Background")});
+    QCOMPARE(TRegistryStore().SubKeys(kKey), QStringList { QStringLiteral("Background") });
     QVERIFY(!store.DeleteKey(QString())); // the root itself is never deleted
 }
 
@@ -139,7 +152,8 @@ void TestRegistryStore::defaultFileFollowsEnvironment()
     QCOMPARE(TRegistryStore::DefaultFileName(), StoreFile());
     TRegistryStore().WriteString(kKey, QStringLiteral("User"), QStringLiteral("SYSDBA"));
     QVERIFY(QFile::exists(StoreFile()));
-    QVERIFY(ReadAll(StoreFile()).startsWith(QStringLiteral("Windows Registry Editor Version 5.00\n")));
+    QVERIFY(
+        ReadAll(StoreFile()).startsWith(QStringLiteral("Windows Registry Editor Version 5.00\n")));
     qunsetenv("KV_REGISTRY_FILE");
     QVERIFY(TRegistryStore::DefaultFileName().endsWith(QStringLiteral("/Vesk/registry.reg")));
     qputenv("KV_REGISTRY_FILE", StoreFile().toLocal8Bit());
@@ -160,8 +174,10 @@ void TestRegistryStore::cursorReadsAndWrites()
     QCOMPARE(reg.ReadInteger(QStringLiteral("Database"), 7), 7);
     QVERIFY(reg.ReadBool(QStringLiteral("Max")));
     QVERIFY(!reg.ReadBool(QStringLiteral("Missing")));
-    QCOMPARE(reg.GetKeyNames(), QStringList{QStringLiteral("Sub")});
-    QCOMPARE(reg.GetValueNames(), (QStringList{QStringLiteral("Left"), QStringLiteral("Max"), QStringLiteral("Database")}));
+    QCOMPARE(reg.GetKeyNames(), QStringList { QStringLiteral("Sub") });
+    QCOMPARE(reg.GetValueNames(),
+        (QStringList {
+            QStringLiteral("Left"), QStringLiteral("Max"), QStringLiteral("Database") }));
 }
 
 void TestRegistryStore::twoInstancesKeepEachOthersChanges()
@@ -172,7 +188,8 @@ void TestRegistryStore::twoInstancesKeepEachOthersChanges()
     QCOMPARE(second.ReadString(kKey, QStringLiteral("A")), QStringLiteral("1"));
     second.WriteString(kKey, QStringLiteral("B"), QStringLiteral("2")); // re-reads before writing
     first.WriteString(kKey, QStringLiteral("C"), QStringLiteral("3"));
-    QCOMPARE(TRegistryStore().ValueNames(kKey), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    QCOMPARE(TRegistryStore().ValueNames(kKey),
+        (QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") }));
     QCOMPARE(second.ReadString(kKey, QStringLiteral("C")), QStringLiteral("3"));
 }
 
@@ -185,12 +202,15 @@ void TestRegistryStore::twoProcessesWritingAtOnce()
     for (int w = 0; w < kWriters; ++w) {
         QString text = QStringLiteral("Windows Registry Editor Version 5.00\n\n");
         for (int v = 0; v < kValues; ++v)
-            text += QStringLiteral("[HKEY_CURRENT_USER\\%1\\W%2]\n\"V%3\"=\"%2-%3\"\n\n").arg(kKey).arg(w).arg(v);
+            text += QStringLiteral("[HKEY_CURRENT_USER\\%1\\W%2]\n\"V%3\"=\"%2-%3\"\n\n")
+                        .arg(kKey)
+                        .arg(w)
+                        .arg(v);
         const QString file = m_dir->filePath(QStringLiteral("w%1.reg").arg(w));
         WriteAll(file, text.toUtf8());
         for (int round = 0; round < 3; ++round) {
             auto *p = new QProcess(this);
-            p->start(Tool(), {QStringLiteral("/s"), file});
+            p->start(Tool(), { QStringLiteral("/s"), file });
             processes.append(p);
         }
     }
@@ -208,8 +228,9 @@ void TestRegistryStore::twoProcessesWritingAtOnce()
     int total = 0;
     for (int w = 0; w < kWriters; ++w)
         for (int v = 0; v < kValues; ++v)
-            total += store.ReadString(kKey + QStringLiteral("\\W%1").arg(w), QStringLiteral("V%1").arg(v))
-                         == QStringLiteral("%1-%2").arg(w).arg(v);
+            total += store.ReadString(
+                         kKey + QStringLiteral("\\W%1").arg(w), QStringLiteral("V%1").arg(v))
+                == QStringLiteral("%1-%2").arg(w).arg(v);
     QCOMPARE(total, kWriters * kValues);
 }
 
@@ -218,17 +239,19 @@ void TestRegistryStore::exportFormat()
     TRegistryStore store;
     store.WriteString(kKey, QStringLiteral("Database"), QStringLiteral("Vesk"));
     store.WriteString(kKey, QString(), QStringLiteral("default"));
-    store.WriteString(kKey + QStringLiteral("\\Grids"), QStringLiteral("Path"), QStringLiteral("C:\\dir \"q\""));
+    store.WriteString(
+        kKey + QStringLiteral("\\Grids"), QStringLiteral("Path"), QStringLiteral("C:\\dir \"q\""));
     store.WriteString(QStringLiteral("Software\\Other"), QStringLiteral("x"), QStringLiteral("y"));
-    const QString expected = QStringLiteral(
-        "Windows Registry Editor Version 5.00\n\n"
-        "[HKEY_CURRENT_USER\\Software\\Vesk\\Kestrum]\n"
-        "\"Database\"=\"Vesk\"\n"
-        "@=\"default\"\n\n"
-        "[HKEY_CURRENT_USER\\Software\\Vesk\\Kestrum\\Grids]\n"
-        "\"Path\"=\"C:\\\\dir \\\"q\\\"\"\n\n");
-    QCOMPARE(store.ExportText(QStringLiteral("HKEY_CURRENT_USER\\software\\vesk\\kestrum")), expected);
-    QVERIFY(!store.ExportFile(QStringLiteral("Software\\Missing"), m_dir->filePath(QStringLiteral("m.reg"))));
+    const QString expected = QStringLiteral("Windows Registry Editor Version 5.00\n\n"
+                                            "[HKEY_CURRENT_USER\\Software\\Vesk\\Kestrum]\n"
+                                            "\"Database\"=\"Vesk\"\n"
+                                            "@=\"default\"\n\n"
+                                            "[HKEY_CURRENT_USER\\Software\\Vesk\\Kestrum\\Grids]\n"
+                                            "\"Path\"=\"C:\\\\dir \\\"q\\\"\"\n\n");
+    QCOMPARE(
+        store.ExportText(QStringLiteral("HKEY_CURRENT_USER\\software\\vesk\\kestrum")), expected);
+    QVERIFY(!store.ExportFile(
+        QStringLiteral("Software\\Missing"), m_dir->filePath(QStringLiteral("m.reg"))));
 }
 
 void TestRegistryStore::roundTrip_data()
@@ -239,23 +262,28 @@ void TestRegistryStore::roundTrip_data()
     QTest::newRow("line breaks and tab") << "first\r\nsecond\nthird\tcol";
     QTest::newRow("cyrillic") << "Отчетность - Весна";
     QTest::newRow("empty") << "";
-    QTest::newRow("long with breaks") << QString(300, u'я') + QStringLiteral("\n") + QString(50, u'x');
+    QTest::newRow("long with breaks")
+        << QString(300, u'я') + QStringLiteral("\n") + QString(50, u'x');
 }
 
 void TestRegistryStore::roundTrip()
 {
     QFETCH(QString, value);
     TRegistryStore store;
-    store.WriteString(kKey + QStringLiteral("\\Form"), QStringLiteral("Name \"with\" quotes"), value);
-    store.WriteString(kKey + QStringLiteral("\\Form"), QStringLiteral("After"), QStringLiteral("1"));
+    store.WriteString(
+        kKey + QStringLiteral("\\Form"), QStringLiteral("Name \"with\" quotes"), value);
+    store.WriteString(
+        kKey + QStringLiteral("\\Form"), QStringLiteral("After"), QStringLiteral("1"));
     const QString file = m_dir->filePath(QStringLiteral("export.reg"));
     QVERIFY(store.ExportFile(kKey, file));
     QVERIFY(store.DeleteKey(kKey));
     QVERIFY(!store.KeyExists(kKey + QStringLiteral("\\Form")));
     store.ImportFile(file);
-    QCOMPARE(store.ReadString(kKey + QStringLiteral("\\Form"), QStringLiteral("Name \"with\" quotes")), value);
+    QCOMPARE(
+        store.ReadString(kKey + QStringLiteral("\\Form"), QStringLiteral("Name \"with\" quotes")),
+        value);
     QCOMPARE(store.ValueNames(kKey + QStringLiteral("\\Form")),
-             (QStringList{QStringLiteral("Name \"with\" quotes"), QStringLiteral("After")}));
+        (QStringList { QStringLiteral("Name \"with\" quotes"), QStringLiteral("After") }));
     QCOMPARE(store.ExportText(kKey), ReadAll(file));
 }
 
@@ -275,20 +303,23 @@ void TestRegistryStore::importMerges()
     QCOMPARE(store.ReadString(kKey, QStringLiteral("Change")), QStringLiteral("new"));
     QCOMPARE(store.ReadString(kKey, QStringLiteral("Count")), QStringLiteral("31"));
     QCOMPARE(store.ValueNames(kKey),
-             (QStringList{QStringLiteral("Keep"), QStringLiteral("Change"), QStringLiteral("Added"), QStringLiteral("Count")}));
+        (QStringList { QStringLiteral("Keep"), QStringLiteral("Change"), QStringLiteral("Added"),
+            QStringLiteral("Count") }));
     QVERIFY(store.KeyExists(kKey + QStringLiteral("\\New")));
 }
 
 void TestRegistryStore::importDeletes()
 {
     TRegistryStore store;
-    store.WriteString(kKey + QStringLiteral("\\Gone\\Deep"), QStringLiteral("x"), QStringLiteral("1"));
+    store.WriteString(
+        kKey + QStringLiteral("\\Gone\\Deep"), QStringLiteral("x"), QStringLiteral("1"));
     store.WriteString(kKey, QStringLiteral("Drop"), QStringLiteral("1"));
     store.WriteString(kKey, QStringLiteral("Stay"), QStringLiteral("1"));
-    store.ImportText(QStringLiteral("REGEDIT4\n\n[-HKEY_CURRENT_USER\\Software\\Vesk\\Kestrum\\Gone]\n\n"
-                                    "[HKEY_CURRENT_USER\\Software\\Vesk\\Kestrum]\n\"Drop\"=-\n"));
+    store.ImportText(
+        QStringLiteral("REGEDIT4\n\n[-HKEY_CURRENT_USER\\Software\\Vesk\\Kestrum\\Gone]\n\n"
+                       "[HKEY_CURRENT_USER\\Software\\Vesk\\Kestrum]\n\"Drop\"=-\n"));
     QVERIFY(!store.KeyExists(kKey + QStringLiteral("\\Gone")));
-    QCOMPARE(store.ValueNames(kKey), QStringList{QStringLiteral("Stay")});
+    QCOMPARE(store.ValueNames(kKey), QStringList { QStringLiteral("Stay") });
 }
 
 void TestRegistryStore::importUtf16AndHex()
@@ -317,13 +348,20 @@ void TestRegistryStore::malformedImportChangesNothing_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reason");
     const QString head = QStringLiteral("Windows Registry Editor Version 5.00\n\n");
-    QTest::newRow("no header") << "[HKEY_CURRENT_USER\\X]\n" << "строка 1";
-    QTest::newRow("other hive") << head + "[HKEY_LOCAL_MACHINE\\Software]\n\"a\"=\"b\"\n" << "HKEY_CURRENT_USER";
-    QTest::newRow("unterminated string") << head + "[HKEY_CURRENT_USER\\X]\n\"a\"=\"b\n" << "кавычки";
-    QTest::newRow("value outside a section") << head + "\"a\"=\"b\"\n" << "вне раздела";
-    QTest::newRow("unknown type") << head + "[HKEY_CURRENT_USER\\X]\n\"a\"=hex(4):01,00,00,00\n" << "hex(4)";
-    QTest::newRow("bad hex") << head + "[HKEY_CURRENT_USER\\X]\n\"a\"=hex(1):zz\n" << "zz";
-    QTest::newRow("error after good lines") << head + "[HKEY_CURRENT_USER\\Software\\Vesk\\Kestrum]\n\"Keep\"=\"overwritten?\"\n[broken\n"
+    QTest::newRow("no header") << "[HKEY_CURRENT_USER\\X]\n"
+                               << "строка 1";
+    QTest::newRow("other hive") << head + "[HKEY_LOCAL_MACHINE\\Software]\n\"a\"=\"b\"\n"
+                                << "HKEY_CURRENT_USER";
+    QTest::newRow("unterminated string") << head + "[HKEY_CURRENT_USER\\X]\n\"a\"=\"b\n"
+                                         << "кавычки";
+    QTest::newRow("value outside a section") << head + "\"a\"=\"b\"\n"
+                                             << "вне раздела";
+    QTest::newRow("unknown type") << head + "[HKEY_CURRENT_USER\\X]\n\"a\"=hex(4):01,00,00,00\n"
+                                  << "hex(4)";
+    QTest::newRow("bad hex") << head + "[HKEY_CURRENT_USER\\X]\n\"a\"=hex(1):zz\n"
+                             << "zz";
+    QTest::newRow("error after good lines") << head
+            + "[HKEY_CURRENT_USER\\Software\\Vesk\\Kestrum]\n\"Keep\"=\"overwritten?\"\n[broken\n"
                                             << "строка 5";
 }
 
@@ -347,23 +385,26 @@ void TestRegistryStore::toolCommandLines()
 {
     const QString key = QStringLiteral("HKEY_CURRENT_USER\\") + kKey;
     TRegistryStore store;
-    store.WriteString(kKey + QStringLiteral("\\Grids"), QStringLiteral("Cols"), QStringLiteral("1;2;3"));
+    store.WriteString(
+        kKey + QStringLiteral("\\Grids"), QStringLiteral("Cols"), QStringLiteral("1;2;3"));
     const QString file = m_dir->filePath(QStringLiteral("my settings.reg"));
-    QCOMPARE(RunTool({QStringLiteral("/e"), file, key}), 0);
+    QCOMPARE(RunTool({ QStringLiteral("/e"), file, key }), 0);
     QCOMPARE(ReadAll(file), store.ExportText(kKey));
 
     QString output;
-    QCOMPARE(RunTool({QStringLiteral("/s"), QStringLiteral("/d"), key}), 0);
+    QCOMPARE(RunTool({ QStringLiteral("/s"), QStringLiteral("/d"), key }), 0);
     QVERIFY(!store.KeyExists(kKey));
-    QCOMPARE(RunTool({QStringLiteral("/s"), QStringLiteral("/d"), key}, &output), 1);
+    QCOMPARE(RunTool({ QStringLiteral("/s"), QStringLiteral("/d"), key }, &output), 1);
     QVERIFY2(output.contains(QStringLiteral("не найден")), qPrintable(output));
 
-    QCOMPARE(RunTool({file}), 0); // without a display the import does not ask
-    QCOMPARE(store.ReadString(kKey + QStringLiteral("\\Grids"), QStringLiteral("Cols")), QStringLiteral("1;2;3"));
-    QCOMPARE(RunTool({QStringLiteral("/s"), file}), 0);
+    QCOMPARE(RunTool({ file }), 0); // without a display the import does not ask
+    QCOMPARE(store.ReadString(kKey + QStringLiteral("\\Grids"), QStringLiteral("Cols")),
+        QStringLiteral("1;2;3"));
+    QCOMPARE(RunTool({ QStringLiteral("/s"), file }), 0);
 
-    QCOMPARE(RunTool({QStringLiteral("/e"), file, QStringLiteral("HKCU\\Software\\Missing")}), 1);
-    QCOMPARE(RunTool({QStringLiteral("/s"), m_dir->filePath(QStringLiteral("none.reg"))}, &output), 1);
+    QCOMPARE(RunTool({ QStringLiteral("/e"), file, QStringLiteral("HKCU\\Software\\Missing") }), 1);
+    QCOMPARE(
+        RunTool({ QStringLiteral("/s"), m_dir->filePath(QStringLiteral("none.reg")) }, &output), 1);
     QVERIFY2(output.contains(QStringLiteral("none.reg")), qPrintable(output));
     QCOMPARE(RunTool({}), 2);
 }
@@ -378,7 +419,8 @@ void TestRegistryStore::launcherRunsTheToolLikeTheRegistryEditor()
     launcher.TimerInterval = 20;
     bool finished = false;
     launcher.OnFinished = [&](TLauncher *) { finished = true; };
-    launcher.ProgramName = QStringLiteral("%1 /e \"%2\" %3").arg(Tool(), file, QStringLiteral("HKEY_CURRENT_USER\\") + kKey);
+    launcher.ProgramName = QStringLiteral("%1 /e \"%2\" %3")
+                               .arg(Tool(), file, QStringLiteral("HKEY_CURRENT_USER\\") + kKey);
     launcher.Execute();
     QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
     QCOMPARE(ReadAll(file), store.ExportText(kKey));

@@ -24,7 +24,10 @@ private slots:
     void buttonGlyphs();
 
 private:
-    QString Bin(const char *name) const { return qEnvironmentVariable("KV_BIN_DIR") + QLatin1Char('/') + QLatin1String(name); }
+    QString Bin(const char *name) const
+    {
+        return qEnvironmentVariable("KV_BIN_DIR") + QLatin1Char('/') + QLatin1String(name);
+    }
 };
 
 void TestResources::initTestCase()
@@ -36,7 +39,7 @@ void TestResources::initTestCase()
 void TestResources::cleanupTestCase()
 {
     TResources::UnloadResourceLibrary();
-    QCOMPARE(TResources::Modules(), QStringList{QStringLiteral(":/program")});
+    QCOMPARE(TResources::Modules(), QStringList { QStringLiteral(":/program") });
 }
 
 void TestResources::missingResourceFile()
@@ -56,11 +59,15 @@ void TestResources::lookupOrder()
     QCOMPARE(modules.size(), 3);
     QCOMPARE(modules.first(), QStringLiteral(":/program"));
     // The program's own glyph wins over the resource file's.
-    QCOMPARE(TResources::FindResource(QStringLiteral("rdbn_first"), rkBitmap), QStringLiteral(":/program/res/BITMAP/RDBN_FIRST.svg"));
-    QCOMPARE(TResources::LoadImage(QStringLiteral("RDBN_FIRST"), rkBitmap).pixelColor(8, 8), QColor(255, 0, 0));
+    QCOMPARE(TResources::FindResource(QStringLiteral("rdbn_first"), rkBitmap),
+        QStringLiteral(":/program/res/BITMAP/RDBN_FIRST.svg"));
+    QCOMPARE(TResources::LoadImage(QStringLiteral("RDBN_FIRST"), rkBitmap).pixelColor(8, 8),
+        QColor(255, 0, 0));
     // kvres.rcc before the file registered after it.
-    QCOMPARE(TResources::FindResource(QStringLiteral("RDBN_LAST"), rkBitmap), modules.at(1) + QStringLiteral("/res/BITMAP/RDBN_LAST.svg"));
-    QCOMPARE(TResources::FindResource(QStringLiteral("ONLY_SECOND"), rkBitmap), modules.at(2) + QStringLiteral("/res/BITMAP/ONLY_SECOND.svg"));
+    QCOMPARE(TResources::FindResource(QStringLiteral("RDBN_LAST"), rkBitmap),
+        modules.at(1) + QStringLiteral("/res/BITMAP/RDBN_LAST.svg"));
+    QCOMPARE(TResources::FindResource(QStringLiteral("ONLY_SECOND"), rkBitmap),
+        modules.at(2) + QStringLiteral("/res/BITMAP/ONLY_SECOND.svg"));
     // The kind matters; rkNone looks in every kind.
     QCOMPARE(TResources::FindResource(QStringLiteral("MAINLOGO"), rkBitmap), QString());
     QVERIFY(TResources::Exists(QStringLiteral("MAINLOGO"), rkGIF));
@@ -75,7 +82,8 @@ void TestResources::missingResource()
     } catch (const EResNotFound &e) {
         QCOMPARE(e.Message(), QStringLiteral("Ресурс RTB_NOPE не найден"));
     }
-    QVERIFY_THROWS_EXCEPTION(EResNotFound, TResources::LoadGlyphStrip(QStringLiteral("RTB_NOPE"), QSize(16, 16)));
+    QVERIFY_THROWS_EXCEPTION(
+        EResNotFound, TResources::LoadGlyphStrip(QStringLiteral("RTB_NOPE"), QSize(16, 16)));
     QVERIFY_THROWS_EXCEPTION(EResNotFound, TResources::LoadIcon(QStringLiteral("NOPE")));
 }
 
@@ -85,10 +93,11 @@ void TestResources::shippedResources_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QSize>("size");
     const QSize glyph(16, 16);
-    const char *glyphs[] = {"RDBN_FIRST", "RDBN_PRIOR", "RDBN_NEXT", "RDBN_LAST", "RDBN_REFRESH", "RDBN_INSERT",
-                            "RDBN_DELETE", "RDBN_EDIT", "RDBN_VIEW", "RDBN_POST", "RDBN_CANCEL", "NULL_BTN", "BBOK",
-                            "BBIGNORE", "BBRETRY", "EXIT_BTN", "PRINT_BTN", "FILTER_BTN", "REPEDIT_BTN", "REPVIEW_BTN",
-                            "UP_BTN", "DOWN_BTN", "LEFTDBL_BTN", "RIGHTDBL_BTN", "REFRESH_BTN"};
+    const char *glyphs[]
+        = { "RDBN_FIRST", "RDBN_PRIOR", "RDBN_NEXT", "RDBN_LAST", "RDBN_REFRESH", "RDBN_INSERT",
+              "RDBN_DELETE", "RDBN_EDIT", "RDBN_VIEW", "RDBN_POST", "RDBN_CANCEL", "NULL_BTN",
+              "BBOK", "BBIGNORE", "BBRETRY", "EXIT_BTN", "PRINT_BTN", "FILTER_BTN", "REPEDIT_BTN",
+              "REPVIEW_BTN", "UP_BTN", "DOWN_BTN", "LEFTDBL_BTN", "RIGHTDBL_BTN", "REFRESH_BTN" };
     for (const char *g : glyphs)
         QTest::newRow(g) << QString::fromLatin1(g) << int(rkBitmap) << glyph;
     QTest::newRow("RTB_DB") << "RTB_DB" << int(rkBitmap) << QSize(16 * 12, 16);
@@ -105,7 +114,8 @@ void TestResources::shippedResources_data()
     QTest::newRow("CONNECT") << "CONNECT" << int(rkBitmap) << QSize(64, 40);
     QTest::newRow("MAINLOGO") << "MAINLOGO" << int(rkGIF) << QSize(400, 255);
     QTest::newRow("MAINLOGO256") << "MAINLOGO256" << int(rkGIF) << QSize(400, 255);
-    for (const char *icon : {"REPSETUP", "REPORTS", "REPVIEW", "REPEDIT", "RQRPREVIEW", "MAINICON"})
+    for (const char *icon :
+        { "REPSETUP", "REPORTS", "REPVIEW", "REPEDIT", "RQRPREVIEW", "MAINICON" })
         QTest::newRow(icon) << QString::fromLatin1(icon) << int(rkIcon) << QSize(32, 32);
 }
 
@@ -115,7 +125,8 @@ void TestResources::shippedResources()
     QFETCH(int, kind);
     QFETCH(QSize, size);
     const QString path = TResources::FindResource(name, TrResKind(kind));
-    QVERIFY2(path.startsWith(TResources::Modules().at(1)) || name == u"RDBN_FIRST", qPrintable(path));
+    QVERIFY2(
+        path.startsWith(TResources::Modules().at(1)) || name == u"RDBN_FIRST", qPrintable(path));
     const QImage image = TResources::LoadImage(name, TrResKind(kind));
     QCOMPARE(image.size(), size);
     // Something is drawn: not every pixel is transparent.
@@ -131,7 +142,8 @@ void TestResources::shippedResources()
 void TestResources::stripsSplitBySize()
 {
     QCOMPARE(TResources::LoadGlyphStrip(QStringLiteral("RTB_DB"), QSize(16, 16)).size(), 12);
-    const QList<QPixmap> signs = TResources::LoadGlyphStrip(QStringLiteral("GRID_SIGNAL"), QSize(12, 12));
+    const QList<QPixmap> signs
+        = TResources::LoadGlyphStrip(QStringLiteral("GRID_SIGNAL"), QSize(12, 12));
     QCOMPARE(signs.size(), 6);
     QCOMPARE(signs.at(5).size(), QSize(12, 12));
     // Drawn at another height, a strip keeps its number of images.
@@ -145,8 +157,8 @@ void TestResources::bitmapTransparentColour()
 {
     const QImage image = TResources::LoadImage(QStringLiteral("MASKED"), rkBitmap);
     QCOMPARE(image.size(), QSize(8, 4));
-    QCOMPARE(qAlpha(image.pixel(0, 3)), 0);  // the bottom-left colour is transparent
-    QCOMPARE(qAlpha(image.pixel(1, 0)), 0);  // and so is every pixel of that colour
+    QCOMPARE(qAlpha(image.pixel(0, 3)), 0); // the bottom-left colour is transparent
+    QCOMPARE(qAlpha(image.pixel(1, 0)), 0); // and so is every pixel of that colour
     QCOMPARE(image.pixelColor(0, 0), QColor(0, 128, 0));
     const QList<QPixmap> glyphs = TResources::LoadGlyphStrip(QStringLiteral("MASKED"), QSize(4, 4));
     QCOMPARE(glyphs.size(), 2);
@@ -158,7 +170,8 @@ void TestResources::buttonGlyphs()
     // A two-glyph bitmap gives the normal and the disabled look.
     const QIcon two = TResources::LoadGlyph(QStringLiteral("MASKED"), 2);
     QCOMPARE(two.pixmap(QSize(4, 4), QIcon::Normal).toImage().pixelColor(0, 0), QColor(0, 128, 0));
-    QCOMPARE(two.pixmap(QSize(4, 4), QIcon::Disabled).toImage().pixelColor(0, 0), QColor(0, 0, 200));
+    QCOMPARE(
+        two.pixmap(QSize(4, 4), QIcon::Disabled).toImage().pixelColor(0, 0), QColor(0, 0, 200));
     // A square glyph is one image whatever the count says.
     QVERIFY(!TResources::LoadGlyph(QStringLiteral("BBOK"), 2).isNull());
 }

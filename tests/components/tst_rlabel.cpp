@@ -50,7 +50,8 @@ QImage PlainInk()
 
 bool Ink(const QImage &plain, int x, int y)
 {
-    return x >= 0 && y >= 0 && x < plain.width() && y < plain.height() && plain.pixelColor(x, y) == kText;
+    return x >= 0 && y >= 0 && x < plain.width() && y < plain.height()
+        && plain.pixelColor(x, y) == kText;
 }
 
 struct Copy
@@ -155,10 +156,10 @@ void TestRLabel::raisedCopies()
     const int shift = text3D && top ? topDistance : 0;
     QList<Copy> copies;
     if (text3D && top)
-        copies.append({QPoint(shift - topDistance, shift - topDistance), kTop});
+        copies.append({ QPoint(shift - topDistance, shift - topDistance), kTop });
     if (text3D && bottom)
-        copies.append({QPoint(shift + bottomDistance, shift + bottomDistance), kBottom});
-    copies.append({QPoint(shift, shift), kText});
+        copies.append({ QPoint(shift + bottomDistance, shift + bottomDistance), kBottom });
+    copies.append({ QPoint(shift, shift), kText });
     QString first;
     QCOMPARE(Mismatches(Render(label), plain, copies, &first), 0);
 }
@@ -247,9 +248,8 @@ void TestRLabel::blinking()
     QVERIFY(!label.BlinkPhase());
     QTRY_VERIFY_WITH_TIMEOUT(label.BlinkPhase(), 2000);
     label.BlinkTimer()->stop();
-    const QList<Copy> blinkCopies{{QPoint(0, 0), QColor(128, 0, 128)},
-                                  {QPoint(2, 2), QColor(255, 128, 0)},
-                                  {QPoint(1, 1), QColor(0, 128, 0)}};
+    const QList<Copy> blinkCopies { { QPoint(0, 0), QColor(128, 0, 128) },
+        { QPoint(2, 2), QColor(255, 128, 0) }, { QPoint(1, 1), QColor(0, 128, 0) } };
     QCOMPARE(Mismatches(Render(label), plain, blinkCopies, nullptr), 0);
     label.BlinkTimer()->start();
     QTRY_VERIFY_WITH_TIMEOUT(!label.BlinkPhase(), 2000);

@@ -48,7 +48,8 @@ bool Ask(bool interactive, const QString &text)
 
 int Usage()
 {
-    QTextStream(stderr) << "kvreg /e \"file\" \"key\" | kvreg [/s] \"file\" | kvreg [/s] /d \"key\"" << Qt::endl;
+    QTextStream(stderr) << "kvreg /e \"file\" \"key\" | kvreg [/s] \"file\" | kvreg [/s] /d \"key\""
+                        << Qt::endl;
     return 2;
 }
 
@@ -87,7 +88,7 @@ int main(int argc, char **argv)
                 return Usage();
             if (!store.ExportFile(rest.at(1), rest.at(0))) {
                 Tell(interactive, QMessageBox::Critical,
-                     QStringLiteral("Раздел %1 не найден.").arg(rest.at(1)));
+                    QStringLiteral("Раздел %1 не найден.").arg(rest.at(1)));
                 return 1;
             }
             return 0;
@@ -95,10 +96,12 @@ int main(int argc, char **argv)
         if (deleteMode) {
             if (rest.size() != 1)
                 return Usage();
-            if (!Ask(interactive, QStringLiteral("Удалить раздел %1 со всем содержимым?").arg(rest.at(0))))
+            if (!Ask(interactive,
+                    QStringLiteral("Удалить раздел %1 со всем содержимым?").arg(rest.at(0))))
                 return 1;
             if (!store.DeleteKey(rest.at(0))) {
-                Tell(interactive, QMessageBox::Critical, QStringLiteral("Раздел %1 не найден.").arg(rest.at(0)));
+                Tell(interactive, QMessageBox::Critical,
+                    QStringLiteral("Раздел %1 не найден.").arg(rest.at(0)));
                 return 1;
             }
             return 0;
@@ -106,12 +109,14 @@ int main(int argc, char **argv)
         if (rest.size() != 1)
             return Usage();
         const QString file = rest.at(0);
-        if (!Ask(interactive, QStringLiteral("Добавить сведения из файла %1 в настройки?").arg(file)))
+        if (!Ask(interactive,
+                QStringLiteral("Добавить сведения из файла %1 в настройки?").arg(file)))
             return 1;
         store.ImportFile(file);
         if (interactive)
             Tell(true, QMessageBox::Information,
-                 QStringLiteral("Сведения из файла %1 внесены в настройки.").arg(QFileInfo(file).fileName()));
+                QStringLiteral("Сведения из файла %1 внесены в настройки.")
+                    .arg(QFileInfo(file).fileName()));
         return 0;
     } catch (const Exception &e) {
         Tell(interactive, QMessageBox::Critical, e.Message());
