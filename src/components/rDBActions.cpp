@@ -61,9 +61,13 @@ TrCustomDBActions::~TrCustomDBActions()
 
 void TrCustomDBActions::UpdateAll()
 {
-    const QList<TrCustomDBActions *> actions = LiveActions();
-    for (TrCustomDBActions *a : actions)
-        a->UpdateTarget();
+    // A handler may destroy actions while the others update.
+    QList<QPointer<TrCustomDBActions>> actions;
+    for (TrCustomDBActions *a : std::as_const(LiveActions()))
+        actions.append(a);
+    for (const QPointer<TrCustomDBActions> &a : std::as_const(actions))
+        if (a)
+            a->UpdateTarget();
 }
 
 TDataSource *TrCustomDBActions::DataSource() const

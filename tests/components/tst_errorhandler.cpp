@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +101,7 @@ private slots:
     void logFailureStillShowsMessage();
 
     void windowForms();
+    void styles();
     void extraButton_data();
     void extraButton();
 
@@ -590,6 +592,23 @@ void TestErrorHandler::windowForms()
     QCOMPARE(h.Caption(), QStringLiteral("Отчетность - Vesk"));
     QCOMPARE(m_shownTitle, QStringLiteral("Ошибка при работе с данными:"));
     TMessageService::SetApplicationTitle(QStringLiteral("Отчетность"));
+}
+
+void TestErrorHandler::styles()
+{
+    QSet<int> kinds;
+    for (TrEHStyle style : { ehInformation, ehWarning, ehQuestion, ehError }) {
+        TrFormErrorMes form;
+        form.SetStyle(style);
+        QVERIFY(!form.Image1->pixmap().isNull());
+        kinds.insert(form.Image1->property("IconKind").toInt());
+    }
+    QCOMPARE(kinds.size(), 4);
+    QPixmap custom(32, 32);
+    custom.fill(Qt::magenta);
+    TrFormErrorMes form;
+    form.SetStyle(ehCustom, custom);
+    QCOMPARE(form.Image1->pixmap().toImage().pixelColor(5, 5), QColor(Qt::magenta));
 }
 
 void TestErrorHandler::extraButton_data()

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +56,7 @@ private slots:
     void malformedImportChangesNothing_data();
     void malformedImportChangesNothing();
 
+    void damagedStoreIsReportedNotOverwritten();
     void toolCommandLines();
     void launcherRunsTheToolLikeTheRegistryEditor();
 
@@ -379,6 +381,27 @@ void TestRegistryStore::malformedImportChangesNothing()
         QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
     }
     QCOMPARE(ReadAll(StoreFile()), before);
+}
+
+void TestRegistryStore::damagedStoreIsReportedNotOverwritten()
+{
+    QDir().mkpath(QFileInfo(StoreFile()).absolutePath());
+    const QByteArray damaged(
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"unterminated\n");
+    WriteAll(StoreFile(), damaged);
+    TRegistryStore store;
+    QVERIFY_THROWS_EXCEPTION(
+        EInOutError, store.ReadString(QStringLiteral("A"), QStringLiteral("x")));
+    try {
+        store.WriteString(QStringLiteral("A"), QStringLiteral("y"), QStringLiteral("1"));
+        QFAIL("a damaged store was written over");
+    } catch (const EInOutError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("строка 4")), qPrintable(e.Message()));
+    }
+    QFile f(StoreFile());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), damaged);
+    QVERIFY(!QFile::exists(StoreFile() + QStringLiteral(".lock")));
 }
 
 void TestRegistryStore::toolCommandLines()
