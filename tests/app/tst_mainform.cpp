@@ -1,0 +1,408 @@
+// Start-up and the main window: the resource file, the login at start-up, the opening of a
+// database with its error texts, the reporting commands and their registration point, closing
+// while a data window is open, export and import through the plug-in.
+
+#include "TestDatabase.h"
+#include "app/ChildWindows.h"
+#include "app/Logo.h"
+#include "app/MainForm.h"
+#include "app/Startup.h"
+#include "app/rPasswordDlg.h"
+#include "components/ErrorHandler.h"
+#include "components/MessageService.h"
+#include "components/Resources.h"
+#include "components/rDLLloader.h"
+#include "components/rFormErrorMes.h"
+#include "components/rLabel.h"
+#include "components/db/AliasFile.h"
+#include "model/DM1.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+class tst_MainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void missingResourceFileEndsWithCode1();
+    void cancelledLoginStops();
+    void openingErrors_data();
+    void openingErrors();
+    void startsOnWorkingDatabase();
+    void workPeriodGoneShowsLatestPeriod();
+    void menusAndToolButtons();
+    void commandsWaitForTheirWindows();
+    void registeredWindowOpensOnce();
+    void closeQueryWithDataWindow_data();
+    void closeQueryWithDataWindow();
+    void exportWithoutPluginReportsLoaderError();
+    void splashWindow();
+
+private:
+    // Registers an alias on a fresh demo database changed by the statements.
+    QString PrepareDatabase(const QStringList &statements);
+    // Answers the login with the alias, and records the error windows' messages.
+    void AnswerLogin(const QString &alias, bool cancel = false);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TTestDatabase> m_db;
+    QStringList m_errors;
+    QList<TMessageRequest> m_messages;
+    int m_logins = 0;
+};
+
+void tst_MainForm::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("KV_ALIAS_FILE", m_dir.filePath(QStringLiteral("aliases.conf")).toUtf8());
+    qputenv("KV_REGISTRY_FILE", m_dir.filePath(QStringLiteral("registry.reg")).toUtf8());
+}
+
+void tst_MainForm::init()
+{
+    m_errors.clear();
+    m_messages.clear();
+    m_logins = 0;
+    TMessageService::SetAnswerer([this](const TMessageRequest &r) {
+        m_messages.append(r);
+        return QMessageBox::Ok;
+    });
+    TMainForm::SetPrinterCheck([] { return true; });
+}
+
+void tst_MainForm::cleanup()
+{
+    FinishProgram();
+    m_db.reset();
+    TChildWindows::Clear();
+    TMessageService::SetAnswerer({});
+    TMessageService::SetDialogAnswerer({});
+    TMainForm::SetPrinterCheck({});
+    QFile::remove(m_dir.filePath(QStringLiteral("aliases.conf")));
+    QFile::remove(m_dir.filePath(QStringLiteral("registry.reg")));
+}
+
+QString tst_MainForm::PrepareDatabase(const QStringList &statements)
+{
+    m_db = std::make_unique<TTestDatabase>(TTestDatabase::WithDemo);
+    if (!m_db->IsValid())
+        return {};
+    for (const QString &sql : statements)
+        m_db->Exec(sql);
+    m_db->Attachment()->detach();
+    TAliasInfo alias;
+    alias.Name = QStringLiteral("Test");
+    alias.ServerName = m_db->Path();
+    alias.UserName = QStringLiteral("SYSDBA");
+    RegisterAlias(alias);
+    return alias.Name;
+}
+
+void tst_MainForm::AnswerLogin(const QString &alias, bool cancel)
+{
+    TMessageService::SetDialogAnswerer([this, alias, cancel](QDialog &d) {
+        if (auto *error = qobject_cast<TrFormErrorMes *>(&d)) {
+            m_errors.append(error->LMessage->text());
+            return int(QDialog::Accepted);
+        }
+        auto *login = qobject_cast<TrPasswordDlg *>(&d);
+        if (!login)
+            return int(QDialog::Rejected);
+        ++m_logins;
+        if (cancel)
+            return int(QDialog::Rejected);
+        bool accepted = false;
+        QObject::connect(login, &QDialog::accepted, login, [&] { accepted = true; });
+        login->SelectAlias(alias);
+        login->EditPassword()->setText(QStringLiteral("masterkey"));
+        login->OKBtn()->click();
+        return accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+}
+
+void tst_MainForm::missingResourceFileEndsWithCode1()
+{
+    const int code = StartProgram(m_dir.filePath(QStringLiteral("missing/kvres.rcc")));
+    QCOMPARE(code, 1);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().Text.startsWith(QStringLiteral("Не могу загрузить ")), qPrintable(m_messages.first().Text));
+    QVERIFY(m_messages.first().Text.endsWith(QStringLiteral("KVRES.RCC.")));
+    QCOMPARE(m_messages.first().Icon, QMessageBox::Critical);
+    QVERIFY(!MainForm);
+    QVERIFY(!DM1);
+}
+
+void tst_MainForm::cancelledLoginStops()
+{
+    const QString alias = PrepareDatabase({});
+    QVERIFY2(!alias.isEmpty(), qPrintable(m_db->ErrorText()));
+    AnswerLogin(alias, true);
+    const int code = StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    QCOMPARE(code, 0);
+    QCOMPARE(m_logins, 1);
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(!MainForm);
+    QVERIFY(!Logo());
+}
+
+void tst_MainForm::openingErrors_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("module row missing") << QStringList{QStringLiteral("DELETE FROM MODULE")}
+                                        << "Программный модуль ОТЧЕТНОСТЬ не сконфигурирован";
+    QTest::newRow("configuration missing") << QStringList{QStringLiteral("DELETE FROM CONFIG")}
+                                           << "Конфигурация базы данных не найдена";
+    QTest::newRow("old database version") << QStringList{QStringLiteral("UPDATE R_VERSION SET VERSION = '1.0.20'")}
+                                          << "Требуется база данных версии 1.1.15 или выше.";
+}
+
+void tst_MainForm::openingErrors()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, error);
+
+    const QString alias = PrepareDatabase(statements);
+    QVERIFY2(!alias.isEmpty(), qPrintable(m_db->ErrorText()));
+    AnswerLogin(alias);
+    const int code = StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    QCOMPARE(code, 0);
+    QVERIFY(!m_errors.isEmpty());
+    QCOMPARE(m_errors.last(), error);
+    QVERIFY(!MainForm);
+}
+
+void tst_MainForm::startsOnWorkingDatabase()
+{
+    const QString alias = PrepareDatabase({});
+    QVERIFY2(!alias.isEmpty(), qPrintable(m_db->ErrorText()));
+    AnswerLogin(alias);
+    const int code = StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    QCOMPARE(code, -1);
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(MainForm && DM1);
+    QVERIFY(DM1->Connected());
+    QVERIFY(!Logo());
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Отчетность - Test"));
+    QCOMPARE(MainForm->StatusText(), QStringLiteral("Готово"));
+    // The second panel names the working period.
+    const QVariant workPeriod = DM1->WorkPeriod;
+    QVERIFY(!workPeriod.isNull());
+    QCOMPARE(DM1->Period->FieldByName(QStringLiteral("PERID"))->AsVariant(), workPeriod);
+    QCOMPARE(MainForm->StatusPanel(1)->text(), DM1->Period->FieldByName(QStringLiteral("NAME"))->AsString());
+    QCOMPARE(MainForm->ErrorHandler1()->UserName(), QStringLiteral("SYSDBA (БД)"));
+    QVERIFY(MainForm->Report1->menuAction()->isEnabled());
+    QVERIFY(MainForm->ADict->isEnabled());
+    QVERIFY(DM1->ReportList->Active());
+}
+
+void tst_MainForm::workPeriodGoneShowsLatestPeriod()
+{
+    // A deleted working period leaves the module row without one.
+    const QString alias = PrepareDatabase({QStringLiteral("UPDATE MODULE SET PERIOD = NULL")});
+    QVERIFY2(!alias.isEmpty(), qPrintable(m_db->ErrorText()));
+    AnswerLogin(alias);
+    const int code = StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    QCOMPARE(code, -1);
+    QVERIFY(DM1->Connected());
+    QVERIFY(DM1->Period->Active());
+    const QString latest = DM1->Period->FieldByName(QStringLiteral("NAME"))->AsString();
+    QVERIFY(!latest.isEmpty());
+    QCOMPARE(MainForm->StatusPanel(1)->text(), latest);
+}
+
+void tst_MainForm::menusAndToolButtons()
+{
+    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    MainForm = new TMainForm;
+    auto texts = [](QMenu *menu) {
+        QStringList list;
+        for (QAction *a : menu->actions())
+            list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return list;
+    };
+    QStringList top;
+    for (QAction *a : MainForm->menuBar()->actions())
+        top << a->text();
+    QCOMPARE(top, QStringList({"&База данных", "&Правка", "П&росмотр", "&Окна", "&Настройка", "О&тчеты", "&Справка"}));
+    QCOMPARE(texts(MainForm->DataBase1),
+             QStringList({"&Подключить...", "Сервис", "-", "&Свойства...", "-", "&Выход"}));
+    QCOMPARE(texts(MainForm->Service1), QStringList({"Экспорт", "Импорт"}));
+    QCOMPARE(texts(MainForm->View2), QStringList({"&Первая", "Послед&няя", "О&бновить", "&Выбрать...", "-", "Н&айти...",
+                                                   "На&йти далее", "-", "Напе&чатать...", "На&стройка..."}));
+    QCOMPARE(texts(MainForm->Setup1), QStringList({"&Отчеты", "О&чистка буфера..."}));
+    QCOMPARE(texts(MainForm->Report1),
+             QStringList({"&Список", "С&водные отчеты...", "&Расшифровки строк...", "-", "&Изменить данные...",
+                          "&Просмотреть данные...", "Р&ассчитать данные...", "Про&верить", "Со&хранить", "-",
+                          "&Напечатать..."}));
+    // The reporting menu is enabled only while a database is connected.
+    QVERIFY(!MainForm->Report1->menuAction()->isEnabled());
+
+    QStringList special;
+    for (QAction *a : MainForm->ToolBarSpecial->actions())
+        special << (a->isSeparator() ? QStringLiteral("-") : MainForm->ToolBarSpecial->widgetForAction(a)->objectName());
+    QCOMPARE(special, QStringList({"SBDict", "SBRep", "-", "SBRepData", "SBEditData", "SBViewData", "SBCalc", "SBCheck",
+                                   "SBSaveData"}));
+    QStringList print;
+    for (QAction *a : MainForm->ToolBarPrint->actions())
+        print << MainForm->ToolBarPrint->widgetForAction(a)->objectName();
+    QCOMPARE(print, QStringList({"SBPrintGrid", "SBPrint"}));
+
+    // Glyphs: the print image for APrintRep, then the strip RTB_REP in order.
+    QCOMPARE(TMainFormMDI::ActionImageIndex(MainForm->APrintRep), MainForm->FirstPrintImage());
+    const int base = MainForm->NextImageIndex();
+    int i = 0;
+    for (QAction *a : {MainForm->ASetupRep, MainForm->AListRep, MainForm->AEditRep, MainForm->AViewRep,
+                       MainForm->ACalcRep, MainForm->ACheckRep, MainForm->ASaveRep})
+        QCOMPARE(TMainFormMDI::ActionImageIndex(a), base + i++);
+    QCOMPARE(MainForm->GridImages().Size(), QSize(12, 12));
+    QVERIFY(MainForm->GridImages().Count() > 0);
+    QCOMPARE(MainForm->AExport->toolTip(), QStringLiteral("Экспорт"));
+    QCOMPARE(MainForm->ACalcRep->text(), QStringLiteral("Р&ассчитать данные..."));
+}
+
+void tst_MainForm::commandsWaitForTheirWindows()
+{
+    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    MainForm = new TMainForm;
+    MainForm->UpdateActions();
+    QVERIFY(!MainForm->ASetupRep->isEnabled());
+    QVERIFY(MainForm->ASetupRep->toolTip().startsWith(QStringLiteral("Настройка отчетов (")));
+    QVERIFY(!MainForm->Summary1->isEnabled());
+    QVERIFY(MainForm->AExport->isEnabled());
+    QVERIFY(MainForm->AImport->isEnabled());
+    QVERIFY(!MainForm->ASaveRep->isEnabled());
+
+    TChildWindows::RegisterWindow(QStringLiteral("FormRep"), [](TMainFormMDI *) { return new QWidget; });
+    MainForm->UpdateActions();
+    QVERIFY(MainForm->ASetupRep->isEnabled());
+    QCOMPARE(MainForm->ASetupRep->toolTip(), QStringLiteral("Настройка отчетов"));
+
+    // Saving needs an open data window whose figures changed.
+    bool modified = false;
+    TChildWindows::RegisterCommand(QStringLiteral("SaveRep"), [](TMainFormMDI *) {},
+                                   [&](TMainFormMDI *) { return modified; });
+    auto *data = new QWidget;
+    data->setObjectName(QStringLiteral("FormRepData"));
+    MainForm->AddChild(data);
+    MainForm->UpdateActions();
+    QVERIFY(!MainForm->ASaveRep->isEnabled());
+    modified = true;
+    MainForm->UpdateActions();
+    QVERIFY(MainForm->ASaveRep->isEnabled());
+}
+
+void tst_MainForm::registeredWindowOpensOnce()
+{
+    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    MainForm = new TMainForm;
+    MainForm->show();
+    int created = 0;
+    TChildWindows::RegisterWindow(QStringLiteral("FormRep"), [&](TMainFormMDI *) {
+        ++created;
+        return new QWidget;
+    });
+    MainForm->UpdateActions();
+    MainForm->ASetupRep->trigger();
+    QWidget *window = MainForm->ChildByName(QStringLiteral("FormRep"));
+    QVERIFY(window);
+    QVERIFY(!window->windowIcon().isNull());
+    window->parentWidget()->showMinimized();
+    MainForm->ASetupRep->trigger();
+    QCOMPARE(created, 1);
+    QVERIFY(!window->parentWidget()->isMinimized());
+}
+
+void tst_MainForm::closeQueryWithDataWindow_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("viewing window is closed first") << 2 << true;
+    QTest::newRow("editing window keeps the program open") << 1 << false;
+    QTest::newRow("new figures keep the program open") << 0 << false;
+}
+
+void tst_MainForm::closeQueryWithDataWindow()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, closes);
+
+    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    MainForm = new TMainForm;
+    MainForm->show();
+    auto *data = new QWidget;
+    data->setObjectName(QStringLiteral("FormRepData"));
+    data->setProperty("Mode", mode);
+    MainForm->AddChild(data);
+    QPointer<QWidget> watch(data);
+
+    QCOMPARE(MainForm->close(), closes);
+    if (closes) {
+        QVERIFY(m_messages.isEmpty());
+        QTRY_VERIFY(watch.isNull());
+    } else {
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().Text, QStringLiteral("Не могу выполнить требуемое действие, так как\n"
+                                                         "в этот момент выполняется корректировка данных.\n\n"
+                                                         "Закройте окно с данными, а затем повторите действие."));
+        QCOMPARE(m_messages.first().Icon, QMessageBox::Warning);
+        QVERIFY(MainForm->isVisible());
+        QVERIFY(!watch.isNull());
+    }
+}
+
+void tst_MainForm::exportWithoutPluginReportsLoaderError()
+{
+    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    MainForm = new TMainForm;
+    AnswerLogin(QString());
+    if (!MainForm->rDLLloader1()->LibraryFile().isEmpty())
+        QSKIP("an import/export plug-in is installed beside the program");
+    MainForm->AExport->trigger();
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().startsWith(QStringLiteral("Ошибка загрузки библиотеки.")), qPrintable(m_errors.first()));
+    QVERIFY(!MainForm->rDLLloader1()->Active());
+    MainForm->AImport->trigger();
+    QCOMPARE(m_errors.size(), 2);
+}
+
+void tst_MainForm::splashWindow()
+{
+    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    QCOMPARE(TLogo::LogoPictureName(24), QStringLiteral("MAINLOGO"));
+    QCOMPARE(TLogo::LogoPictureName(8), QStringLiteral("MAINLOGO256"));
+    ShowLogo(true);
+    QVERIFY(Logo());
+    QCOMPARE(Logo()->size(), QSize(400, 255));
+    QVERIFY(Logo()->GetShowPicture());
+    QVERIFY(!Logo()->Image1()->pixmap().isNull());
+    QVERIFY(!Logo()->Image2()->pixmap().isNull());
+    QCOMPARE(Logo()->RxLabel2()->Caption(), QStringLiteral("Версия 1.1"));
+    TLogo *first = Logo();
+    ShowLogo(true);
+    QCOMPARE(Logo(), first);
+    const QString shot = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!shot.isEmpty())
+        Logo()->grab().save(shot + QStringLiteral("/logo.png"));
+    HideLogo();
+    QVERIFY(!Logo());
+}
+
+QTEST_MAIN(tst_MainForm)
+#include "tst_mainform.moc"
