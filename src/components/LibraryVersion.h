@@ -24,7 +24,17 @@
 
 #define KV_VERSION_ENTRY(name, value) name "=" value "\0"
 
+// "retain" keeps the section when the library is linked with --gc-sections.
+#if defined(__has_attribute)
+#if __has_attribute(retain)
+#define KV_VERSION_RETAIN retain,
+#endif
+#endif
+#ifndef KV_VERSION_RETAIN
+#define KV_VERSION_RETAIN
+#endif
+
 #define KV_LIBRARY_VERSION(entries)                                                                \
-    extern "C" __attribute__((section(KV_VERSION_SECTION), used, visibility("default")))           \
-    const char kv_library_version_info[]                                                           \
+    extern "C" __attribute__((section(KV_VERSION_SECTION), KV_VERSION_RETAIN used,                  \
+                              visibility("default"))) const char kv_library_version_info[]          \
         = KV_VERSION_MAGIC "\0" entries "\0";
