@@ -248,6 +248,15 @@ void TMainFormMDI::CreateActions()
     News1 = MakeAction(QStringLiteral("News1"), QStringLiteral("&Что нового?"), QString());
     About1 = MakeAction(QStringLiteral("About1"), QStringLiteral("&О программе"), QString());
 
+    // Commands whose windows the program does not have yet: grid printing, the locate dialog,
+    // the column setup and the window placement settings. They stay disabled and say why.
+    for (QAction *a : {APrintGrid, AFind, AFindNext, ASetupGrid, APropForm}) {
+        const QString text = a->toolTip() + QStringLiteral(" (пока недоступно в программе)");
+        a->setToolTip(text);
+        a->setStatusTip(text);
+        a->setEnabled(false);
+    }
+
     ConnectGuarded(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     ConnectGuarded(DBProp1, &QAction::triggered, this, &TMainFormMDI::DBProp1Click);
     ConnectGuarded(AFilter, &QAction::triggered, this, &TMainFormMDI::AFilterExecute);
@@ -714,12 +723,6 @@ void TMainFormMDI::SetPrinterFactory(std::function<std::unique_ptr<QPrinter>()> 
 void TMainFormMDI::UpdateActions()
 {
     APrintForm->setEnabled(ActiveChild() != nullptr);
-    // Grid printing opens the grid report in the preview; the report engine does not offer
-    // grid reports yet, so the command stays disabled.
-    APrintGrid->setEnabled(false);
-    ASetupGrid->setEnabled(false);
-    AFind->setEnabled(false);
-    AFindNext->setEnabled(false);
     ACut->setEnabled(true);
     ACopy->setEnabled(true);
     APaste->setEnabled(true);

@@ -168,7 +168,13 @@ void tst_MainFormMDI::actionTexts()
     auto *action = frame.findChild<QAction *>(name);
     QVERIFY(action);
     QCOMPARE(action->text(), caption);
-    QCOMPARE(action->toolTip(), hint);
+    // Commands whose windows do not exist yet add the reason to their hint.
+    const bool unavailable = QStringList({"APrintGrid", "AFind", "AFindNext", "ASetupGrid", "APropForm"}).contains(name);
+    QCOMPARE(action->toolTip(), unavailable ? hint + QStringLiteral(" (пока недоступно в программе)") : hint);
+    if (unavailable) {
+        frame.UpdateActions();
+        QVERIFY(!action->isEnabled());
+    }
     QCOMPARE(action->shortcut(), shortcut);
 }
 
