@@ -315,9 +315,22 @@ void TestDataSet::failedPostStaysInEdit()
     m_fx.db->Commit();
     QCOMPARE(m_fx.scalar("SELECT CODE FROM MASTER WHERE ID = 20").toString(), QStringLiteral("TX"));
     QCOMPARE(m_fx.scalar("SELECT CODE FROM MASTER WHERE ID = 10").toString(), QStringLiteral("A1"));
-    t->FieldByName("NAME")->SetAsString(QStringLiteral("Альфа-2"));
+    // A post-error handler may turn the failure into a silent stop, or fix the record and retry.
+    int calls = 0;
+    t->OnPostError = [&](TDataSet *ds, EDatabaseError &, TDataAction &action) {
+        if (++calls == 1) {
+            action = daAbort;
+            return;
+        }
+        ds->FieldByName("NAME")->SetAsString(QStringLiteral("Альфа-2"));
+        action = daRetry;
+    };
+    QVERIFY_THROWS_EXCEPTION(EAbort, t->Post());
+    QCOMPARE(t->State(), dsEdit);
     t->Post();
+    QCOMPARE(calls, 2);
     QCOMPARE(t->State(), dsBrowse);
+    QCOMPARE(m_fx.scalar("SELECT NAME FROM MASTER WHERE ID = 10").toString(), QStringLiteral("Альфа-2"));
     QCOMPARE(m_fx.scalar("SELECT CODE FROM MASTER WHERE ID = 10").toString(), QStringLiteral("QQ"));
 }
 
