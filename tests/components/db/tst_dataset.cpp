@@ -1005,6 +1005,22 @@ void TestDataSet::fetchOnDemand()
     QCOMPARE(model.rowCount(), 3000);
     QVERIFY(!m_fx.db->InTransaction());
     buf.Close();
+    // A record written while rows are still to come is not brought a second time (the key's
+    // index gives the order, so the cursor walks the index and would meet the row again).
+    buf.SetIndexFieldNames("DATAID;ROW");
+    buf.Open();
+    QVERIFY(!buf.FetchComplete());
+    buf.Edit();
+    buf.FieldByName("ROW")->SetAsInteger(5000); // sorts after every row not read yet
+    buf.Post();
+    QCOMPARE(buf.RecordCount(), 3000);
+    buf.Insert();
+    buf.FieldByName("DATAID")->SetAsInteger(1);
+    buf.FieldByName("ROW")->SetAsInteger(9999);
+    buf.FieldByName("ROWNUM")->SetAsInteger(9999);
+    buf.FieldByName("SUMMARY")->SetAsString("0");
+    buf.Post();
+    QCOMPARE(buf.RecordCount(), 3001);
 }
 
 void TestDataSet::closingDatabaseClosesDataSets()
