@@ -45,6 +45,9 @@ public:
     QAction *Setup1 = nullptr;
 
     // Called by the frame when the window becomes the active child and when it stops being it.
+    // The frame is going: the window no longer reports to it.
+    void DetachFrame() { m_frame = nullptr; m_active = false; }
+
     virtual void FormActivate();
     virtual void FormDeactivate();
     // Sets the default item of the popup by the state of the frame's actions.

@@ -121,6 +121,9 @@ TMainFormMDI::~TMainFormMDI()
     // The area reports activation changes while its children go; the frame is gone by then.
     disconnect(m_mdiArea, nullptr, this, nullptr);
     m_updateTimer->stop();
+    for (QWidget *child : Children())
+        if (auto *form = qobject_cast<TFormMDI *>(child))
+            form->DetachFrame();
 }
 
 TMainFormMDI *TMainFormMDI::Instance()

@@ -1,0 +1,146 @@
+// The child window with one grid: the frame's actions follow the active child, the popup's
+// default item and the grid's double click choose edit, insert or view by the data's state.
+
+#include "app/FormMDI.h"
+#include "app/MainFormMDI.h"
+#include "components/MessageService.h"
+#include "components/Resources.h"
+#include "components/rDBActions.h"
+#include "components/db/DataSet.h"
+#include "components/db/DataSource.h"
+#include "components/db/RecordStore.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+class TMemDataSet : public TDataSet
+{
+public:
+    TMemDataSet(int rows, bool modifiable) : TDataSet(QStringLiteral("Mem")), m_rows(rows), m_modifiable(modifiable) {}
+
+protected:
+    void InternalOpen() override
+    {
+        auto store = std::make_shared<TRecordStore>();
+        fb::ColumnInfo id;
+        id.name = id.alias = QStringLiteral("ID");
+        id.type = fb::FieldType::Integer;
+        id.length = 4;
+        store->columns = {{QStringLiteral("ID"), id}};
+        for (int i = 1; i <= m_rows; ++i)
+            store->append({i});
+        SetStore(store);
+    }
+    bool InternalCanModify() const override { return m_modifiable; }
+    void InternalPost(TRecord *, bool, QVector<QVariant> &) override {}
+    void InternalDelete(TRecord *) override {}
+
+private:
+    int m_rows;
+    bool m_modifiable;
+};
+
+} // namespace
+
+class tst_FormMDI : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void activationBindsFrame();
+    void defaultsAndDoubleClick_data();
+    void defaultsAndDoubleClick();
+};
+
+void tst_FormMDI::initTestCase()
+{
+    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    TMessageService::SetAnswerer([](const TMessageRequest &) { return QMessageBox::Ok; });
+}
+
+void tst_FormMDI::activationBindsFrame()
+{
+    TMainFormMDI frame;
+    frame.show();
+    auto *first = new TFormMDI;
+    first->setObjectName(QStringLiteral("First"));
+    frame.AddChild(first);
+    QCOMPARE(frame.ActiveGrid(), first->DBGrid1());
+    QCOMPARE(first->Edit1, frame.AEdit);
+    QCOMPARE(first->PopupMenu1()->actions().size(), 11); // eight items and three separators
+
+    auto *second = new TFormMDI;
+    second->setObjectName(QStringLiteral("Second"));
+    frame.AddChild(second);
+    QCOMPARE(frame.ActiveGrid(), second->DBGrid1());
+
+    // Closing the active child lets the frame go of its grid and data.
+    TMemDataSet ds(1, true);
+    ds.Open();
+    second->DataSource()->SetDataSet(&ds);
+    frame.BindDataSource(second->DataSource());
+    QCOMPARE(frame.AEdit->DataSource(), second->DataSource());
+    second->parentWidget()->close();
+    QTRY_COMPARE(frame.ActiveGrid(), first->DBGrid1());
+    QCOMPARE(frame.AEdit->DataSource(), nullptr);
+}
+
+void tst_FormMDI::defaultsAndDoubleClick_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("modifiable");
+    QTest::addColumn<bool>("afterEdit");
+    QTest::addColumn<QString>("defaultItem");
+    QTest::addColumn<QString>("doubleClick");
+
+    QTest::newRow("empty modifiable data inserts") << 0 << true << false << "AInsert" << "insert";
+    QTest::newRow("records that can be changed are edited") << 2 << true << true << "AEdit" << "edit";
+    QTest::newRow("read-only records with a dialog are viewed") << 2 << false << true << "AView" << "view";
+    QTest::newRow("read-only records without a dialog") << 2 << false << false << "AView" << "nothing";
+}
+
+void tst_FormMDI::defaultsAndDoubleClick()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, modifiable);
+    QFETCH(bool, afterEdit);
+    QFETCH(QString, defaultItem);
+    QFETCH(QString, doubleClick);
+
+    TMainFormMDI frame;
+    frame.show();
+    TMemDataSet ds(rows, modifiable);
+    int views = 0;
+    if (afterEdit)
+        ds.AfterEdit = [&](TDataSet *) { ++views; };
+    ds.Open();
+    auto *child = new TFormMDI;
+    frame.AddChild(child);
+    child->DataSource()->SetDataSet(&ds);
+    frame.BindDataSource(child->DataSource());
+    TrCustomDBActions::UpdateAll();
+
+    child->PopupMenu1Popup();
+    QCOMPARE(child->PopupMenu1()->defaultAction()->objectName(), defaultItem);
+
+    child->DBGrid1DblClick();
+    QString done = QStringLiteral("nothing");
+    if (ds.State() == dsInsert)
+        done = QStringLiteral("insert");
+    else if (ds.State() == dsEdit)
+        done = QStringLiteral("edit");
+    else if (views > 0)
+        done = QStringLiteral("view");
+    QCOMPARE(done, doubleClick);
+    if (ds.State() != dsBrowse)
+        ds.Cancel();
+    frame.BindDataSource(nullptr);
+}
+
+QTEST_MAIN(tst_FormMDI)
+#include "tst_formmdi.moc"
