@@ -136,6 +136,16 @@ int TFormRepFind::Execute()
     return result;
 }
 
+void TFormRepFind::ShowSearchState(bool down)
+{
+    SetFilterButtonDown(down);
+    TRegisterSearch &search = DM1->RegisterSearch;
+    search.Active = down;
+    search.Branch = Branch->KeyValue();
+    search.Report = Report->KeyValue();
+    search.Period = Period->KeyValue();
+}
+
 void TFormRepFind::FormActivate()
 {
     SetFilterButtonDown(true);
@@ -169,7 +179,7 @@ void TFormRepFind::BBFindClick()
                                         windowTitle(), this);
         return;
     }
-    SetFilterButtonDown(true);
+    ShowSearchState(true);
     if (m_registerWindow) {
         const QString caption = TRepFindCriteria::CaptionWith(m_registerWindow->windowTitle(), description);
         m_registerWindow->setWindowTitle(caption);
@@ -188,7 +198,7 @@ void TFormRepFind::BitBtn2Click()
         if (auto *sub = qobject_cast<QMdiSubWindow *>(m_registerWindow->parentWidget()))
             sub->setWindowTitle(caption);
     }
-    SetFilterButtonDown(false);
+    ShowSearchState(false);
     done(mrCancel);
 }
 
@@ -213,7 +223,7 @@ void TFormRepFind::FormClose()
         SetDataSetFilter(DM1->Report, m_savedReportFilter);
         m_filterSaved = false;
     }
-    SetFilterButtonDown(RegisterFiltered(m_reportList));
+    ShowSearchState(RegisterFiltered(m_reportList));
 }
 
 void TFormRepFind::done(int result)

@@ -71,6 +71,9 @@ protected:
     void done(int result) override;
 
 private:
+    // The filter button and the data module's record of the search (new entries take its values).
+    void ShowSearchState(bool down);
+
     std::unique_ptr<Ui::FormRepFind> ui;
     TDataSet *m_reportList;
     QWidget *m_registerWindow;

@@ -4,6 +4,7 @@
 
 #include "app/MainForm.h"
 #include "components/Guard.h"
+#include "components/rDBActions.h"
 #include "components/db/DataSet.h"
 #include "components/db/DBUtils.h"
 #include "components/db/DataSource.h"
@@ -27,6 +28,12 @@ struct TColumnSetup
     const char *Title;
     int Width;
 };
+
+// The main window of the program (the frame, when it is the reporting main window).
+TMainForm *MainWindow()
+{
+    return MainForm ? MainForm : qobject_cast<TMainForm *>(TMainFormMDI::Instance());
+}
 
 const TColumnSetup RegisterColumns[] = {
     {"Status_", " ", 2},
@@ -114,9 +121,9 @@ void TFormRepList::FormCreate()
     ViewData1->setObjectName(QStringLiteral("ViewData1"));
     Check1 = new QAction(QStringLiteral("Про&верить"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
-    if (MainForm) {
-        for (auto [item, action] : {std::pair{EditData1, MainForm->AEditRep}, std::pair{ViewData1, MainForm->AViewRep},
-                                    std::pair{Check1, MainForm->ACheckRep}}) {
+    if (TMainForm *main = MainWindow()) {
+        for (auto [item, action] : {std::pair{EditData1, main->AEditRep}, std::pair{ViewData1, main->AViewRep},
+                                    std::pair{Check1, main->ACheckRep}}) {
             if (!action)
                 continue;
             item->setText(action->text());
@@ -138,11 +145,28 @@ void TFormRepList::FormCreate()
     ConnectGuarded(DBGrid1(), &TrDBGrid::DblClick, this, &TFormRepList::RepListDblClick);
 }
 
+// The main window's commands that act on the current register line.
+static QList<QAction *> RegisterActions()
+{
+    TMainForm *main = MainWindow();
+    if (!main)
+        return {};
+    return {main->AEditRep, main->AViewRep, main->ACalcRep, main->ACheckRep, main->AFilter};
+}
+
+static void BindRegisterActions(TDataSource *source)
+{
+    for (QAction *action : RegisterActions())
+        if (auto *dbAction = qobject_cast<TrCustomDBActions *>(action))
+            dbAction->SetDataSource(source);
+}
+
 void TFormRepList::FormActivate()
 {
     TFormMDI::FormActivate();
     if (TMainFormMDI *frame = Frame())
         frame->BindDataSource(DataSource());
+    BindRegisterActions(DataSource());
 }
 
 void TFormRepList::FormDeactivate()
@@ -150,11 +174,13 @@ void TFormRepList::FormDeactivate()
     TFormMDI::FormDeactivate();
     if (TMainFormMDI *frame = Frame(); frame && frame->BoundDataSource() == DataSource())
         frame->BindDataSource(nullptr);
+    BindRegisterActions(nullptr);
 }
 
 void TFormRepList::FormClose()
 {
     TFormRepFind::SetFilterButtonDown(false);
+    DM1->RegisterSearch = TRegisterSearch();
     m_find.reset();
 }
 
@@ -220,8 +246,9 @@ void TFormRepList::DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, c
     const QColor cellBrush = selected ? palette.color(QPalette::Highlight) : palette.color(QPalette::Base);
     if (name == QLatin1String("STATUS_")) {
         painter->fillRect(rect, cellBrush);
-        if (MainForm && MainForm->GridImages().Count() > StatusSignImage) {
-            const QPixmap image = MainForm->GridImages().Pixmap(StatusSignImage);
+        TMainForm *main = MainWindow();
+        if (main && main->GridImages().Count() > StatusSignImage) {
+            const QPixmap image = main->GridImages().Pixmap(StatusSignImage);
             const QSize size = image.deviceIndependentSize().toSize();
             if (rect.width() >= size.width() - 2) {
                 const int x = (rect.left() + rect.right() - size.width() - 2) / 2;

@@ -8,6 +8,7 @@
 #include "app/MainFormMDI.h"
 #include "components/Guard.h"
 #include "components/MessageService.h"
+#include "components/rDBActions.h"
 #include "components/db/DataSet.h"
 #include "components/db/DBUtils.h"
 #include "components/db/Database.h"
@@ -184,7 +185,10 @@ void BindRepDataActions(TDataSource *source)
     TMainFormMDI *frame = TMainFormMDI::Instance();
     if (!frame)
         return;
-    frame->BindDataSource(source);
+    // Only moving about: the work table's rows are made and removed by the server.
+    for (TrDBActions *action : {frame->AFirst, frame->ALast, frame->ARefresh})
+        if (action)
+            action->SetDataSource(source);
 }
 
 void RegisterReportWindows()
@@ -196,7 +200,8 @@ void RegisterReportWindows()
         return result == mrYes ? int(mrYes) : result == QDialog::Accepted ? int(mrOk) : int(mrCancel);
     });
     TDialogOpeners::Register(QStringLiteral("OpenFromRegister"), [](const TDialogRequest &request) {
-        OpenFromRegister(request.DataSet, request.Mode);
+        // The main window's commands name no data set: they act on the register.
+        OpenFromRegister(request.DataSet ? request.DataSet : DM1->ReportList, request.Mode);
         return int(mrOk);
     });
     auto registerOpen = [](TMainFormMDI *) { return DM1 && DM1->ReportList->Active() && !DM1->ReportList->IsEmpty(); };

@@ -5,7 +5,11 @@
 // module as the program opens it. Message boxes are answered from a queue and recorded;
 // exceptions that reach the error handler are recorded instead of shown.
 
+#include "app/MainForm.h"
+#include "catalogue/CatalogueWindows.h"
 #include "components/Guard.h"
+#include "components/Resources.h"
+#include "reports/RepDataCommands.h"
 #include "components/MessageService.h"
 #include "components/db/DBErrors.h"
 #include "components/db/Query.h"
@@ -15,6 +19,8 @@
 #include "TestDatabase.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QDate>
 #include <QStringList>
 #include <QTest>
@@ -27,6 +33,7 @@ class TRepFixture
 public:
     TTestDatabase Db{TTestDatabase::SchemaOnly};
     std::unique_ptr<TDM1> Dm;
+    std::unique_ptr<TMainForm> Main; // only after ShowMainForm()
     int Owner = 0, Branch1 = 0, Branch2 = 0, Jan = 0, Feb = 0, Unit = 0;
     TTestTemplate T;
     int JanEntry = 0; // Branch1, January, filled: row r column c holds 1 + 10 r + c
@@ -60,6 +67,12 @@ public:
     {
         // Windows of the tests close without questions before the module goes.
         TMessageService::SetAnswerer([](const TMessageRequest &) { return QMessageBox::No; });
+        TMessageService::SetDialogAnswerer({});
+        if (Main) {
+            Main->MdiArea()->closeAllSubWindows();
+            QApplication::processEvents();
+            Main.reset();
+        }
         for (QWidget *w : QApplication::topLevelWidgets())
             w->close();
         QApplication::processEvents();
@@ -120,6 +133,33 @@ public:
         Dm->Vesk->SetLockTimeout(1);
         Dm->Vesk->Open();
         Dm->OpenTables();
+    }
+
+    // The program's main window on the module, with this program's windows registered.
+    bool ShowMainForm()
+    {
+        const QString rcc = qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc");
+        try {
+            if (!TResources::Exists(QStringLiteral("RTB_DB"), rkBitmap))
+                TResources::LoadResourceLibrary(rcc);
+            RegisterReportWindows();
+            RegisterCatalogueWindows();
+            Main = std::make_unique<TMainForm>();
+            Main->SetDataModule(Dm.get());
+            Main->resize(1000, 700);
+            Main->show();
+            Main->UpdateActions();
+        } catch (const std::exception &e) {
+            Errors << TTestDatabase::Describe(e);
+            return false;
+        }
+        return QTest::qWaitForWindowExposed(Main.get());
+    }
+
+    // The widget of an MDI child by its object name, or null.
+    QWidget *Child(const QString &name) const
+    {
+        return Main ? Main->ChildByName(name) : nullptr;
     }
 
     // Puts the register on an entry.

@@ -1,0 +1,375 @@
+// The register window in the program's main window: its columns, status colours, sorting by
+// the titles, the search dialog with its filter, description, "(Все)" lists and warning, and
+// the opening of an entry's figures by double click.
+
+#include "RepTestFixture.h"
+
+#include "catalogue/FormRepFind.h"
+#include "catalogue/FormRepList.h"
+#include "components/db/DataSetModel.h"
+#include "components/rDBActions.h"
+#include "components/widgets/DBGrid.h"
+#include "components/widgets/DBLookupCombo.h"
+#include "reports/FormRepData.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QToolButton>
+
+class TestFormRepList : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct TEntries
+    {
+        int Branch2Jan = 0; // errors
+        int Branch1Feb = 0; // checked
+        int Branch2Feb = 0; // no status code
+    };
+
+    static TEntries AddEntries(TRepFixture &f)
+    {
+        TTestData data(f.Db);
+        TEntries e;
+        e.Branch2Jan = data.FilledEntry(f.Branch2, f.T, f.Jan, 5, QStringLiteral("E"));
+        e.Branch1Feb = data.FilledEntry(f.Branch1, f.T, f.Feb, 7, QStringLiteral("1"));
+        e.Branch2Feb = data.Entry(f.Branch2, f.T.RepId, f.Feb, QStringLiteral("0"));
+        f.Db.Exec(QStringLiteral("UPDATE REPORTLIST SET STATUS = NULL WHERE DATAID = ?"), {e.Branch2Feb});
+        f.Dm->ReportList->Refresh();
+        return e;
+    }
+
+    static TFormRepList *OpenRegister(TRepFixture &f)
+    {
+        f.Main->UpdateActions();
+        f.Main->AListRep->trigger();
+        QApplication::processEvents();
+        return qobject_cast<TFormRepList *>(f.Child(QStringLiteral("FormRepList")));
+    }
+
+    static QList<int> Shown(TRepFixture &f)
+    {
+        QList<int> keys;
+        TDataSet *list = f.Dm->ReportList;
+        const TField *key = list->FieldByName(QStringLiteral("DATAID"));
+        list->FetchAll();
+        for (int r = 0; r < list->FetchedCount(); ++r)
+            keys << list->ValueAt(r, key).toInt();
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+
+    static QToolButton *FilterButton(TRepFixture &f)
+    {
+        return f.Main->ToolButton(QStringLiteral("SBFilter"));
+    }
+
+private slots:
+    void columnsAndOpening()
+    {
+        KV_FIXTURE(f);
+        QVERIFY2(f.ShowMainForm(), qPrintable(f.Errors.join('\n')));
+        TFormRepList *w = OpenRegister(f);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Введены данные для отчетов"));
+        QStringList fields;
+        for (int c = 0; c < w->DBGrid1()->model()->columnCount(); ++c)
+            fields << w->DBGrid1()->ColumnField(c)->FieldName();
+        QCOMPARE(fields, (QStringList{"Status_", "STATUS", "StrBranch", "StrReport", "StrPeriod"}));
+        QCOMPARE(w->DBGrid1()->columnWidth(3), w->DBGrid1()->CharsWidth(40));
+        // A second request brings the same window up.
+        f.Main->AListRep->trigger();
+        QCOMPARE(f.Main->Children().size(), 1);
+        // Double click opens the entry's figures for editing.
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        f.Main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->parentWidget()));
+        f.Main->UpdateActions();
+        QVERIFY(w->EditData1->isEnabled());
+        emit w->DBGrid1()->DblClick();
+        QApplication::processEvents();
+        TFormRepData *data = TFormRepData::Instance();
+        QVERIFY2(data, qPrintable(f.Errors.join('\n')));
+        QCOMPARE(data->Mode, quint8(TFormRepData::ModeEdit));
+        QCOMPARE(data->DataID.toInt(), f.JanEntry);
+        QVERIFY(f.Errors.isEmpty());
+    }
+
+    void statusColours_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("checked") << "1" << QColor(Qt::green);
+        QTest::newRow("errors") << "E" << QColor(Qt::red);
+        QTest::newRow("new") << "N" << QColor(Qt::yellow);
+        QTest::newRow("changed") << "U" << QColor(Qt::yellow);
+        QTest::newRow("unknown code") << "X" << QColor(Qt::yellow);
+        QTest::newRow("empty keeps the grid's background") << "" << QColor();
+    }
+
+    void statusColours()
+    {
+        QFETCH(QString, code);
+        QFETCH(QColor, colour);
+        QCOMPARE(TFormRepList::StatusColor(code), colour);
+    }
+
+    void statusCellIsAnOvalWithColouredCorners()
+    {
+        KV_FIXTURE(f);
+        const TEntries e = AddEntries(f);
+        QVERIFY(f.ShowMainForm());
+        TFormRepList *w = OpenRegister(f);
+        QVERIFY(w);
+        TrDBGrid *grid = w->DBGrid1();
+        const int column = grid->FieldColumn(QStringLiteral("STATUS"));
+        auto rowOf = [&](int dataId) {
+            TDataSet *list = f.Dm->ReportList;
+            const TField *key = list->FieldByName(QStringLiteral("DATAID"));
+            for (int r = 0; r < list->FetchedCount(); ++r)
+                if (list->ValueAt(r, key).toInt() == dataId)
+                    return r;
+            return -1;
+        };
+        // A row that is not the current one, so the cell is drawn on the normal background.
+        w->parentWidget()->resize(900, 400);
+        QApplication::processEvents();
+        grid->setCurrentIndex(grid->model()->index(rowOf(f.JanEntry), 0));
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QRect cell = grid->visualRect(grid->model()->index(rowOf(e.Branch2Jan), column));
+        const qreal dpr = shot.devicePixelRatio();
+        auto pixel = [&](int x, int y) { return QColor(shot.pixel(int(x * dpr), int(y * dpr))); };
+        QCOMPARE(pixel(cell.left() + 1, cell.top() + 1), QColor(Qt::red));
+        QCOMPARE(pixel(cell.right() - 1, cell.bottom() - 1), QColor(Qt::red));
+        const QColor base = grid->palette().color(QPalette::Base);
+        QCOMPARE(pixel(cell.left() + 4, cell.center().y()), base); // inside the oval, left of the text
+        // An empty code: only the oval and the text on the normal background.
+        const QRect empty = grid->visualRect(grid->model()->index(rowOf(e.Branch2Feb), column));
+        QCOMPARE(pixel(empty.left() + 1, empty.top() + 1), base);
+        QCOMPARE(grid->model()->index(rowOf(e.Branch2Jan), column).data().toString(), QStringLiteral("Ошибки"));
+    }
+
+    void titlesSort_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("Вышестоящая/Филиал") << "StrBranch" << "BRANCH;REPORT;PERIOD";
+        QTest::newRow("Отчет") << "StrReport" << "REPORT;BRANCH;PERIOD";
+        QTest::newRow("Период") << "StrPeriod" << "PERIOD;BRANCH;REPORT";
+        QTest::newRow("Статус is not a button") << "STATUS" << "BRANCH;REPORT;PERIOD";
+    }
+
+    void titlesSort()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, order);
+        KV_FIXTURE(f);
+        AddEntries(f);
+        QVERIFY(f.ShowMainForm());
+        TFormRepList *w = OpenRegister(f);
+        QVERIFY(w);
+        TrDBGrid *grid = w->DBGrid1();
+        QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), grid->FieldColumn(QStringLiteral("StrBranch")));
+        emit grid->horizontalHeader()->sectionClicked(grid->FieldColumn(field));
+        QCOMPARE(f.Dm->ReportList->IndexFieldNames(), order);
+        const QString marked = order.startsWith(QLatin1String("PERIOD")) ? QStringLiteral("StrPeriod")
+            : order.startsWith(QLatin1String("REPORT"))                 ? QStringLiteral("StrReport")
+                                                                        : QStringLiteral("StrBranch");
+        QVERIFY(grid->horizontalHeader()->isSortIndicatorShown());
+        QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), grid->FieldColumn(marked));
+        if (order.startsWith(QLatin1String("PERIOD"))) {
+            // Period first: both January entries come before the February ones.
+            TDataSet *list = f.Dm->ReportList;
+            const TField *period = list->FieldByName(QStringLiteral("PERIOD"));
+            QList<int> periods;
+            for (int r = 0; r < list->FetchedCount(); ++r)
+                periods << list->ValueAt(r, period).toInt();
+            QVERIFY(std::is_sorted(periods.begin(), periods.end()));
+        }
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<bool>("branch");
+        QTest::addColumn<bool>("report");
+        QTest::addColumn<bool>("period");
+        QTest::addColumn<bool>("unchecked");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("filterDown");
+
+        QTest::newRow("nothing chosen: whole register, no suffix, button released")
+            << false << false << false << false << 4 << QString() << false;
+        // An entry without a status code is not "not 1": comparisons with an empty value fail.
+        QTest::newRow("only unchecked") << false << false << false << true << 2 << " НЕпроверенные" << true;
+        QTest::newRow("branch and period") << true << false << true << false << 1 << "BRANCH,PERIOD" << true;
+        QTest::newRow("template") << false << true << false << false << 4 << "REPORT" << true;
+    }
+
+    void search()
+    {
+        QFETCH(bool, branch);
+        QFETCH(bool, report);
+        QFETCH(bool, period);
+        QFETCH(bool, unchecked);
+        QFETCH(int, shown);
+        QFETCH(QString, suffix);
+        QFETCH(bool, filterDown);
+
+        KV_FIXTURE(f);
+        AddEntries(f);
+        QVERIFY(f.ShowMainForm());
+        TFormRepList *w = OpenRegister(f);
+        QVERIFY(w);
+        QString expectedSuffix = suffix;
+        TMessageService::SetDialogAnswerer([&](QDialog &dialog) {
+            auto *find = qobject_cast<TFormRepFind *>(&dialog);
+            if (!find)
+                return int(QDialog::Rejected);
+            // The dialog shows SBFilter pressed while it is open.
+            if (!FilterButton(f)->isChecked())
+                f.Errors << QStringLiteral("SBFilter not down while the dialog is open");
+            find->Branch->SetKeyValue(branch ? QVariant(f.Branch1) : QVariant());
+            find->Report->SetKeyValue(report ? QVariant(f.T.RepId) : QVariant());
+            find->Period->SetKeyValue(period ? QVariant(f.Jan) : QVariant());
+            find->CheckBox1->setChecked(unchecked);
+            expectedSuffix.replace(QStringLiteral("BRANCH"), find->Branch->DisplayValue());
+            expectedSuffix.replace(QStringLiteral("REPORT"), find->Report->DisplayValue());
+            expectedSuffix.replace(QStringLiteral("PERIOD"), find->Period->DisplayValue());
+            find->BBFind->click();
+            return find->result();
+        });
+        f.Main->UpdateActions();
+        f.Main->AFilter->trigger();
+        QApplication::processEvents();
+        QCOMPARE(Shown(f).size(), shown);
+        const QString base = QStringLiteral("Введены данные для отчетов");
+        QCOMPARE(w->windowTitle(), expectedSuffix.isEmpty() ? base : base + QStringLiteral(" - ") + expectedSuffix);
+        QCOMPARE(FilterButton(f)->isChecked(), filterDown);
+        QCOMPARE(f.Dm->RegisterSearch.Active, filterDown);
+        QVERIFY(f.Errors.isEmpty());
+        // The template filter the dialog set is gone again.
+        QCOMPARE(f.Dm->Report->Filter(), QString());
+    }
+
+    void searchDialogLists()
+    {
+        KV_FIXTURE(f);
+        AddEntries(f);
+        // A consolidating template is not offered.
+        TTemplateSpec parent;
+        parent.Code = QStringLiteral("СВ");
+        parent.Name = QStringLiteral("Свод");
+        parent.Parent = true;
+        KV_DB(TTestData(f.Db).Template(parent));
+        f.Dm->Report->Refresh();
+        QVERIFY(f.ShowMainForm());
+        TFormRepList *w = OpenRegister(f);
+        QVERIFY(w);
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        int round = 0;
+        TMessageService::SetDialogAnswerer([&](QDialog &dialog) {
+            auto *find = qobject_cast<TFormRepFind *>(&dialog);
+            ++round;
+            if (round == 1) {
+                // Unfiltered register: the lists start from the current line and the working period.
+                if (find->Branch->KeyValue().toInt() != f.Branch1 || find->Report->KeyValue().toInt() != f.T.RepId
+                    || find->Period->KeyValue().toInt() != f.Feb)
+                    f.Errors << QStringLiteral("lists not preset from the current line");
+                QStringList reports;
+                for (int i = 0; i < find->Report->count(); ++i)
+                    reports << find->Report->itemText(i);
+                if (reports.first() != QStringLiteral("(Все)") || reports.size() != 2)
+                    f.Errors << QStringLiteral("templates offered: ") + reports.join(QStringLiteral("; "));
+                // The clear buttons and the Delete key empty their lists.
+                find->NullBranch->click();
+                find->show();
+                if (!QTest::qWaitForWindowExposed(find))
+                    f.Errors << QStringLiteral("dialog not shown");
+                find->Report->setFocus();
+                QTest::keyClick(find->Report, Qt::Key_Delete);
+                if (!find->Branch->IsEmpty() || !find->Report->IsEmpty() || find->Branch->currentText() != QStringLiteral("(Все)"))
+                    f.Errors << QStringLiteral("clearing did not empty the lists: %1 %2 %3")
+                                    .arg(find->Branch->IsEmpty()).arg(find->Report->IsEmpty()).arg(find->Branch->currentText());
+                find->BBFind->click(); // the period alone: February
+            } else {
+                // After a search the lists keep the last choices.
+                if (!find->Branch->IsEmpty() || find->Period->KeyValue().toInt() != f.Feb)
+                    f.Errors << QStringLiteral("last choices not kept");
+                find->BitBtn1->click(); // close without change
+            }
+            return find->result();
+        });
+        f.Main->AFilter->trigger();
+        QApplication::processEvents();
+        QCOMPARE(Shown(f).size(), 2);
+        f.Main->AFilter->trigger();
+        QApplication::processEvents();
+        QCOMPARE(Shown(f).size(), 2);
+        QVERIFY(FilterButton(f)->isChecked());
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+    }
+
+    void searchThatFindsNothingWarns()
+    {
+        KV_FIXTURE(f);
+        AddEntries(f);
+        QVERIFY(f.ShowMainForm());
+        TFormRepList *w = OpenRegister(f);
+        QVERIFY(w);
+        bool stayedOpen = false;
+        TMessageService::SetDialogAnswerer([&](QDialog &dialog) {
+            auto *find = qobject_cast<TFormRepFind *>(&dialog);
+            find->Branch->SetKeyValue(f.Branch1);
+            find->Report->SetKeyValue(QVariant());
+            find->Period->SetKeyValue(f.Feb);
+            find->CheckBox1->setChecked(true); // Branch1's February entry is checked
+            find->BBFind->click();
+            stayedOpen = find->result() == 0; // not closed
+            find->BitBtn2->click(); // "Отменить"
+            return find->result();
+        });
+        f.Main->AFilter->trigger();
+        QApplication::processEvents();
+        QCOMPARE(f.Messages.size(), 1);
+        QCOMPARE(f.Messages.first().Text, QStringLiteral("Отчетов, отвечающих заданным условиям, не найдено."));
+        QCOMPARE(f.Messages.first().Icon, QMessageBox::Warning);
+        QCOMPARE(f.Messages.first().Caption, QStringLiteral("Выбор отчетов"));
+        QVERIFY(stayedOpen);
+        QCOMPARE(Shown(f).size(), 4); // back on the base filter
+        QVERIFY(!FilterButton(f)->isChecked());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Введены данные для отчетов"));
+    }
+
+    void closingReleasesTheSearch()
+    {
+        KV_FIXTURE(f);
+        AddEntries(f);
+        QVERIFY(f.ShowMainForm());
+        TFormRepList *w = OpenRegister(f);
+        QVERIFY(w);
+        TMessageService::SetDialogAnswerer([&](QDialog &dialog) {
+            auto *find = qobject_cast<TFormRepFind *>(&dialog);
+            find->Branch->SetKeyValue(f.Branch2);
+            find->Report->SetKeyValue(QVariant());
+            find->Period->SetKeyValue(QVariant());
+            find->BBFind->click();
+            return find->result();
+        });
+        f.Main->AFilter->trigger();
+        QApplication::processEvents();
+        QCOMPARE(Shown(f).size(), 2);
+        QVERIFY(FilterButton(f)->isChecked());
+        w->parentWidget()->close();
+        QApplication::processEvents();
+        QVERIFY(!FilterButton(f)->isChecked());
+        w = OpenRegister(f);
+        QVERIFY(w);
+        QCOMPARE(Shown(f).size(), 4);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Введены данные для отчетов"));
+    }
+};
+
+QTEST_MAIN(TestFormRepList)
+#include "tst_formreplist.moc"
