@@ -425,6 +425,9 @@ void TErrorHandler::ShowErrorForm()
 void TErrorHandler::HandleException(QObject *sender, const std::exception &error)
 {
     Q_UNUSED(sender);
+    // A silent refusal (a before-handler called Abort()) has already said all it means to.
+    if (dynamic_cast<const EAbort *>(&error))
+        return;
     try {
         m_caption = TMessageService::ApplicationTitle();
         PrepareTexts(error);

@@ -30,6 +30,12 @@ void HandleCurrentException(QObject *sender) noexcept
 {
     std::exception_ptr error = std::current_exception();
     try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const EAbort &) {
+            return; // a silent refusal is not an error to report
+        } catch (...) {
+        }
         if (g_sink) {
             g_sink(sender, error);
             return;

@@ -685,6 +685,11 @@ void TestErrorHandler::guardHandsToHandler()
     KV_GUARD(nullptr, throw std::runtime_error("inline"));
     QCOMPARE(m_shown, 2);
     QVERIFY(m_shownMessage.startsWith(QStringLiteral("inline")));
+
+    // A silent refusal shows nothing, through the guard or handed to the handler directly.
+    KV_GUARD(nullptr, Abort());
+    h.HandleException(nullptr, EAbort());
+    QCOMPARE(m_shown, 2);
 }
 
 void TestErrorHandler::notifyIsLastResort()
