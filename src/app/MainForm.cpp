@@ -12,6 +12,8 @@
 #include "components/MessageService.h"
 #include "components/Registry.h"
 #include "components/Resources.h"
+#include "components/rDBActions.h"
+#include "components/db/DataSource.h"
 #include "components/rDLLloader.h"
 #include "model/DM1.h"
 #include "model/DialogOpeners.h"
@@ -89,14 +91,30 @@ void TMainForm::CreateReportActions()
         addAction(action);
         return action;
     };
+    // The figures commands act on the current register entry: enabled while the register window
+    // has bound them to its open, non-empty register and the command's window exists.
+    auto makeDB = [this](const QString &name, const QString &caption, const QString &hint, const QString &window) {
+        auto *action = new TrDBActions(tbaCustom, this);
+        action->setObjectName(name);
+        action->setText(caption);
+        action->SetHint(hint);
+        action->SetNegative(DBOptions({tboEmpty}));
+        action->ActiveChanged = [window](TrCustomDBActions *, TDataLink *, bool &enabled) {
+            enabled = enabled && (TChildWindows::IsRegistered(window) || TDialogOpeners::IsRegistered(window));
+        };
+        addAction(action);
+        return action;
+    };
     ASetupRep = make(QStringLiteral("ASetupRep"), QStringLiteral("&Отчеты"), QStringLiteral("Настройка отчетов"));
     AListRep = make(QStringLiteral("AListRep"), QStringLiteral("&Список"), QStringLiteral("Список отчетов"));
-    AEditRep = make(QStringLiteral("AEditRep"), QStringLiteral("&Изменить данные..."), QStringLiteral("Изменить данные"));
-    AViewRep = make(QStringLiteral("AViewRep"), QStringLiteral("&Просмотреть данные..."),
-                    QStringLiteral("Просмотреть данные"));
-    ACalcRep = make(QStringLiteral("ACalcRep"), QStringLiteral("Р&ассчитать данные..."),
-                    QStringLiteral("Рассчитать данные"));
-    ACheckRep = make(QStringLiteral("ACheckRep"), QStringLiteral("Про&верить"), QStringLiteral("Проверить данные"));
+    AEditRep = makeDB(QStringLiteral("AEditRep"), QStringLiteral("&Изменить данные..."), QStringLiteral("Изменить данные"),
+                      QStringLiteral("OpenFromRegister"));
+    AViewRep = makeDB(QStringLiteral("AViewRep"), QStringLiteral("&Просмотреть данные..."),
+                      QStringLiteral("Просмотреть данные"), QStringLiteral("OpenFromRegister"));
+    ACalcRep = makeDB(QStringLiteral("ACalcRep"), QStringLiteral("Р&ассчитать данные..."),
+                      QStringLiteral("Рассчитать данные"), QStringLiteral("CalcRep"));
+    ACheckRep = makeDB(QStringLiteral("ACheckRep"), QStringLiteral("Про&верить"), QStringLiteral("Проверить данные"),
+                       QStringLiteral("CheckRep"));
     ASaveRep = make(QStringLiteral("ASaveRep"), QStringLiteral("Со&хранить"), QStringLiteral("Сохранить данные"));
     APrintRep = make(QStringLiteral("APrintRep"), QStringLiteral("&Напечатать..."), QStringLiteral("Напечатать отчет"));
     AExport = make(QStringLiteral("AExport"), QStringLiteral("Экспорт"), QStringLiteral("Экспорт"));
@@ -104,25 +122,23 @@ void TMainForm::CreateReportActions()
     Summary1 = make(QStringLiteral("Summary1"), QStringLiteral("С&водные отчеты..."), QString());
     RowDetail1 = make(QStringLiteral("RowDetail1"), QStringLiteral("&Расшифровки строк..."), QString());
     ClearBuf1 = make(QStringLiteral("ClearBuf1"), QStringLiteral("О&чистка буфера..."), QString());
-    for (QAction *a : {ASetupRep, AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, APrintRep})
+    for (QAction *a : std::initializer_list<QAction *>{ASetupRep, AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, APrintRep})
         a->setProperty("kvCategory", QStringLiteral("Report"));
     for (QAction *a : {AExport, AImport})
         a->setProperty("kvCategory", QStringLiteral("ExportImport"));
-    for (QAction *a : {AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, APrintRep, ClearBuf1})
+    for (QAction *a : {AListRep, ASaveRep, APrintRep, ClearBuf1})
         a->setEnabled(false);
 
     ConnectGuarded(ASetupRep, &QAction::triggered, this, &TMainForm::ASetupRepExecute);
     ConnectGuarded(AListRep, &QAction::triggered, this, &TMainForm::AListRepExecute);
-    ConnectGuarded(AEditRep, &QAction::triggered, this, [this] {
+    auto openFromRegister = [this](int mode) {
         TDialogRequest request;
-        request.Mode = 1;
+        request.DataSet = AEditRep->DataSource() ? AEditRep->DataSource()->DataSet() : nullptr;
+        request.Mode = mode;
         TDialogOpeners::Open(QStringLiteral("OpenFromRegister"), request);
-    });
-    ConnectGuarded(AViewRep, &QAction::triggered, this, [this] {
-        TDialogRequest request;
-        request.Mode = 2;
-        TDialogOpeners::Open(QStringLiteral("OpenFromRegister"), request);
-    });
+    };
+    ConnectGuarded(AEditRep, &QAction::triggered, this, [openFromRegister] { openFromRegister(1); });
+    ConnectGuarded(AViewRep, &QAction::triggered, this, [openFromRegister] { openFromRegister(2); });
     ConnectGuarded(ACalcRep, &QAction::triggered, this, [this] { TChildWindows::Run(QStringLiteral("CalcRep"), this); });
     ConnectGuarded(ACheckRep, &QAction::triggered, this,
                    [this] { TChildWindows::Run(QStringLiteral("CheckRep"), this); });
@@ -197,7 +213,7 @@ void TMainForm::FormCreate()
     SetActionImage(APrintRep, FirstPrintImage());
     const int base = MainImages().AddStrip(QStringLiteral("RTB_REP"));
     int i = 0;
-    for (QAction *a : {ASetupRep, AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep})
+    for (QAction *a : std::initializer_list<QAction *>{ASetupRep, AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep})
         SetActionImage(a, base + i++);
 }
 
@@ -290,6 +306,14 @@ void TMainForm::SetPrinterCheck(std::function<bool()> check)
     PrinterCheck() = std::move(check);
 }
 
+void TMainForm::BindReportActions(TDataSource *source)
+{
+    for (TrDBActions *a : {AEditRep, AViewRep, ACalcRep, ACheckRep}) {
+        a->SetDataSource(source);
+        a->UpdateTarget();
+    }
+}
+
 bool TMainForm::FilterButtonDown() const
 {
     QToolButton *button = ToolButton(QStringLiteral("SBFilter"));
@@ -337,18 +361,6 @@ void TMainForm::UpdateActions()
                          printer && active
                              && active->objectName().compare(QStringLiteral("FormRepData"), Qt::CaseInsensitive) == 0
                              && TChildWindows::CanRun(QStringLiteral("PrintRep"), this));
-    // The register window binds these to its data source while it is active; until then the
-    // figures commands have no entry to work on.
-    const bool registerActive =
-        active && active->objectName().compare(QStringLiteral("FormRepList"), Qt::CaseInsensitive) == 0;
-    EnableWhenRegistered(AEditRep, QStringLiteral("FormRepList"),
-                         registerActive && TDialogOpeners::IsRegistered(QStringLiteral("OpenFromRegister")));
-    EnableWhenRegistered(AViewRep, QStringLiteral("FormRepList"),
-                         registerActive && TDialogOpeners::IsRegistered(QStringLiteral("OpenFromRegister")));
-    EnableWhenRegistered(ACalcRep, QStringLiteral("CalcRep"),
-                         registerActive && TChildWindows::CanRun(QStringLiteral("CalcRep"), this));
-    EnableWhenRegistered(ACheckRep, QStringLiteral("CheckRep"),
-                         registerActive && TChildWindows::CanRun(QStringLiteral("CheckRep"), this));
 }
 
 // --- commands ------------------------------------------------------------------------------

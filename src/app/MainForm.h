@@ -46,15 +46,20 @@ public:
     TImageList &GridImages() { return m_gridImages; }
     TLauncher *Launcher1() const { return m_launcher.get(); }
     TrDLLloader *rDLLloader1() const { return m_loader.get(); }
+    // The register window binds the figures commands (edit, view, calculate, check) to its
+    // data source while it is active, and unbinds them (none) when it is deactivated. They are
+    // enabled while that register is open and not empty.
+    void BindReportActions(TDataSource *source);
+
     // The frame's SBFilter button: down while the register is filtered by a search.
     bool FilterButtonDown() const;
 
     QAction *ASetupRep = nullptr;
     QAction *AListRep = nullptr;
-    QAction *AEditRep = nullptr;
-    QAction *AViewRep = nullptr;
-    QAction *ACalcRep = nullptr;
-    QAction *ACheckRep = nullptr;
+    TrDBActions *AEditRep = nullptr;
+    TrDBActions *AViewRep = nullptr;
+    TrDBActions *ACalcRep = nullptr;
+    TrDBActions *ACheckRep = nullptr;
     QAction *ASaveRep = nullptr;
     QAction *APrintRep = nullptr;
     QAction *AExport = nullptr;

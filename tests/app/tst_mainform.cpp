@@ -15,7 +15,10 @@
 #include "components/rFormErrorMes.h"
 #include "components/rLabel.h"
 #include "components/db/AliasFile.h"
+#include "components/db/DataSource.h"
+#include "components/rDBActions.h"
 #include "model/DM1.h"
+#include "model/DialogOpeners.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -209,6 +212,29 @@ void tst_MainForm::startsOnWorkingDatabase()
     QVERIFY(MainForm->Report1->menuAction()->isEnabled());
     QVERIFY(MainForm->ADict->isEnabled());
     QVERIFY(DM1->ReportList->Active());
+
+    // The register window binds the figures commands to its register; with the data window's
+    // opener registered, editing opens the current entry in edit mode.
+    QVERIFY(!MainForm->AEditRep->isEnabled());
+    QList<TDialogRequest> requests;
+    TDialogOpeners::Register(QStringLiteral("OpenFromRegister"), [&](const TDialogRequest &r) {
+        requests.append(r);
+        return int(mrOk);
+    });
+    TDataSource registerSource(DM1->ReportList);
+    MainForm->BindReportActions(&registerSource);
+    QVERIFY(!DM1->ReportList->IsEmpty()); // the demo register has entries
+    QVERIFY(MainForm->AEditRep->isEnabled());
+    QVERIFY(!MainForm->ACalcRep->isEnabled()); // no calculation registered
+    MainForm->AEditRep->trigger();
+    MainForm->AViewRep->trigger();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(0).Mode, 1);
+    QCOMPARE(requests.at(1).Mode, 2);
+    QCOMPARE(requests.at(0).DataSet, static_cast<TDataSet *>(DM1->ReportList));
+    MainForm->BindReportActions(nullptr);
+    QVERIFY(!MainForm->AEditRep->isEnabled());
+    TDialogOpeners::Unregister(QStringLiteral("OpenFromRegister"));
 }
 
 void tst_MainForm::workPeriodGoneShowsLatestPeriod()
@@ -267,7 +293,7 @@ void tst_MainForm::menusAndToolButtons()
     QCOMPARE(TMainFormMDI::ActionImageIndex(MainForm->APrintRep), MainForm->FirstPrintImage());
     const int base = MainForm->NextImageIndex();
     int i = 0;
-    for (QAction *a : {MainForm->ASetupRep, MainForm->AListRep, MainForm->AEditRep, MainForm->AViewRep,
+    for (QAction *a : std::initializer_list<QAction *>{MainForm->ASetupRep, MainForm->AListRep, MainForm->AEditRep, MainForm->AViewRep,
                        MainForm->ACalcRep, MainForm->ACheckRep, MainForm->ASaveRep})
         QCOMPARE(TMainFormMDI::ActionImageIndex(a), base + i++);
     QCOMPARE(MainForm->GridImages().Size(), QSize(12, 12));
