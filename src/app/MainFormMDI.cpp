@@ -680,12 +680,17 @@ void TMainFormMDI::ChildActivated(QMdiSubWindow *window)
 
 QMdiSubWindow *TMainFormMDI::AddChild(QWidget *window)
 {
+    // A window that was given a size keeps it as its client area.
+    const bool sized = window->testAttribute(Qt::WA_Resized);
+    const QSize wanted = window->size();
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setObjectName(window->objectName() + QStringLiteral("_Frame"));
     sub->setWindowIcon(window->windowIcon());
     window->show();
     sub->show();
+    if (sized)
+        sub->resize(wanted + (sub->size() - window->size()));
     m_mdiArea->setActiveSubWindow(sub);
     return sub;
 }
