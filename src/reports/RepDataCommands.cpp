@@ -41,6 +41,7 @@ void ShowInFrame(QWidget *window)
         frame->AddChild(window);
         return;
     }
+    window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 }
 } // namespace

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QDate>
 #include <QStringList>
 #include <QTest>
@@ -44,6 +45,16 @@ public:
 
     TRepFixture()
     {
+        // The program's glyphs and icons, as the program registers them at start-up.
+        static const bool resources = [] {
+            try {
+                TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+                return true;
+            } catch (const std::exception &) {
+                return false;
+            }
+        }();
+        Q_UNUSED(resources);
         TMessageService::SetAnswerer([this](const TMessageRequest &request) {
             Messages << request;
             if (Answers.empty())
@@ -77,8 +88,12 @@ public:
             w->close();
         QApplication::processEvents();
         // A window a failed test left behind must not outlive the module it works on.
+        QList<QPointer<QWidget>> left;
         for (QWidget *w : QApplication::topLevelWidgets())
-            delete w;
+            if (!w->parentWidget())
+                left << w;
+        for (const QPointer<QWidget> &w : left)
+            delete w.data();
         Dm.reset();
         SetExceptionSink({});
     }
