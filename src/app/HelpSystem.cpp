@@ -36,8 +36,11 @@ void Open(const QString &helpFile, const QString &page, const QString &fragment 
 QString HelpPage(const QString &helpFile, int context)
 {
     const QDir folder(HelpFolder(helpFile));
-    if (context > 0) {
-        const QString page = folder.filePath(QStringLiteral("%1.html").arg(context));
+    // A control's context shares the page of its window's context (10203 -> 10200).
+    for (const int number : {context, context / 100 * 100}) {
+        if (number <= 0)
+            continue;
+        const QString page = folder.filePath(QStringLiteral("%1.html").arg(number));
         if (QFileInfo::exists(page))
             return page;
     }

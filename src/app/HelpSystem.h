@@ -6,8 +6,8 @@
 
 #include <QString>
 
-// The page of a help file for a context number (index.html when the context has no page of its
-// own); empty when the help file is not installed.
+// The page of a help file for a context number: its own page, else that of its hundred (the
+// window's), else index.html; empty when the help file is not installed.
 QString HelpPage(const QString &helpFile, int context);
 void ShowHelpContext(const QString &helpFile, int context);
 void ShowHelpContents(const QString &helpFile);

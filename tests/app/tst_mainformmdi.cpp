@@ -3,6 +3,7 @@
 
 #include "app/AppSettings.h"
 #include "app/BandGripStyle.h"
+#include "app/HelpSystem.h"
 #include "app/MainFormMDI.h"
 #include "app/SystemUser.h"
 #include "components/Guard.h"
@@ -50,6 +51,8 @@ private slots:
     void settingsExport();
     void settingsImportAfterKeepingExisting();
     void settingsDeletion();
+    void helpPages_data();
+    void helpPages();
 
 private:
     QTemporaryDir m_dir;
@@ -460,6 +463,31 @@ void tst_MainFormMDI::settingsDeletion()
     m_answer = QMessageBox::Yes;
     frame.RegDel1->trigger();
     QVERIFY(!TRegistry().KeyExists(AppSettings::SettingsKey()));
+}
+
+void tst_MainFormMDI::helpPages_data()
+{
+    QTest::addColumn<QString>("helpFile");
+    QTest::addColumn<int>("context");
+    QTest::addColumn<QString>("page");
+
+    QTest::newRow("a window's own page") << "KVCOMP.HLP" << 10200 << "kvcomp/10200.html";
+    QTest::newRow("a control shares its window's page") << "KVCOMP.HLP" << 10203 << "kvcomp/10200.html";
+    QTest::newRow("the properties window") << "KVCommon.hlp" << 30200 << "kvcommon/30200.html";
+    QTest::newRow("a context without a page gives the contents") << "kestrum.hlp" << 99999 << "kestrum/index.html";
+    QTest::newRow("the contents") << "kestrum.hlp" << 0 << "kestrum/index.html";
+    QTest::newRow("a help file that is not installed") << "other.hlp" << 1 << "";
+}
+
+void tst_MainFormMDI::helpPages()
+{
+    QFETCH(QString, helpFile);
+    QFETCH(int, context);
+    QFETCH(QString, page);
+
+    const QString root = qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/help");
+    qputenv("KV_HELP_DIR", root.toUtf8());
+    QCOMPARE(HelpPage(helpFile, context), page.isEmpty() ? QString() : root + QLatin1Char('/') + page);
 }
 
 QTEST_MAIN(tst_MainFormMDI)
