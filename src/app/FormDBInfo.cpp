@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QProcessEnvironment>
+#include <QShortcut>
 #include <QStyle>
 
 TFormDBInfo::TFormDBInfo(TDatabase *database, QWidget *parent)
@@ -38,6 +39,8 @@ TFormDBInfo::TFormDBInfo(TDatabase *database, QWidget *parent)
     // OK is both the default and the cancel button.
     ConnectGuarded(ui->OKBtn, &QPushButton::clicked, this, [this] { accept(); });
     ConnectGuarded(ui->HelpBtn, &QPushButton::clicked, this, [this] { ShowWindowHelp(this); });
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    ConnectGuarded(help, &QShortcut::activated, this, [this] { ShowWindowHelp(this); });
     ConnectGuarded(ui->DBUpdate, &QToolButton::clicked, this, &TFormDBInfo::DBUpdateClick);
 
     if (m_database && m_database->Connected()) {

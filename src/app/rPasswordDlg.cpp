@@ -10,6 +10,7 @@
 #include "components/Resources.h"
 
 #include <QEvent>
+#include <QShortcut>
 #include <QFocusEvent>
 
 TrPasswordDlg::TrPasswordDlg(TrDBConnect *owner, QWidget *parent)
@@ -42,6 +43,8 @@ TrPasswordDlg::TrPasswordDlg(TrDBConnect *owner, QWidget *parent)
     ConnectGuarded(ui->OKBtn, &QPushButton::clicked, this, &TrPasswordDlg::OKBtnClick);
     ConnectGuarded(ui->CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
     ConnectGuarded(ui->HelpBtn, &QPushButton::clicked, this, [this] { ShowWindowHelp(this); });
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    ConnectGuarded(help, &QShortcut::activated, this, [this] { ShowWindowHelp(this); });
 
     FormCreate();
 }
