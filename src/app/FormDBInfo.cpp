@@ -11,6 +11,7 @@
 #include "components/Resources.h"
 #include "components/db/AliasFile.h"
 #include "components/db/Database.h"
+#include "model/DbSchema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,6 +55,7 @@ TFormDBInfo::TFormDBInfo(TDatabase *database, QWidget *parent)
         Refresh();
     }
     ui->DBUpdate->setEnabled(m_database && m_database->Connected());
+    adjustSize();
 }
 
 TFormDBInfo::~TFormDBInfo() = default;
@@ -115,6 +117,19 @@ void TFormDBInfo::DBUpdateClick()
     if (TMessageService::ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString script = dialog.selectedFiles().first();
+
+    // The embedded engine opens a local database file for one process only: the console tool
+    // cannot update it while this program holds it open. Say so instead of running a tool that
+    // can only fail.
+    if (TDbSchema::IsLocalPath(m_database->ServerName())) {
+        TMessageService::ShowMessageBox(
+            QStringLiteral("Локальная база данных открыта программой, и консольная программа не может ее "
+                           "обновить.\nЗакройте программу и выполните:\n%1 %2")
+                .arg(ConsoleProgram(),
+                     ConsoleParameters(script, ui->DBName->text(), m_database->ParamValue(QStringLiteral("USER NAME")))),
+            QMessageBox::Warning, QMessageBox::Ok, QMessageBox::NoButton, QString(), this);
+        return;
+    }
 
     m_launcher->ProgramName = ConsoleProgram();
     m_launcher->Parameters =

@@ -30,6 +30,7 @@ private slots:
     void unknownVersionWhenUnreadable();
     void consoleCommandLineHasNoPassword();
     void updateRunsConsoleOnServerDatabase();
+    void updateOfLocalDatabaseExplains();
 
 private:
     QTemporaryDir m_dir;
@@ -166,6 +167,44 @@ void tst_FormDBInfo::updateRunsConsoleOnServerDatabase()
     QVERIFY(window.Launcher()->Environment.contains(QStringLiteral("ISC_PASSWORD=") + password));
     QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
     QCOMPARE(window.DBVer()->text(), QStringLiteral("1.1.15, переход на след. версию [2 команд(ы)]"));
+    vesk.Close();
+}
+
+void tst_FormDBInfo::updateOfLocalDatabaseExplains()
+{
+    TTestDatabase db;
+    QVERIFY2(db.IsValid(), qPrintable(db.ErrorText()));
+    db.Attachment()->detach();
+    TAliasInfo alias;
+    alias.Name = QStringLiteral("Local");
+    alias.ServerName = db.Path();
+    alias.UserName = QStringLiteral("SYSDBA");
+    RegisterAlias(alias);
+    TDatabase vesk(QStringLiteral("Vesk"));
+    vesk.SetAliasName(alias.Name);
+    vesk.Open();
+    TFormDBInfo window(&vesk);
+
+    QList<TMessageRequest> messages;
+    TMessageService::SetAnswerer([&](const TMessageRequest &r) {
+        messages.append(r);
+        return QMessageBox::Ok;
+    });
+    TMessageService::SetDialogAnswerer([&](QDialog &d) {
+        auto *files = qobject_cast<QFileDialog *>(&d);
+        if (!files)
+            return int(QDialog::Rejected);
+        files->selectFile(db.Path());
+        QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+        return files->result();
+    });
+    window.DBUpdate()->click();
+    TMessageService::SetAnswerer({});
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().Text.startsWith(QStringLiteral("Локальная база данных открыта программой")));
+    QVERIFY(messages.first().Text.contains(QStringLiteral("-alias \"Local\"")));
+    QVERIFY(window.Launcher()->ProgramName.isEmpty()); // nothing was started
+    QVERIFY(vesk.Connected());
     vesk.Close();
 }
 
