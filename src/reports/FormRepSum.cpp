@@ -1,0 +1,209 @@
+#include "reports/FormRepSum.h"
+
+#include "ui_FormRepSum.h"
+
+#include "reports/FormRepData.h"
+#include "reports/RepDataCommands.h"
+
+#include "components/Errors.h"
+#include "components/Guard.h"
+#include "components/MessageService.h"
+#include "components/db/DBUtils.h"
+#include "components/db/Query.h"
+#include "components/db/StoredProc.h"
+#include "components/db/Table.h"
+#include "components/widgets/DBLookupCombo.h"
+#include "model/DM1.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString ParentFilter = QStringLiteral("ISPARENT='1'");
+constexpr int ValueColumns = 25;
+
+// The key a list holds, as the procedure's integer parameter; an empty list is refused before
+// anything runs.
+int ChosenKey(const TrDBLookupCombo *list, const QString &what)
+{
+    bool ok = false;
+    const QVariant key = list->KeyValue();
+    const int value = key.isNull() ? 0 : key.toInt(&ok);
+    if (!ok)
+        throw EAnyError(QStringLiteral("Сводный отчет"), QStringLiteral("Не выбран") + what + QLatin1Char('.'));
+    return value;
+}
+
+void EraseRows(int dataId)
+{
+    TStoredProc *erase = DM1->EraseBuffer;
+    erase->ParamByName(QStringLiteral("DataID"))->SetValue(dataId);
+    ExecProcInTransaction(erase);
+}
+} // namespace
+
+TFormRepSum::TFormRepSum(QWidget *parent)
+    : TFormAction(parent)
+    , ui(std::make_unique<Ui::FormRepSum>())
+{
+    setObjectName(QStringLiteral("FormRepSum"));
+    setWindowTitle(QStringLiteral("Сводный отчет"));
+    auto *content = new QWidget(GroupBox1());
+    ui->setupUi(content);
+    auto *layout = new QVBoxLayout(GroupBox1());
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(content);
+    BitBtn1()->setText(QStringLiteral("Подготовить"));
+
+    Branch = ui->Branch;
+    Branch1 = ui->Branch1;
+    Report = ui->Report;
+    Period = ui->Period;
+    m_items = new QButtonGroup(this);
+    m_items->addButton(ui->BranchItem0, biParent);
+    m_items->addButton(ui->BranchItem1, biAllBranches);
+    m_items->addButton(ui->BranchItem2, biOwnerWithBranches);
+
+    TDM1 &dm = *DM1;
+    Branch1->SetDropDownCount(10);
+    Branch1->SetLookupField(QStringLiteral("COMPID"));
+    Branch1->SetLookupDisplay(QStringLiteral("ForLookup"));
+    Branch1->SetListDataSet(dm.Branch);
+    Report->SetDropDownCount(10);
+    Report->SetLookupField(QStringLiteral("REPID"));
+    Report->SetLookupDisplay(QStringLiteral("CodeName"));
+    Report->SetListDataSet(dm.Report);
+    Period->SetDropDownCount(8);
+    Period->SetLookupField(QStringLiteral("PERID"));
+    Period->SetLookupDisplay(QStringLiteral("NAME1"));
+    Period->SetListDataSet(dm.Period);
+
+    FormCreate();
+    // The item is chosen by the user only: a choice made in code calls BranchClick itself.
+    ConnectGuarded(m_items, &QButtonGroup::idClicked, this, [this](int) { BranchClick(); });
+    // Runs after the base has accepted the dialog (its connection was made first).
+    ConnectGuarded(BitBtn1(), &QPushButton::clicked, this, &TFormRepSum::BitBtn1Click);
+}
+
+TFormRepSum::~TFormRepSum()
+{
+    Guarded([this] { FormDestroy(); });
+}
+
+void TFormRepSum::FormCreate()
+{
+    TDM1 &dm = *DM1;
+    Period->SetKeyValue(dm.WorkPeriod);
+    m_reportFilter = dm.Report->Filter();
+    ui->BranchItem2->setText(dm.OwnerName + QLatin1Char(' ') + ui->BranchItem2->text());
+    SetBranchIndex(biOwnerWithBranches);
+    Period->SetKeyValue(dm.WorkPeriod);
+}
+
+void TFormRepSum::FormDestroy()
+{
+    if (DM1 && DM1->Report)
+        SetDataSetFilter(DM1->Report, m_reportFilter);
+}
+
+int TFormRepSum::BranchIndex() const
+{
+    return m_items->checkedId();
+}
+
+void TFormRepSum::SetBranchIndex(int index)
+{
+    if (QRadioButton *item = BranchItem(index))
+        item->setChecked(true);
+    BranchClick();
+}
+
+QRadioButton *TFormRepSum::BranchItem(int index) const
+{
+    return qobject_cast<QRadioButton *>(m_items->button(index));
+}
+
+QString TFormRepSum::EmptyResultText()
+{
+    return QStringLiteral("Нет данных для сводного отчета: за выбранный период нет заполненных отчетов "
+                          "организаций по этой форме.");
+}
+
+void TFormRepSum::BranchClick()
+{
+    TDM1 &dm = *DM1;
+    const int index = BranchIndex();
+    if (index == biParent) {
+        const QVariant current = dm.Branch->HasRecord() ? dm.Branch->FieldByName(QStringLiteral("COMPID"))->Value() : QVariant();
+        Branch1->SetKeyValue(current);
+    } else {
+        Branch1->ClearValue();
+    }
+    // The first choice consolidates the templates made for it; the others offer every template.
+    SetDataSetFilter(dm.Report, index == biParent ? ParentFilter : QString());
+    dm.Report->First();
+    Report->ReloadList();
+    Report->SetKeyValue(dm.Report->HasRecord() ? dm.Report->FieldByName(QStringLiteral("REPID"))->Value() : QVariant());
+    Branch1->setEnabled(index == biParent);
+}
+
+bool TFormRepSum::HasFigures(const QVariant &dataId)
+{
+    QString anyValue;
+    for (int n = 1; n <= ValueColumns; ++n)
+        anyValue += (n > 1 ? QStringLiteral(", ") : QString()) + QStringLiteral("COL") + QString::number(n);
+    TQuery query;
+    query.SetDatabase(DM1->Vesk);
+    query.SetSQL({QStringLiteral("SELECT COUNT(*) AS N FROM REPBUFFER"),
+                  QStringLiteral("WHERE DATAID = :D AND COALESCE(") + anyValue + QStringLiteral(") IS NOT NULL")});
+    query.ParamByName(QStringLiteral("D"))->SetValue(dataId);
+    query.Open();
+    const bool any = query.FieldByName(QStringLiteral("N"))->AsInteger() > 0;
+    query.Close();
+    return any;
+}
+
+void TFormRepSum::BitBtn1Click()
+{
+    if (!CanOpenRepData())
+        return;
+    TDM1 &dm = *DM1;
+    const int index = BranchIndex();
+    TStoredProc *proc = nullptr;
+    int dataId = 0;
+    if (index == biParent) {
+        const int branch = ChosenKey(Branch1, QStringLiteral("а организация"));
+        const int report = ChosenKey(Report, QStringLiteral(" отчет"));
+        const int period = ChosenKey(Period, QStringLiteral(" период"));
+        proc = dm.ParentBuffer;
+        proc->ParamByName(QStringLiteral("BRANCH"))->SetValue(branch);
+        proc->ParamByName(QStringLiteral("REPORT"))->SetValue(report);
+        proc->ParamByName(QStringLiteral("PERIOD"))->SetValue(period);
+        dataId = -branch;
+    } else {
+        const int report = ChosenKey(Report, QStringLiteral(" отчет"));
+        const int period = ChosenKey(Period, QStringLiteral(" период"));
+        proc = dm.SumBuffer;
+        proc->ParamByName(QStringLiteral("TYPE"))->SetValue(index - 3);
+        proc->ParamByName(QStringLiteral("BRANCH"))->SetValue(dm.OwnerID);
+        proc->ParamByName(QStringLiteral("REPORT"))->SetValue(report);
+        proc->ParamByName(QStringLiteral("PERIOD"))->SetValue(period);
+        dataId = -report;
+    }
+    try {
+        ExecProcInTransaction(proc);
+        if (!HasFigures(dataId)) {
+            EraseRows(dataId);
+            TMessageService::ShowMessageBox(EmptyResultText(), QMessageBox::Information);
+            return;
+        }
+        OpenRepData(TFormRepData::ModeView, index + 1);
+    } catch (...) {
+        // A failed consolidation leaves no rows behind; the first failure is the one shown.
+        Guarded([dataId] { EraseRows(dataId); });
+        throw;
+    }
+}
