@@ -835,6 +835,9 @@ BEGIN
         WHERE R.REPORT = :T AND R.DATE1 <= :PD2 AND (R.DATE2 IS NULL OR R.DATE2 >= :PD1);
     END
     ELSE
+    BEGIN
+        /* The sums, driven by the entries (each entry's rows are read in key order), then
+           the rows no entry has figures for. */
         INSERT INTO REPBUFFER (DATAID, "ROW", NAME, ROWNUM, ROWCODE, SUMMARY,
             COL1, COL2, COL3, COL4, COL5,
             COL6, COL7, COL8, COL9, COL10,
@@ -850,8 +853,7 @@ BEGIN
             S.S11, S.S12, S.S13, S.S14, S.S15,
             S.S16, S.S17, S.S18, S.S19, S.S20,
             S.S21, S.S22, S.S23, S.S24, S.S25
-        FROM "ROW" R
-        LEFT JOIN (
+        FROM (
             SELECT V."ROW" RID,
                 SUM(V.COL1) S1, SUM(V.COL2) S2, SUM(V.COL3) S3, SUM(V.COL4) S4, SUM(V.COL5) S5,
                 SUM(V.COL6) S6, SUM(V.COL7) S7, SUM(V.COL8) S8, SUM(V.COL9) S9, SUM(V.COL10) S10,
@@ -862,8 +864,18 @@ BEGIN
             JOIN RP_ORG O ON O.COMPID = L.BRANCH
             JOIN REPDATA V ON V.DATAID = L.DATAID
             WHERE L.REPORT = :T AND L.PERIOD = :P
-            GROUP BY V."ROW") S ON S.RID = R.ROW_ID
+            GROUP BY V."ROW") S
+        JOIN "ROW" R ON R.ROW_ID = S.RID
         WHERE R.REPORT = :T AND R.DATE1 <= :PD2 AND (R.DATE2 IS NULL OR R.DATE2 >= :PD1);
+        INSERT INTO REPBUFFER (DATAID, "ROW", NAME, ROWNUM, ROWCODE, SUMMARY)
+        SELECT :D, R.ROW_ID, R.NAME, R.ROWNUM, R.ROWCODE,
+            CASE WHEN R.SUMMARY = '1' THEN :VM
+                 WHEN :HASRM = 1 THEN COALESCE((SELECT M.MASK FROM RP_ROWMASK M WHERE M.ROW_ID = R.ROW_ID), :CM)
+                 ELSE :CM END
+        FROM "ROW" R
+        WHERE R.REPORT = :T AND R.DATE1 <= :PD2 AND (R.DATE2 IS NULL OR R.DATE2 >= :PD1)
+          AND NOT EXISTS (SELECT 1 FROM REPBUFFER B WHERE B.DATAID = :D AND B."ROW" = R.ROW_ID);
+    END
     UPDATE OR INSERT INTO RP_BUFCONTEXT (DATAID, REPORT, PERIOD, ROOT, INCLROOT)
     VALUES (:D, :T, :P, :ROOT, :INCLROOT) MATCHING (DATAID);
 END^

@@ -210,11 +210,11 @@ int main(int argc, char **argv)
                                   {d.Owner, d.Report, d.Period}, erase(-d.Report));
         const QString sumFloorSql =
             QStringLiteral("INSERT INTO REPBUFFER (DATAID, \"ROW\", NAME, ROWNUM, ROWCODE, SUMMARY, %1) "
-                           "SELECT ?, R.ROW_ID, R.NAME, R.ROWNUM, R.ROWCODE, '%2', %3 FROM \"ROW\" R "
-                           "LEFT JOIN (SELECT V.\"ROW\" RID, %4 FROM REPORTLIST L "
+                           "SELECT ?, R.ROW_ID, R.NAME, R.ROWNUM, R.ROWCODE, '%2', %3 "
+                           "FROM (SELECT V.\"ROW\" RID, %4 FROM REPORTLIST L "
                            "  JOIN REPDATA V ON V.DATAID = L.DATAID "
                            "  WHERE L.REPORT = ? AND L.PERIOD = ? AND L.BRANCH <> ? GROUP BY V.\"ROW\") S "
-                           "ON S.RID = R.ROW_ID WHERE R.REPORT = ?")
+                           "JOIN \"ROW\" R ON R.ROW_ID = S.RID WHERE R.REPORT = ?")
                 .arg(columns, summary, ColumnList(QStringLiteral("S.S%1")),
                      ColumnList(QStringLiteral("SUM(V.COL%1) S%1")));
         const double sumFloor = Median(att, reps, sumFloorSql,
