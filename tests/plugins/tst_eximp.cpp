@@ -1,0 +1,290 @@
+// The import/export plug-in on a throwaway demo database: loaded through the program's loader
+// with its version checked, an export and a re-import give the same figures, and a file that
+// does not fit the database is refused with nothing changed.
+#include "ExImpData.h"
+#include "ModalDriver.h"
+
+#include "TestDatabase.h"
+
+#include "components/rDLLloader.h"
+
+#include <QMainWindow>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using TPiInit = void (*)(void *, void *);
+using TPiCall = void (*)();
+
+const QStringList kEntryPoints{QStringLiteral("piInit"), QStringLiteral("piExport"), QStringLiteral("piImport"),
+                               QStringLiteral("piDone")};
+
+QString PluginFile()
+{
+    return qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/libeximp.so");
+}
+
+} // namespace
+
+class TestExImp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pluginCarriesItsVersion();
+    void exportAndImportThroughPlugin();
+    void mismatchedFileRefusedThroughPlugin();
+    void refusals_data();
+    void refusals();
+    void importCreatesMissingEntry();
+
+private:
+    // Every stored figure, keyed by template code, period, organisation and row number (not by
+    // keys, which a re-created entry changes).
+    QStringList Figures() const;
+    QList<TExImpEntry> ExportAll();
+    // Runs one plug-in operation as the main window does: load, piInit, the call, piDone, release.
+    void RunPlugin(const char *entry);
+
+    std::unique_ptr<TTestDatabase> m_db;
+    QMainWindow m_window;
+    QTemporaryDir m_dir;
+};
+
+void TestExImp::initTestCase()
+{
+    m_db = std::make_unique<TTestDatabase>(TTestDatabase::WithDemo);
+    QVERIFY2(m_db->IsValid(), qPrintable(m_db->ErrorText()));
+    m_window.setWindowTitle(QStringLiteral("Отчетность - test"));
+    m_window.show();
+    QVERIFY(Figures().size() > 10);
+}
+
+QStringList TestExImp::Figures() const
+{
+    QStringList cols;
+    for (int i = 1; i <= 25; ++i)
+        cols << QStringLiteral("D.COL%1").arg(i);
+    QStringList result;
+    const auto rows = m_db->Rows(QStringLiteral("SELECT R.REPCODE, P.REPDATE1, C.NAME, W.ROWNUM, %1 FROM REPDATA D "
+                                                "JOIN REPORTLIST L ON L.DATAID = D.DATAID JOIN REPORT R ON R.REPID = L.REPORT "
+                                                "JOIN PERIOD P ON P.PERID = L.PERIOD JOIN COMPANY C ON C.COMPID = L.BRANCH "
+                                                "JOIN \"ROW\" W ON W.ROW_ID = D.\"ROW\" "
+                                                "UNION ALL SELECT R.REPCODE, P.REPDATE1, C.NAME, D.ROWNUM || ' ' || COALESCE(D.NAME, ''), %1 "
+                                                "FROM REPFLOATROWDATA D "
+                                                "JOIN REPORTLIST L ON L.DATAID = D.DATAID JOIN REPORT R ON R.REPID = L.REPORT "
+                                                "JOIN PERIOD P ON P.PERID = L.PERIOD JOIN COMPANY C ON C.COMPID = L.BRANCH")
+                                     .arg(cols.join(QStringLiteral(", "))));
+    for (const QVariantList &row : rows) {
+        QStringList texts;
+        for (const QVariant &v : row)
+            texts << (v.isNull() ? QStringLiteral("-") : v.toString());
+        result << texts.join(QLatin1Char('|'));
+    }
+    result.sort();
+    return result;
+}
+
+void TestExImp::RunPlugin(const char *entry)
+{
+    TrDLLloader loader;
+    loader.SetLibraryName(PluginFile());
+    loader.SetRequiredProcs(kEntryPoints);
+    loader.SetRequiredVersion(QStringLiteral(KV_VERSION));
+    int inits = 0, dones = 0;
+    loader.AfterLoadLibrary = [&](TrDLLloader *l) {
+        ++inits;
+        reinterpret_cast<TPiInit>(l->GetProc(QStringLiteral("piInit")))(reinterpret_cast<void *>(m_window.winId()),
+                                                                         m_db->Attachment().get());
+    };
+    loader.BeforeFreeLibrary = [&](TrDLLloader *l) {
+        ++dones;
+        reinterpret_cast<TPiCall>(l->GetProc(QStringLiteral("piDone")))();
+    };
+    loader.SetActive(true);
+    reinterpret_cast<TPiCall>(loader.GetProc(QString::fromLatin1(entry)))();
+    loader.SetActive(false);
+    QCOMPARE(inits, 1);
+    QCOMPARE(dones, 1);
+}
+
+void TestExImp::pluginCarriesItsVersion()
+{
+    const QStringList info = TrDLLloader::ReadVersionInfo(PluginFile());
+    QVERIFY2(info.contains(QStringLiteral("FileVersion=" KV_VERSION ".0")), qPrintable(info.join(QLatin1Char(','))));
+    TrDLLloader loader;
+    loader.SetLibraryName(PluginFile());
+    loader.SetRequiredProcs(kEntryPoints);
+    loader.SetRequiredVersion(QStringLiteral(KV_VERSION));
+    loader.SetActive(true);
+    for (const QString &name : kEntryPoints)
+        QVERIFY2(loader.GetProc(name), qPrintable(name));
+    loader.SetActive(false);
+    // A newer program refuses this plug-in.
+    loader.SetRequiredVersion(QStringLiteral("99"));
+    QVERIFY_THROWS_EXCEPTION(EDLLLoadError, loader.SetActive(true));
+    QVERIFY(!loader.Active());
+}
+
+void TestExImp::exportAndImportThroughPlugin()
+{
+    const QStringList before = Figures();
+    const QString file = m_dir.filePath(QStringLiteral("all.xml"));
+    int exported = 0;
+    {
+        TModalDriver driver;
+        driver.Then([&](QWidget *w) {
+            QCOMPARE(w->objectName(), QStringLiteral("FormExport"));
+            auto *grid = w->findChild<QTableWidget *>(QStringLiteral("GridEntries"));
+            grid->selectAll();
+            exported = grid->rowCount();
+            w->findChild<QLineEdit *>(QStringLiteral("EditFile"))->setText(file);
+            w->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+        });
+        driver.ThenMessage();
+        RunPlugin("piExport");
+        QCOMPARE(driver.Pending(), 0);
+        QCOMPARE(driver.UnexpectedWindows, QStringList());
+        QCOMPARE(driver.Messages.value(0).left(20), QStringLiteral("Выгружено отчетов: %1").arg(exported).left(20));
+    }
+    QVERIFY(exported > 1);
+    QVERIFY(QFile::exists(file));
+
+    // Lose the figures (and change a few), then read them back from the file.
+    KV_DB(m_db->Exec(QStringLiteral("DELETE FROM REPDATA WHERE MOD(\"ROW\", 2) = 0")));
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPDATA SET COL1 = 7, COL2 = NULL")));
+    KV_DB(m_db->Exec(QStringLiteral("DELETE FROM REPFLOATROWDATA")));
+    QVERIFY(Figures() != before);
+    {
+        TModalDriver driver;
+        driver.Then([&](QWidget *w) {
+            QCOMPARE(w->objectName(), QStringLiteral("FormImport"));
+            w->findChild<QLineEdit *>(QStringLiteral("EditFile"))->setText(file);
+            w->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+        });
+        driver.ThenMessage(QMessageBox::Yes);
+        driver.ThenMessage();
+        RunPlugin("piImport");
+        QCOMPARE(driver.UnexpectedWindows, QStringList());
+        QCOMPARE(driver.Messages.value(1), QStringLiteral("Загружено отчетов: %1.").arg(exported));
+    }
+    QCOMPARE(Figures(), before);
+}
+
+void TestExImp::mismatchedFileRefusedThroughPlugin()
+{
+    const QString good = m_dir.filePath(QStringLiteral("good.xml"));
+    TExImpFile::SaveToFile(good, ExportAll());
+    QFile in(good);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QByteArray data = in.readAll();
+    in.close();
+    // The last row of the file names a row no template has: the whole file must be refused,
+    // the entries before it included.
+    const int at = data.lastIndexOf("<Row num=\"");
+    QVERIFY(at > 0);
+    data.insert(at + 10, "9999");
+    const QString bad = m_dir.filePath(QStringLiteral("bad.xml"));
+    QFile out(bad);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(data);
+    out.close();
+
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPDATA SET COL1 = COALESCE(COL1, 0) + 1")));
+    const QStringList before = Figures();
+    TModalDriver driver;
+    driver.Then([&](QWidget *w) {
+        w->findChild<QLineEdit *>(QStringLiteral("EditFile"))->setText(bad);
+        w->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+    });
+    driver.ThenMessage(QMessageBox::Yes);
+    driver.ThenMessage();
+    RunPlugin("piImport");
+    QCOMPARE(driver.UnexpectedWindows, QStringList());
+    QCOMPARE(driver.Icons.value(1), QMessageBox::Critical);
+    QVERIFY2(driver.Messages.value(1).contains(QStringLiteral("нет строки 9999")), qPrintable(driver.Messages.value(1)));
+    QCOMPARE(Figures(), before);
+}
+
+QList<TExImpEntry> TestExImp::ExportAll()
+{
+    TExImpData data(m_db->Attachment().get());
+    QList<int> ids;
+    for (const TExImpRegisterEntry &e : data.RegisterEntries())
+        ids << e.DataID;
+    return data.ReadEntries(ids);
+}
+
+void TestExImp::refusals_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown template") << QStringLiteral("template") << QStringLiteral("отчет, действующий в этом периоде, не найден");
+    QTest::newRow("unknown period") << QStringLiteral("period") << QStringLiteral("Период не найден");
+    QTest::newRow("unknown organisation") << QStringLiteral("organisation") << QStringLiteral("Организация не найдена");
+    QTest::newRow("column the template lacks") << QStringLiteral("column") << QStringLiteral("нет графы 25");
+    QTest::newRow("same report twice") << QStringLiteral("twice") << QStringLiteral("дважды");
+}
+
+void TestExImp::refusals()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    QList<TExImpEntry> entries = ExportAll();
+    QVERIFY(entries.size() > 1);
+    // The first entry is good but differs from the database, so a partial import would show.
+    for (TExImpRow &row : entries.first().Rows)
+        row.Values[1] = 424242;
+    TExImpEntry &last = entries.last();
+    if (change == QStringLiteral("template"))
+        last.TemplateCode = QStringLiteral("NO-SUCH");
+    else if (change == QStringLiteral("period"))
+        last.PeriodLast = last.PeriodLast.addDays(1);
+    else if (change == QStringLiteral("organisation")) {
+        last.OrganisationName = QStringLiteral("Нет такой");
+        last.OrganisationInn.clear();
+    } else if (change == QStringLiteral("column")) {
+        QVERIFY(!last.Rows.isEmpty());
+        last.Rows.first().Values[25] = 1;
+    } else if (change == QStringLiteral("twice"))
+        entries.append(entries.first());
+    const QStringList before = Figures();
+    const QString status = m_db->Scalar(QStringLiteral("SELECT LIST(STATUS, '') FROM REPORTLIST")).toString();
+    TExImpData data(m_db->Attachment().get());
+    try {
+        data.Import(entries);
+        QFAIL("the import was accepted");
+    } catch (const EExImpError &e) {
+        QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
+    }
+    QCOMPARE(Figures(), before);
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT LIST(STATUS, '') FROM REPORTLIST")).toString(), status);
+}
+
+void TestExImp::importCreatesMissingEntry()
+{
+    const QList<TExImpEntry> all = ExportAll();
+    const QStringList before = Figures();
+    TExImpEntry entry;
+    for (const TExImpEntry &e : all)
+        if (!e.FloatRows && !e.Rows.isEmpty())
+            entry = e;
+    QVERIFY(!entry.Rows.isEmpty());
+    const QString where = QStringLiteral("FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT JOIN PERIOD P ON P.PERID = L.PERIOD "
+                                         "JOIN COMPANY C ON C.COMPID = L.BRANCH WHERE R.REPCODE = ? AND P.REPDATE1 = ? AND C.NAME = ?");
+    const QVariantList key{entry.TemplateCode, entry.PeriodFirst, entry.OrganisationName};
+    const int oldId = m_db->Scalar(QStringLiteral("SELECT L.DATAID ") + where, key).toInt();
+    KV_DB(m_db->Exec(QStringLiteral("DELETE FROM REPORTLIST WHERE DATAID = ?"), {oldId}));
+    QVERIFY(Figures() != before);
+    TExImpData data(m_db->Attachment().get());
+    const QList<int> written = data.Import({entry});
+    QCOMPARE(written.size(), 1);
+    QVERIFY(written.first() != oldId);
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT L.STATUS ") + where, key).toString(), QStringLiteral("N"));
+    QCOMPARE(Figures(), before);
+}
+
+QTEST_MAIN(TestExImp)
+#include "tst_eximp.moc"
