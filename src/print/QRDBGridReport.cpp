@@ -1,0 +1,337 @@
+#include "print/QRDBGridReport.h"
+
+#include "print/GridReportSource.h"
+#include "print/QRBand.h"
+#include "print/QRDBText.h"
+#include "print/QRExpr.h"
+#include "print/QRLabel.h"
+#include "print/QRSysData.h"
+#include "print/QuickRep.h"
+
+#include "components/db/DataSet.h"
+#include "components/db/DataSetModel.h"
+#include "components/db/Field.h"
+
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+constexpr double kEps = 1e-6;
+
+QFont DefaultFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(10);
+    return font;
+}
+
+Qt::Alignment Horizontal(Qt::Alignment alignment)
+{
+    const Qt::Alignment h = alignment & Qt::AlignHorizontal_Mask;
+    return (h ? h : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+void ApplyBandSettings(TQRBand *band, const TrQRBand &settings)
+{
+    band->Color = settings.Color;
+    band->Transparent = !settings.Color.isValid() || settings.Color == QColor(Qt::white);
+    band->Frame = settings.Frame;
+    band->setFont(settings.font());
+}
+
+// The band's lines from 'top' down, each as high as the band's font plus 1 mm; returns the new
+// running top.
+double AddLines(TQRBand *band, const TrQRBand &settings, double top, double dpi, const QString &namePrefix)
+{
+    const double height = TQRDBGridReport::FontHeightMm(settings.font(), dpi) + 1;
+    int n = 0;
+    for (const QString &line : settings.printedLines()) {
+        TQRControl *control = nullptr;
+        if (settings.ValueAsExpr)
+            control = new TQRExpr(band, line);
+        else
+            control = new TQRLabel(band, line);
+        control->setObjectName(namePrefix + QString::number(++n));
+        control->Transparent = true;
+        control->WordWrap = false;
+        control->AlignToBand = true;
+        control->Alignment = Horizontal(settings.Alignment);
+        control->setGeometry(0, top, 0, height);
+        top += height;
+    }
+    return top;
+}
+
+double ScreenDpi(const QWidget *widget)
+{
+    const int dpi = widget ? widget->logicalDpiY() : 0;
+    return dpi > 0 ? dpi : 96;
+}
+} // namespace
+
+struct TQRDBGridReport::Mark
+{
+    QPointer<QObject> model; // the data set is reached through the grid's model
+    TBookmark bookmark;
+    bool valid = false;
+};
+
+TQRDBGridReport::TQRDBGridReport(QObject *parent)
+    : QObject(parent)
+    , Title(DefaultFont())
+    , PageHeader(DefaultFont())
+    , ColumnHeader(DefaultFont())
+    , Detail(DefaultFont())
+    , PageFooter(DefaultFont())
+    , Summary(DefaultFont())
+    , m_font(DefaultFont())
+    , m_mark(std::make_unique<Mark>())
+{
+}
+
+TQRDBGridReport::~TQRDBGridReport()
+{
+    // The report goes before the records it reads.
+    m_report.reset();
+}
+
+void TQRDBGridReport::SetFont(const QFont &font)
+{
+    m_font = font;
+    for (TrQRBand *band : {&Title, &PageHeader, &ColumnHeader, &Detail, &PageFooter, &Summary})
+        band->parentFontChanged(font);
+}
+
+double TQRDBGridReport::PixelsToMm(double pixels, double dpi)
+{
+    return pixels * 25.4 / (dpi > 0 ? dpi : 96);
+}
+
+double TQRDBGridReport::FontHeightMm(const QFont &font, double dpi)
+{
+    // The font's em height: its point size, or its pixel size at the screen's resolution.
+    if (font.pointSizeF() > 0)
+        return font.pointSizeF() * 25.4 / 72.0;
+    if (font.pixelSize() > 0)
+        return PixelsToMm(font.pixelSize(), dpi);
+    return PixelsToMm(QFontInfo(font).pixelSize(), dpi);
+}
+
+TDataSet *TQRDBGridReport::DataSet() const
+{
+    auto *model = m_grid ? qobject_cast<TDataSetModel *>(m_grid->model()) : nullptr;
+    return model ? model->DataSet() : nullptr;
+}
+
+bool TQRDBGridReport::Build()
+{
+    QTableView *grid = m_grid;
+    auto *model = grid ? qobject_cast<TDataSetModel *>(grid->model()) : nullptr;
+    TDataSet *dataSet = model ? model->DataSet() : nullptr;
+    if (!dataSet)
+        return false;
+
+    // Rows the grid has not fetched yet print as well.
+    while (model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    QList<int> rows;
+    if (SelectedRecordsOnly) {
+        if (QItemSelectionModel *selection = grid->selectionModel()) {
+            for (const QModelIndex &index : selection->selectedIndexes())
+                rows << index.row();
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        }
+    } else {
+        for (int r = 0; r < model->rowCount(); ++r)
+            rows << r;
+    }
+
+    const double dpi = ScreenDpi(grid);
+    auto report = std::make_unique<TQuickRep>();
+    report->setObjectName(QStringLiteral("QRDBGridReportRep"));
+    report->Page = Page;
+    report->ReportTitle = ReportTitle;
+    report->setFont(m_font);
+    auto records = std::make_unique<TGridReportSource>(model, rows);
+
+    if (PageHeader.hasText()) {
+        TQRBand *band = report->addBand(rbPageHeader, QStringLiteral("PageHeaderBand"));
+        ApplyBandSettings(band, PageHeader);
+        band->Height = AddLines(band, PageHeader, 0, dpi, QStringLiteral("PageHeaderLine"));
+    }
+
+    TQRBand *title = report->addBand(rbTitle, QStringLiteral("TitleBand"));
+    ApplyBandSettings(title, Title);
+    double top = 0;
+    if (!ReportTitle.isEmpty()) {
+        auto *label = new TQRLabel(title, ReportTitle);
+        label->setObjectName(QStringLiteral("ReportTitleLabel"));
+        label->AlignToBand = true;
+        label->Alignment = Horizontal(Title.Alignment);
+        const double height = FontHeightMm(Title.font(), dpi) + 1;
+        label->setGeometry(0, 0, 0, height);
+        top = height;
+    }
+    title->Height = AddLines(title, Title, top, dpi, QStringLiteral("TitleLine"));
+
+    TQRBand *header = report->addBand(rbColumnHeader, QStringLiteral("ColumnHeaderBand"));
+    ApplyBandSettings(header, ColumnHeader);
+    header->Height = FontHeightMm(ColumnHeader.font(), dpi) + 1.5;
+
+    TQRBand *detail = report->addBand(rbDetail, QStringLiteral("DetailBand"));
+    ApplyBandSettings(detail, Detail);
+    detail->Height = FontHeightMm(Detail.font(), dpi) + 1;
+
+    const bool horizontal = PrintGridLines == glHorizontal || PrintGridLines == glBoth;
+    const bool vertical = PrintGridLines == glVertical || PrintGridLines == glBoth;
+    const QHeaderView *titles = grid->horizontalHeader();
+    const double bandWidth = report->Page.columnWidth();
+    double left = 0;
+    int printed = 0;
+    for (int visual = 0; visual < titles->count(); ++visual) {
+        const int column = titles->logicalIndex(visual);
+        if (column < 0 || titles->isSectionHidden(column))
+            continue;
+        TField *field = model->FieldAt(column);
+        if (!field)
+            continue;
+        const double width = PixelsToMm(titles->sectionSize(column), dpi);
+        // Columns that do not fit across the page are left out, and all after them.
+        if (left + width > bandWidth + kEps)
+            break;
+        ++printed;
+        const QString fieldName = field->FieldName();
+        records->addField(fieldName, column);
+
+        const QVariant titleAlignment = model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
+        auto *caption = new TQRLabel(header, model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        caption->setObjectName(QStringLiteral("Title") + QString::number(printed));
+        caption->Alignment = Horizontal(titleAlignment.isValid() ? Qt::Alignment(titleAlignment.toInt())
+                                                                 : titles->defaultAlignment());
+        if (UseGridSettings)
+            caption->setFont(titles->font());
+        caption->AutoSize = false;
+        caption->WordWrap = false;
+        caption->FrameToBandBottom = true;
+        caption->setGeometry(left, 0, width, header->Height);
+
+        auto *cell = new TQRDBText(detail, fieldName);
+        cell->setObjectName(QStringLiteral("Cell") + QString::number(printed));
+        cell->Alignment = Horizontal(field->Alignment());
+        if (UseGridSettings)
+            cell->setFont(grid->font());
+        cell->AutoSize = false;
+        cell->AutoStretch = AutoStretch;
+        cell->FrameToBandBottom = true;
+        cell->setGeometry(left, 0, width, detail->Height);
+
+        if (horizontal) {
+            caption->Frame.DrawTop = caption->Frame.DrawBottom = true;
+            cell->Frame.DrawBottom = true;
+        }
+        if (vertical) {
+            caption->Frame.DrawRight = cell->Frame.DrawRight = true;
+            if (printed == 1)
+                caption->Frame.DrawLeft = cell->Frame.DrawLeft = true;
+        }
+        left += width;
+    }
+
+    TQRBand *footer = report->addBand(rbPageFooter, QStringLiteral("PageFooterBand"));
+    ApplyBandSettings(footer, PageFooter);
+    top = AddLines(footer, PageFooter, 0, dpi, QStringLiteral("PageFooterLine"));
+    const double footerLine = FontHeightMm(PageFooter.font(), dpi) + 1;
+    auto *page = new TQRSysData(footer, TQRSysData::qrsPageNumber);
+    page->setObjectName(QStringLiteral("PageNumber"));
+    page->Text = QStringLiteral("Страница ");
+    page->AlignToBand = true;
+    page->Alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    page->setGeometry(0, top, 0, footerLine);
+    auto *date = new TQRSysData(footer, TQRSysData::qrsDateTime);
+    date->setObjectName(QStringLiteral("PrintDate"));
+    date->AlignToBand = true;
+    date->Alignment = Qt::AlignRight | Qt::AlignVCenter;
+    date->setGeometry(0, top, 0, footerLine);
+    footer->Height = top + footerLine;
+
+    TQRBand *summary = report->addBand(rbSummary, QStringLiteral("SummaryBand"));
+    ApplyBandSettings(summary, Summary);
+    summary->Height = AddLines(summary, Summary, 0, dpi, QStringLiteral("SummaryLine"));
+
+    report->setDataSource(records.get());
+    report->BeforePrint = [this](TQuickRep *, bool &) { SaveBookmark(); };
+    report->AfterPrint = [this](TQuickRep *) { RestoreBookmark(); };
+    report->AfterPreview = [this](TQuickRep *) { RestoreBookmark(); };
+
+    m_report = std::move(report);
+    m_records = std::move(records);
+    if (BeforePrint)
+        BeforePrint(this);
+    return true;
+}
+
+void TQRDBGridReport::SaveBookmark()
+{
+    TDataSet *dataSet = DataSet();
+    m_mark->valid = false;
+    if (!dataSet || !dataSet->Active())
+        return;
+    m_mark->model = m_grid ? m_grid->model() : nullptr;
+    m_mark->bookmark = dataSet->Bookmark();
+    m_mark->valid = true;
+}
+
+void TQRDBGridReport::RestoreBookmark()
+{
+    TDataSet *dataSet = DataSet();
+    if (!m_mark->valid || !dataSet || !m_grid || m_mark->model != m_grid->model())
+        return;
+    m_mark->valid = false;
+    if (dataSet->Active() && dataSet->BookmarkValid(m_mark->bookmark))
+        dataSet->GotoBookmark(m_mark->bookmark);
+}
+
+void TQRDBGridReport::Preview()
+{
+    if (!Build())
+        return;
+    TDataSet *dataSet = DataSet();
+    dataSet->DisableControls();
+    try {
+        m_report->previewModal();
+    } catch (...) {
+        dataSet->EnableControls();
+        throw;
+    }
+    dataSet->EnableControls();
+}
+
+void TQRDBGridReport::Print(QPrinter *printer)
+{
+    if (!Build())
+        return;
+    TDataSet *dataSet = DataSet();
+    dataSet->DisableControls();
+    try {
+        m_report->print(printer);
+    } catch (...) {
+        dataSet->EnableControls();
+        throw;
+    }
+    dataSet->EnableControls();
+}
+
+void PrintGrid(QTableView *grid, const QString &title)
+{
+    TQRDBGridReport gridReport;
+    gridReport.SetDBGrid(grid);
+    gridReport.ReportTitle = title;
+    gridReport.PageHeader.Value = QStringList{QStringLiteral("REPORTTITLE")};
+    gridReport.PageHeader.ValueAsExpr = true;
+    gridReport.Preview();
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+// Printing a grid as it looks on the screen: the grid's visible columns in their order, with
+// their titles, widths, alignments and fonts, one printed line per record (optionally only the
+// selected rows), a title, page header and footer, the date and the page number on every page.
+// Build() makes a band report (TQuickRep) from the grid's state at that moment; Preview() shows
+// it in the program's preview window, modally.
+//
+//   TQRDBGridReport gridReport;
+//   gridReport.SetDBGrid(window->DBGrid1());        // any TrDBGrid (a QTableView over a data set)
+//   gridReport.ReportTitle = window->windowTitle();
+//   gridReport.PageHeader.Value = {"REPORTTITLE"};
+//   gridReport.PageHeader.ValueAsExpr = true;
+//   gridReport.Preview();
+//
+// Lengths are millimetres; a grid's pixels become millimetres by the screen's vertical pixels
+// per inch. Nothing is built without a grid bound to a data set. GUI thread only.
+
+#include "print/QRTypes.h"
+#include "print/rQRBand.h"
+
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+
+class QPrinter;
+
+class TDataSet;
+class TGridReportSource;
+class TQuickRep;
+
+// Which rules a grid report draws.
+enum TrGridLines { glVertical, glHorizontal, glBoth, glNone };
+
+class TQRDBGridReport : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TQRDBGridReport(QObject *parent = nullptr);
+    ~TQRDBGridReport() override;
+
+    TQRPageSettings Page;
+    // Runs after the bands have been built, before printing or preview.
+    std::function<void(TQRDBGridReport *sender)> BeforePrint;
+    bool AutoStretch = false;
+    TrGridLines PrintGridLines = glBoth;
+    bool SelectedRecordsOnly = false;
+    // Titles and cells in the fonts of the grid's header and cells; off: everything in Font().
+    bool UseGridSettings = true;
+    QString ReportTitle;
+
+    // The grid; forgotten when the grid is destroyed.
+    QTableView *DBGrid() const { return m_grid; }
+    void SetDBGrid(QTableView *grid) { m_grid = grid; }
+
+    // The base font (Arial 10 pt); bands with ParentFont follow it.
+    QFont Font() const { return m_font; }
+    void SetFont(const QFont &font);
+
+    TrQRBand Title;
+    TrQRBand PageHeader;
+    TrQRBand ColumnHeader;
+    TrQRBand Detail;
+    TrQRBand PageFooter;
+    TrQRBand Summary;
+
+    // Builds the report from the grid; false (and nothing built) without a grid bound to a data
+    // set. Failures of the data set propagate.
+    bool Build();
+    // Builds and shows the report in the preview, modally, with the data set's display updates
+    // switched off meanwhile; afterwards the data set is on the record that was current before.
+    void Preview();
+    // Builds and prints on 'printer' without preview.
+    void Print(QPrinter *printer);
+
+    // The report of the last Build (null before), and its records.
+    TQuickRep *Report() const { return m_report.get(); }
+    TGridReportSource *Records() const { return m_records.get(); }
+    // The data set the grid shows, or null.
+    TDataSet *DataSet() const;
+
+    // Screen pixels to millimetres at 'dpi' pixels per inch; a font's height in millimetres.
+    static double PixelsToMm(double pixels, double dpi);
+    static double FontHeightMm(const QFont &font, double dpi);
+
+private:
+    void SaveBookmark();
+    void RestoreBookmark();
+
+    QPointer<QTableView> m_grid;
+    QFont m_font;
+    std::unique_ptr<TGridReportSource> m_records;
+    std::unique_ptr<TQuickRep> m_report;
+    struct Mark;
+    std::unique_ptr<Mark> m_mark;
+};
+
+// Shows the grid of a child window in the preview as a report headed on every page by 'title'
+// (the window's caption): the frame's "print grid" command. Does nothing for a grid without a
+// data set. Returns after the preview closed.
+void PrintGrid(QTableView *grid, const QString &title);
