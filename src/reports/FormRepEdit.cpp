@@ -133,6 +133,9 @@ void TFormRepEdit::FormActivate()
         b.Combo->setEnabled(editing);
     }
     ui->NullUnit->setEnabled(editing);
+    // An entry of a period no longer open for entry still shows its period.
+    DBLookupComboBox3->SetFallbackDataSet(Related(RelPeriod));
+    DBLookupComboBox3->ReloadList();
     // An entry's template is chosen only when it is created.
     DBLookupComboBox2->setEnabled(editing && BoundState() == dsInsert);
     const QString glyph = editing ? QStringLiteral("REPEDIT_BTN") : QStringLiteral("REPVIEW_BTN");

@@ -156,6 +156,33 @@ private slots:
         QCOMPARE(handled, 1);
     }
 
+    void indicatorMarksTheCurrentRow()
+    {
+        TrDBGrid grid;
+        QStandardItemModel *model = MakeModel(&grid);
+        grid.setModel(model);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentIndex(model->index(1, 1));
+        QHeaderView *indicator = grid.verticalHeader();
+        const QImage image = indicator->viewport()->grab().toImage();
+        auto darkPixels = [&](int row) {
+            const int top = indicator->sectionViewportPosition(row);
+            const int height = indicator->sectionSize(row);
+            int dark = 0;
+            const qreal dpr = image.devicePixelRatio();
+            for (int y = top + 2; y < top + height - 2; ++y)
+                for (int x = 2; x < indicator->width() - 2; ++x)
+                    if (QColor(image.pixel(int(x * dpr), int(y * dpr))).lightness() < 80)
+                        ++dark;
+            return dark;
+        };
+        QVERIFY(indicator->width() > 8);
+        QVERIFY(darkPixels(1) > 5);
+        QCOMPARE(darkPixels(0), 0);
+        QCOMPARE(darkPixels(2), 0);
+    }
+
     void titleButtonsAndSortMarker()
     {
         TrDBGrid grid;

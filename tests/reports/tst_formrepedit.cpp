@@ -252,8 +252,13 @@ private slots:
         QCOMPARE(templates.size(), 2); // the consolidating and the read-only template are not offered
         QVERIFY(!templates.join(QLatin1Char('|')).contains(QStringLiteral("Свод")));
         QVERIFY(!templates.join(QLatin1Char('|')).contains(QStringLiteral("Архивная")));
-        QCOMPARE(periods.size(), 1); // February only: January ended before the working period
-        Q_UNUSED(oldPeriod);
+        // February is offered; January, which ended before the working period began, only shows
+        // as the new entry's current value; June 2025 is not there at all.
+        auto name = [&](int perId) {
+            return f.Dm->Period->Lookup(QStringLiteral("PERID"), perId, QStringLiteral("NAME1")).toString();
+        };
+        QCOMPARE(periods, (QStringList{name(f.Feb), name(f.Jan)}));
+        QVERIFY(!periods.contains(name(oldPeriod)));
         QCOMPARE(unitAfterChoice, QVariant(otherUnit));
         QCOMPARE(unitKept, QVariant(otherUnit));
         QCOMPARE(f.Dm->Report->Filter(), before); // the template filter is given back

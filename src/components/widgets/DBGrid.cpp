@@ -2,6 +2,7 @@
 
 #include "components/widgets/DBGridDelegate.h"
 #include "components/widgets/GridIndicator.h"
+#include "components/widgets/GridTitles.h"
 
 #include "components/MessageService.h"
 #include "components/Guard.h"
@@ -62,6 +63,7 @@ TrDBGrid::TrDBGrid(QWidget *parent)
     m_delegate = new TrDBGridDelegate(this);
     setItemDelegate(m_delegate);
     setVerticalHeader(new TrGridIndicator(this));
+    setHorizontalHeader(new TrGridTitles(this));
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerItem);
     setSelectionBehavior(SelectItems);
@@ -73,8 +75,9 @@ TrDBGrid::TrDBGrid(QWidget *parent)
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSortIndicatorShown(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TrDBGrid::HeaderClicked);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { UpdateHeaderHeight(); });
     const int rowHeight = fontMetrics().height() + 4;
     verticalHeader()->setDefaultSectionSize(rowHeight);
     verticalHeader()->setMinimumSectionSize(rowHeight);
@@ -181,10 +184,11 @@ void TrDBGrid::SetupFrozenView()
     m_frozen = new TrFixedColumnsView(this);
     m_frozen->setObjectName(QStringLiteral("FixedColumns"));
     m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->setHorizontalHeader(new TrGridTitles(m_frozen));
     m_frozen->verticalHeader()->hide();
     m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_frozen->horizontalHeader()->setHighlightSections(false);
-    m_frozen->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_frozen->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozen->setHorizontalScrollMode(ScrollPerPixel);
@@ -222,10 +226,40 @@ void TrDBGrid::setModel(QAbstractItemModel *newModel)
         connect(newModel, &QAbstractItemModel::modelReset, this, [this] { SyncFrozenColumns(); });
         connect(newModel, &QAbstractItemModel::columnsInserted, this, [this] { SyncFrozenColumns(); });
         connect(newModel, &QAbstractItemModel::columnsRemoved, this, [this] { SyncFrozenColumns(); });
-        connect(newModel, &QAbstractItemModel::headerDataChanged, this, [this] { UpdateTitleButtons(); });
+        connect(newModel, &QAbstractItemModel::headerDataChanged, this, [this] {
+            UpdateTitleButtons();
+            UpdateHeaderHeight();
+        });
+        connect(newModel, &QAbstractItemModel::modelReset, this, [this] { UpdateHeaderHeight(); });
     }
     SyncFrozenColumns();
     UpdateTitleButtons();
+    UpdateHeaderHeight();
+}
+
+void TrDBGrid::UpdateHeaderHeight()
+{
+    QAbstractItemModel *m = model();
+    const QFontMetrics metrics(horizontalHeader()->font());
+    const int lineHeight = metrics.height();
+    int height = lineHeight;
+    if (m) {
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (isColumnHidden(c))
+                continue;
+            const QString title = m->headerData(c, Qt::Horizontal).toString();
+            const int width = qMax(columnWidth(c) - 8, 10);
+            const QRect bound = metrics.boundingRect(QRect(0, 0, width, lineHeight * 10),
+                                                     Qt::AlignCenter | Qt::TextWordWrap, title);
+            height = qMax(height, qMin(bound.height(), lineHeight * 3));
+        }
+    }
+    const int total = height + 6;
+    if (horizontalHeader()->height() != total || horizontalHeader()->minimumHeight() != total) {
+        horizontalHeader()->setFixedHeight(total);
+        m_frozen->horizontalHeader()->setFixedHeight(total);
+        UpdateFrozenGeometry();
+    }
 }
 
 void TrDBGrid::SetFixedCols(int count)

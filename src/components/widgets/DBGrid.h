@@ -122,6 +122,8 @@ private:
     friend class TrGridLink;
     void FollowDataSet();
     void ApplyFieldWidths();
+    // Long titles wrap onto up to three lines; the title row grows to hold them.
+    void UpdateHeaderHeight();
     void SetupFrozenView();
     void UpdateFrozenGeometry();
     void SyncFrozenColumns();

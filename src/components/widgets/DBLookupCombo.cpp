@@ -77,6 +77,7 @@ void TrDBLookupCombo::ReloadList()
 {
     m_loading = true;
     clear();
+    m_fallbackItem = -1;
     if (!m_emptyText.isEmpty())
         addItem(m_emptyText, QVariant());
     if (m_listDataSet && m_listDataSet->Active() && !m_keyField.isEmpty() && !m_listField.isEmpty()) {
@@ -114,6 +115,16 @@ void TrDBLookupCombo::ShowKey()
                 index = i;
                 break;
             }
+        }
+    }
+    if (index < 0 && !m_keyValue.isNull() && m_fallbackDataSet && m_fallbackDataSet->Active()) {
+        const QVariant text = m_fallbackDataSet->Lookup(m_keyField, m_keyValue, m_listField);
+        if (!text.isNull()) {
+            if (m_fallbackItem >= 0 && m_fallbackItem < count())
+                removeItem(m_fallbackItem);
+            addItem(text.toString(), m_keyValue);
+            m_fallbackItem = count() - 1;
+            index = m_fallbackItem;
         }
     }
     setCurrentIndex(index);

@@ -36,6 +36,9 @@ public:
     const QString &LookupField() const { return m_keyField; }
     const QString &LookupDisplay() const { return m_listField; }
     void SetDropDownCount(int lines) { setMaxVisibleItems(lines); }
+    // Where the text of a value that the list does not offer is looked up (the same key and
+    // shown fields), so an entry whose value is no longer offered still shows it.
+    void SetFallbackDataSet(TDataSet *dataSet) { m_fallbackDataSet = dataSet; }
 
     // The binding to a field (none for an unbound list).
     void SetDataSource(TDataSource *source);
@@ -74,6 +77,8 @@ private:
     void FieldChanged();
 
     TDataSet *m_listDataSet = nullptr;
+    TDataSet *m_fallbackDataSet = nullptr;
+    int m_fallbackItem = -1; // the item added for a value the list does not offer
     QString m_keyField;
     QString m_listField;
     QString m_emptyText;

@@ -27,7 +27,9 @@ void TrGridIndicator::paintSection(QPainter *painter, const QRect &rect, int log
     option.rect = rect;
     option.section = logicalIndex;
     option.text.clear();
+    painter->save();
     style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    painter->restore();
     const QModelIndex current = m_view->currentIndex();
     if (!current.isValid() || current.row() != logicalIndex)
         return;
