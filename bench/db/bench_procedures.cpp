@@ -222,7 +222,11 @@ int main(int argc, char **argv)
         Report("SUMREPTOBUFFER", sum, sumFloor, 2.0);
 
         // RECALCREPORT of the owner's 300-row entry.
-        const double recalc = Median(att, reps, QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {d.DataId}, {});
+        // Before each run (not timed) the entered figures change, so every run writes new values.
+        auto touch = [&att, &d] {
+            Exec(att, QStringLiteral("UPDATE REPDATA SET COL1 = COL1 + 1 WHERE DATAID = ?"), {d.DataId});
+        };
+        const double recalc = Median(att, reps, QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {d.DataId}, touch);
         QStringList sets;
         const QString isTotal = QStringLiteral("MOD(D.\"ROW\" - %1, 10) = 9").arg(d.FirstRow);
         const QString group = QStringLiteral("FROM REPDATA S WHERE S.DATAID = D.DATAID "
@@ -237,7 +241,7 @@ int main(int argc, char **argv)
                          [] { QStringList p; for (int c = 1; c < kColumns; ++c) p << QStringLiteral("D.COL%1").arg(c); return p.join(QStringLiteral(" + ")); }());
         const QString recalcFloorSql =
             QStringLiteral("UPDATE REPDATA D SET %1 WHERE D.DATAID = ?").arg(sets.join(QStringLiteral(", ")));
-        const double recalcFloor = Median(att, reps, recalcFloorSql, {d.DataId}, {});
+        const double recalcFloor = Median(att, reps, recalcFloorSql, {d.DataId}, touch);
         Report("RECALCREPORT", recalc, recalcFloor, 5.0);
 
         // For information: the check and the evaluation of one cell, without a floor.
