@@ -1,0 +1,161 @@
+#include "print/FormErrorLog.h"
+
+#include "components/db/Field.h"
+#include "components/db/Query.h"
+#include "print/DataSetReportSource.h"
+#include "print/QRDBText.h"
+#include "print/QRExpr.h"
+#include "print/QRLabel.h"
+
+namespace {
+
+struct TErrorColumn
+{
+    double Left, Width;
+    const char *Title;
+};
+
+// Строка, Столбец, Введено, Вычислено, Разница (mm from the left margin).
+const TErrorColumn kColumns[] = {
+    {1.1, 28.8, "Строка"}, {30.7, 28.8, "Столбец"}, {60.6, 35.2, "Введено"},
+    {96.6, 34.9, "Вычислено"}, {132.6, 34.4, "Разница"}};
+constexpr double kTableLeft = 0.6;
+constexpr double kTableRight = 167.4;
+const QString kNumberMask = QStringLiteral("#,##0.00");
+
+void addRules(TQRBand *band, bool top, bool bottom)
+{
+    QList<double> xs{kTableLeft};
+    for (int i = 1; i < 5; ++i)
+        xs << kColumns[i].Left - 0.5;
+    xs << kTableRight;
+    for (double x : xs) {
+        auto *rule = new TQRLabel(band);
+        rule->setGeometry(x, 0, 0, band->Height);
+        rule->Frame.DrawLeft = true;
+        rule->FrameToBandBottom = true;
+    }
+    if (top || bottom) {
+        auto *line = new TQRLabel(band);
+        line->setGeometry(kTableLeft, 0, kTableRight - kTableLeft, band->Height);
+        line->Frame.DrawTop = top;
+        line->Frame.DrawBottom = bottom;
+        line->FrameToBandBottom = true;
+    }
+}
+
+} // namespace
+
+TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent) : TFormQRList(parent)
+{
+    setObjectName(QStringLiteral("FormErrorLog"));
+    Page.TopMargin = 10;
+    Page.BottomMargin = 10;
+    Page.LeftMargin = 20;
+    Page.RightMargin = 15;
+    ArrangeBands(Page.usableWidth());
+
+    auto query = std::make_unique<TQuery>(QStringLiteral("CheckRep"));
+    query->SetDatabase(database);
+    // ROW and COLUMN are reserved words of the server: the tables and the procedure's output
+    // fields are quoted.
+    query->SetSQL({QStringLiteral("SELECT A.Sum1, A.Sum2, A.Descript, A.Formula, R.RowNum, C.ColNum "),
+                   QStringLiteral("FROM CheckRepCond(:DataID) A, \"ROW\" R, \"COLUMN\" C "),
+                   QStringLiteral("WHERE R.Row_ID=A.\"ROW\" AND C.ColID=A.\"COLUMN\"")});
+    CheckRep = query.get();
+    SetRecords(std::make_unique<TDataSetReportSource>(CheckRep));
+    OwnDataSet(std::move(query));
+
+    TitleBand1->Height = 22;
+    LName->setGeometry(0, 7, Page.usableWidth(), 13);
+
+    ColumnHeaderBand1->Height = 6;
+    ColumnHeaderBand1->setFont(ArialFont(10));
+    for (const TErrorColumn &c : kColumns) {
+        auto *l = new TQRLabel(ColumnHeaderBand1, QString::fromUtf8(c.Title));
+        l->setGeometry(c.Left, 1, c.Width, 4.5);
+        l->Alignment = Qt::AlignHCenter;
+    }
+    addRules(ColumnHeaderBand1, true, true);
+
+    GroupHeaderBand1 = addBand(rbGroupHeader, QStringLiteral("GroupHeaderBand1"));
+    GroupHeaderBand1->setExpression(QStringLiteral("FORMULA"));
+    GroupHeaderBand1->Height = 6;
+    auto *formulaCaption = new TQRLabel(GroupHeaderBand1, QStringLiteral("Формула:"));
+    formulaCaption->setObjectName(QStringLiteral("LFormula"));
+    formulaCaption->setFont(ArialFont(10, true));
+    formulaCaption->setGeometry(1.1, 1, 28, 4.5);
+    auto *formula = new TQRDBText(GroupHeaderBand1, QStringLiteral("FORMULA"));
+    formula->setObjectName(QStringLiteral("QRDBTextFormula"));
+    formula->setGeometry(30.7, 1, kTableRight - 31.5, 4.5);
+    formula->AutoStretch = true;
+    formula->WordWrap = true;
+    addRules(GroupHeaderBand1, true, false);
+
+    ChildBand1 = addChildBand(GroupHeaderBand1, QStringLiteral("ChildBand1"));
+    ChildBand1->Height = 5.5;
+    auto *descCaption = new TQRLabel(ChildBand1, QStringLiteral("Рекомендации:"));
+    descCaption->setObjectName(QStringLiteral("LDescript"));
+    descCaption->setFont(ArialFont(10, false, true));
+    descCaption->setGeometry(1.1, 0.5, 28, 4.5);
+    auto *desc = new TQRDBText(ChildBand1, QStringLiteral("DESCRIPT"));
+    desc->setObjectName(QStringLiteral("QRDBTextDescript"));
+    desc->setFont(ArialFont(10, false, true));
+    desc->setGeometry(30.7, 0.5, kTableRight - 31.5, 4.5);
+    desc->AutoStretch = true;
+    desc->WordWrap = true;
+    addRules(ChildBand1, false, false);
+    ChildBand1->BeforePrint = [this](TQRBand *, bool &printBand) { ChildBand1BeforePrint(printBand); };
+
+    DetailBand1->Height = 5.5;
+    auto field = [this](const QString &name, int column, Qt::Alignment align) {
+        auto *t = new TQRDBText(DetailBand1, name);
+        t->setObjectName(QStringLiteral("QRDBText") + name);
+        t->setFont(ArialFont(10));
+        t->setGeometry(kColumns[column].Left, 0.5, kColumns[column].Width - 1, 4.5);
+        t->Alignment = align;
+        return t;
+    };
+    field(QStringLiteral("ROWNUM"), 0, Qt::AlignHCenter);
+    field(QStringLiteral("COLNUM"), 1, Qt::AlignHCenter);
+    field(QStringLiteral("SUM1"), 2, Qt::AlignRight)->Mask = kNumberMask;
+    field(QStringLiteral("SUM2"), 3, Qt::AlignRight)->Mask = kNumberMask;
+    QRExprDiff = new TQRExpr(DetailBand1, QStringLiteral("SUM1-SUM2"));
+    QRExprDiff->setObjectName(QStringLiteral("QRExprDiff"));
+    QRExprDiff->Mask = kNumberMask;
+    QRExprDiff->setGeometry(kColumns[4].Left, 0.5, kColumns[4].Width - 1, 4.5);
+    QRExprDiff->Alignment = Qt::AlignRight;
+    addRules(DetailBand1, true, true);
+
+    SummaryBand1->Height = 9;
+    auto *total = new TQRLabel(SummaryBand1, QStringLiteral("Всего ошибок:"));
+    total->setObjectName(QStringLiteral("LTotal"));
+    total->setFont(ArialFont(10, true));
+    total->setGeometry(96.6, 3, 34.9, 4.5);
+    total->Alignment = Qt::AlignRight;
+    QRExprCount = new TQRExpr(SummaryBand1, QStringLiteral("COUNT"));
+    QRExprCount->setObjectName(QStringLiteral("QRExprCount"));
+    QRExprCount->setFont(ArialFont(10, true));
+    QRExprCount->setGeometry(kColumns[4].Left, 3, kColumns[4].Width - 1, 4.5);
+    QRExprCount->Alignment = Qt::AlignRight;
+}
+
+TFormErrorLog::~TFormErrorLog() = default;
+
+bool TFormErrorLog::OpenCheck(const QVariant &dataId)
+{
+    CheckRep->Close();
+    TParam *param = CheckRep->ParamByName(QStringLiteral("DataID"));
+    if (dataId.isNull())
+        param->Clear();
+    else
+        param->SetValue(dataId.toInt());
+    CheckRep->Open();
+    return !CheckRep->IsEmpty();
+}
+
+void TFormErrorLog::ChildBand1BeforePrint(bool &printBand)
+{
+    const TReportDataSource *data = dataSource();
+    printBand = data && !data->fieldText(QStringLiteral("DESCRIPT")).isEmpty();
+}

@@ -1,0 +1,151 @@
+#include "print/FormQRList.h"
+
+#include "components/db/DataSet.h"
+#include "print/QRLabel.h"
+#include "print/QRSysData.h"
+#include "print/ReportDataSource.h"
+
+TFormQRList::TFormQRList(QObject *parent) : TQuickRep(parent)
+{
+    setObjectName(QStringLiteral("FormQRList"));
+    setFont(ArialFont(10));
+    Page.PaperSize = QPageSize::A4;
+    Page.Orientation = QPageLayout::Portrait;
+    Page.TopMargin = 10;
+    Page.BottomMargin = 10;
+    Page.LeftMargin = 20;
+    Page.RightMargin = 10;
+    FirstPageHeader = false;
+    LastPageFooter = true;
+    PrintIfEmpty = false;
+
+    PageHeaderBand1 = addBand(rbPageHeader, QStringLiteral("PageHeaderBand1"));
+    PageHeaderBand1->setFont(ArialFont(10, false, true));
+    PageHeaderBand1->Height = 7;
+    LPageHeader = new TQRLabel(PageHeaderBand1);
+    LPageHeader->setObjectName(QStringLiteral("LPageHeader"));
+    LPageHeader->AutoStretch = true;
+    LPageHeader->WordWrap = true;
+    LPageNum = new TQRLabel(PageHeaderBand1, QStringLiteral("Стр."));
+    LPageNum->setObjectName(QStringLiteral("LPageNum"));
+    LPageNum->Alignment = Qt::AlignRight;
+
+    TitleBand1 = addBand(rbTitle, QStringLiteral("TitleBand1"));
+    TitleBand1->setFont(ArialFont(12));
+    TitleBand1->Height = 16;
+    LOwner = new TQRLabel(TitleBand1);
+    LOwner->setObjectName(QStringLiteral("LOwner"));
+    LOwner->setFont(ArialFont(10));
+    LOwner->Alignment = Qt::AlignHCenter;
+    LName = new TQRLabel(TitleBand1);
+    LName->setObjectName(QStringLiteral("LName"));
+    LName->setFont(ArialFont(14, true));
+    LName->Alignment = Qt::AlignHCenter;
+    LName->AutoStretch = true;
+    LName->WordWrap = true;
+
+    TitleChildBand = addChildBand(TitleBand1, QStringLiteral("TitleChildBand"));
+    TitleChildBand->Height = 8;
+    LPeriod = new TQRLabel(TitleChildBand);
+    LPeriod->setObjectName(QStringLiteral("LPeriod"));
+    LPeriod->setFont(ArialFont(12));
+    LPeriod->Alignment = Qt::AlignHCenter;
+
+    ColumnHeaderBand1 = addBand(rbColumnHeader, QStringLiteral("ColumnHeaderBand1"));
+    ColumnHeaderBand1->Height = 0;
+    DetailBand1 = addBand(rbDetail, QStringLiteral("DetailBand1"));
+    DetailBand1->Height = 5;
+    SummaryBand1 = addBand(rbSummary, QStringLiteral("SummaryBand1"));
+    SummaryBand1->Height = 0;
+
+    PageFooterBand1 = addBand(rbPageFooter, QStringLiteral("PageFooterBand1"));
+    PageFooterBand1->setFont(ArialFont(8));
+    PageFooterBand1->Height = 6;
+    PageFooterBand1->Frame.DrawTop = true;
+    PageFooterBand1->Frame.Width = 0.5;
+    LOwner1 = new TQRLabel(PageFooterBand1);
+    LOwner1->setObjectName(QStringLiteral("LOwner1"));
+    QRSysData1 = new TQRSysData(PageFooterBand1, TQRSysData::qrsDateTime);
+    QRSysData1->setObjectName(QStringLiteral("QRSysData1"));
+    QRSysData1->Alignment = Qt::AlignRight;
+
+    BeforePrint = [this](TQuickRep *, bool &printReport) { FormQRListBeforePrint(printReport); };
+    PageHeaderBand1->BeforePrint = [this](TQRBand *, bool &printBand) { PageHeaderBand1BeforePrint(printBand); };
+    PageFooterBand1->BeforePrint = [this](TQRBand *, bool &printBand) { PageFooterBand1BeforePrint(printBand); };
+
+    TFormQRList::ArrangeBands(Page.usableWidth());
+}
+
+TFormQRList::~TFormQRList()
+{
+    // The records go before the data set they read.
+    setDataSource(nullptr);
+    m_records.reset();
+    m_dataSet.reset();
+}
+
+void TFormQRList::ArrangeBands(double width)
+{
+    LPageHeader->setGeometry(0, 1, width - 32, 4.5);
+    LPageNum->setGeometry(width - 30, 1, 30, 4.5);
+    LOwner->setGeometry(0, 1, width, 4.5);
+    LName->setGeometry(0, 7, width, 7);
+    LPeriod->setGeometry(0, 1, width, 5.5);
+    LOwner1->setGeometry(0, 1, width - 45, 4);
+    QRSysData1->setGeometry(width - 45, 1, 45, 4);
+}
+
+void TFormQRList::SetRecords(std::unique_ptr<TReportDataSource> records)
+{
+    m_records = std::move(records);
+    setDataSource(m_records.get());
+}
+
+void TFormQRList::OwnDataSet(std::unique_ptr<TDataSet> dataSet)
+{
+    m_dataSet = std::move(dataSet);
+}
+
+TQRLabel *TFormQRList::Label(const QString &name) const
+{
+    return findChild<TQRLabel *>(name);
+}
+
+QFont TFormQRList::ArialFont(double pointSize, bool bold, bool italic)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(pointSize);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+QFont TFormQRList::TimesFont(double pointSize, bool bold, bool italic)
+{
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setPointSizeF(pointSize);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+void TFormQRList::FormQRListBeforePrint(bool &)
+{
+    // A title may hold line breaks (the error list's does): they break the title's lines and
+    // become spaces in the one-line page header.
+    QString title = ReportTitle;
+    title.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    LName->Caption = title;
+    LPageHeader->Caption = title.simplified() + QLatin1Char(' ') + LPeriod->Caption;
+    LOwner1->Caption = LOwner->Caption;
+}
+
+void TFormQRList::PageHeaderBand1BeforePrint(bool &)
+{
+    LPageNum->Caption = QStringLiteral("Стр. %1").arg(pageNumber());
+}
+
+void TFormQRList::PageFooterBand1BeforePrint(bool &)
+{
+    LOwner1->Enabled = pageNumber() > 1;
+}

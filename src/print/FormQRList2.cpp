@@ -1,0 +1,250 @@
+#include "print/FormQRList2.h"
+
+#include "print/QRDBText.h"
+#include "print/QRLabel.h"
+#include "print/ReportDataSource.h"
+
+namespace {
+
+constexpr double kPad = 0.8; // text inset from the rules (mm)
+constexpr double kRuleWidth = 0.75; // points
+
+} // namespace
+
+TFormQRList2::TFormQRList2(QObject *parent) : TFormQRList2(TQRSheetGeometry(), parent) {}
+
+TFormQRList2::TFormQRList2(const TQRSheetGeometry &geometry, QObject *parent)
+    : TFormQRList(parent), m_geometry(geometry)
+{
+    setObjectName(QStringLiteral("FormQRList2"));
+    Page.Orientation = m_geometry.Orientation;
+    Page.TopMargin = m_geometry.TopMargin;
+    Page.BottomMargin = m_geometry.BottomMargin;
+    Page.LeftMargin = m_geometry.LeftMargin;
+    Page.RightMargin = m_geometry.RightMargin;
+    Build();
+    ArrangeBands(TableWidth());
+}
+
+QList<double> TFormQRList2::ColumnEdges() const
+{
+    QList<double> edges;
+    double x = 0;
+    edges << x;
+    x += m_geometry.NameWidth;
+    edges << x;
+    if (m_geometry.CodeWidth > 0) {
+        x += m_geometry.CodeWidth;
+        edges << x;
+    }
+    x += m_geometry.NumWidth;
+    edges << x;
+    const int enabled = m_geometry.EnabledValues < 0 ? int(m_geometry.ValueWidths.size()) : m_geometry.EnabledValues;
+    for (int i = 0; i < enabled; ++i) {
+        x += m_geometry.ValueWidths.at(i);
+        edges << x;
+    }
+    return edges;
+}
+
+double TFormQRList2::TableWidth() const
+{
+    return ColumnEdges().constLast();
+}
+
+int TFormQRList2::ValueColumnCount() const
+{
+    int n = 0;
+    while (findChild<TQRDBText *>(QStringLiteral("LValueColN%1").arg(n + 1)))
+        ++n;
+    return n;
+}
+
+TQRLabel *TFormQRList2::AddRule(TQRBand *band, double x, double top, const QString &name)
+{
+    auto *rule = new TQRLabel(band);
+    if (!name.isEmpty())
+        rule->setObjectName(name);
+    rule->setGeometry(x, top, 0, std::max(0.0, band->Height - top));
+    rule->Frame.DrawLeft = true;
+    rule->Frame.Width = kRuleWidth;
+    rule->FrameToBandBottom = true;
+    return rule;
+}
+
+TQRLabel *TFormQRList2::AddHLine(TQRBand *band, double x, double width, bool top, const QString &name)
+{
+    auto *line = new TQRLabel(band);
+    if (!name.isEmpty())
+        line->setObjectName(name);
+    line->setGeometry(x, 0, width, band->Height);
+    (top ? line->Frame.DrawTop : line->Frame.DrawBottom) = true;
+    line->Frame.Width = kRuleWidth;
+    line->FrameToBandBottom = true;
+    return line;
+}
+
+void TFormQRList2::Build()
+{
+    const TQRSheetGeometry &g = m_geometry;
+    const QList<double> edges = ColumnEdges();
+    const double tableWidth = edges.constLast();
+    const bool hasCode = g.CodeWidth > 0;
+    const int numIndex = hasCode ? 2 : 1; // the number column's index in edges
+    const int firstValue = numIndex + 1;
+
+    // "Сводный" across the top left corner of a consolidated report.
+    LSummary = new TQRLabel(TitleBand1, QStringLiteral("Сводный"));
+    LSummary->setObjectName(QStringLiteral("LSummary"));
+    LSummary->setFont(ArialFont(8));
+    LSummary->Angle = 45;
+    LSummary->Alignment = Qt::AlignCenter;
+    LSummary->Enabled = false;
+
+    TitleChildBand->Height = 13;
+    LFormCode = new TQRLabel(TitleChildBand);
+    LFormCode->setObjectName(QStringLiteral("LFormCode"));
+    LFormCode->setFont(ArialFont(10));
+    LUnit = new TQRLabel(TitleChildBand);
+    LUnit->setObjectName(QStringLiteral("LUnit"));
+    LUnit->setFont(ArialFont(10));
+    LUnit->Alignment = Qt::AlignRight;
+
+    // Column titles, once under the title.
+    ChildBand1 = addChildBand(TitleChildBand, QStringLiteral("ChildBand1"));
+    ChildBand1->setFont(TimesFont(10));
+    ChildBand1->Height = 10;
+    auto title = [&](const QString &name, int column, double size) {
+        auto *l = new TQRLabel(ChildBand1);
+        l->setObjectName(name);
+        l->setFont(TimesFont(size));
+        l->setGeometry(edges.at(column) + kPad, kPad, edges.at(column + 1) - edges.at(column) - 2 * kPad,
+                       ChildBand1->Height - 2 * kPad);
+        l->Alignment = Qt::AlignCenter;
+        l->WordWrap = true;
+        l->AutoStretch = true;
+        return l;
+    };
+    LNameCol = title(QStringLiteral("LNameCol"), 0, g.TitleSize);
+    LNameCol2 = title(QStringLiteral("LNameCol2"), numIndex, g.TitleSize);
+    if (hasCode)
+        title(QStringLiteral("LNameCol2_"), 1, g.TitleSize);
+    for (int i = 0; i < g.ValueWidths.size(); ++i) {
+        if (firstValue + i + 1 < edges.size()) {
+            title(QStringLiteral("LNameColN%1").arg(i + 1), firstValue + i, g.TitleSize);
+        } else {
+            auto *l = new TQRLabel(ChildBand1);
+            l->setObjectName(QStringLiteral("LNameColN%1").arg(i + 1));
+            l->Enabled = false;
+        }
+    }
+    for (int e = 0; e < edges.size(); ++e)
+        AddRule(ChildBand1, edges.at(e), 0, QStringLiteral("RuleTitle%1").arg(e));
+    AddHLine(ChildBand1, 0, tableWidth, true);
+
+    // Column numbers, on top of every page.
+    ColumnHeaderBand1->Height = 5;
+    ColumnHeaderBand1->setFont(ArialFont(10));
+    auto number = [&](const QString &name, int column, const QString &text) {
+        auto *l = new TQRLabel(ColumnHeaderBand1, text);
+        l->setObjectName(name);
+        l->setFont(ArialFont(10));
+        l->setGeometry(edges.at(column), 0.5, edges.at(column + 1) - edges.at(column), 4);
+        l->Alignment = Qt::AlignHCenter;
+        return l;
+    };
+    LNumCol1 = number(QStringLiteral("LNumCol1"), 0, QStringLiteral("1"));
+    LNumCol2 = number(QStringLiteral("LNumCol2"), numIndex, QStringLiteral("2"));
+    if (hasCode)
+        number(QStringLiteral("LNumCol2_"), 1, QStringLiteral("2"));
+    for (int i = 0; i < g.ValueWidths.size(); ++i) {
+        if (firstValue + i + 1 < edges.size()) {
+            number(QStringLiteral("LNumColN%1").arg(i + 1), firstValue + i, QString());
+        } else {
+            auto *l = new TQRLabel(ColumnHeaderBand1);
+            l->setObjectName(QStringLiteral("LNumColN%1").arg(i + 1));
+            l->Enabled = false;
+        }
+    }
+    for (double x : edges)
+        AddRule(ColumnHeaderBand1, x);
+    AddHLine(ColumnHeaderBand1, 0, tableWidth, true);
+    AddHLine(ColumnHeaderBand1, 0, tableWidth, false);
+
+    // One row of the report per record.
+    DetailBand1->Height = 5;
+    auto value = [&](const QString &name, int column, const QString &field, const QFont &font, Qt::Alignment align) {
+        auto *t = new TQRDBText(DetailBand1, field);
+        t->setObjectName(name);
+        t->setFont(font);
+        t->setGeometry(edges.at(column) + kPad, 0.5, edges.at(column + 1) - edges.at(column) - 2 * kPad, 4.2);
+        t->Alignment = align;
+        return t;
+    };
+    LValueCol1 = value(QStringLiteral("LValueCol1"), 0, QStringLiteral("NAME"), TimesFont(g.NameSize), Qt::AlignLeft);
+    LValueCol1->AutoStretch = true;
+    LValueCol1->WordWrap = true;
+    LValueCol1->OnPrint = [this](TQRControl *, QString &text) { LValueCol1Print(text); };
+    LValueCol2 = value(QStringLiteral("LValueCol2"), numIndex, QStringLiteral("ROWNUM"), ArialFont(g.NumSize), Qt::AlignHCenter);
+    if (hasCode)
+        value(QStringLiteral("LValueCol2_"), 1, QString(), ArialFont(g.NumSize), Qt::AlignHCenter);
+    for (int i = 0; i < g.ValueWidths.size(); ++i) {
+        if (firstValue + i + 1 < edges.size()) {
+            value(QStringLiteral("LValueColN%1").arg(i + 1), firstValue + i, QString(), ArialFont(g.ValueSize), Qt::AlignRight);
+        } else {
+            auto *t = new TQRDBText(DetailBand1);
+            t->setObjectName(QStringLiteral("LValueColN%1").arg(i + 1));
+            t->Enabled = false;
+        }
+    }
+    for (double x : edges)
+        AddRule(DetailBand1, x);
+    AddHLine(DetailBand1, 0, tableWidth, false);
+
+    // Signatures.
+    SummaryBand1->Height = 26;
+    auto sign = [&](double top, const QString &captionName, const QString &caption, const QString &nameName) {
+        auto *c = new TQRLabel(SummaryBand1, caption);
+        c->setObjectName(captionName);
+        c->setGeometry(0, top, 40, 5);
+        auto *line = new TQRLabel(SummaryBand1);
+        line->setGeometry(42, top, 38, 5);
+        line->Frame.DrawBottom = true;
+        line->Frame.Width = 0.5;
+        auto *hint = new TQRLabel(SummaryBand1, QStringLiteral("(подпись)"));
+        hint->setFont(ArialFont(6));
+        hint->setGeometry(42, top + 5.3, 38, 3);
+        hint->Alignment = Qt::AlignHCenter;
+        auto *n = new TQRLabel(SummaryBand1);
+        n->setObjectName(nameName);
+        n->setGeometry(84, top, 70, 5);
+        return std::pair{c, n};
+    };
+    std::tie(LChief, LChiefName) = sign(8, QStringLiteral("LChief"), QStringLiteral("Руководитель"), QStringLiteral("LChiefName"));
+    std::tie(LMainAcc, LMainAccName) = sign(17, QStringLiteral("LMainAcc"), QStringLiteral("Главный бухгалтер"), QStringLiteral("LMainAccName"));
+}
+
+void TFormQRList2::ArrangeBands(double width)
+{
+    TFormQRList::ArrangeBands(width);
+    if (!LSummary)
+        return;
+    LOwner->setGeometry(16, 1, width - 32, 4.5);
+    LOwner->AutoStretch = true;
+    LOwner->WordWrap = true;
+    LName->setGeometry(16, 7, width - 32, 7);
+    LSummary->setGeometry(0, 0, 16, 14);
+    LPeriod->setGeometry(0, 0.5, width, 5.5);
+    LFormCode->setGeometry(0, 7.5, width / 2, 4.5);
+    LUnit->setGeometry(width / 2, 7.5, width / 2, 4.5);
+}
+
+void TFormQRList2::LValueCol1Print(QString &value)
+{
+    const TReportDataSource *data = dataSource();
+    if (!data || !data->hasField(QStringLiteral("ROWCODE")))
+        return;
+    const QVariant code = data->fieldValue(QStringLiteral("ROWCODE"));
+    if (!code.isNull())
+        value += QLatin1Char('(') + code.toString() + QLatin1Char(')');
+}

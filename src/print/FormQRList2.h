@@ -1,0 +1,79 @@
+#pragma once
+
+#include "print/FormQRList.h"
+
+#include <QList>
+#include <QPageLayout>
+
+class TQRDBText;
+
+// Page and column geometry of a column sheet (mm, type sizes in points).
+struct TQRSheetGeometry
+{
+    QPageLayout::Orientation Orientation = QPageLayout::Portrait;
+    double TopMargin = 10, BottomMargin = 10, LeftMargin = 20, RightMargin = 10;
+    double NameWidth = 89.2;
+    // The indicator-code column between the row name and the row number (0: none).
+    double CodeWidth = 0;
+    double NumWidth = 12.4;
+    QList<double> ValueWidths{36.8, 36.8};
+    // Value controls that print (the others exist but are disabled); -1: all.
+    int EnabledValues = -1;
+    double NameSize = 10, NumSize = 10, ValueSize = 10, TitleSize = 10;
+};
+
+// The column sheet: a report of the work table's rows as a ruled table with the row name, the
+// row number and value columns, under a title with the organisation, the report title, the
+// period, the form number and the unit, and the signatures of the head and the chief
+// accountant below. The code that fills the sheet binds value column i through the controls
+// LValueColN<i> (data field), LNameColN<i> (title) and LNumColN<i> (column number); the
+// numbering has no gaps. Sheet "2": two value columns.
+class TFormQRList2 : public TFormQRList
+{
+    Q_OBJECT
+public:
+    explicit TFormQRList2(QObject *parent = nullptr);
+
+    // The sheet code of the template field REPORT.REPORT this sheet prints.
+    virtual QString SheetCode() const { return QStringLiteral("2"); }
+    // Whether the sheet has the statutory code block.
+    virtual bool IsOfficial() const { return false; }
+    // Value columns the sheet has (controls LValueColN1..n).
+    int ValueColumnCount() const;
+    // Width of the printed table (mm).
+    double TableWidth() const;
+    const TQRSheetGeometry &Geometry() const { return m_geometry; }
+
+    TQRBand *ChildBand1 = nullptr;
+    TQRLabel *LSummary = nullptr;
+    TQRLabel *LFormCode = nullptr;
+    TQRLabel *LUnit = nullptr;
+    TQRLabel *LNameCol = nullptr;
+    TQRLabel *LNameCol2 = nullptr;
+    TQRLabel *LNumCol1 = nullptr;
+    TQRLabel *LNumCol2 = nullptr;
+    TQRDBText *LValueCol1 = nullptr;
+    TQRDBText *LValueCol2 = nullptr;
+    TQRLabel *LChief = nullptr;
+    TQRLabel *LChiefName = nullptr;
+    TQRLabel *LMainAcc = nullptr;
+    TQRLabel *LMainAccName = nullptr;
+
+protected:
+    TFormQRList2(const TQRSheetGeometry &geometry, QObject *parent);
+    // The printed row name: the name followed by "(" code ")" when the row has a code.
+    virtual void LValueCol1Print(QString &value);
+    void ArrangeBands(double width) override;
+
+    // Left edges of the table's columns and its right edge (mm from the left margin): name,
+    // [code,] number, value columns.
+    QList<double> ColumnEdges() const;
+    // A vertical rule at x from 'top' down to the bottom of the band, however it stretches.
+    TQRLabel *AddRule(TQRBand *band, double x, double top = 0, const QString &name = QString());
+    // A horizontal rule over [x, x + width] at the band's top or bottom.
+    TQRLabel *AddHLine(TQRBand *band, double x, double width, bool top, const QString &name = QString());
+
+private:
+    void Build();
+    TQRSheetGeometry m_geometry;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "print/FormQRList2.h"
+
+#include <QDate>
+
+// One line of the statutory code block: a caption at the left (with an optional value beside
+// it), a code caption right-aligned beside the boxes ("по ОКПО") and the code boxes, side by
+// side in the box column. Names are object names of the labels; empty: none.
+struct TQRCodeRow
+{
+    QString LeftName, LeftCaption;
+    QString ValueName;
+    QString CodeName, CodeCaption;
+    QStringList BoxNames;
+    QStringList BoxTexts;
+};
+
+// Where a statutory form puts its own lines into the code block, and how it names the branch
+// line.
+struct TQROfficialLayout
+{
+    QList<TQRCodeRow> AfterFormCode;
+    QList<TQRCodeRow> AfterOwner;
+    QList<TQRCodeRow> AfterBranch;
+    QString BranchCaption = QStringLiteral("Отрасль (вид деятельности)_____________________________________________");
+    QString BranchCode = QStringLiteral("по ОКОНХ");
+};
+
+// The official sheet: a column sheet whose title carries the statutory code block ("КОДЫ" with
+// the form, organisation, branch and unit codes and the control sum) at the right and the
+// organisation, branch and unit lines at the left; the period, form number and unit are copied
+// into the title before it prints. The base of the statutory forms.
+class TFormQROfficial : public TFormQRList2
+{
+    Q_OBJECT
+public:
+    explicit TFormQROfficial(QObject *parent = nullptr);
+
+    bool IsOfficial() const override { return true; }
+
+    // The last day of the reporting period (PERIOD.REPDATE2), set by the code that fills the
+    // sheet; the statutory forms compute their date texts from it.
+    QDate RepDate2;
+
+    TQRLabel *LabelCodes = nullptr;
+    TQRLabel *LOKUD = nullptr;
+    TQRLabel *LOKPO = nullptr;
+    TQRLabel *LOKONH = nullptr;
+    TQRLabel *LSOEI = nullptr;
+    TQRLabel *LControl = nullptr;
+    TQRLabel *LPurpose = nullptr;
+    TQRLabel *LabelOwner = nullptr;
+    TQRLabel *LabelBranch = nullptr;
+    TQRLabel *LabelUnit = nullptr;
+    TQRLabel *LUnitOff = nullptr;
+    TQRLabel *LFormCodeOff = nullptr;
+    TQRLabel *LPeriodOff = nullptr;
+
+protected:
+    TFormQROfficial(const TQRSheetGeometry &geometry, const TQROfficialLayout &layout, QObject *parent);
+    void FormQRListBeforePrint(bool &printReport) override;
+    void TitleBand1BeforePrint(bool &printBand);
+
+private:
+    void BuildCodeBlock(const TQROfficialLayout &layout);
+};

@@ -1,0 +1,182 @@
+#include "print/PrintReport.h"
+
+#include "components/db/DBErrors.h"
+#include "components/db/Field.h"
+#include "model/DM1.h"
+#include "print/DataSetViewSource.h"
+#include "print/FormQRListSheets.h"
+#include "print/FormQROfficial.h"
+#include "print/QRDBText.h"
+#include "print/QRForm2.h"
+#include "print/QRForm2_2.h"
+#include "print/QRForm4.h"
+#include "print/QRLabel.h"
+
+#include <QRegularExpression>
+
+std::unique_ptr<TFormQRList2> CreateReportSheet(const QString &code, QObject *parent)
+{
+    if (code == QLatin1String("1"))
+        return std::make_unique<TFormQRList1>(parent);
+    if (code == QLatin1String("2"))
+        return std::make_unique<TFormQRList2>(parent);
+    if (code == QLatin1String("3"))
+        return std::make_unique<TFormQRList3>(parent);
+    if (code == QLatin1String("4"))
+        return std::make_unique<TFormQRList4>(parent);
+    if (code == QLatin1String("5"))
+        return std::make_unique<TFormQRList5>(parent);
+    if (code == QLatin1String("6"))
+        return std::make_unique<TFormQRList6>(parent);
+    if (code == QLatin1String("8"))
+        return std::make_unique<TFormQRList8>(parent);
+    if (code == QLatin1String("10"))
+        return std::make_unique<TFormQRList10>(parent);
+    if (code == QLatin1String("12"))
+        return std::make_unique<TFormQRList12>(parent);
+    if (code == QLatin1String("F2"))
+        return std::make_unique<TQRForm2>(parent);
+    if (code == QLatin1String("F22"))
+        return std::make_unique<TQRForm2_2>(parent);
+    if (code == QLatin1String("F4"))
+        return std::make_unique<TQRForm4>(parent);
+    return nullptr;
+}
+
+QString ShortPersonName(const QString &fullName)
+{
+    const QStringList words = fullName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QString();
+    QString out = words.at(0);
+    for (int i = 1; i < words.size() && i < 3; ++i)
+        out += QLatin1Char(' ') + words.at(i).left(1).toUpper() + QLatin1Char('.');
+    return out;
+}
+
+namespace {
+
+void Require(bool found, const QString &what)
+{
+    if (!found)
+        throw EDatabaseError(QStringLiteral("Не найдена запись: %1").arg(what));
+}
+
+QString Text(TDataSet *dataSet, const QString &field)
+{
+    TField *f = dataSet->FindField(field);
+    return f ? f->AsString() : QString();
+}
+
+QString DisplayText(TDataSet *dataSet, const QString &field)
+{
+    TField *f = dataSet->FindField(field);
+    return f && !f->IsNull() ? f->DisplayText() : QString();
+}
+
+// Makes sheet "12" the continuation of 'main': the same row titles, no period, no mark, and
+// "(Продолжение)" in place of the organisation.
+std::unique_ptr<TFormQRList2> CreateContinuation(const TFormQRList2 &main, TDataSet *rows)
+{
+    auto sheet = CreateReportSheet(QStringLiteral("12"));
+    sheet->ReportTitle.clear();
+    sheet->LPeriod->Caption.clear();
+    sheet->LSummary->Enabled = false;
+    sheet->LOwner->Caption = QStringLiteral("(Продолжение)");
+    sheet->LNameCol->Caption = main.LNameCol->Caption;
+    sheet->LNameCol2->Caption = main.LNameCol2->Caption;
+    sheet->SetRecords(std::make_unique<TDataSetViewSource>(rows));
+    return sheet;
+}
+
+} // namespace
+
+TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
+{
+    TReportSheets out;
+    Require(dm->Report->Locate(QStringLiteral("REPID"), dm->CurReport), QStringLiteral("отчет"));
+    const QVariant company = dm->CurBranch.toInt() < 0 ? dm->OwnerID : dm->CurBranch;
+    Require(dm->Branch->Locate(QStringLiteral("COMPID"), company), QStringLiteral("организация"));
+    const QString chief = ShortPersonName(Text(dm->Branch, QStringLiteral("CHIEF")));
+    const QString mainAcc = ShortPersonName(Text(dm->Branch, QStringLiteral("MAINACC")));
+
+    out.Main = CreateReportSheet(dm->ReportREPORT->AsString());
+    if (!out.Main)
+        return out;
+    TFormQRList2 *sheet = out.Main.get();
+    sheet->SetRecords(std::make_unique<TDataSetViewSource>(rows));
+
+    Require(dm->Period->Locate(QStringLiteral("PERID"), dm->CurPeriod), QStringLiteral("период"));
+    bool unitFound = false;
+    if (!dm->CurUnit.isNull())
+        unitFound = dm->Units->Locate(QStringLiteral("UNITID"), dm->CurUnit);
+
+    sheet->ReportTitle = dm->ReportNAME->AsString();
+    if (unitFound)
+        sheet->LUnit->Caption = Text(dm->Units, QStringLiteral("SHORTNAME"));
+    sheet->LPeriod->Caption = dm->PeriodNAME1->AsString();
+    const int branch = dm->CurBranch.toInt();
+    sheet->LSummary->Enabled = branch == -10;
+    sheet->LOwner->Caption = dm->GetObjectName(company) + (branch == -1 ? QStringLiteral(" (филиалы)") : QString());
+    sheet->LChiefName->Caption = chief;
+    sheet->LMainAccName->Caption = mainAcc;
+    const QString rowNameTitle = Text(dm->Report, QStringLiteral("NAMEROWNAME"));
+    const QString rowNumTitle = Text(dm->Report, QStringLiteral("NAMEROWNUM"));
+    sheet->LNameCol->Caption = rowNameTitle;
+    sheet->LNameCol2->Caption = rowNumTitle;
+
+    // Value column i of the current sheet takes the next template column; sheet "12" goes on
+    // to a continuation sheet after its twelfth.
+    TFormQRList2 *current = sheet;
+    int position = 1;
+    int offset = 0;
+    TDataSet *columns = dm->Column;
+    columns->First();
+    while (!columns->Eof()) {
+        const int i = position - offset;
+        auto *value = current->findChild<TQRDBText *>(QStringLiteral("LValueColN%1").arg(i));
+        if (value) {
+            const int colNum = dm->ColumnCOLNUM->AsInteger();
+            value->DataField = QStringLiteral("COL%1").arg(colNum);
+            if (TQRLabel *title = current->Label(QStringLiteral("LNameColN%1").arg(i)))
+                title->Caption = Text(columns, QStringLiteral("TITLE"));
+            if (TQRLabel *number = current->Label(QStringLiteral("LNumColN%1").arg(i)))
+                number->Caption = QString::number(colNum);
+            ++position;
+            columns->Next();
+            continue;
+        }
+        if (out.Continuation || current->SheetCode() != QLatin1String("12"))
+            break;
+        out.Continuation = CreateContinuation(*sheet, rows);
+        current = out.Continuation.get();
+        offset = 12;
+    }
+
+    if (sheet->IsOfficial()) {
+        auto *official = static_cast<TFormQROfficial *>(sheet);
+        official->LOKUD->Caption = DisplayText(dm->Report, QStringLiteral("OKUD"));
+        sheet->LFormCode->Caption = QStringLiteral("Форма № ") + dm->ReportREPCODE->AsString() + QStringLiteral(" по ОКУД");
+        official->LOKPO->Caption = DisplayText(dm->Branch, QStringLiteral("OKPO"));
+        official->LOKONH->Caption = DisplayText(dm->Branch, QStringLiteral("OKONH"));
+        if (unitFound)
+            official->LSOEI->Caption = DisplayText(dm->Units, QStringLiteral("SOEI"));
+        official->RepDate2 = dm->PeriodREPDATE2->AsDate();
+    } else if (!dm->ReportREPCODE->AsString().trimmed().isEmpty()) {
+        sheet->LFormCode->Caption = QStringLiteral("Форма ") + dm->ReportREPCODE->AsString();
+    }
+
+    if (out.Continuation)
+        out.Continuation->ReportTitle = QStringLiteral("(Продолжение) ") + sheet->ReportTitle;
+    return out;
+}
+
+void PrintReportForm(TDM1 *dm, TDataSet *rows)
+{
+    TReportSheets sheets = BuildReportSheets(dm, rows);
+    if (!sheets.Main)
+        return;
+    if (sheets.Continuation)
+        sheets.Continuation->attachPreview();
+    sheets.Main->previewModal();
+}
