@@ -263,12 +263,7 @@ void TMainFormMDI::CreateActions()
     ConnectGuarded(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     ConnectGuarded(DBProp1, &QAction::triggered, this, &TMainFormMDI::DBProp1Click);
     ConnectGuarded(AFilter, &QAction::triggered, this, &TMainFormMDI::AFilterExecute);
-    ConnectGuarded(AFind, &QAction::triggered, this, [this] { AFindExecute(false); });
-    ConnectGuarded(AFindNext, &QAction::triggered, this, [this] { AFindExecute(true); });
     ConnectGuarded(APrintForm, &QAction::triggered, this, &TMainFormMDI::APrintFormExecute);
-    ConnectGuarded(APrintGrid, &QAction::triggered, this, &TMainFormMDI::APrintGridExecute);
-    ConnectGuarded(ASetupGrid, &QAction::triggered, this, &TMainFormMDI::ASetupGridExecute);
-    ConnectGuarded(APropForm, &QAction::triggered, this, &TMainFormMDI::APropFormExecute);
     ConnectGuarded(ACut, &QAction::triggered, this, [this] { RunClipboard("cut"); });
     ConnectGuarded(ACopy, &QAction::triggered, this, [this] { RunClipboard("copy"); });
     ConnectGuarded(APaste, &QAction::triggered, this, [this] { RunClipboard("paste"); });
@@ -759,10 +754,6 @@ void TMainFormMDI::DBProp1Click()
     TMessageService::ExecDialog(dialog);
 }
 
-void TMainFormMDI::AFindExecute(bool)
-{
-}
-
 void TMainFormMDI::PrintWindowImage(QWidget *window, QPrinter &printer)
 {
     const QPixmap image = window->grab();
@@ -794,18 +785,6 @@ void TMainFormMDI::APrintFormExecute()
     std::unique_ptr<QPrinter> printer = m_printerFactory();
     QWidget *frame = child->parentWidget() ? child->parentWidget() : child;
     PrintWindowImage(frame, *printer);
-}
-
-void TMainFormMDI::APrintGridExecute()
-{
-}
-
-void TMainFormMDI::ASetupGridExecute()
-{
-}
-
-void TMainFormMDI::APropFormExecute()
-{
 }
 
 void TMainFormMDI::AExitExecute()

@@ -182,11 +182,7 @@ protected:
 
     // Command handlers of the frame.
     void DBProp1Click();
-    void AFindExecute(bool next);
     void APrintFormExecute();
-    void APrintGridExecute();
-    void ASetupGridExecute();
-    void APropFormExecute();
     void AExitExecute();
     void ARegFromExecute();
     void ARegToExecute();
