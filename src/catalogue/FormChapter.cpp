@@ -1,0 +1,34 @@
+#include "catalogue/FormChapter.h"
+
+#include "ui_FormChapter.h"
+
+#include "catalogue/SetupDialogs.h"
+
+#include "app/DialogHelp.h"
+#include "reports/DBSpinEdit.h"
+#include "reports/FrameDates.h"
+
+TFormChapter::TFormChapter(QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
+    : TFormDBBlank(parent, nullptr, newWordForm, related)
+    , ui(std::make_unique<Ui::FormChapterContent>())
+{
+    setObjectName(QStringLiteral("FormChapter"));
+    setWindowTitle(QStringLiteral("Раздел отчета"));
+    SetHelpContext(this, 40300);
+    ui->setupUi(PlaceContent(this));
+    StaticText1 = ui->StaticText1;
+    DBSpinEdit1 = ui->DBSpinEdit1;
+    DBEdit1 = ui->DBEdit1;
+    StaticText1->setText(CurrentTemplateCodeName());
+    StaticText1->setFrameShape(QFrame::StyledPanel);
+    DBSpinEdit1->SetDataSource(DataSource());
+    DBSpinEdit1->SetDataField(QStringLiteral("CHAPTERNUM"));
+    SetHelpContext(DBSpinEdit1, 40301);
+    BindEdit(DBEdit1, DataSource(), "NAME", 40302);
+    DBEdit1->setMinimumWidth(320);
+    ui->FrameDates1->SetDataSource(DataSource());
+    FlushEditorsBeforePost(this);
+    Bind(dataSet);
+}
+
+TFormChapter::~TFormChapter() = default;

@@ -1,0 +1,32 @@
+#pragma once
+
+// The chapter dialog ("Раздел отчета"): number, name and validity interval of a chapter of the
+// current template. Opened by the data module after a chapter is inserted or put into edit
+// state; one modal use; GUI thread only.
+
+#include "app/FormDBBlank.h"
+
+#include <memory>
+
+namespace Ui {
+class FormChapterContent;
+}
+class QLabel;
+class TDBSpinEdit;
+class TrDBEdit;
+
+class TFormChapter : public TFormDBBlank
+{
+    Q_OBJECT
+
+public:
+    TFormChapter(QWidget *parent, TDataSet *dataSet, int newWordForm = 1, QList<TDataSet *> related = {});
+    ~TFormChapter() override;
+
+    QLabel *StaticText1 = nullptr;
+    TDBSpinEdit *DBSpinEdit1 = nullptr;
+    TrDBEdit *DBEdit1 = nullptr;
+
+private:
+    std::unique_ptr<Ui::FormChapterContent> ui;
+};

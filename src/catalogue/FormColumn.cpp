@@ -1,0 +1,152 @@
+#include "catalogue/FormColumn.h"
+
+#include "ui_FormColumn.h"
+
+#include "catalogue/SetupDialogs.h"
+
+#include "app/DialogHelp.h"
+#include "components/Guard.h"
+#include "components/db/CloneTable.h"
+#include "components/db/DataSet.h"
+#include "components/widgets/DBLookupCombo.h"
+#include "model/DM1.h"
+#include "reports/DBRadioGroup.h"
+#include "reports/DBSpinEdit.h"
+#include "reports/FrameDates.h"
+
+#include <QRadioButton>
+
+QStringList TFormColumn::CopyModeItems()
+{
+    return {QStringLiteral("с предыдущего"), QStringLiteral("с начала года "),
+            QStringLiteral("с аналогичного предыдущего года"), QStringLiteral("не переносить")};
+}
+
+QStringList TFormColumn::CopyModeValues()
+{
+    // "3": no carry-over, kept apart from "0" (from the previous period).
+    return {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+}
+
+TFormColumn::TFormColumn(QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
+    : TFormDBBlank(parent, nullptr, newWordForm, related)
+    , ui(std::make_unique<Ui::FormColumnContent>())
+{
+    setObjectName(QStringLiteral("FormColumn"));
+    setWindowTitle(QStringLiteral("Столбец отчета"));
+    SetHelpContext(this, 40500);
+    ui->setupUi(PlaceContent(this));
+    StaticText1 = ui->StaticText1;
+    DBSpinEdit1 = ui->DBSpinEdit1;
+    CopyMode = ui->CopyMode;
+    SourceCol = ui->SourceCol;
+    StaticText1->setText(CurrentTemplateCodeName());
+    StaticText1->setFrameShape(QFrame::StyledPanel);
+
+    TDataSource *source = DataSource();
+    DBSpinEdit1->SetDataSource(source);
+    DBSpinEdit1->SetDataField(QStringLiteral("COLNUM"));
+    SetHelpContext(DBSpinEdit1, 40501);
+    BindEdit(ui->DBEdit1, source, "COLCODE", 40502);
+    BindEdit(ui->DBEdit2, source, "TITLE", 40503);
+    ui->DBEdit2->setMinimumWidth(380);
+    BindEdit(ui->DBEdit3, source, "FORMAT", 40504);
+    BindCheck(ui->DBCheckBox1, source, "SUMMARY", 40505);
+    CopyMode->SetItems(CopyModeItems(), CopyModeValues(), 2);
+    CopyMode->SetDataSource(source);
+    CopyMode->SetDataField(QStringLiteral("COPYMODE"));
+    SetHelpContext(CopyMode, 40506);
+    SourceCol->SetEmptyText(QStringLiteral("(нет)"));
+    SourceCol->SetLookupField(QStringLiteral("COLID"));
+    SourceCol->SetLookupDisplay(QStringLiteral("NumName"));
+    SetHelpContext(SourceCol, 40507);
+    ui->FrameDates1->SetDataSource(source);
+
+    // The dialog's own cursor on the template's columns.
+    m_columnClone = std::make_unique<TrCloneTable>(QStringLiteral("ColumnClone"));
+    auto *colId = m_columnClone->AddField<TIntegerField>(QStringLiteral("COLID"));
+    colId->SetVisible(false);
+    auto *colNum = m_columnClone->AddField<TIntegerField>(QStringLiteral("COLNUM"));
+    colNum->SetDisplayLabel(QStringLiteral("Номер"));
+    colNum->SetAlignment(Qt::AlignCenter);
+    colNum->SetDisplayWidth(5);
+    colNum->SetRequired(true);
+    colNum->SetMinValue(1);
+    auto *title = m_columnClone->AddField<TStringField>(QStringLiteral("TITLE"), 80);
+    title->SetDisplayLabel(QStringLiteral("Заголовок"));
+    title->SetDisplayWidth(50);
+    m_columnClone->AddField<TIntegerField>(QStringLiteral("REPORT"))->SetVisible(false);
+    m_columnClone->AddCalcField<TStringField>(QStringLiteral("NumName"), 80);
+    m_columnClone->SetIndexFieldNames(QStringLiteral("COLNUM"));
+
+    ConnectGuarded(SourceCol, &TrDBLookupCombo::KeyValueChanged, this, [this] { SourceColChange(); });
+    CopyMode->OnClick = [this] { CopyModeClick(); };
+    FlushEditorsBeforePost(this);
+    Bind(dataSet);
+}
+
+TFormColumn::~TFormColumn()
+{
+    SourceCol->SetDataSource(nullptr);
+    SourceCol->SetListDataSet(nullptr);
+}
+
+void TFormColumn::showEvent(QShowEvent *event)
+{
+    TFormDBBlank::showEvent(event);
+    if (!m_activated) {
+        m_activated = true;
+        Guarded([this] { FormActivate(); }, this);
+    }
+}
+
+void TFormColumn::FormActivate()
+{
+    m_inRule = true;
+    if (BoundState() == dsInsert) {
+        SourceCol->SetEmptyText(QStringLiteral("(текуший)"));
+        CopyMode->RemoveItem(CopyNone);
+    } else if (TDataSet *ds = DataSet(); ds && ds->FieldByName(QStringLiteral("SOURCECOL"))->IsNull()) {
+        CopyMode->Select(CopyNone);
+    }
+    if (DM1) {
+        m_columnClone->OnCalcFields = [](TDataSet *ds) { DM1->ColumnCalcFields(ds); };
+        m_columnClone->SetSourceTable(DM1->Column);
+        m_columnClone->Open();
+    }
+    SourceCol->SetListDataSet(m_columnClone.get());
+    SourceCol->SetDataSource(DataSource());
+    SourceCol->SetDataField(QStringLiteral("SOURCECOL"));
+    SourceCol->ReloadList();
+    SourceCol->setEnabled(Editing());
+    m_inRule = false;
+}
+
+void TFormColumn::SourceColChange()
+{
+    if (m_inRule || !Editing() || BoundState() != dsEdit)
+        return;
+    m_inRule = true;
+    if (SourceCol->IsEmpty()) {
+        if (CopyMode->ItemIndex() != CopyNone)
+            CopyMode->Click(CopyNone);
+    } else if (CopyMode->ItemIndex() == CopyNone) {
+        CopyMode->Click(0);
+    }
+    m_inRule = false;
+}
+
+void TFormColumn::CopyModeClick()
+{
+    if (m_inRule || !Editing())
+        return;
+    m_inRule = true;
+    const int index = CopyMode->ItemIndex();
+    if (BoundState() == dsEdit && index == CopyNone) {
+        SourceCol->ClearValue();
+    } else if (BoundState() == dsEdit && SourceCol->IsEmpty()) {
+        CopyMode->Click(CopyNone);
+        SourceCol->ClearValue();
+    }
+    m_inRule = false;
+}

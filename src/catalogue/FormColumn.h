@@ -1,0 +1,54 @@
+#pragma once
+
+// The column dialog ("Столбец отчета"): number, designation, title, display format, computed
+// flag, carry-over of figures from an earlier period with its source column, and the validity
+// interval of a column of the current template. The carry-over choice and the source column
+// keep each other consistent (FormActivate, SourceColChange, CopyModeClick). Opened by the data
+// module after a column is inserted or put into edit state; one modal use; GUI thread only.
+
+#include "app/FormDBBlank.h"
+
+#include <memory>
+
+namespace Ui {
+class FormColumnContent;
+}
+class QLabel;
+class TDBRadioGroup;
+class TDBSpinEdit;
+class TrCloneTable;
+class TrDBLookupCombo;
+
+class TFormColumn : public TFormDBBlank
+{
+    Q_OBJECT
+
+public:
+    TFormColumn(QWidget *parent, TDataSet *dataSet, int newWordForm = 1, QList<TDataSet *> related = {});
+    ~TFormColumn() override;
+
+    // Carry-over items in order and what each stores.
+    static QStringList CopyModeItems();
+    static QStringList CopyModeValues();
+    enum { CopyNone = 3 }; // the index of "не переносить"
+
+    void FormActivate();
+    void SourceColChange();
+    void CopyModeClick();
+
+    QLabel *StaticText1 = nullptr;
+    TDBSpinEdit *DBSpinEdit1 = nullptr;
+    TDBRadioGroup *CopyMode = nullptr;
+    TrDBLookupCombo *SourceCol = nullptr;
+    // The columns of the current template offered as source columns.
+    TrCloneTable *ColumnClone() const { return m_columnClone.get(); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::FormColumnContent> ui;
+    std::unique_ptr<TrCloneTable> m_columnClone;
+    bool m_activated = false;
+    bool m_inRule = false;
+};
