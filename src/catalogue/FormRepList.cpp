@@ -137,6 +137,11 @@ void TFormRepList::FormCreate()
         }
     }
     PopupMenu1()->addActions({EditData1, ViewData1, Check1});
+    // Here the double click opens the figures, so "Изменить" is never the default item.
+    connect(PopupMenu1(), &QMenu::aboutToShow, this, [this] {
+        if (Edit1 && PopupMenu1()->defaultAction() == Edit1)
+            PopupMenu1()->setDefaultAction(nullptr);
+    });
 
     m_find = std::make_unique<TFormRepFind>(dm.ReportList, this);
 

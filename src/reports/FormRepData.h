@@ -21,6 +21,9 @@ class TrDBMemo;
 class TFormRepData : public QWidget
 {
     Q_OBJECT
+    // For the main window, which knows the window by name only.
+    Q_PROPERTY(int Mode READ ModeValue)
+    Q_PROPERTY(bool Modified READ IsModified)
 
 public:
     enum TMode : quint8 { ModeNew = 0, ModeEdit = 1, ModeView = 2 };
@@ -43,6 +46,8 @@ public:
     TrDBMemo *DBMemo1 = nullptr;
 
     void SetMode(quint8 mode);
+    int ModeValue() const { return Mode; }
+    bool IsModified() const { return Modified; }
     // The caption with its suffix (from the first " [" on) replaced for a mode.
     static QString CaptionForMode(const QString &caption, quint8 mode);
 

@@ -13,6 +13,7 @@
 #include "reports/FormRepData.h"
 
 #include <QCheckBox>
+#include <QMenu>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QToolButton>
@@ -79,6 +80,17 @@ private slots:
             fields << w->DBGrid1()->ColumnField(c)->FieldName();
         QCOMPARE(fields, (QStringList{"Status_", "STATUS", "StrBranch", "StrReport", "StrPeriod"}));
         QCOMPARE(w->DBGrid1()->columnWidth(3), w->DBGrid1()->CharsWidth(40));
+        // The popup ends with the figures commands; "Изменить" is never its default item.
+        QMenu *popup = w->PopupMenu1();
+        const QList<QAction *> items = popup->actions();
+        QVERIFY(items.size() >= 4);
+        QCOMPARE(items.mid(items.size() - 3), (QList<QAction *>{w->EditData1, w->ViewData1, w->Check1}));
+        QVERIFY(items.at(items.size() - 4)->isSeparator());
+        QCOMPARE(w->EditData1->text(), QStringLiteral("&Изменить данные..."));
+        f.Main->UpdateActions();
+        QVERIFY(w->Edit1->isEnabled()); // the child window's rule would make it the default
+        emit popup->aboutToShow();
+        QVERIFY(popup->defaultAction() != w->Edit1);
         // A second request brings the same window up.
         f.Main->AListRep->trigger();
         QCOMPARE(f.Main->Children().size(), 1);
