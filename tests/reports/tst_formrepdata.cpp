@@ -4,6 +4,7 @@
 
 #include "RepTestFixture.h"
 
+#include "components/db/DBUtils.h"
 #include "components/db/DataSetModel.h"
 #include "components/widgets/DBGrid.h"
 #include "reports/FormRepData.h"
@@ -78,6 +79,48 @@ private:
     }
 
 private slots:
+    void captionForMode_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("expected");
+        const QString base = QStringLiteral("Ф1 за 2025 год - ООО Север");
+        QTest::newRow("new replaces the suffix") << base + " [Просмотр]" << 0 << base + " [Новый]";
+        QTest::newRow("new appends when there is none") << base << 0 << base + " [Новый]";
+        QTest::newRow("edit removes the suffix") << base + " [Новый]" << 1 << base;
+        QTest::newRow("view replaces the suffix") << base + " [Новый]" << 2 << base + " [Просмотр]";
+        QTest::newRow("a name holding \" [\" loses the rest")
+            << "Ф1 за 2025 год - ООО Север [бывш. Юг] [Новый]" << 2 << "Ф1 за 2025 год - ООО Север [Просмотр]";
+    }
+
+    void captionForMode()
+    {
+        QFETCH(QString, caption);
+        QFETCH(int, mode);
+        QFETCH(QString, expected);
+        QCOMPARE(TFormRepData::CaptionForMode(caption, quint8(mode)), expected);
+    }
+
+    void templateWithoutColumnRecords()
+    {
+        KV_FIXTURE(f);
+        KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET SHOWROWNUM = '0', SHOWROWCODE = '1', NAMEROWCODE = 'Обозн.' "
+                                       "WHERE REPID = ?"),
+                        {f.T.RepId}));
+        KV_DB(f.Db.Exec(QStringLiteral("DELETE FROM \"COLUMN\" WHERE REPORT = ?"), {f.T.RepId}));
+        f.Dm->Report->Refresh();
+        f.Dm->Column->Refresh();
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+        QStringList titles;
+        for (int c = 0; c < w->DBGrid1->model()->columnCount(); ++c)
+            titles << w->DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{QStringLiteral("Показатель"), QStringLiteral("Обозн.")}));
+        QCOMPARE(w->DBGrid1->FixedCols(), 2);
+        QCOMPARE(w->DBGrid1->columnWidth(1), w->DBGrid1->CharsWidth(11));
+        CloseWindow(w);
+    }
+
     void gridIsBuiltFromTheTemplate()
     {
         KV_FIXTURE(f);
@@ -323,6 +366,66 @@ private slots:
                                     "Закройте окно с данными, а затем повторите действие."));
         }
         CloseWindow(now);
+    }
+
+    void consolidations_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<int>("curBranch"); // 0: the owner's COMPID
+        QTest::addColumn<QString>("whose");
+        QTest::newRow("one organisation with its branches") << 1 << 0 << "OBJECT";
+        QTest::newRow("sum over the branches") << 2 << -1 << "Филиалы";
+        QTest::newRow("owner with its branches") << 3 << -10 << "OWNER с филиалами";
+    }
+
+    void consolidations()
+    {
+        QFETCH(int, source);
+        QFETCH(int, curBranch);
+        QFETCH(QString, whose);
+        KV_FIXTURE(f);
+        KV_DB(TTestData(f.Db).FilledEntry(f.Branch2, f.T, f.Jan, 100));
+        TDM1 &dm = *f.Dm;
+        int dataId = 0;
+        try {
+            QVERIFY(CanOpenRepData());
+            if (source == 1) {
+                dm.ParentBuffer->ParamByName(QStringLiteral("BRANCH"))->SetValue(f.Owner);
+                dm.ParentBuffer->ParamByName(QStringLiteral("REPORT"))->SetValue(f.T.RepId);
+                dm.ParentBuffer->ParamByName(QStringLiteral("PERIOD"))->SetValue(f.Jan);
+                ExecProcInTransaction(dm.ParentBuffer);
+                dataId = -f.Owner;
+            } else {
+                dm.SumBuffer->ParamByName(QStringLiteral("TYPE"))->SetValue(source == 2 ? -2 : -1);
+                dm.SumBuffer->ParamByName(QStringLiteral("BRANCH"))->SetValue(f.Owner);
+                dm.SumBuffer->ParamByName(QStringLiteral("REPORT"))->SetValue(f.T.RepId);
+                dm.SumBuffer->ParamByName(QStringLiteral("PERIOD"))->SetValue(f.Jan);
+                ExecProcInTransaction(dm.SumBuffer);
+                dataId = -f.T.RepId;
+            }
+            OpenRepData(TFormRepData::ModeView, source);
+        } catch (const std::exception &e) {
+            QFAIL(qPrintable(TTestDatabase::Describe(e)));
+        }
+        TFormRepData *w = TFormRepData::Instance();
+        QVERIFY(w);
+        QCOMPARE(w->Mode, quint8(TFormRepData::ModeView));
+        QCOMPARE(w->DataID.toInt(), dataId);
+        QCOMPARE(dm.CurBranch.toInt(), curBranch == 0 ? f.Owner : curBranch);
+        QCOMPARE(dm.CurReport.toInt(), f.T.RepId);
+        QCOMPARE(dm.CurPeriod.toInt(), f.Jan);
+        QCOMPARE(dm.CurUnit.toInt(), f.Unit);
+        whose.replace(QStringLiteral("OBJECT"), dm.GetObjectName(f.Owner));
+        whose.replace(QStringLiteral("OWNER"), dm.OwnerName);
+        QVERIFY2(w->windowTitle().endsWith(QStringLiteral(" - ") + whose + QStringLiteral(" [Просмотр]")),
+                 qPrintable(w->windowTitle()));
+        // Both branches' January figures summed: 1 + 100 in row 010, column 1.
+        QCOMPARE(CellValue(w, 10, 1), QVariant(101.0));
+        QVERIFY(!(w->DBGrid1->model()->flags(Cell(w, 10, 1)) & Qt::ItemIsEditable));
+        QCOMPARE(f.BufferRows(dataId), 3);
+        CloseWindow(w);
+        QVERIFY(f.Messages.isEmpty());
+        QCOMPARE(f.BufferRows(dataId), 0);
     }
 
     void failingSaveKeepsTheEdits()
