@@ -382,6 +382,8 @@ void TFormRepData::FormActivate()
 
 void TFormRepData::FormDeactivate()
 {
+    if (!m_active)
+        return;
     m_active = false;
     BindRepDataActions(nullptr);
 }
@@ -419,6 +421,7 @@ bool TFormRepData::FormClose()
     }
     dm.EraseBuffer->ParamByName(QStringLiteral("DataID"))->SetValue(DataID);
     ExecProcInTransaction(dm.EraseBuffer);
+    m_active = true; // unbind whatever this window bound, active or not
     FormDeactivate();
     return true;
 }

@@ -186,10 +186,16 @@ void BindRepDataActions(TDataSource *source)
     TMainFormMDI *frame = TMainFormMDI::Instance();
     if (!frame)
         return;
-    // Only moving about: the work table's rows are made and removed by the server.
-    for (TrDBActions *action : {frame->AFirst, frame->ALast, frame->ARefresh})
-        if (action)
+    // Only moving about: the work table's rows are made and removed by the server. Unbinding
+    // leaves alone what another window has bound in the meantime.
+    for (TrDBActions *action : {frame->AFirst, frame->ALast, frame->ARefresh}) {
+        if (!action)
+            continue;
+        if (source)
             action->SetDataSource(source);
+        else if (DM1 && action->DataSource() == DM1->DSRepBuffer)
+            action->SetDataSource(nullptr);
+    }
 }
 
 void RegisterReportWindows()

@@ -105,6 +105,22 @@ private slots:
         QVERIFY2(data, qPrintable(f.Errors.join('\n')));
         QCOMPARE(data->Mode, quint8(TFormRepData::ModeEdit));
         QCOMPARE(data->DataID.toInt(), f.JanEntry);
+        // Inside the frame: the navigation commands follow the work table while the window is
+        // active, and Cancel on the closing question keeps the child window.
+        QCOMPARE(f.Main->AFirst->DataSource(), f.Dm->DSRepBuffer);
+        QVERIFY(f.Main->AInsert->DataSource() != f.Dm->DSRepBuffer);
+        data->Modified = true;
+        f.Answers.push_back(QMessageBox::Cancel);
+        data->parentWidget()->close();
+        QApplication::processEvents();
+        QCOMPARE(TFormRepData::Instance(), data);
+        QVERIFY(f.Child(QStringLiteral("FormRepData")));
+        f.Answers.push_back(QMessageBox::No);
+        data->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!TFormRepData::Instance());
+        QVERIFY(!f.Child(QStringLiteral("FormRepData")));
+        QVERIFY(f.Main->AFirst->DataSource() != f.Dm->DSRepBuffer);
         QVERIFY(f.Errors.isEmpty());
     }
 
