@@ -372,8 +372,9 @@ void TrBackground::RestoreSplittersAndToolBars()
 {
     if (m_shown || !m_form || m_regKey.isEmpty())
         return;
-    RestoreSplitters();
+    // Tool bars first: where they go changes the room the splitters divide.
     RestoreToolBars();
+    RestoreSplitters();
 }
 
 void TrBackground::RestoreSplitters()
