@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
+TAboutBox::TAboutBox(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("О программе"));
@@ -20,11 +21,13 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     title->setFont(font);
     layout->addWidget(title);
     auto *form = new QFormLayout;
-    const struct {
+    const struct
+    {
         const char *name;
         const char *label;
-    } rows[] = {{"FileDescription", "Описание:"}, {"FileVersion", "Версия:"},       {"Comments", "Комментарий:"},
-                {"CompanyName", "Разработчик:"},  {"LegalCopyright", "Авторские права:"}, {"HomePage", "Сайт:"}};
+    } rows[] = { { "FileDescription", "Описание:" }, { "FileVersion", "Версия:" },
+        { "Comments", "Комментарий:" }, { "CompanyName", "Разработчик:" },
+        { "LegalCopyright", "Авторские права:" }, { "HomePage", "Сайт:" } };
     for (const auto &row : rows) {
         auto *value = new QLabel(VersionInfoValue(QString::fromLatin1(row.name)), this);
         value->setObjectName(QString::fromLatin1(row.name));

@@ -9,7 +9,10 @@ namespace AppSettings {
 // The suite's fixed path under the current user's settings; the program key follows it.
 QString VendorPrefix();
 // The program key, below the vendor prefix.
-inline QString ProgramKey() { return QStringLiteral("\\Vesk\\Kestrum"); }
+inline QString ProgramKey()
+{
+    return QStringLiteral("\\Vesk\\Kestrum");
+}
 // The vendor prefix followed by \Vesk: the suite's own values ("IniErrors", "LogErrors",
 // "Dictionary").
 QString SuiteKey();
@@ -23,13 +26,37 @@ QString FullSettingsKeyName();
 QString ToolsDir();
 
 // String table.
-inline QString ResourceFileName() { return QStringLiteral("kvres.rcc"); }
-inline QString AllowedDrivers() { return QStringLiteral("INTRBASE"); }
-inline QString DatabaseValueName() { return QStringLiteral("Database"); }
-inline QString UserValueName() { return QStringLiteral("User"); }
-inline QString ProgramHelpFile() { return QStringLiteral("kestrum.hlp"); }
-inline QString CommonHelpFile() { return QStringLiteral("KVCommon.hlp"); }
-inline QString ComponentsHelpFile() { return QStringLiteral("KVCOMP.HLP"); }
-inline QString ApplicationTitle() { return QStringLiteral("Отчетность"); }
+inline QString ResourceFileName()
+{
+    return QStringLiteral("kvres.rcc");
+}
+inline QString AllowedDrivers()
+{
+    return QStringLiteral("INTRBASE");
+}
+inline QString DatabaseValueName()
+{
+    return QStringLiteral("Database");
+}
+inline QString UserValueName()
+{
+    return QStringLiteral("User");
+}
+inline QString ProgramHelpFile()
+{
+    return QStringLiteral("kestrum.hlp");
+}
+inline QString CommonHelpFile()
+{
+    return QStringLiteral("KVCommon.hlp");
+}
+inline QString ComponentsHelpFile()
+{
+    return QStringLiteral("KVCOMP.HLP");
+}
+inline QString ApplicationTitle()
+{
+    return QStringLiteral("Отчетность");
+}
 
 } // namespace AppSettings

@@ -13,15 +13,16 @@ QRect BandGripRect(const QRect &band, bool vertical)
 
 TBandGripStyle::TBandGripStyle() = default;
 
-int TBandGripStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+int TBandGripStyle::pixelMetric(
+    PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
 {
     if (metric == PM_ToolBarHandleExtent)
         return 11;
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
-void TBandGripStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                                   const QWidget *widget) const
+void TBandGripStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
+    QPainter *painter, const QWidget *widget) const
 {
     if (element != PE_IndicatorToolBarHandle) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);

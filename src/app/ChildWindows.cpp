@@ -28,16 +28,17 @@ void TChildWindows::RegisterWindow(const QString &name, TWindowFactory factory)
         Unregister(name);
         return;
     }
-    Registry()[Key(name)] = Entry{std::move(factory), {}, {}};
+    Registry()[Key(name)] = Entry { std::move(factory), {}, {} };
 }
 
-void TChildWindows::RegisterCommand(const QString &name, TWindowCommand command, TWindowCommandState enabled)
+void TChildWindows::RegisterCommand(
+    const QString &name, TWindowCommand command, TWindowCommandState enabled)
 {
     if (!command) {
         Unregister(name);
         return;
     }
-    Registry()[Key(name)] = Entry{{}, std::move(command), std::move(enabled)};
+    Registry()[Key(name)] = Entry { {}, std::move(command), std::move(enabled) };
 }
 
 void TChildWindows::Unregister(const QString &name)

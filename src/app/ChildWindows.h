@@ -39,7 +39,8 @@ class TChildWindows
 {
 public:
     static void RegisterWindow(const QString &name, TWindowFactory factory);
-    static void RegisterCommand(const QString &name, TWindowCommand command, TWindowCommandState enabled = {});
+    static void RegisterCommand(
+        const QString &name, TWindowCommand command, TWindowCommandState enabled = {});
     static void Unregister(const QString &name);
     static void Clear();
 

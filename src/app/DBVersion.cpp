@@ -57,8 +57,9 @@ bool CheckDBCode(const QString &code, bool raiseOnMismatch)
     if (CompareText(code, DBCodeValue) == 0)
         return true;
     if (raiseOnMismatch)
-        throw EAnyError(kCheckTitle, QStringLiteral("Программа не может работать с базами данных типа ") + DBCodeValue
-                                         + QStringLiteral(".\nТребуется БД типа ") + code + QLatin1Char('.'));
+        throw EAnyError(kCheckTitle,
+            QStringLiteral("Программа не может работать с базами данных типа ") + DBCodeValue
+                + QStringLiteral(".\nТребуется БД типа ") + code + QLatin1Char('.'));
     return false;
 }
 
@@ -71,10 +72,11 @@ bool CheckDBVersion(const QString &minimum, const QString &maximum, bool raiseOn
     if (!raiseOnMismatch)
         return false;
     if (!lowerHolds)
-        throw EAnyError(kCheckTitle, QStringLiteral("Требуется база данных версии ") + minimum
-                                         + QStringLiteral(" или выше."));
-    throw EAnyError(kCheckTitle, QStringLiteral("Требуется база данных версии ") + maximum
-                                     + QStringLiteral(" или ниже."));
+        throw EAnyError(kCheckTitle,
+            QStringLiteral("Требуется база данных версии ") + minimum
+                + QStringLiteral(" или выше."));
+    throw EAnyError(kCheckTitle,
+        QStringLiteral("Требуется база данных версии ") + maximum + QStringLiteral(" или ниже."));
 }
 
 void ReadDBVersion(TDatabase &database)
@@ -89,7 +91,8 @@ void ReadDBVersion(TDatabase &database)
     if (query.fetch()) {
         auto text = [&](const char *name) {
             const int column = query.columnIndex(QString::fromLatin1(name));
-            return column >= 0 && !query.isNull(column) ? query.value(column).toString().trimmed() : QString();
+            return column >= 0 && !query.isNull(column) ? query.value(column).toString().trimmed()
+                                                        : QString();
         };
         code = text("DBCODE");
         version = text("VERSION");

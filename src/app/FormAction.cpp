@@ -3,14 +3,16 @@
 #include "ui_FormAction.h"
 
 #include "app/DialogHelp.h"
-#include "components/Resources.h"
 #include "components/Guard.h"
+#include "components/Resources.h"
 
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QStyle>
 
-TFormAction::TFormAction(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFormAction>())
+TFormAction::TFormAction(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TFormAction>())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FormAction"));
@@ -25,7 +27,8 @@ TFormAction::TFormAction(QWidget *parent) : QDialog(parent), ui(std::make_unique
     ConnectGuarded(ui->BitBtn2, &QPushButton::clicked, this, [this] { reject(); });
     ConnectGuarded(ui->BitBtn3, &QPushButton::clicked, this, [this] { ShowWindowHelp(this); });
     // Ctrl+Enter anywhere in the dialog, also in editors that take Enter themselves.
-    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    for (const QKeySequence &key :
+        { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
         auto *shortcut = new QShortcut(key, this);
         ConnectGuarded(shortcut, &QShortcut::activated, this, [this] {
             if (ui->BitBtn1->isEnabled())
@@ -36,10 +39,22 @@ TFormAction::TFormAction(QWidget *parent) : QDialog(parent), ui(std::make_unique
 
 TFormAction::~TFormAction() = default;
 
-QGroupBox *TFormAction::GroupBox1() const { return ui->GroupBox1; }
-QPushButton *TFormAction::BitBtn1() const { return ui->BitBtn1; }
-QPushButton *TFormAction::BitBtn2() const { return ui->BitBtn2; }
-QPushButton *TFormAction::BitBtn3() const { return ui->BitBtn3; }
+QGroupBox *TFormAction::GroupBox1() const
+{
+    return ui->GroupBox1;
+}
+QPushButton *TFormAction::BitBtn1() const
+{
+    return ui->BitBtn1;
+}
+QPushButton *TFormAction::BitBtn2() const
+{
+    return ui->BitBtn2;
+}
+QPushButton *TFormAction::BitBtn3() const
+{
+    return ui->BitBtn3;
+}
 
 void TFormAction::BitBtn1Click()
 {
@@ -49,7 +64,8 @@ void TFormAction::BitBtn1Click()
 void TFormAction::keyPressEvent(QKeyEvent *event)
 {
     // Ctrl+Enter runs the operation from any control of the dialog.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::ControlModifier)) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & Qt::ControlModifier)) {
         if (ui->BitBtn1->isEnabled())
             ui->BitBtn1->click();
         event->accept();

@@ -28,9 +28,13 @@ QString CutBefore(const QString &text, const QString &mark)
 }
 } // namespace
 
-TFormDBBlank::TFormDBBlank(QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
-    : QDialog(parent), ui(std::make_unique<Ui::TFormDBBlank>()), m_dataSource(std::make_unique<TDataSource>()),
-      m_newWordForm(newWordForm), m_related(std::move(related))
+TFormDBBlank::TFormDBBlank(
+    QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TFormDBBlank>())
+    , m_dataSource(std::make_unique<TDataSource>())
+    , m_newWordForm(newWordForm)
+    , m_related(std::move(related))
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FormDBBlank"));
@@ -41,14 +45,15 @@ TFormDBBlank::TFormDBBlank(QWidget *parent, TDataSet *dataSet, int newWordForm, 
     SetHelpContext(ui->BitBtn2, 20103);
 
     ui->BitBtn2->SetDataSource(m_dataSource.get());
-    ui->BitBtn2->SetPositive(DBOptions({tboEditing}));
+    ui->BitBtn2->SetPositive(DBOptions({ tboEditing }));
     ui->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     ui->BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
 
     ConnectGuarded(ui->BitBtn1, &QPushButton::clicked, this, &TFormDBBlank::BitBtn1Click);
     ConnectGuarded(ui->BitBtn2, &QPushButton::clicked, this, [this] { reject(); });
     ConnectGuarded(ui->BitBtn3, &QPushButton::clicked, this, [this] { ShowWindowHelp(this); });
-    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    for (const QKeySequence &key :
+        { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
         auto *shortcut = new QShortcut(key, this);
         ConnectGuarded(shortcut, &QShortcut::activated, this, [this] {
             if (ui->BitBtn1->isEnabled())
@@ -70,10 +75,22 @@ TFormDBBlank::~TFormDBBlank()
     ui->BitBtn2->SetDataSource(nullptr);
 }
 
-QGroupBox *TFormDBBlank::GroupBox1() const { return ui->GroupBox1; }
-QPushButton *TFormDBBlank::BitBtn1() const { return ui->BitBtn1; }
-TDBrBitBtn *TFormDBBlank::BitBtn2() const { return ui->BitBtn2; }
-QPushButton *TFormDBBlank::BitBtn3() const { return ui->BitBtn3; }
+QGroupBox *TFormDBBlank::GroupBox1() const
+{
+    return ui->GroupBox1;
+}
+QPushButton *TFormDBBlank::BitBtn1() const
+{
+    return ui->BitBtn1;
+}
+TDBrBitBtn *TFormDBBlank::BitBtn2() const
+{
+    return ui->BitBtn2;
+}
+QPushButton *TFormDBBlank::BitBtn3() const
+{
+    return ui->BitBtn3;
+}
 
 TDataSet *TFormDBBlank::DataSet() const
 {
@@ -94,7 +111,8 @@ QString TFormDBBlank::NewWord(int newWordForm)
     }
 }
 
-QString TFormDBBlank::CaptionForState(const QString &caption, bool inserting, bool editing, int newWordForm)
+QString TFormDBBlank::CaptionForState(
+    const QString &caption, bool inserting, bool editing, int newWordForm)
 {
     QString text = CutBefore(caption, QStringLiteral(" - "));
     if (inserting)
@@ -159,7 +177,8 @@ void TFormDBBlank::reject()
     const bool pending = ds && (ds->State() == dsEdit || ds->State() == dsInsert) && ds->Modified();
     if (pending && m_askBeforeDiscard) {
         const auto answer = TMessageService::ShowMessageBox(
-            UnescapeText(QStringLiteral("Данные в форме были изменены.\\nПри нажатии кнопки OK изменения будут потеряны.")),
+            UnescapeText(QStringLiteral(
+                "Данные в форме были изменены.\\nПри нажатии кнопки OK изменения будут потеряны.")),
             QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton,
             QStringLiteral("Отмена изменений"), this);
         if (answer != QMessageBox::Ok)

@@ -31,7 +31,8 @@ public:
     // of DataSource() (a descendant sets it up before calling Bind itself). newWordForm selects
     // the word added to the caption of an inserting dialog (0 "Новое", 1 "Новый", 2 "Новая",
     // 3 "Новые"); related: further data sets for the descendant's own use (up to 21).
-    TFormDBBlank(QWidget *parent, TDataSet *dataSet, int newWordForm = 1, QList<TDataSet *> related = {});
+    TFormDBBlank(
+        QWidget *parent, TDataSet *dataSet, int newWordForm = 1, QList<TDataSet *> related = {});
     ~TFormDBBlank() override;
 
     // Binds the dialog to a data set and sets caption and buttons by its state.
@@ -53,7 +54,8 @@ public:
 
     static QString NewWord(int newWordForm);
     // The caption rules of binding, on a caption text.
-    static QString CaptionForState(const QString &caption, bool inserting, bool editing, int newWordForm);
+    static QString CaptionForState(
+        const QString &caption, bool inserting, bool editing, int newWordForm);
 
     // Shows a record dialog of class T for an opener request (model/DialogOpeners.h) and
     // returns the modal result (mrOk or mrCancel).

@@ -21,8 +21,10 @@
 #include <QStyle>
 
 TFormDBInfo::TFormDBInfo(TDatabase *database, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFormDBInfo>()), m_database(database),
-      m_launcher(std::make_unique<TLauncher>())
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TFormDBInfo>())
+    , m_database(database)
+    , m_launcher(std::make_unique<TLauncher>())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FormDBInfo"));
@@ -60,12 +62,30 @@ TFormDBInfo::TFormDBInfo(TDatabase *database, QWidget *parent)
 
 TFormDBInfo::~TFormDBInfo() = default;
 
-QLabel *TFormDBInfo::DBType() const { return ui->DBType; }
-QLabel *TFormDBInfo::DBPath() const { return ui->DBPath; }
-QLabel *TFormDBInfo::DBVer() const { return ui->DBVer; }
-QLabel *TFormDBInfo::DBName() const { return ui->DBName; }
-QLabel *TFormDBInfo::DBUser() const { return ui->DBUser; }
-QToolButton *TFormDBInfo::DBUpdate() const { return ui->DBUpdate; }
+QLabel *TFormDBInfo::DBType() const
+{
+    return ui->DBType;
+}
+QLabel *TFormDBInfo::DBPath() const
+{
+    return ui->DBPath;
+}
+QLabel *TFormDBInfo::DBVer() const
+{
+    return ui->DBVer;
+}
+QLabel *TFormDBInfo::DBName() const
+{
+    return ui->DBName;
+}
+QLabel *TFormDBInfo::DBUser() const
+{
+    return ui->DBUser;
+}
+QToolButton *TFormDBInfo::DBUpdate() const
+{
+    return ui->DBUpdate;
+}
 
 void TFormDBInfo::Refresh()
 {
@@ -80,7 +100,8 @@ void TFormDBInfo::Refresh()
         ui->DBType->setText(type + QStringLiteral(", ") + DBCodeValue);
         QString version = DBVersionValue;
         if (DBCounterValue > 0)
-            version += QStringLiteral(", переход на след. версию [%1 команд(ы)]").arg(DBCounterValue);
+            version
+                += QStringLiteral(", переход на след. версию [%1 команд(ы)]").arg(DBCounterValue);
         ui->DBVer->setText(version);
     } catch (...) {
         // The window shows what it can; a database it cannot read has an unknown version.
@@ -93,13 +114,15 @@ QString TFormDBInfo::ConsoleProgram()
     return QDir(AppSettings::ToolsDir()).filePath(QStringLiteral("kvconsole"));
 }
 
-QString TFormDBInfo::ConsoleParameters(const QString &scriptFile, const QString &alias, const QString &user)
+QString TFormDBInfo::ConsoleParameters(
+    const QString &scriptFile, const QString &alias, const QString &user)
 {
     auto quoted = [](QString text) {
         text.replace(QLatin1Char('"'), QStringLiteral("\"\"\""));
         return QLatin1Char('"') + text + QLatin1Char('"');
     };
-    return QStringLiteral("r %1 -alias %2 -user %3 -v").arg(quoted(scriptFile), quoted(alias), quoted(user));
+    return QStringLiteral("r %1 -alias %2 -user %3 -v")
+        .arg(quoted(scriptFile), quoted(alias), quoted(user));
 }
 
 void TFormDBInfo::DBUpdateClick()
@@ -112,9 +135,11 @@ void TFormDBInfo::DBUpdateClick()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("rsql"));
-    dialog.setNameFilters({QStringLiteral("rSQL скрипты (*.rSql *.rsql)"), QStringLiteral("Все файлы (*)")});
+    dialog.setNameFilters(
+        { QStringLiteral("rSQL скрипты (*.rSql *.rsql)"), QStringLiteral("Все файлы (*)") });
     dialog.setSizeGripEnabled(true);
-    if (TMessageService::ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (TMessageService::ExecDialog(dialog) != QDialog::Accepted
+        || dialog.selectedFiles().isEmpty())
         return;
     const QString script = dialog.selectedFiles().first();
 
@@ -123,22 +148,26 @@ void TFormDBInfo::DBUpdateClick()
     // can only fail.
     if (TDbSchema::IsLocalPath(m_database->ServerName())) {
         TMessageService::ShowMessageBox(
-            QStringLiteral("Локальная база данных открыта программой, и консольная программа не может ее "
-                           "обновить.\nЗакройте программу и выполните:\n%1 %2")
+            QStringLiteral(
+                "Локальная база данных открыта программой, и консольная программа не может ее "
+                "обновить.\nЗакройте программу и выполните:\n%1 %2")
                 .arg(ConsoleProgram(),
-                     ConsoleParameters(script, ui->DBName->text(), m_database->ParamValue(QStringLiteral("USER NAME")))),
+                    ConsoleParameters(script, ui->DBName->text(),
+                        m_database->ParamValue(QStringLiteral("USER NAME")))),
             QMessageBox::Warning, QMessageBox::Ok, QMessageBox::NoButton, QString(), this);
         return;
     }
 
     m_launcher->ProgramName = ConsoleProgram();
-    m_launcher->Parameters =
-        ConsoleParameters(script, ui->DBName->text(), m_database->ParamValue(QStringLiteral("USER NAME")));
+    m_launcher->Parameters = ConsoleParameters(
+        script, ui->DBName->text(), m_database->ParamValue(QStringLiteral("USER NAME")));
     QStringList environment = QProcessEnvironment::systemEnvironment().toStringList();
-    environment.erase(std::remove_if(environment.begin(), environment.end(),
-                                     [](const QString &line) { return line.startsWith(QStringLiteral("ISC_PASSWORD=")); }),
-                      environment.end());
-    environment.append(QStringLiteral("ISC_PASSWORD=") + m_database->ParamValue(QStringLiteral("PASSWORD")));
+    environment.erase(
+        std::remove_if(environment.begin(), environment.end(),
+            [](const QString &line) { return line.startsWith(QStringLiteral("ISC_PASSWORD=")); }),
+        environment.end());
+    environment.append(
+        QStringLiteral("ISC_PASSWORD=") + m_database->ParamValue(QStringLiteral("PASSWORD")));
     m_launcher->Environment = environment;
     m_launcher->Execute();
 }

@@ -42,7 +42,8 @@ public:
     // The console tool beside this program, and its parameters for a script; the password goes
     // in the environment (ISC_PASSWORD), never on the command line.
     static QString ConsoleProgram();
-    static QString ConsoleParameters(const QString &scriptFile, const QString &alias, const QString &user);
+    static QString ConsoleParameters(
+        const QString &scriptFile, const QString &alias, const QString &user);
 
 private:
     std::unique_ptr<Ui::TFormDBInfo> ui;

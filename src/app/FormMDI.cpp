@@ -2,9 +2,9 @@
 
 #include "app/MainFormMDI.h"
 #include "components/Guard.h"
-#include "components/rDBActions.h"
 #include "components/db/DataSet.h"
 #include "components/db/DataSource.h"
+#include "components/rDBActions.h"
 #include "components/widgets/DBGrid.h"
 
 #include <QAction>
@@ -15,7 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TFormMDI::TFormMDI(QWidget *parent) : QWidget(parent), m_dataSource(std::make_unique<TDataSource>())
+TFormMDI::TFormMDI(QWidget *parent)
+    : QWidget(parent)
+    , m_dataSource(std::make_unique<TDataSource>())
 {
     setObjectName(QStringLiteral("FormMDI"));
     resize(436, 300);
@@ -38,7 +40,8 @@ TFormMDI::TFormMDI(QWidget *parent) : QWidget(parent), m_dataSource(std::make_un
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
-    connect(m_popup, &QMenu::aboutToShow, this, [this] { Guarded([this] { PopupMenu1Popup(); }, this); });
+    connect(m_popup, &QMenu::aboutToShow, this,
+        [this] { Guarded([this] { PopupMenu1Popup(); }, this); });
     AttachGrid(m_grid);
 
     FormCreate();
@@ -63,20 +66,20 @@ void TFormMDI::FormCreate()
     Refresh1 = m_frame->ARefresh;
     Print1 = m_frame->APrintGrid;
     Setup1 = m_frame->ASetupGrid;
-    m_popup->addActions({Insert1, Edit1, View1});
+    m_popup->addActions({ Insert1, Edit1, View1 });
     m_popup->addSeparator();
-    m_popup->addActions({Delete1, GroupDelete1});
+    m_popup->addActions({ Delete1, GroupDelete1 });
     m_popup->addSeparator();
     m_popup->addAction(Refresh1);
     m_popup->addSeparator();
-    m_popup->addActions({Print1, Setup1});
+    m_popup->addActions({ Print1, Setup1 });
 }
 
 void TFormMDI::AttachGrid(TrDBGrid *grid)
 {
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this,
-            [this, grid](const QPoint &pos) { m_popup->popup(grid->viewport()->mapToGlobal(pos)); });
+        [this, grid](const QPoint &pos) { m_popup->popup(grid->viewport()->mapToGlobal(pos)); });
     ConnectGuarded(grid, &TrDBGrid::DblClick, this, &TFormMDI::DBGrid1DblClick);
 }
 

@@ -46,7 +46,11 @@ public:
 
     // Called by the frame when the window becomes the active child and when it stops being it.
     // The frame is going: the window no longer reports to it.
-    void DetachFrame() { m_frame = nullptr; m_active = false; }
+    void DetachFrame()
+    {
+        m_frame = nullptr;
+        m_active = false;
+    }
 
     virtual void FormActivate();
     virtual void FormDeactivate();

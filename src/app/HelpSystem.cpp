@@ -21,8 +21,9 @@ QString HelpFolder(const QString &helpFile)
 void Open(const QString &helpFile, const QString &page, const QString &fragment = QString())
 {
     if (page.isEmpty()) {
-        TMessageService::ShowMessageBox(QStringLiteral("Файл справки %1 не установлен.").arg(helpFile),
-                                        QMessageBox::Information);
+        TMessageService::ShowMessageBox(
+            QStringLiteral("Файл справки %1 не установлен.").arg(helpFile),
+            QMessageBox::Information);
         return;
     }
     QUrl url = QUrl::fromLocalFile(page);
@@ -37,7 +38,7 @@ QString HelpPage(const QString &helpFile, int context)
 {
     const QDir folder(HelpFolder(helpFile));
     // A control's context shares the page of its window's context (10203 -> 10200).
-    for (const int number : {context, context / 100 * 100}) {
+    for (const int number : { context, context / 100 * 100 }) {
         if (number <= 0)
             continue;
         const QString page = folder.filePath(QStringLiteral("%1.html").arg(number));

@@ -2,9 +2,9 @@
 
 #include "components/Resources.h"
 
-TImageList::TImageList(QSize size) : m_size(size)
-{
-}
+TImageList::TImageList(QSize size)
+    : m_size(size)
+{ }
 
 int TImageList::AddStrip(const QString &resourceName)
 {
@@ -17,8 +17,9 @@ int TImageList::AddStrip(const QString &resourceName)
 int TImageList::Add(const QPixmap &image)
 {
     const int index = Count();
-    m_images.append(image.size() == m_size ? image
-                                           : image.scaled(m_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_images.append(image.size() == m_size
+            ? image
+            : image.scaled(m_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return index;
 }
 

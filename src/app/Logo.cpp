@@ -2,8 +2,8 @@
 
 #include "ui_Logo.h"
 
-#include "components/Resources.h"
 #include "app/VersionInfo.h"
+#include "components/Resources.h"
 #include "components/rLabel.h"
 
 #include <QApplication>
@@ -23,7 +23,9 @@ QFont PixelFont(const QString &family, int pixels, bool bold, bool italic = fals
 }
 } // namespace
 
-TLogo::TLogo(int depth, QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TLogo>())
+TLogo::TLogo(int depth, QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TLogo>())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Logo"));
@@ -49,7 +51,8 @@ TLogo::TLogo(int depth, QWidget *parent) : QWidget(parent), ui(std::make_unique<
     ui->RxLabel2->SetTransparent(true);
     ui->RxLabel2->SetAlignment(Qt::AlignRight);
     ui->RxLabel2->setFont(PixelFont(QStringLiteral("Liberation Sans"), 13, true));
-    ui->RxLabel2->SetCaption(QStringLiteral("Версия ") + ShortVersion(VersionInfoValue(QStringLiteral("FileVersion"))));
+    ui->RxLabel2->SetCaption(
+        QStringLiteral("Версия ") + ShortVersion(VersionInfoValue(QStringLiteral("FileVersion"))));
     ui->RxLabel2->AdjustBounds();
     ui->RxLabel2->move(width() - 8 - ui->RxLabel2->width(), height() - 6 - ui->RxLabel2->height());
 
@@ -93,11 +96,26 @@ void TLogo::LoadPicture(const QString &bitmapName)
     ui->Image2->resize(picture.size());
 }
 
-QLabel *TLogo::Image1() const { return ui->Image1; }
-QLabel *TLogo::Image2() const { return ui->Image2; }
-TrLabel *TLogo::RxLabel1() const { return ui->RxLabel1; }
-TrLabel *TLogo::RxLabel2() const { return ui->RxLabel2; }
-TrLabel *TLogo::rLabel2() const { return ui->rLabel2; }
+QLabel *TLogo::Image1() const
+{
+    return ui->Image1;
+}
+QLabel *TLogo::Image2() const
+{
+    return ui->Image2;
+}
+TrLabel *TLogo::RxLabel1() const
+{
+    return ui->RxLabel1;
+}
+TrLabel *TLogo::RxLabel2() const
+{
+    return ui->RxLabel2;
+}
+TrLabel *TLogo::rLabel2() const
+{
+    return ui->rLabel2;
+}
 
 void ShowLogo(bool withPicture, const QString &bitmapName)
 {

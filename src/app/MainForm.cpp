@@ -3,8 +3,8 @@
 #include "app/AppSettings.h"
 #include "app/ChildWindows.h"
 #include "app/DBVersion.h"
-#include "app/SystemUser.h"
 #include "app/Logo.h"
+#include "app/SystemUser.h"
 #include "app/rDBConnect.h"
 #include "components/ErrorHandler.h"
 #include "components/Guard.h"
@@ -12,8 +12,8 @@
 #include "components/MessageService.h"
 #include "components/Registry.h"
 #include "components/Resources.h"
-#include "components/rDBActions.h"
 #include "components/db/DataSource.h"
+#include "components/rDBActions.h"
 #include "components/rDLLloader.h"
 #include "model/DM1.h"
 #include "model/DialogOpeners.h"
@@ -48,17 +48,20 @@ using TPiCall = void (*)();
 } // namespace
 
 TMainForm::TMainForm(QWidget *parent)
-    : TMainFormMDI(parent), m_connect(std::make_unique<TrDBConnect>()), m_launcher(std::make_unique<TLauncher>()),
-      m_loader(std::make_unique<TrDLLloader>())
+    : TMainFormMDI(parent)
+    , m_connect(std::make_unique<TrDBConnect>())
+    , m_launcher(std::make_unique<TLauncher>())
+    , m_loader(std::make_unique<TrDLLloader>())
 {
     setObjectName(QStringLiteral("MainForm"));
     m_connect->setObjectName(QStringLiteral("VeskConnect"));
     m_launcher->setObjectName(QStringLiteral("Launcher1"));
-    m_launcher->OnFinished = [this](TLauncher *) { Guarded([this] { Launcher1Finished(); }, this); };
+    m_launcher->OnFinished
+        = [this](TLauncher *) { Guarded([this] { Launcher1Finished(); }, this); };
     m_loader->setObjectName(QStringLiteral("rDLLloader1"));
     m_loader->SetLibraryName(QStringLiteral("eximp.dll"));
-    m_loader->SetRequiredProcs({QStringLiteral("piInit"), QStringLiteral("piExport"), QStringLiteral("piImport"),
-                                QStringLiteral("piDone")});
+    m_loader->SetRequiredProcs({ QStringLiteral("piInit"), QStringLiteral("piExport"),
+        QStringLiteral("piImport"), QStringLiteral("piDone") });
     m_loader->AfterLoadLibrary = [this](TrDLLloader *) { rDLLloader1AfterLoadLibrary(); };
     m_loader->BeforeFreeLibrary = [this](TrDLLloader *) { rDLLloader1BeforeFreeLibrary(); };
 
@@ -93,40 +96,48 @@ void TMainForm::CreateReportActions()
     };
     // The figures commands act on the current register entry: enabled while the register window
     // has bound them to its open, non-empty register and the command's window exists.
-    auto makeDB = [this](const QString &name, const QString &caption, const QString &hint, const QString &window) {
+    auto makeDB = [this](const QString &name, const QString &caption, const QString &hint,
+                      const QString &window) {
         auto *action = new TrDBActions(tbaCustom, this);
         action->setObjectName(name);
         action->setText(caption);
         action->SetHint(hint);
-        action->SetNegative(DBOptions({tboEmpty}));
+        action->SetNegative(DBOptions({ tboEmpty }));
         action->ActiveChanged = [window](TrCustomDBActions *, TDataLink *, bool &enabled) {
-            enabled = enabled && (TChildWindows::IsRegistered(window) || TDialogOpeners::IsRegistered(window));
+            enabled = enabled
+                && (TChildWindows::IsRegistered(window) || TDialogOpeners::IsRegistered(window));
         };
         addAction(action);
         return action;
     };
-    ASetupRep = make(QStringLiteral("ASetupRep"), QStringLiteral("&Отчеты"), QStringLiteral("Настройка отчетов"));
-    AListRep = make(QStringLiteral("AListRep"), QStringLiteral("&Список"), QStringLiteral("Список отчетов"));
-    AEditRep = makeDB(QStringLiteral("AEditRep"), QStringLiteral("&Изменить данные..."), QStringLiteral("Изменить данные"),
-                      QStringLiteral("OpenFromRegister"));
+    ASetupRep = make(QStringLiteral("ASetupRep"), QStringLiteral("&Отчеты"),
+        QStringLiteral("Настройка отчетов"));
+    AListRep = make(
+        QStringLiteral("AListRep"), QStringLiteral("&Список"), QStringLiteral("Список отчетов"));
+    AEditRep = makeDB(QStringLiteral("AEditRep"), QStringLiteral("&Изменить данные..."),
+        QStringLiteral("Изменить данные"), QStringLiteral("OpenFromRegister"));
     AViewRep = makeDB(QStringLiteral("AViewRep"), QStringLiteral("&Просмотреть данные..."),
-                      QStringLiteral("Просмотреть данные"), QStringLiteral("OpenFromRegister"));
+        QStringLiteral("Просмотреть данные"), QStringLiteral("OpenFromRegister"));
     ACalcRep = makeDB(QStringLiteral("ACalcRep"), QStringLiteral("Р&ассчитать данные..."),
-                      QStringLiteral("Рассчитать данные"), QStringLiteral("CalcRep"));
-    ACheckRep = makeDB(QStringLiteral("ACheckRep"), QStringLiteral("Про&верить"), QStringLiteral("Проверить данные"),
-                       QStringLiteral("CheckRep"));
-    ASaveRep = make(QStringLiteral("ASaveRep"), QStringLiteral("Со&хранить"), QStringLiteral("Сохранить данные"));
-    APrintRep = make(QStringLiteral("APrintRep"), QStringLiteral("&Напечатать..."), QStringLiteral("Напечатать отчет"));
+        QStringLiteral("Рассчитать данные"), QStringLiteral("CalcRep"));
+    ACheckRep = makeDB(QStringLiteral("ACheckRep"), QStringLiteral("Про&верить"),
+        QStringLiteral("Проверить данные"), QStringLiteral("CheckRep"));
+    ASaveRep = make(QStringLiteral("ASaveRep"), QStringLiteral("Со&хранить"),
+        QStringLiteral("Сохранить данные"));
+    APrintRep = make(QStringLiteral("APrintRep"), QStringLiteral("&Напечатать..."),
+        QStringLiteral("Напечатать отчет"));
     AExport = make(QStringLiteral("AExport"), QStringLiteral("Экспорт"), QStringLiteral("Экспорт"));
     AImport = make(QStringLiteral("AImport"), QStringLiteral("Импорт"), QStringLiteral("Импорт"));
     Summary1 = make(QStringLiteral("Summary1"), QStringLiteral("С&водные отчеты..."), QString());
-    RowDetail1 = make(QStringLiteral("RowDetail1"), QStringLiteral("&Расшифровки строк..."), QString());
+    RowDetail1
+        = make(QStringLiteral("RowDetail1"), QStringLiteral("&Расшифровки строк..."), QString());
     ClearBuf1 = make(QStringLiteral("ClearBuf1"), QStringLiteral("О&чистка буфера..."), QString());
-    for (QAction *a : std::initializer_list<QAction *>{ASetupRep, AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, APrintRep})
+    for (QAction *a : std::initializer_list<QAction *> {
+             ASetupRep, AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, APrintRep })
         a->setProperty("kvCategory", QStringLiteral("Report"));
-    for (QAction *a : {AExport, AImport})
+    for (QAction *a : { AExport, AImport })
         a->setProperty("kvCategory", QStringLiteral("ExportImport"));
-    for (QAction *a : {AListRep, ASaveRep, APrintRep, ClearBuf1})
+    for (QAction *a : { AListRep, ASaveRep, APrintRep, ClearBuf1 })
         a->setEnabled(false);
 
     ConnectGuarded(ASetupRep, &QAction::triggered, this, &TMainForm::ASetupRepExecute);
@@ -137,14 +148,18 @@ void TMainForm::CreateReportActions()
         request.Mode = mode;
         TDialogOpeners::Open(QStringLiteral("OpenFromRegister"), request);
     };
-    ConnectGuarded(AEditRep, &QAction::triggered, this, [openFromRegister] { openFromRegister(1); });
-    ConnectGuarded(AViewRep, &QAction::triggered, this, [openFromRegister] { openFromRegister(2); });
-    ConnectGuarded(ACalcRep, &QAction::triggered, this, [this] { TChildWindows::Run(QStringLiteral("CalcRep"), this); });
+    ConnectGuarded(
+        AEditRep, &QAction::triggered, this, [openFromRegister] { openFromRegister(1); });
+    ConnectGuarded(
+        AViewRep, &QAction::triggered, this, [openFromRegister] { openFromRegister(2); });
+    ConnectGuarded(ACalcRep, &QAction::triggered, this,
+        [this] { TChildWindows::Run(QStringLiteral("CalcRep"), this); });
     ConnectGuarded(ACheckRep, &QAction::triggered, this,
-                   [this] { TChildWindows::Run(QStringLiteral("CheckRep"), this); });
-    ConnectGuarded(ASaveRep, &QAction::triggered, this, [this] { TChildWindows::Run(QStringLiteral("SaveRep"), this); });
+        [this] { TChildWindows::Run(QStringLiteral("CheckRep"), this); });
+    ConnectGuarded(ASaveRep, &QAction::triggered, this,
+        [this] { TChildWindows::Run(QStringLiteral("SaveRep"), this); });
     ConnectGuarded(APrintRep, &QAction::triggered, this,
-                   [this] { TChildWindows::Run(QStringLiteral("PrintRep"), this); });
+        [this] { TChildWindows::Run(QStringLiteral("PrintRep"), this); });
     ConnectGuarded(AExport, &QAction::triggered, this, &TMainForm::AExportExecute);
     ConnectGuarded(AImport, &QAction::triggered, this, &TMainForm::AImportExecute);
     ConnectGuarded(Summary1, &QAction::triggered, this, &TMainForm::Summary1Click);
@@ -157,7 +172,7 @@ void TMainForm::CreateReportMenus()
     // "Сервис" directly after "&Подключить...".
     Service1 = new QMenu(QStringLiteral("Сервис"), this);
     Service1->setObjectName(QStringLiteral("Service1"));
-    Service1->addActions({AExport, AImport});
+    Service1->addActions({ AExport, AImport });
     const QList<QAction *> dbItems = DataBase1->actions();
     const qsizetype openAt = dbItems.indexOf(Open1);
     DataBase1->insertMenu(openAt + 1 < dbItems.size() ? dbItems.at(openAt + 1) : nullptr, Service1);
@@ -165,16 +180,16 @@ void TMainForm::CreateReportMenus()
     // The frame's "На&стройка..." under "П&росмотр" becomes a submenu.
     Setup1 = new QMenu(QStringLiteral("На&стройка..."), this);
     Setup1->setObjectName(QStringLiteral("Setup1"));
-    Setup1->addActions({ASetupRep, ClearBuf1});
+    Setup1->addActions({ ASetupRep, ClearBuf1 });
     View2->insertMenu(SetupGridItem, Setup1);
     View2->removeAction(SetupGridItem);
 
     // "О&тчеты" between "&Настройка" and "&Справка".
     Report1 = new QMenu(QStringLiteral("О&тчеты"), this);
     Report1->setObjectName(QStringLiteral("Report1"));
-    Report1->addActions({AListRep, Summary1, RowDetail1});
+    Report1->addActions({ AListRep, Summary1, RowDetail1 });
     Report1->addSeparator();
-    Report1->addActions({AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep});
+    Report1->addActions({ AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep });
     Report1->addSeparator();
     Report1->addAction(APrintRep);
     menuBar()->insertMenu(Help1->menuAction(), Report1);
@@ -196,7 +211,8 @@ void TMainForm::CreateReportToolBars()
 
 void TMainForm::FormCreate()
 {
-    for (const QPixmap &sign : TResources::LoadGlyphStrip(QStringLiteral("GRID_SIGNAL"), m_gridImages.Size()))
+    for (const QPixmap &sign :
+        TResources::LoadGlyphStrip(QStringLiteral("GRID_SIGNAL"), m_gridImages.Size()))
         m_gridImages.Add(sign);
 
     // The main window's dictionaries glyph follows the frame's in the same strip, when the
@@ -213,7 +229,8 @@ void TMainForm::FormCreate()
     SetActionImage(APrintRep, FirstPrintImage());
     const int base = MainImages().AddStrip(QStringLiteral("RTB_REP"));
     int i = 0;
-    for (QAction *a : std::initializer_list<QAction *>{ASetupRep, AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep})
+    for (QAction *a : std::initializer_list<QAction *> {
+             ASetupRep, AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep })
         SetActionImage(a, base + i++);
 }
 
@@ -226,21 +243,24 @@ void TMainForm::Open1Click(QObject *sender)
         return;
     // Whatever happens below, the title, the user of the error log and the commands follow the
     // state the connection ends up in.
-    struct Finally {
+    struct Finally
+    {
         TMainForm *form;
         TDM1 *dm;
         ~Finally()
         {
-            Guarded([this] {
-                form->ErrorHandler1()->SetUserName(form->DBUserName());
-                form->SetTitleText(dm->Vesk->AliasName());
-                const bool connected = dm->Connected();
-                form->Report1->menuAction()->setEnabled(connected);
-                form->ADict->setEnabled(connected);
-                form->UpdateActions();
-            }, form);
+            Guarded(
+                [this] {
+                    form->ErrorHandler1()->SetUserName(form->DBUserName());
+                    form->SetTitleText(dm->Vesk->AliasName());
+                    const bool connected = dm->Connected();
+                    form->Report1->menuAction()->setEnabled(connected);
+                    form->ADict->setEnabled(connected);
+                    form->UpdateActions();
+                },
+                form);
         }
-    } finally{this, dm};
+    } finally { this, dm };
 
     if (!dm->Vesk->AfterConnect)
         dm->Vesk->AfterConnect = VeskAfterConnect;
@@ -308,7 +328,7 @@ void TMainForm::SetPrinterCheck(std::function<bool()> check)
 
 void TMainForm::BindReportActions(TDataSource *source)
 {
-    for (TrDBActions *a : {AEditRep, AViewRep, ACalcRep, ACheckRep}) {
+    for (TrDBActions *a : { AEditRep, AViewRep, ACalcRep, ACheckRep }) {
         a->SetDataSource(source);
         a->UpdateTarget();
     }
@@ -326,7 +346,9 @@ void TMainForm::EnableWhenRegistered(QAction *action, const QString &name, bool 
     if (!TChildWindows::IsRegistered(name)) {
         action->setEnabled(false);
         const QString reason = QStringLiteral("Окно этой команды в программе пока отсутствует");
-        const QString text = hint.isEmpty() ? reason : hint + QStringLiteral(" (") + reason.toLower() + QLatin1Char(')');
+        const QString text = hint.isEmpty()
+            ? reason
+            : hint + QStringLiteral(" (") + reason.toLower() + QLatin1Char(')');
         action->setToolTip(text);
         action->setStatusTip(text);
         return;
@@ -354,13 +376,13 @@ void TMainForm::UpdateActions()
     EnableWhenRegistered(RowDetail1, QStringLiteral("FormRowDet"), true);
     EnableWhenRegistered(ClearBuf1, QStringLiteral("ClearBuf"), connected);
     EnableWhenRegistered(ASaveRep, QStringLiteral("SaveRep"),
-                         FindChildByName(QStringLiteral("FormRepData"))
-                             && TChildWindows::CanRun(QStringLiteral("SaveRep"), this));
+        FindChildByName(QStringLiteral("FormRepData"))
+            && TChildWindows::CanRun(QStringLiteral("SaveRep"), this));
     QWidget *active = ActiveChild();
     EnableWhenRegistered(APrintRep, QStringLiteral("PrintRep"),
-                         printer && active
-                             && active->objectName().compare(QStringLiteral("FormRepData"), Qt::CaseInsensitive) == 0
-                             && TChildWindows::CanRun(QStringLiteral("PrintRep"), this));
+        printer && active
+            && active->objectName().compare(QStringLiteral("FormRepData"), Qt::CaseInsensitive) == 0
+            && TChildWindows::CanRun(QStringLiteral("PrintRep"), this));
 }
 
 // --- commands ------------------------------------------------------------------------------
@@ -415,8 +437,7 @@ void TMainForm::AFilterExecute()
     // The register's search dialog; a failure while showing it is deliberately not reported.
     try {
         TChildWindows::Create(QStringLiteral("FormRepFind"), this);
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 void TMainForm::ADictExecute()
@@ -436,13 +457,14 @@ void TMainForm::RunPlugin(const char *entry)
 {
     m_loader->SetActive(true);
     // The plug-in is released whatever the operation does; its error goes on afterwards.
-    struct Release {
+    struct Release
+    {
         TrDLLloader *loader;
         ~Release()
         {
             Guarded([this] { loader->SetActive(false); });
         }
-    } release{m_loader.get()};
+    } release { m_loader.get() };
     if (auto call = reinterpret_cast<TPiCall>(m_loader->GetProc(QString::fromLatin1(entry))))
         call();
 }
@@ -484,7 +506,7 @@ bool TMainForm::CanOpenRepData()
     ShowMessageBox(QStringLiteral("Не могу выполнить требуемое действие, так как\n"
                                   "в этот момент выполняется корректировка данных.\n\n"
                                   "Закройте окно с данными, а затем повторите действие."),
-                   QMessageBox::Warning);
+        QMessageBox::Warning);
     return false;
 }
 

@@ -67,9 +67,9 @@ public:
     QAction *Summary1 = nullptr;
     QAction *RowDetail1 = nullptr;
     QAction *ClearBuf1 = nullptr;
-    QMenu *Service1 = nullptr;  // "Сервис" under "&База данных"
-    QMenu *Setup1 = nullptr;    // "На&стройка..." under "П&росмотр"
-    QMenu *Report1 = nullptr;   // "О&тчеты"
+    QMenu *Service1 = nullptr; // "Сервис" under "&База данных"
+    QMenu *Setup1 = nullptr; // "На&стройка..." under "П&росмотр"
+    QMenu *Report1 = nullptr; // "О&тчеты"
 
     // Whether a printer is installed (the print commands need one); tests may override.
     static bool PrinterInstalled();
@@ -110,7 +110,7 @@ private:
     std::unique_ptr<TrDBConnect> m_connect;
     std::unique_ptr<TLauncher> m_launcher;
     std::unique_ptr<TrDLLloader> m_loader;
-    TImageList m_gridImages{QSize(12, 12)};
+    TImageList m_gridImages { QSize(12, 12) };
     QWidget *m_formRep = nullptr;
     QWidget *m_formRepList = nullptr;
 };

@@ -76,8 +76,10 @@ QString ChosenFile(QFileDialog &dialog)
 } // namespace
 
 TMainFormMDI::TMainFormMDI(QWidget *parent)
-    : QMainWindow(parent), m_errorHandler(std::make_unique<TErrorHandler>()),
-      m_regLauncher(std::make_unique<TLauncher>()), m_newsLauncher(std::make_unique<TLauncher>())
+    : QMainWindow(parent)
+    , m_errorHandler(std::make_unique<TErrorHandler>())
+    , m_regLauncher(std::make_unique<TLauncher>())
+    , m_newsLauncher(std::make_unique<TLauncher>())
 {
     m_regLauncher->setObjectName(QStringLiteral("RegLauncher"));
     m_newsLauncher->setObjectName(QStringLiteral("NewsLauncher"));
@@ -107,10 +109,11 @@ TMainFormMDI::TMainFormMDI(QWidget *parent)
     m_printerFactory = [] { return std::make_unique<QPrinter>(QPrinter::HighResolution); };
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this,
-            [this](QMdiSubWindow *window) { Guarded([&] { ChildActivated(window); }, this); });
+        [this](QMdiSubWindow *window) { Guarded([&] { ChildActivated(window); }, this); });
     m_updateTimer = new QTimer(this);
     m_updateTimer->setInterval(250);
-    connect(m_updateTimer, &QTimer::timeout, this, [this] { Guarded([this] { UpdateActions(); }, this); });
+    connect(m_updateTimer, &QTimer::timeout, this,
+        [this] { Guarded([this] { UpdateActions(); }, this); });
     m_updateTimer->start();
 
     FormCreate();
@@ -160,8 +163,8 @@ void TMainFormMDI::FormCreate()
     LoadGlyphs();
 }
 
-QAction *TMainFormMDI::MakeAction(const QString &name, const QString &caption, const QString &hint,
-                                  const QKeySequence &shortcut)
+QAction *TMainFormMDI::MakeAction(
+    const QString &name, const QString &caption, const QString &hint, const QKeySequence &shortcut)
 {
     auto *action = new QAction(caption, this);
     action->setObjectName(name);
@@ -192,60 +195,65 @@ void TMainFormMDI::CreateActions()
     AFilter = MakeDBAction(QStringLiteral("AFilter"), tbaCustom);
     AFilter->setText(QStringLiteral("&Выбрать..."));
     AFilter->SetHint(QStringLiteral("Выбрать записи"));
-    AFilter->SetNegative(DBOptions({tboEditing}));
+    AFilter->SetNegative(DBOptions({ tboEditing }));
     // Record shortcuts act only where a grid or the frame has the focus, so that Del and Ins
     // keep working in the editors of dialogs.
-    for (QAction *a : {AInsert, ADelete, AEdit})
+    for (QAction *a : { AInsert, ADelete, AEdit })
         a->setShortcutContext(Qt::WindowShortcut);
 
     ADeleteGroup = MakeAction(QStringLiteral("ADeleteGroup"), QStringLiteral("Удалить &группу"),
-                              QStringLiteral("Удалить группу записей"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+        QStringLiteral("Удалить группу записей"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
     ADeleteGroup->setEnabled(false);
-    AFind = MakeAction(QStringLiteral("AFind"), QStringLiteral("Н&айти..."), QStringLiteral("Найти запись"),
-                       QKeySequence(Qt::CTRL | Qt::Key_F));
+    AFind = MakeAction(QStringLiteral("AFind"), QStringLiteral("Н&айти..."),
+        QStringLiteral("Найти запись"), QKeySequence(Qt::CTRL | Qt::Key_F));
     AFind->setData(0);
-    AFindNext = MakeAction(QStringLiteral("AFindNext"), QStringLiteral("На&йти далее"), QStringLiteral("Продолжить поиск"),
-                           QKeySequence(Qt::Key_F3));
+    AFindNext = MakeAction(QStringLiteral("AFindNext"), QStringLiteral("На&йти далее"),
+        QStringLiteral("Продолжить поиск"), QKeySequence(Qt::Key_F3));
     AFindNext->setData(1);
     APrintForm = MakeAction(QStringLiteral("APrintForm"), QStringLiteral("&Напечатать"),
-                            QStringLiteral("Напечатать экранную форму"));
+        QStringLiteral("Напечатать экранную форму"));
     APrintGrid = MakeAction(QStringLiteral("APrintGrid"), QStringLiteral("Напе&чатать..."),
-                            QStringLiteral("Напечатать таблицу..."));
+        QStringLiteral("Напечатать таблицу..."));
     ASetupGrid = MakeAction(QStringLiteral("ASetupGrid"), QStringLiteral("На&стройка..."),
-                            QStringLiteral("Настроить просмотр"));
-    APropForm = MakeAction(QStringLiteral("APropForm"), QStringLiteral("С&войства..."), QStringLiteral("Свойства формы"));
+        QStringLiteral("Настроить просмотр"));
+    APropForm = MakeAction(QStringLiteral("APropForm"), QStringLiteral("С&войства..."),
+        QStringLiteral("Свойства формы"));
     ACut = MakeAction(QStringLiteral("ACut"), QStringLiteral("&Вырезать"),
-                      QStringLiteral("Вырезать выделенный фрагмент в буфер"), QKeySequence(Qt::CTRL | Qt::Key_X));
+        QStringLiteral("Вырезать выделенный фрагмент в буфер"), QKeySequence(Qt::CTRL | Qt::Key_X));
     ACopy = MakeAction(QStringLiteral("ACopy"), QStringLiteral("&Копировать"),
-                       QStringLiteral("Копировать выделенный фрагмент в буфер"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    APaste = MakeAction(QStringLiteral("APaste"), QStringLiteral("В&ставить"), QStringLiteral("Поместить фрагмент из буфера"),
-                        QKeySequence(Qt::CTRL | Qt::Key_V));
+        QStringLiteral("Копировать выделенный фрагмент в буфер"),
+        QKeySequence(Qt::CTRL | Qt::Key_C));
+    APaste = MakeAction(QStringLiteral("APaste"), QStringLiteral("В&ставить"),
+        QStringLiteral("Поместить фрагмент из буфера"), QKeySequence(Qt::CTRL | Qt::Key_V));
     // The clipboard keys belong to the focused editor; the actions only offer them in the menu.
-    for (QAction *a : {ACut, ACopy, APaste})
+    for (QAction *a : { ACut, ACopy, APaste })
         a->setShortcutContext(Qt::WidgetShortcut);
     ATileVertical = MakeAction(QStringLiteral("ATileVertical"), QStringLiteral("&Рядом"),
-                               QStringLiteral("Расположить окна рядом"));
-    ATileHorizontal = MakeAction(QStringLiteral("ATileHorizontal"), QStringLiteral("&Друг под другом"),
-                                 QStringLiteral("Расположить окна друг под другом"));
-    ACascade = MakeAction(QStringLiteral("ACascade"), QStringLiteral("&Каскадом"), QStringLiteral("Расположить окна каскадом"));
+        QStringLiteral("Расположить окна рядом"));
+    ATileHorizontal = MakeAction(QStringLiteral("ATileHorizontal"),
+        QStringLiteral("&Друг под другом"), QStringLiteral("Расположить окна друг под другом"));
+    ACascade = MakeAction(QStringLiteral("ACascade"), QStringLiteral("&Каскадом"),
+        QStringLiteral("Расположить окна каскадом"));
     AArrange = MakeAction(QStringLiteral("AArrange"), QStringLiteral("&Упорядочить значки"),
-                          QStringLiteral("Упорядочить свернутые окна"));
-    AClose = MakeAction(QStringLiteral("AClose"), QStringLiteral("&Закрыть"), QStringLiteral("Закрыть активное окно"));
-    ADict = MakeAction(QStringLiteral("ADict"), QStringLiteral("&Справочники"), QStringLiteral("Справочники"));
+        QStringLiteral("Упорядочить свернутые окна"));
+    AClose = MakeAction(QStringLiteral("AClose"), QStringLiteral("&Закрыть"),
+        QStringLiteral("Закрыть активное окно"));
+    ADict = MakeAction(
+        QStringLiteral("ADict"), QStringLiteral("&Справочники"), QStringLiteral("Справочники"));
     ADict->setEnabled(false);
-    AExit = MakeAction(QStringLiteral("AExit"), QStringLiteral("&Выход"), QStringLiteral("Выйти из программы"),
-                       QKeySequence(Qt::ALT | Qt::Key_F4));
+    AExit = MakeAction(QStringLiteral("AExit"), QStringLiteral("&Выход"),
+        QStringLiteral("Выйти из программы"), QKeySequence(Qt::ALT | Qt::Key_F4));
     ARegFrom = MakeAction(QStringLiteral("ARegFrom"), QStringLiteral("Со&хранить настройки..."),
-                          QStringLiteral("Сохранить настройки"));
+        QStringLiteral("Сохранить настройки"));
     ARegFrom->setStatusTip(QStringLiteral("Сохранить личные настройки в файл"));
     ARegTo = MakeAction(QStringLiteral("ARegTo"), QStringLiteral("&Загрузить настройки..."),
-                        QStringLiteral("Загрузить настройки"));
+        QStringLiteral("Загрузить настройки"));
     ARegTo->setStatusTip(QStringLiteral("Загрузить личные настройки из файла"));
 
     Open1 = MakeAction(QStringLiteral("Open1"), QStringLiteral("&Подключить..."), QString());
     DBProp1 = MakeAction(QStringLiteral("DBProp1"), QStringLiteral("&Свойства..."), QString());
     RegDel1 = MakeAction(QStringLiteral("RegDel1"), QStringLiteral("&Удалить настройки"),
-                         QStringLiteral("Удалить личные настройки из системного реестра"));
+        QStringLiteral("Удалить личные настройки из системного реестра"));
     Contents1 = MakeAction(QStringLiteral("Contents1"), QStringLiteral("&Содержание"), QString());
     Index1 = MakeAction(QStringLiteral("Index1"), QStringLiteral("&Указатель"), QString());
     News1 = MakeAction(QStringLiteral("News1"), QStringLiteral("&Что нового?"), QString());
@@ -253,7 +261,7 @@ void TMainFormMDI::CreateActions()
 
     // Commands whose windows the program does not have yet: grid printing, the locate dialog,
     // the column setup and the window placement settings. They stay disabled and say why.
-    for (QAction *a : {APrintGrid, AFind, AFindNext, ASetupGrid, APropForm}) {
+    for (QAction *a : { APrintGrid, AFind, AFindNext, ASetupGrid, APropForm }) {
         const QString text = a->toolTip() + QStringLiteral(" (пока недоступно в программе)");
         a->setToolTip(text);
         a->setStatusTip(text);
@@ -305,7 +313,8 @@ void TMainFormMDI::CreateActions()
             y += height;
         }
     });
-    ConnectGuarded(ACascade, &QAction::triggered, m_mdiArea, [this] { m_mdiArea->cascadeSubWindows(); });
+    ConnectGuarded(
+        ACascade, &QAction::triggered, m_mdiArea, [this] { m_mdiArea->cascadeSubWindows(); });
     ConnectGuarded(AArrange, &QAction::triggered, this, [this] {
         // Minimized children in a row along the bottom of the area.
         const QSize area = m_mdiArea->viewport()->size();
@@ -332,9 +341,9 @@ void TMainFormMDI::CreateActions()
     ConnectGuarded(News1, &QAction::triggered, this, &TMainFormMDI::News1Click);
     ConnectGuarded(About1, &QAction::triggered, this, &TMainFormMDI::About1Click);
 
-    addActions({AFirst, ALast, ARefresh, AInsert, ADelete, AEdit, AView, AFilter, ADeleteGroup, AFind, AFindNext,
-                APrintForm, APrintGrid, ASetupGrid, APropForm, ATileVertical, ATileHorizontal, ACascade, AArrange,
-                AClose, ADict, AExit, ARegFrom, ARegTo});
+    addActions({ AFirst, ALast, ARefresh, AInsert, ADelete, AEdit, AView, AFilter, ADeleteGroup,
+        AFind, AFindNext, APrintForm, APrintGrid, ASetupGrid, APropForm, ATileVertical,
+        ATileHorizontal, ACascade, AArrange, AClose, ADict, AExit, ARegFrom, ARegTo });
 }
 
 void TMainFormMDI::CreateMenus()
@@ -352,17 +361,17 @@ void TMainFormMDI::CreateMenus()
 
     Edit2 = bar->addMenu(QStringLiteral("&Правка"));
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->addActions({AInsert, AEdit, AView});
+    Edit2->addActions({ AInsert, AEdit, AView });
     Edit2->addSeparator();
-    Edit2->addActions({ADelete, ADeleteGroup});
+    Edit2->addActions({ ADelete, ADeleteGroup });
     Edit2->addSeparator();
-    Edit2->addActions({ACut, ACopy, APaste});
+    Edit2->addActions({ ACut, ACopy, APaste });
 
     View2 = bar->addMenu(QStringLiteral("П&росмотр"));
     View2->setObjectName(QStringLiteral("View2"));
-    View2->addActions({AFirst, ALast, ARefresh, AFilter});
+    View2->addActions({ AFirst, ALast, ARefresh, AFilter });
     View2->addSeparator();
-    View2->addActions({AFind, AFindNext});
+    View2->addActions({ AFind, AFindNext });
     View2->addSeparator();
     View2->addAction(APrintGrid);
     View2->addAction(ASetupGrid);
@@ -370,30 +379,31 @@ void TMainFormMDI::CreateMenus()
 
     Windows1 = bar->addMenu(QStringLiteral("&Окна"));
     Windows1->setObjectName(QStringLiteral("Windows1"));
-    Windows1->addActions({ATileVertical, ATileHorizontal, ACascade, AArrange});
+    Windows1->addActions({ ATileVertical, ATileHorizontal, ACascade, AArrange });
     Windows1->addSeparator();
     Windows1->addAction(APrintForm);
     m_windowListSeparator = Windows1->addSeparator();
-    connect(Windows1, &QMenu::aboutToShow, this, [this] { Guarded([this] { UpdateWindowMenu(); }, this); });
+    connect(Windows1, &QMenu::aboutToShow, this,
+        [this] { Guarded([this] { UpdateWindowMenu(); }, this); });
 
     Setup2 = bar->addMenu(QStringLiteral("&Настройка"));
     Setup2->setObjectName(QStringLiteral("Setup2"));
     Setup2->addAction(ADict);
     Setup2->addSeparator();
-    Setup2->addActions({ARegFrom, ARegTo, RegDel1});
+    Setup2->addActions({ ARegFrom, ARegTo, RegDel1 });
     Setup2->addSeparator();
     Setup2->addAction(APropForm);
 
     Help1 = bar->addMenu(QStringLiteral("&Справка"));
     Help1->setObjectName(QStringLiteral("Help1"));
-    Help1->addActions({Contents1, Index1, News1});
+    Help1->addActions({ Contents1, Index1, News1 });
     Help1->addSeparator();
     Help1->addAction(About1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addAction(APropForm);
-    for (QMenu *menu : {DataBase1, Edit2, View2, Windows1, Setup2, Help1, PopupMenu1})
+    for (QMenu *menu : { DataBase1, Edit2, View2, Windows1, Setup2, Help1, PopupMenu1 })
         menu->setToolTipsVisible(false);
 }
 
@@ -410,16 +420,19 @@ void TMainFormMDI::UpdateWindowMenu()
     m_windowListSeparator->setVisible(!windows.isEmpty());
     int number = 1;
     for (QMdiSubWindow *w : windows) {
-        const QString text = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(w->windowTitle())
-                                         : QStringLiteral("%1 %2").arg(number).arg(w->windowTitle());
+        const QString text = number < 10
+            ? QStringLiteral("&%1 %2").arg(number).arg(w->windowTitle())
+            : QStringLiteral("%1 %2").arg(number).arg(w->windowTitle());
         QAction *item = Windows1->addAction(text);
         item->setCheckable(true);
         item->setChecked(w == m_mdiArea->activeSubWindow());
         connect(item, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(w)] {
-            Guarded([&] {
-                if (window)
-                    RevealChild(window->widget());
-            }, this);
+            Guarded(
+                [&] {
+                    if (window)
+                        RevealChild(window->widget());
+                },
+                this);
         });
         ++number;
     }
@@ -439,7 +452,7 @@ QToolButton *TMainFormMDI::AddToolButton(QToolBar *bar, QAction *action, const Q
 
 QToolButton *TMainFormMDI::ToolButton(const QString &name) const
 {
-    for (QToolBar *bar : {ToolBarDB, ToolBarSpecial, ToolBarPrint})
+    for (QToolBar *bar : { ToolBarDB, ToolBarSpecial, ToolBarPrint })
         if (auto *b = bar->findChild<QToolButton *>(name, Qt::FindDirectChildrenOnly))
             return b;
     return findChild<QToolButton *>(name);
@@ -578,7 +591,7 @@ void TMainFormMDI::LoadGlyphs()
 void TMainFormMDI::BindDataSource(TDataSource *source)
 {
     m_dataSource = source;
-    for (TrDBActions *a : {AFirst, ALast, ARefresh, AInsert, AEdit, ADelete, AView}) {
+    for (TrDBActions *a : { AFirst, ALast, ARefresh, AInsert, AEdit, ADelete, AView }) {
         a->SetDataSource(source);
         a->UpdateTarget();
     }
@@ -620,9 +633,9 @@ QString TMainFormMDI::StatusText() const
     return m_panels[0]->text();
 }
 
-QMessageBox::StandardButton TMainFormMDI::ShowMessageBox(const QString &text, QMessageBox::Icon icon,
-                                                         QMessageBox::StandardButtons buttons,
-                                                         QMessageBox::StandardButton defaultButton)
+QMessageBox::StandardButton TMainFormMDI::ShowMessageBox(const QString &text,
+    QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton defaultButton)
 {
     return TMessageService::ShowMessageBox(text, icon, buttons, defaultButton, QString(), this);
 }
@@ -730,23 +743,17 @@ void TMainFormMDI::UpdateActions()
     ACopy->setEnabled(true);
     APaste->setEnabled(true);
     const bool hasChildren = !m_mdiArea->subWindowList().isEmpty();
-    for (QAction *a : {ATileVertical, ATileHorizontal, ACascade, AArrange, AClose})
+    for (QAction *a : { ATileVertical, ATileHorizontal, ACascade, AArrange, AClose })
         a->setEnabled(hasChildren);
 }
 
 // --- command handlers ----------------------------------------------------------------------
 
-void TMainFormMDI::Open1Click(QObject *)
-{
-}
+void TMainFormMDI::Open1Click(QObject *) { }
 
-void TMainFormMDI::AFilterExecute()
-{
-}
+void TMainFormMDI::AFilterExecute() { }
 
-void TMainFormMDI::ADictExecute()
-{
-}
+void TMainFormMDI::ADictExecute() { }
 
 void TMainFormMDI::DBProp1Click()
 {
@@ -759,7 +766,8 @@ void TMainFormMDI::PrintWindowImage(QWidget *window, QPrinter &printer)
     const QPixmap image = window->grab();
     QPainter painter;
     if (!painter.begin(&printer))
-        throw EInOutError(QStringLiteral("Не удалось начать печать на принтере %1.").arg(printer.printerName()));
+        throw EInOutError(
+            QStringLiteral("Не удалось начать печать на принтере %1.").arg(printer.printerName()));
     const QRect page = painter.viewport();
     QSize size = image.size();
     // As large as the page allows, keeping the window's proportions.
@@ -774,14 +782,15 @@ void TMainFormMDI::APrintFormExecute()
     if (!child)
         return;
     if (ShowMessageBox(QStringLiteral("Напечатать экранную форму?"), QMessageBox::Question,
-                       QMessageBox::Ok | QMessageBox::Cancel)
+            QMessageBox::Ok | QMessageBox::Cancel)
         != QMessageBox::Ok)
         return;
     ShowStatus(QStringLiteral("Идет печать формы ..."));
-    struct ClearStatus {
+    struct ClearStatus
+    {
         TMainFormMDI *frame;
         ~ClearStatus() { frame->ShowStatus(QString()); }
-    } clear{this};
+    } clear { this };
     std::unique_ptr<QPrinter> printer = m_printerFactory();
     QWidget *frame = child->parentWidget() ? child->parentWidget() : child;
     PrintWindowImage(frame, *printer);
@@ -840,8 +849,10 @@ void TMainFormMDI::ARegToExecute()
 {
     TRegistry registry;
     if (registry.KeyExists(AppSettings::SettingsKey())) {
-        if (ShowMessageBox(QStringLiteral("В системном реестре уже есть сохраненные настройки программы. Продолжить?"),
-                           QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
+        if (ShowMessageBox(
+                QStringLiteral(
+                    "В системном реестре уже есть сохраненные настройки программы. Продолжить?"),
+                QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes)
             return;
         RegDel1Click();
@@ -858,7 +869,7 @@ void TMainFormMDI::ARegToExecute()
 void TMainFormMDI::RegDel1Click()
 {
     if (ShowMessageBox(QStringLiteral("Удалить текущие настройки программы из системного реестра?"),
-                       QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No)
+            QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
     TRegistry registry;
@@ -877,8 +888,9 @@ void TMainFormMDI::Index1Click()
 
 void TMainFormMDI::News1Click()
 {
-    m_newsLauncher->ProgramName =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("R") + QStringLiteral("changes.txt"));
+    m_newsLauncher->ProgramName
+        = QDir(QCoreApplication::applicationDirPath())
+              .filePath(QStringLiteral("R") + QStringLiteral("changes.txt"));
     m_newsLauncher->Execute();
 }
 

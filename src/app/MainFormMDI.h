@@ -64,8 +64,8 @@ public:
     QString StatusText() const;
     // A message box with the application title as caption; returns the button pressed.
     QMessageBox::StandardButton ShowMessageBox(const QString &text, QMessageBox::Icon icon,
-                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     // True when one of the frame's children has that object name, without regard to case.
     bool FindChildByName(const QString &name) const;
@@ -127,11 +127,11 @@ public:
     QToolBar *ToolBarPrint = nullptr;
 
     QMenu *DataBase1 = nullptr; // "&База данных"
-    QMenu *Edit2 = nullptr;     // "&Правка"
-    QMenu *View2 = nullptr;     // "П&росмотр"
-    QMenu *Windows1 = nullptr;  // "&Окна"
-    QMenu *Setup2 = nullptr;    // "&Настройка"
-    QMenu *Help1 = nullptr;     // "&Справка"
+    QMenu *Edit2 = nullptr; // "&Правка"
+    QMenu *View2 = nullptr; // "П&росмотр"
+    QMenu *Windows1 = nullptr; // "&Окна"
+    QMenu *Setup2 = nullptr; // "&Настройка"
+    QMenu *Help1 = nullptr; // "&Справка"
     QMenu *PopupMenu1 = nullptr;
 
     QAction *Open1 = nullptr;
@@ -212,12 +212,12 @@ private:
     void UpdateWindowMenu();
     void ChildActivated(QMdiSubWindow *window);
     QAction *MakeAction(const QString &name, const QString &caption, const QString &hint,
-                        const QKeySequence &shortcut = {});
+        const QKeySequence &shortcut = {});
     TrDBActions *MakeDBAction(const QString &name, int kind);
     void RunClipboard(const char *slot);
 
     QMdiArea *m_mdiArea = nullptr;
-    QLabel *m_panels[2] = {nullptr, nullptr};
+    QLabel *m_panels[2] = { nullptr, nullptr };
     std::unique_ptr<TErrorHandler> m_errorHandler;
     std::unique_ptr<TLauncher> m_regLauncher;
     std::unique_ptr<TLauncher> m_newsLauncher;

@@ -5,16 +5,16 @@
 QString VersionInfoValue(const QString &name)
 {
     static const QHash<QString, QString> values = {
-        {QStringLiteral("FileDescription"), QStringLiteral("Финансовая отчетность")},
-        {QStringLiteral("FileVersion"), QStringLiteral(KV_VERSION ".0")},
-        {QStringLiteral("ProductName"), QStringLiteral("Отчетность")},
-        {QStringLiteral("ProductVersion"), QStringLiteral(KV_VERSION)},
-        {QStringLiteral("CompanyName"), QStringLiteral("Vesk")},
-        {QStringLiteral("LegalCopyright"), QStringLiteral("© Vesk")},
-        {QStringLiteral("Comments"), QStringLiteral("Модуль финансовой отчетности")},
-        {QStringLiteral("HomePage"), QStringLiteral("www.vesk.example")},
-        {QStringLiteral("InternalName"), QStringLiteral("kestrum")},
-        {QStringLiteral("OriginalFilename"), QStringLiteral("kestrum")},
+        { QStringLiteral("FileDescription"), QStringLiteral("Финансовая отчетность") },
+        { QStringLiteral("FileVersion"), QStringLiteral(KV_VERSION ".0") },
+        { QStringLiteral("ProductName"), QStringLiteral("Отчетность") },
+        { QStringLiteral("ProductVersion"), QStringLiteral(KV_VERSION) },
+        { QStringLiteral("CompanyName"), QStringLiteral("Vesk") },
+        { QStringLiteral("LegalCopyright"), QStringLiteral("© Vesk") },
+        { QStringLiteral("Comments"), QStringLiteral("Модуль финансовой отчетности") },
+        { QStringLiteral("HomePage"), QStringLiteral("www.vesk.example") },
+        { QStringLiteral("InternalName"), QStringLiteral("kestrum") },
+        { QStringLiteral("OriginalFilename"), QStringLiteral("kestrum") },
     };
     return values.value(name);
 }

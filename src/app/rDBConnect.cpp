@@ -9,9 +9,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-TrDBConnect::TrDBConnect(QObject *parent) : QObject(parent)
-{
-}
+TrDBConnect::TrDBConnect(QObject *parent)
+    : QObject(parent)
+{ }
 
 TrDBConnect::~TrDBConnect() = default;
 

@@ -10,11 +10,13 @@
 #include "components/Resources.h"
 
 #include <QEvent>
-#include <QShortcut>
 #include <QFocusEvent>
+#include <QShortcut>
 
 TrPasswordDlg::TrPasswordDlg(TrDBConnect *owner, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TrPasswordDlg>()), m_owner(owner)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TrPasswordDlg>())
+    , m_owner(owner)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("rPasswordDlg"));
@@ -36,9 +38,11 @@ TrPasswordDlg::TrPasswordDlg(TrDBConnect *owner, QWidget *parent)
     ui->OKBtn->setEnabled(false);
     ui->EditPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 
-    connect(ui->CBAlias, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { CBAliasChange(); }, this); });
+    connect(ui->CBAlias, &QComboBox::currentIndexChanged, this,
+        [this] { Guarded([this] { CBAliasChange(); }, this); });
     ConnectGuarded(ui->EditUser, &QLineEdit::textChanged, this, &TrPasswordDlg::EditPasswordChange);
-    ConnectGuarded(ui->EditPassword, &QLineEdit::textChanged, this, &TrPasswordDlg::EditPasswordChange);
+    ConnectGuarded(
+        ui->EditPassword, &QLineEdit::textChanged, this, &TrPasswordDlg::EditPasswordChange);
     ui->EditUser->installEventFilter(this);
     ConnectGuarded(ui->OKBtn, &QPushButton::clicked, this, &TrPasswordDlg::OKBtnClick);
     ConnectGuarded(ui->CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
@@ -51,12 +55,30 @@ TrPasswordDlg::TrPasswordDlg(TrDBConnect *owner, QWidget *parent)
 
 TrPasswordDlg::~TrPasswordDlg() = default;
 
-QComboBox *TrPasswordDlg::CBAlias() const { return ui->CBAlias; }
-QLineEdit *TrPasswordDlg::EditUser() const { return ui->EditUser; }
-QLineEdit *TrPasswordDlg::EditPassword() const { return ui->EditPassword; }
-QPushButton *TrPasswordDlg::OKBtn() const { return ui->OKBtn; }
-QPushButton *TrPasswordDlg::CancelBtn() const { return ui->CancelBtn; }
-QFrame *TrPasswordDlg::OpenPanel() const { return ui->OpenPanel; }
+QComboBox *TrPasswordDlg::CBAlias() const
+{
+    return ui->CBAlias;
+}
+QLineEdit *TrPasswordDlg::EditUser() const
+{
+    return ui->EditUser;
+}
+QLineEdit *TrPasswordDlg::EditPassword() const
+{
+    return ui->EditPassword;
+}
+QPushButton *TrPasswordDlg::OKBtn() const
+{
+    return ui->OKBtn;
+}
+QPushButton *TrPasswordDlg::CancelBtn() const
+{
+    return ui->CancelBtn;
+}
+QFrame *TrPasswordDlg::OpenPanel() const
+{
+    return ui->OpenPanel;
+}
 
 void TrPasswordDlg::FormCreate()
 {
@@ -78,7 +100,7 @@ void TrPasswordDlg::FormCreate()
     else
         TMessageService::ShowMessageBox(QStringLiteral("Нет зарегистрированных баз данных.\n"
                                                        "Обратитесь к администратору базы данных."),
-                                        QMessageBox::Critical);
+            QMessageBox::Critical);
 }
 
 const TAliasInfo *TrPasswordDlg::SelectedInfo() const
@@ -137,8 +159,8 @@ void TrPasswordDlg::EditPasswordChange()
     const TAliasInfo *info = SelectedInfo();
     // Local tables ("STANDARD") need no login.
     ui->OKBtn->setEnabled(info
-                          && (info->Driver.compare(QStringLiteral("STANDARD"), Qt::CaseInsensitive) == 0
-                              || (!ui->EditUser->text().isEmpty() && !ui->EditPassword->text().isEmpty())));
+        && (info->Driver.compare(QStringLiteral("STANDARD"), Qt::CaseInsensitive) == 0
+            || (!ui->EditUser->text().isEmpty() && !ui->EditPassword->text().isEmpty())));
 }
 
 void TrPasswordDlg::EditUserExit()

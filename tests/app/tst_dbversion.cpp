@@ -27,18 +27,42 @@ void tst_DBVersion::checkVersion_data()
     QTest::addColumn<bool>("accepted");
 
     // Parts compare as texts, so "15" sorts before "9".
-    QTest::newRow("1.1.9 passes 1.1.15 (text order)") << "1.1.9" << "1.1.15" << "" << true;
-    QTest::newRow("1.1 passes 1.1.15 (two parts compared)") << "1.1" << "1.1.15" << "" << true;
-    QTest::newRow("1.0.20 refused by 1.1.15") << "1.0.20" << "1.1.15" << "" << false;
-    QTest::newRow("equal versions") << "1.1.15" << "1.1.15" << "" << true;
-    QTest::newRow("higher minor") << "1.2.0" << "1.1.15" << "" << true;
-    QTest::newRow("1.1.100 refused by 1.1.15 (text order)") << "1.1.100" << "1.1.15" << "" << false;
-    QTest::newRow("2.0 passes 10.0 (text order)") << "2.0" << "10.0" << "" << true;
-    QTest::newRow("letters without regard to case") << "1.1.B" << "1.1.a" << "" << true;
-    QTest::newRow("below maximum") << "1.1.15" << "1.1.0" << "1.2" << true;
-    QTest::newRow("above maximum") << "1.3.0" << "1.1.0" << "1.2" << false;
-    QTest::newRow("at maximum") << "1.2" << "1.1.0" << "1.2" << true;
-    QTest::newRow("maximum not tried when the minimum fails") << "1.0" << "1.1" << "0.9" << false;
+    QTest::newRow("1.1.9 passes 1.1.15 (text order)") << "1.1.9"
+                                                      << "1.1.15"
+                                                      << "" << true;
+    QTest::newRow("1.1 passes 1.1.15 (two parts compared)") << "1.1"
+                                                            << "1.1.15"
+                                                            << "" << true;
+    QTest::newRow("1.0.20 refused by 1.1.15") << "1.0.20"
+                                              << "1.1.15"
+                                              << "" << false;
+    QTest::newRow("equal versions") << "1.1.15"
+                                    << "1.1.15"
+                                    << "" << true;
+    QTest::newRow("higher minor") << "1.2.0"
+                                  << "1.1.15"
+                                  << "" << true;
+    QTest::newRow("1.1.100 refused by 1.1.15 (text order)") << "1.1.100"
+                                                            << "1.1.15"
+                                                            << "" << false;
+    QTest::newRow("2.0 passes 10.0 (text order)") << "2.0"
+                                                  << "10.0"
+                                                  << "" << true;
+    QTest::newRow("letters without regard to case") << "1.1.B"
+                                                    << "1.1.a"
+                                                    << "" << true;
+    QTest::newRow("below maximum") << "1.1.15"
+                                   << "1.1.0"
+                                   << "1.2" << true;
+    QTest::newRow("above maximum") << "1.3.0"
+                                   << "1.1.0"
+                                   << "1.2" << false;
+    QTest::newRow("at maximum") << "1.2"
+                                << "1.1.0"
+                                << "1.2" << true;
+    QTest::newRow("maximum not tried when the minimum fails") << "1.0"
+                                                              << "1.1"
+                                                              << "0.9" << false;
 }
 
 void tst_DBVersion::checkVersion()
@@ -66,8 +90,14 @@ void tst_DBVersion::versionErrorTexts_data()
     QTest::addColumn<QString>("maximum");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("lower bound") << "1.0.20" << "1.1.15" << "" << "Требуется база данных версии 1.1.15 или выше.";
-    QTest::newRow("upper bound") << "1.3" << "1.1" << "1.2.5" << "Требуется база данных версии 1.2.5 или ниже.";
+    QTest::newRow("lower bound") << "1.0.20"
+                                 << "1.1.15"
+                                 << ""
+                                 << "Требуется база данных версии 1.1.15 или выше.";
+    QTest::newRow("upper bound") << "1.3"
+                                 << "1.1"
+                                 << "1.2.5"
+                                 << "Требуется база данных версии 1.2.5 или ниже.";
 }
 
 void tst_DBVersion::versionErrorTexts()
@@ -116,8 +146,9 @@ void tst_DBVersion::codeErrorText()
         QFAIL("no error raised");
     } catch (const EAnyError &e) {
         QCOMPARE(e.Title(), QStringLiteral("Ошибка проверки версии БД:"));
-        QCOMPARE(e.Message(), QStringLiteral("Программа не может работать с базами данных типа sklad.\n"
-                                             "Требуется БД типа vesk."));
+        QCOMPARE(e.Message(),
+            QStringLiteral("Программа не может работать с базами данных типа sklad.\n"
+                           "Требуется БД типа vesk."));
     }
 }
 

@@ -22,7 +22,9 @@ namespace {
 class TMemDataSet : public TDataSet
 {
 public:
-    TMemDataSet() : TDataSet(QStringLiteral("Mem")) {}
+    TMemDataSet()
+        : TDataSet(QStringLiteral("Mem"))
+    { }
     int Posts = 0;
     int Refreshes = 0;
 
@@ -38,14 +40,14 @@ protected:
         name.name = name.alias = QStringLiteral("NAME");
         name.type = fb::FieldType::VarChar;
         name.length = 20;
-        store->columns = {{QStringLiteral("ID"), id}, {QStringLiteral("NAME"), name}};
-        store->append({1, QStringLiteral("first")});
-        store->append({2, QStringLiteral("second")});
+        store->columns = { { QStringLiteral("ID"), id }, { QStringLiteral("NAME"), name } };
+        store->append({ 1, QStringLiteral("first") });
+        store->append({ 2, QStringLiteral("second") });
         SetStore(store);
     }
     bool InternalCanModify() const override { return true; }
     void InternalPost(TRecord *, bool, QVector<QVariant> &) override { ++Posts; }
-    void InternalDelete(TRecord *) override {}
+    void InternalDelete(TRecord *) override { }
     void InternalRefresh() override { ++Refreshes; }
 };
 
@@ -90,7 +92,8 @@ private:
 
 void tst_FormDBBlank::initTestCase()
 {
-    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
 }
 
 void tst_FormDBBlank::init()
@@ -116,15 +119,28 @@ void tst_FormDBBlank::captionAndButton_data()
     QTest::addColumn<QString>("expectedCaption");
     QTest::addColumn<QString>("button");
 
-    QTest::newRow("browse shows the view mark") << int(Browse) << "Строка" << 2 << "Строка [Просмотр]" << "&Закрыть";
-    QTest::newRow("browse cuts an old suffix") << int(Browse) << "Строка - Новая" << 2 << "Строка [Просмотр]" << "&Закрыть";
-    QTest::newRow("edit keeps the caption") << int(Edit) << "Отчет" << 1 << "Отчет" << "Сохранить";
-    QTest::newRow("edit drops the view mark") << int(Edit) << "Отчет [Просмотр]" << 1 << "Отчет" << "Сохранить";
-    QTest::newRow("inserting a row") << int(Insert) << "Строка" << 2 << "Строка - Новая" << "Сохранить";
-    QTest::newRow("inserting a template") << int(Insert) << "Отчет" << 1 << "Отчет - Новый" << "Сохранить";
-    QTest::newRow("inserting a condition") << int(Insert) << "Условие" << 0 << "Условие - Новое" << "Сохранить";
-    QTest::newRow("inserting secondary conditions") << int(Insert) << "Условия" << 3 << "Условия - Новые" << "Сохранить";
-    QTest::newRow("insert replaces the old word") << int(Insert) << "Строка - Новая" << 2 << "Строка - Новая" << "Сохранить";
+    QTest::newRow("browse shows the view mark")
+        << int(Browse) << "Строка" << 2 << "Строка [Просмотр]"
+        << "&Закрыть";
+    QTest::newRow("browse cuts an old suffix")
+        << int(Browse) << "Строка - Новая" << 2 << "Строка [Просмотр]"
+        << "&Закрыть";
+    QTest::newRow("edit keeps the caption") << int(Edit) << "Отчет" << 1 << "Отчет"
+                                            << "Сохранить";
+    QTest::newRow("edit drops the view mark") << int(Edit) << "Отчет [Просмотр]" << 1 << "Отчет"
+                                              << "Сохранить";
+    QTest::newRow("inserting a row") << int(Insert) << "Строка" << 2 << "Строка - Новая"
+                                     << "Сохранить";
+    QTest::newRow("inserting a template") << int(Insert) << "Отчет" << 1 << "Отчет - Новый"
+                                          << "Сохранить";
+    QTest::newRow("inserting a condition") << int(Insert) << "Условие" << 0 << "Условие - Новое"
+                                           << "Сохранить";
+    QTest::newRow("inserting secondary conditions")
+        << int(Insert) << "Условия" << 3 << "Условия - Новые"
+        << "Сохранить";
+    QTest::newRow("insert replaces the old word")
+        << int(Insert) << "Строка - Новая" << 2 << "Строка - Новая"
+        << "Сохранить";
 }
 
 void tst_FormDBBlank::captionAndButton()
@@ -203,9 +219,11 @@ void tst_FormDBBlank::discardQuestion_data()
     QTest::addColumn<int>("questions");
     QTest::addColumn<bool>("closed");
 
-    QTest::newRow("unchanged record closes without a question") << false << true << int(QMessageBox::Ok) << 0 << true;
+    QTest::newRow("unchanged record closes without a question")
+        << false << true << int(QMessageBox::Ok) << 0 << true;
     QTest::newRow("changes, OK discards") << true << true << int(QMessageBox::Ok) << 1 << true;
-    QTest::newRow("changes, Cancel keeps the dialog") << true << true << int(QMessageBox::Cancel) << 1 << false;
+    QTest::newRow("changes, Cancel keeps the dialog")
+        << true << true << int(QMessageBox::Cancel) << 1 << false;
     QTest::newRow("asking switched off") << true << false << int(QMessageBox::Cancel) << 0 << true;
 }
 
@@ -230,7 +248,9 @@ void tst_FormDBBlank::discardQuestion()
     QCOMPARE(int(m_questions.size()), questions);
     if (questions) {
         QCOMPARE(m_questions.first().Caption, QStringLiteral("Отмена изменений"));
-        QCOMPARE(m_questions.first().Text, QStringLiteral("Данные в форме были изменены.\r\nПри нажатии кнопки OK изменения будут потеряны."));
+        QCOMPARE(m_questions.first().Text,
+            QStringLiteral("Данные в форме были изменены.\r\nПри нажатии кнопки OK изменения будут "
+                           "потеряны."));
         QCOMPARE(m_questions.first().Buttons, QMessageBox::Ok | QMessageBox::Cancel);
     }
     QCOMPARE(rejected, closed);

@@ -42,7 +42,8 @@ void tst_FormDBInfo::initTestCase()
     qputenv("KV_ALIAS_FILE", m_dir.filePath(QStringLiteral("aliases.conf")).toUtf8());
     qputenv("KV_REGISTRY_FILE", m_dir.filePath(QStringLiteral("registry.reg")).toUtf8());
     qputenv("KV_TOOLS_DIR", qgetenv("KV_BIN_DIR"));
-    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
 }
 
 void tst_FormDBInfo::cleanup()
@@ -57,7 +58,8 @@ void tst_FormDBInfo::shows_data()
     QTest::addColumn<QString>("version");
 
     QTest::newRow("counter 0 shows the bare version") << 0 << "1.1.15";
-    QTest::newRow("pending commands are counted") << 3 << "1.1.15, переход на след. версию [3 команд(ы)]";
+    QTest::newRow("pending commands are counted")
+        << 3 << "1.1.15, переход на след. версию [3 команд(ы)]";
 }
 
 void tst_FormDBInfo::shows()
@@ -67,7 +69,7 @@ void tst_FormDBInfo::shows()
 
     TTestDatabase db;
     QVERIFY2(db.IsValid(), qPrintable(db.ErrorText()));
-    KV_DB(db.Exec(QStringLiteral("UPDATE R_VERSION SET COUNTER = ?"), {counter}));
+    KV_DB(db.Exec(QStringLiteral("UPDATE R_VERSION SET COUNTER = ?"), { counter }));
     db.Attachment()->detach();
     TAliasInfo alias;
     alias.Name = QStringLiteral("Info");
@@ -103,9 +105,10 @@ void tst_FormDBInfo::unknownVersionWhenUnreadable()
 
 void tst_FormDBInfo::consoleCommandLineHasNoPassword()
 {
-    const QString parameters = TFormDBInfo::ConsoleParameters(QStringLiteral("/tmp/my script.rsql"),
-                                                              QStringLiteral("Demo"), QStringLiteral("SYSDBA"));
-    QCOMPARE(parameters, QStringLiteral("r \"/tmp/my script.rsql\" -alias \"Demo\" -user \"SYSDBA\" -v"));
+    const QString parameters = TFormDBInfo::ConsoleParameters(
+        QStringLiteral("/tmp/my script.rsql"), QStringLiteral("Demo"), QStringLiteral("SYSDBA"));
+    QCOMPARE(parameters,
+        QStringLiteral("r \"/tmp/my script.rsql\" -alias \"Demo\" -user \"SYSDBA\" -v"));
     QVERIFY(!parameters.contains(QStringLiteral("-pass")));
 }
 
@@ -166,7 +169,8 @@ void tst_FormDBInfo::updateRunsConsoleOnServerDatabase()
     QVERIFY(!window.Launcher()->Parameters.contains(password));
     QVERIFY(window.Launcher()->Environment.contains(QStringLiteral("ISC_PASSWORD=") + password));
     QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
-    QCOMPARE(window.DBVer()->text(), QStringLiteral("1.1.15, переход на след. версию [2 команд(ы)]"));
+    QCOMPARE(
+        window.DBVer()->text(), QStringLiteral("1.1.15, переход на след. версию [2 команд(ы)]"));
     vesk.Close();
 }
 
@@ -201,7 +205,8 @@ void tst_FormDBInfo::updateOfLocalDatabaseExplains()
     window.DBUpdate()->click();
     TMessageService::SetAnswerer({});
     QCOMPARE(messages.size(), 1);
-    QVERIFY(messages.first().Text.startsWith(QStringLiteral("Локальная база данных открыта программой")));
+    QVERIFY(messages.first().Text.startsWith(
+        QStringLiteral("Локальная база данных открыта программой")));
     QVERIFY(messages.first().Text.contains(QStringLiteral("-alias \"Local\"")));
     QVERIFY(window.Launcher()->ProgramName.isEmpty()); // nothing was started
     QVERIFY(vesk.Connected());

@@ -5,10 +5,10 @@
 #include "app/MainFormMDI.h"
 #include "components/MessageService.h"
 #include "components/Resources.h"
-#include "components/rDBActions.h"
 #include "components/db/DataSet.h"
 #include "components/db/DataSource.h"
 #include "components/db/RecordStore.h"
+#include "components/rDBActions.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,7 +20,11 @@ namespace {
 class TMemDataSet : public TDataSet
 {
 public:
-    TMemDataSet(int rows, bool modifiable) : TDataSet(QStringLiteral("Mem")), m_rows(rows), m_modifiable(modifiable) {}
+    TMemDataSet(int rows, bool modifiable)
+        : TDataSet(QStringLiteral("Mem"))
+        , m_rows(rows)
+        , m_modifiable(modifiable)
+    { }
 
 protected:
     void InternalOpen() override
@@ -30,14 +34,14 @@ protected:
         id.name = id.alias = QStringLiteral("ID");
         id.type = fb::FieldType::Integer;
         id.length = 4;
-        store->columns = {{QStringLiteral("ID"), id}};
+        store->columns = { { QStringLiteral("ID"), id } };
         for (int i = 1; i <= m_rows; ++i)
-            store->append({i});
+            store->append({ i });
         SetStore(store);
     }
     bool InternalCanModify() const override { return m_modifiable; }
-    void InternalPost(TRecord *, bool, QVector<QVariant> &) override {}
-    void InternalDelete(TRecord *) override {}
+    void InternalPost(TRecord *, bool, QVector<QVariant> &) override { }
+    void InternalDelete(TRecord *) override { }
 
 private:
     int m_rows;
@@ -59,7 +63,8 @@ private slots:
 
 void tst_FormMDI::initTestCase()
 {
-    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     TMessageService::SetAnswerer([](const TMessageRequest &) { return QMessageBox::Ok; });
 }
 
@@ -98,10 +103,14 @@ void tst_FormMDI::defaultsAndDoubleClick_data()
     QTest::addColumn<QString>("defaultItem");
     QTest::addColumn<QString>("doubleClick");
 
-    QTest::newRow("empty modifiable data inserts") << 0 << true << false << "AInsert" << "insert";
-    QTest::newRow("records that can be changed are edited") << 2 << true << true << "AEdit" << "edit";
-    QTest::newRow("read-only records with a dialog are viewed") << 2 << false << true << "AView" << "view";
-    QTest::newRow("read-only records without a dialog") << 2 << false << false << "AView" << "nothing";
+    QTest::newRow("empty modifiable data inserts") << 0 << true << false << "AInsert"
+                                                   << "insert";
+    QTest::newRow("records that can be changed are edited") << 2 << true << true << "AEdit"
+                                                            << "edit";
+    QTest::newRow("read-only records with a dialog are viewed") << 2 << false << true << "AView"
+                                                                << "view";
+    QTest::newRow("read-only records without a dialog") << 2 << false << false << "AView"
+                                                        << "nothing";
 }
 
 void tst_FormMDI::defaultsAndDoubleClick()

@@ -11,12 +11,12 @@
 #include "components/ErrorHandler.h"
 #include "components/MessageService.h"
 #include "components/Resources.h"
-#include "components/rDLLloader.h"
-#include "components/rFormErrorMes.h"
-#include "components/rLabel.h"
 #include "components/db/AliasFile.h"
 #include "components/db/DataSource.h"
 #include "components/rDBActions.h"
+#include "components/rDLLloader.h"
+#include "components/rFormErrorMes.h"
+#include "components/rLabel.h"
 #include "model/DM1.h"
 #include "model/DialogOpeners.h"
 
@@ -142,7 +142,8 @@ void tst_MainForm::missingResourceFileEndsWithCode1()
     const int code = StartProgram(m_dir.filePath(QStringLiteral("missing/kvres.rcc")));
     QCOMPARE(code, 1);
     QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.first().Text.startsWith(QStringLiteral("Не могу загрузить ")), qPrintable(m_messages.first().Text));
+    QVERIFY2(m_messages.first().Text.startsWith(QStringLiteral("Не могу загрузить ")),
+        qPrintable(m_messages.first().Text));
     QVERIFY(m_messages.first().Text.endsWith(QStringLiteral("KVRES.RCC.")));
     QCOMPARE(m_messages.first().Icon, QMessageBox::Critical);
     QVERIFY(!MainForm);
@@ -154,7 +155,8 @@ void tst_MainForm::cancelledLoginStops()
     const QString alias = PrepareDatabase({});
     QVERIFY2(!alias.isEmpty(), qPrintable(m_db->ErrorText()));
     AnswerLogin(alias, true);
-    const int code = StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    const int code
+        = StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     QCOMPARE(code, 0);
     QCOMPARE(m_logins, 1);
     QVERIFY(m_errors.isEmpty());
@@ -167,12 +169,13 @@ void tst_MainForm::openingErrors_data()
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("module row missing") << QStringList{QStringLiteral("DELETE FROM MODULE")}
+    QTest::newRow("module row missing") << QStringList { QStringLiteral("DELETE FROM MODULE") }
                                         << "Программный модуль ОТЧЕТНОСТЬ не сконфигурирован";
-    QTest::newRow("configuration missing") << QStringList{QStringLiteral("DELETE FROM CONFIG")}
+    QTest::newRow("configuration missing") << QStringList { QStringLiteral("DELETE FROM CONFIG") }
                                            << "Конфигурация базы данных не найдена";
-    QTest::newRow("old database version") << QStringList{QStringLiteral("UPDATE R_VERSION SET VERSION = '1.0.20'")}
-                                          << "Требуется база данных версии 1.1.15 или выше.";
+    QTest::newRow("old database version")
+        << QStringList { QStringLiteral("UPDATE R_VERSION SET VERSION = '1.0.20'") }
+        << "Требуется база данных версии 1.1.15 или выше.";
 }
 
 void tst_MainForm::openingErrors()
@@ -183,7 +186,8 @@ void tst_MainForm::openingErrors()
     const QString alias = PrepareDatabase(statements);
     QVERIFY2(!alias.isEmpty(), qPrintable(m_db->ErrorText()));
     AnswerLogin(alias);
-    const int code = StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    const int code
+        = StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     QCOMPARE(code, 0);
     QVERIFY(!m_errors.isEmpty());
     QCOMPARE(m_errors.last(), error);
@@ -195,7 +199,8 @@ void tst_MainForm::startsOnWorkingDatabase()
     const QString alias = PrepareDatabase({});
     QVERIFY2(!alias.isEmpty(), qPrintable(m_db->ErrorText()));
     AnswerLogin(alias);
-    const int code = StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    const int code
+        = StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     QCOMPARE(code, -1);
     QVERIFY(m_errors.isEmpty());
     QVERIFY(MainForm && DM1);
@@ -207,7 +212,8 @@ void tst_MainForm::startsOnWorkingDatabase()
     const QVariant workPeriod = DM1->WorkPeriod;
     QVERIFY(!workPeriod.isNull());
     QCOMPARE(DM1->Period->FieldByName(QStringLiteral("PERID"))->AsVariant(), workPeriod);
-    QCOMPARE(MainForm->StatusPanel(1)->text(), DM1->Period->FieldByName(QStringLiteral("NAME"))->AsString());
+    QCOMPARE(MainForm->StatusPanel(1)->text(),
+        DM1->Period->FieldByName(QStringLiteral("NAME"))->AsString());
     QCOMPARE(MainForm->ErrorHandler1()->UserName(), QStringLiteral("SYSDBA (БД)"));
     QVERIFY(MainForm->Report1->menuAction()->isEnabled());
     QVERIFY(MainForm->ADict->isEnabled());
@@ -240,10 +246,11 @@ void tst_MainForm::startsOnWorkingDatabase()
 void tst_MainForm::workPeriodGoneShowsLatestPeriod()
 {
     // A deleted working period leaves the module row without one.
-    const QString alias = PrepareDatabase({QStringLiteral("UPDATE MODULE SET PERIOD = NULL")});
+    const QString alias = PrepareDatabase({ QStringLiteral("UPDATE MODULE SET PERIOD = NULL") });
     QVERIFY2(!alias.isEmpty(), qPrintable(m_db->ErrorText()));
     AnswerLogin(alias);
-    const int code = StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    const int code
+        = StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     QCOMPARE(code, -1);
     QVERIFY(DM1->Connected());
     QVERIFY(DM1->Period->Active());
@@ -254,7 +261,8 @@ void tst_MainForm::workPeriodGoneShowsLatestPeriod()
 
 void tst_MainForm::menusAndToolButtons()
 {
-    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     MainForm = new TMainForm;
     auto texts = [](QMenu *menu) {
         QStringList list;
@@ -265,36 +273,42 @@ void tst_MainForm::menusAndToolButtons()
     QStringList top;
     for (QAction *a : MainForm->menuBar()->actions())
         top << a->text();
-    QCOMPARE(top, QStringList({"&База данных", "&Правка", "П&росмотр", "&Окна", "&Настройка", "О&тчеты", "&Справка"}));
+    QCOMPARE(top,
+        QStringList({ "&База данных", "&Правка", "П&росмотр", "&Окна", "&Настройка", "О&тчеты",
+            "&Справка" }));
     QCOMPARE(texts(MainForm->DataBase1),
-             QStringList({"&Подключить...", "Сервис", "-", "&Свойства...", "-", "&Выход"}));
-    QCOMPARE(texts(MainForm->Service1), QStringList({"Экспорт", "Импорт"}));
-    QCOMPARE(texts(MainForm->View2), QStringList({"&Первая", "Послед&няя", "О&бновить", "&Выбрать...", "-", "Н&айти...",
-                                                   "На&йти далее", "-", "Напе&чатать...", "На&стройка..."}));
-    QCOMPARE(texts(MainForm->Setup1), QStringList({"&Отчеты", "О&чистка буфера..."}));
+        QStringList({ "&Подключить...", "Сервис", "-", "&Свойства...", "-", "&Выход" }));
+    QCOMPARE(texts(MainForm->Service1), QStringList({ "Экспорт", "Импорт" }));
+    QCOMPARE(texts(MainForm->View2),
+        QStringList({ "&Первая", "Послед&няя", "О&бновить", "&Выбрать...", "-", "Н&айти...",
+            "На&йти далее", "-", "Напе&чатать...", "На&стройка..." }));
+    QCOMPARE(texts(MainForm->Setup1), QStringList({ "&Отчеты", "О&чистка буфера..." }));
     QCOMPARE(texts(MainForm->Report1),
-             QStringList({"&Список", "С&водные отчеты...", "&Расшифровки строк...", "-", "&Изменить данные...",
-                          "&Просмотреть данные...", "Р&ассчитать данные...", "Про&верить", "Со&хранить", "-",
-                          "&Напечатать..."}));
+        QStringList({ "&Список", "С&водные отчеты...", "&Расшифровки строк...", "-",
+            "&Изменить данные...", "&Просмотреть данные...", "Р&ассчитать данные...", "Про&верить",
+            "Со&хранить", "-", "&Напечатать..." }));
     // The reporting menu is enabled only while a database is connected.
     QVERIFY(!MainForm->Report1->menuAction()->isEnabled());
 
     QStringList special;
     for (QAction *a : MainForm->ToolBarSpecial->actions())
-        special << (a->isSeparator() ? QStringLiteral("-") : MainForm->ToolBarSpecial->widgetForAction(a)->objectName());
-    QCOMPARE(special, QStringList({"SBDict", "SBRep", "-", "SBRepData", "SBEditData", "SBViewData", "SBCalc", "SBCheck",
-                                   "SBSaveData"}));
+        special << (a->isSeparator() ? QStringLiteral("-")
+                                     : MainForm->ToolBarSpecial->widgetForAction(a)->objectName());
+    QCOMPARE(special,
+        QStringList({ "SBDict", "SBRep", "-", "SBRepData", "SBEditData", "SBViewData", "SBCalc",
+            "SBCheck", "SBSaveData" }));
     QStringList print;
     for (QAction *a : MainForm->ToolBarPrint->actions())
         print << MainForm->ToolBarPrint->widgetForAction(a)->objectName();
-    QCOMPARE(print, QStringList({"SBPrintGrid", "SBPrint"}));
+    QCOMPARE(print, QStringList({ "SBPrintGrid", "SBPrint" }));
 
     // Glyphs: the print image for APrintRep, then the strip RTB_REP in order.
     QCOMPARE(TMainFormMDI::ActionImageIndex(MainForm->APrintRep), MainForm->FirstPrintImage());
     const int base = MainForm->NextImageIndex();
     int i = 0;
-    for (QAction *a : std::initializer_list<QAction *>{MainForm->ASetupRep, MainForm->AListRep, MainForm->AEditRep, MainForm->AViewRep,
-                       MainForm->ACalcRep, MainForm->ACheckRep, MainForm->ASaveRep})
+    for (QAction *a : std::initializer_list<QAction *> { MainForm->ASetupRep, MainForm->AListRep,
+             MainForm->AEditRep, MainForm->AViewRep, MainForm->ACalcRep, MainForm->ACheckRep,
+             MainForm->ASaveRep })
         QCOMPARE(TMainFormMDI::ActionImageIndex(a), base + i++);
     QCOMPARE(MainForm->GridImages().Size(), QSize(12, 12));
     QVERIFY(MainForm->GridImages().Count() > 0);
@@ -304,7 +318,8 @@ void tst_MainForm::menusAndToolButtons()
 
 void tst_MainForm::commandsWaitForTheirWindows()
 {
-    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     MainForm = new TMainForm;
     MainForm->UpdateActions();
     QVERIFY(!MainForm->ASetupRep->isEnabled());
@@ -314,15 +329,16 @@ void tst_MainForm::commandsWaitForTheirWindows()
     QVERIFY(MainForm->AImport->isEnabled());
     QVERIFY(!MainForm->ASaveRep->isEnabled());
 
-    TChildWindows::RegisterWindow(QStringLiteral("FormRep"), [](TMainFormMDI *) { return new QWidget; });
+    TChildWindows::RegisterWindow(
+        QStringLiteral("FormRep"), [](TMainFormMDI *) { return new QWidget; });
     MainForm->UpdateActions();
     QVERIFY(MainForm->ASetupRep->isEnabled());
     QCOMPARE(MainForm->ASetupRep->toolTip(), QStringLiteral("Настройка отчетов"));
 
     // Saving needs an open data window whose figures changed.
     bool modified = false;
-    TChildWindows::RegisterCommand(QStringLiteral("SaveRep"), [](TMainFormMDI *) {},
-                                   [&](TMainFormMDI *) { return modified; });
+    TChildWindows::RegisterCommand(
+        QStringLiteral("SaveRep"), [](TMainFormMDI *) {}, [&](TMainFormMDI *) { return modified; });
     auto *data = new QWidget;
     data->setObjectName(QStringLiteral("FormRepData"));
     MainForm->AddChild(data);
@@ -335,7 +351,8 @@ void tst_MainForm::commandsWaitForTheirWindows()
 
 void tst_MainForm::registeredWindowOpensOnce()
 {
-    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     MainForm = new TMainForm;
     MainForm->show();
     int created = 0;
@@ -369,7 +386,8 @@ void tst_MainForm::closeQueryWithDataWindow()
     QFETCH(int, mode);
     QFETCH(bool, closes);
 
-    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     MainForm = new TMainForm;
     MainForm->show();
     auto *data = new QWidget;
@@ -384,9 +402,10 @@ void tst_MainForm::closeQueryWithDataWindow()
         QTRY_VERIFY(watch.isNull());
     } else {
         QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages.first().Text, QStringLiteral("Не могу выполнить требуемое действие, так как\n"
-                                                         "в этот момент выполняется корректировка данных.\n\n"
-                                                         "Закройте окно с данными, а затем повторите действие."));
+        QCOMPARE(m_messages.first().Text,
+            QStringLiteral("Не могу выполнить требуемое действие, так как\n"
+                           "в этот момент выполняется корректировка данных.\n\n"
+                           "Закройте окно с данными, а затем повторите действие."));
         QCOMPARE(m_messages.first().Icon, QMessageBox::Warning);
         QVERIFY(MainForm->isVisible());
         QVERIFY(!watch.isNull());
@@ -395,14 +414,16 @@ void tst_MainForm::closeQueryWithDataWindow()
 
 void tst_MainForm::exportWithoutPluginReportsLoaderError()
 {
-    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     MainForm = new TMainForm;
     AnswerLogin(QString());
     if (!MainForm->rDLLloader1()->LibraryFile().isEmpty())
         QSKIP("an import/export plug-in is installed beside the program");
     MainForm->AExport->trigger();
     QCOMPARE(m_errors.size(), 1);
-    QVERIFY2(m_errors.first().startsWith(QStringLiteral("Ошибка загрузки библиотеки.")), qPrintable(m_errors.first()));
+    QVERIFY2(m_errors.first().startsWith(QStringLiteral("Ошибка загрузки библиотеки.")),
+        qPrintable(m_errors.first()));
     QVERIFY(!MainForm->rDLLloader1()->Active());
     MainForm->AImport->trigger();
     QCOMPARE(m_errors.size(), 2);
@@ -410,7 +431,8 @@ void tst_MainForm::exportWithoutPluginReportsLoaderError()
 
 void tst_MainForm::splashWindow()
 {
-    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     QCOMPARE(TLogo::LogoPictureName(24), QStringLiteral("MAINLOGO"));
     QCOMPARE(TLogo::LogoPictureName(8), QStringLiteral("MAINLOGO256"));
     ShowLogo(true);

@@ -20,8 +20,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
-#include <QTemporaryDir>
 #include <QStatusTipEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -66,7 +66,8 @@ void tst_MainFormMDI::initTestCase()
     QVERIFY(m_dir.isValid());
     qputenv("KV_REGISTRY_FILE", m_dir.filePath(QStringLiteral("registry.reg")).toUtf8());
     qputenv("KV_TOOLS_DIR", qgetenv("KV_BIN_DIR"));
-    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
 }
 
 void tst_MainFormMDI::init()
@@ -93,12 +94,24 @@ void tst_MainFormMDI::titleWithText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain title gets the text") << "Отчетность" << "Demo" << "Отчетность - Demo";
-    QTest::newRow("text after the first dash is replaced") << "Отчетность - Old" << "New" << "Отчетность - New";
-    QTest::newRow("everything after the first dash goes") << "Отчетность - a - b" << "c" << "Отчетность - c";
-    QTest::newRow("empty text reduces the title") << "Отчетность - Demo" << "" << "Отчетность";
-    QTest::newRow("empty text on a plain title") << "Отчетность" << "" << "Отчетность";
-    QTest::newRow("a dash without blanks is kept") << "Отчет-ность" << "X" << "Отчет-ность - X";
+    QTest::newRow("plain title gets the text") << "Отчетность"
+                                               << "Demo"
+                                               << "Отчетность - Demo";
+    QTest::newRow("text after the first dash is replaced") << "Отчетность - Old"
+                                                           << "New"
+                                                           << "Отчетность - New";
+    QTest::newRow("everything after the first dash goes") << "Отчетность - a - b"
+                                                          << "c"
+                                                          << "Отчетность - c";
+    QTest::newRow("empty text reduces the title") << "Отчетность - Demo"
+                                                  << ""
+                                                  << "Отчетность";
+    QTest::newRow("empty text on a plain title") << "Отчетность"
+                                                 << ""
+                                                 << "Отчетность";
+    QTest::newRow("a dash without blanks is kept") << "Отчет-ность"
+                                                   << "X"
+                                                   << "Отчет-ность - X";
 }
 
 void tst_MainFormMDI::titleWithText()
@@ -130,34 +143,90 @@ void tst_MainFormMDI::actionTexts_data()
     QTest::addColumn<QString>("hint");
     QTest::addColumn<QKeySequence>("shortcut");
 
-    QTest::newRow("AFirst") << "AFirst" << "&Первая" << "Перейти на первую запись" << QKeySequence();
-    QTest::newRow("ALast") << "ALast" << "Послед&няя" << "Перейти на последнюю запись" << QKeySequence();
-    QTest::newRow("ARefresh") << "ARefresh" << "О&бновить" << "Обновить данные" << QKeySequence();
-    QTest::newRow("AInsert") << "AInsert" << "&Добавить..." << "Добавить запись" << QKeySequence(Qt::Key_Insert);
-    QTest::newRow("ADelete") << "ADelete" << "&Удалить" << "Удалить текущую запись" << QKeySequence(Qt::Key_Delete);
-    QTest::newRow("AEdit") << "AEdit" << "&Изменить..." << "Изменить текущую запись" << QKeySequence(Qt::Key_F4);
-    QTest::newRow("AView") << "AView" << "Прос&мотреть" << "Просмотреть текущую запись" << QKeySequence();
-    QTest::newRow("AFilter") << "AFilter" << "&Выбрать..." << "Выбрать записи" << QKeySequence();
-    QTest::newRow("ADeleteGroup") << "ADeleteGroup" << "Удалить &группу" << "Удалить группу записей"
+    QTest::newRow("AFirst") << "AFirst"
+                            << "&Первая"
+                            << "Перейти на первую запись" << QKeySequence();
+    QTest::newRow("ALast") << "ALast"
+                           << "Послед&няя"
+                           << "Перейти на последнюю запись" << QKeySequence();
+    QTest::newRow("ARefresh") << "ARefresh"
+                              << "О&бновить"
+                              << "Обновить данные" << QKeySequence();
+    QTest::newRow("AInsert") << "AInsert"
+                             << "&Добавить..."
+                             << "Добавить запись" << QKeySequence(Qt::Key_Insert);
+    QTest::newRow("ADelete") << "ADelete"
+                             << "&Удалить"
+                             << "Удалить текущую запись" << QKeySequence(Qt::Key_Delete);
+    QTest::newRow("AEdit") << "AEdit"
+                           << "&Изменить..."
+                           << "Изменить текущую запись" << QKeySequence(Qt::Key_F4);
+    QTest::newRow("AView") << "AView"
+                           << "Прос&мотреть"
+                           << "Просмотреть текущую запись" << QKeySequence();
+    QTest::newRow("AFilter") << "AFilter"
+                             << "&Выбрать..."
+                             << "Выбрать записи" << QKeySequence();
+    QTest::newRow("ADeleteGroup") << "ADeleteGroup"
+                                  << "Удалить &группу"
+                                  << "Удалить группу записей"
                                   << QKeySequence(Qt::CTRL | Qt::Key_Delete);
-    QTest::newRow("AFind") << "AFind" << "Н&айти..." << "Найти запись" << QKeySequence(Qt::CTRL | Qt::Key_F);
-    QTest::newRow("AFindNext") << "AFindNext" << "На&йти далее" << "Продолжить поиск" << QKeySequence(Qt::Key_F3);
-    QTest::newRow("APrintForm") << "APrintForm" << "&Напечатать" << "Напечатать экранную форму" << QKeySequence();
-    QTest::newRow("APrintGrid") << "APrintGrid" << "Напе&чатать..." << "Напечатать таблицу..." << QKeySequence();
-    QTest::newRow("ASetupGrid") << "ASetupGrid" << "На&стройка..." << "Настроить просмотр" << QKeySequence();
-    QTest::newRow("APropForm") << "APropForm" << "С&войства..." << "Свойства формы" << QKeySequence();
-    QTest::newRow("ACut") << "ACut" << "&Вырезать" << "Вырезать выделенный фрагмент в буфер" << QKeySequence(Qt::CTRL | Qt::Key_X);
-    QTest::newRow("ACopy") << "ACopy" << "&Копировать" << "Копировать выделенный фрагмент в буфер" << QKeySequence(Qt::CTRL | Qt::Key_C);
-    QTest::newRow("APaste") << "APaste" << "В&ставить" << "Поместить фрагмент из буфера" << QKeySequence(Qt::CTRL | Qt::Key_V);
-    QTest::newRow("ATileVertical") << "ATileVertical" << "&Рядом" << "Расположить окна рядом" << QKeySequence();
-    QTest::newRow("ATileHorizontal") << "ATileHorizontal" << "&Друг под другом" << "Расположить окна друг под другом" << QKeySequence();
-    QTest::newRow("ACascade") << "ACascade" << "&Каскадом" << "Расположить окна каскадом" << QKeySequence();
-    QTest::newRow("AArrange") << "AArrange" << "&Упорядочить значки" << "Упорядочить свернутые окна" << QKeySequence();
-    QTest::newRow("AClose") << "AClose" << "&Закрыть" << "Закрыть активное окно" << QKeySequence();
-    QTest::newRow("ADict") << "ADict" << "&Справочники" << "Справочники" << QKeySequence();
-    QTest::newRow("AExit") << "AExit" << "&Выход" << "Выйти из программы" << QKeySequence(Qt::ALT | Qt::Key_F4);
-    QTest::newRow("ARegFrom") << "ARegFrom" << "Со&хранить настройки..." << "Сохранить настройки" << QKeySequence();
-    QTest::newRow("ARegTo") << "ARegTo" << "&Загрузить настройки..." << "Загрузить настройки" << QKeySequence();
+    QTest::newRow("AFind") << "AFind"
+                           << "Н&айти..."
+                           << "Найти запись" << QKeySequence(Qt::CTRL | Qt::Key_F);
+    QTest::newRow("AFindNext") << "AFindNext"
+                               << "На&йти далее"
+                               << "Продолжить поиск" << QKeySequence(Qt::Key_F3);
+    QTest::newRow("APrintForm") << "APrintForm"
+                                << "&Напечатать"
+                                << "Напечатать экранную форму" << QKeySequence();
+    QTest::newRow("APrintGrid") << "APrintGrid"
+                                << "Напе&чатать..."
+                                << "Напечатать таблицу..." << QKeySequence();
+    QTest::newRow("ASetupGrid") << "ASetupGrid"
+                                << "На&стройка..."
+                                << "Настроить просмотр" << QKeySequence();
+    QTest::newRow("APropForm") << "APropForm"
+                               << "С&войства..."
+                               << "Свойства формы" << QKeySequence();
+    QTest::newRow("ACut") << "ACut"
+                          << "&Вырезать"
+                          << "Вырезать выделенный фрагмент в буфер"
+                          << QKeySequence(Qt::CTRL | Qt::Key_X);
+    QTest::newRow("ACopy") << "ACopy"
+                           << "&Копировать"
+                           << "Копировать выделенный фрагмент в буфер"
+                           << QKeySequence(Qt::CTRL | Qt::Key_C);
+    QTest::newRow("APaste") << "APaste"
+                            << "В&ставить"
+                            << "Поместить фрагмент из буфера" << QKeySequence(Qt::CTRL | Qt::Key_V);
+    QTest::newRow("ATileVertical") << "ATileVertical"
+                                   << "&Рядом"
+                                   << "Расположить окна рядом" << QKeySequence();
+    QTest::newRow("ATileHorizontal") << "ATileHorizontal"
+                                     << "&Друг под другом"
+                                     << "Расположить окна друг под другом" << QKeySequence();
+    QTest::newRow("ACascade") << "ACascade"
+                              << "&Каскадом"
+                              << "Расположить окна каскадом" << QKeySequence();
+    QTest::newRow("AArrange") << "AArrange"
+                              << "&Упорядочить значки"
+                              << "Упорядочить свернутые окна" << QKeySequence();
+    QTest::newRow("AClose") << "AClose"
+                            << "&Закрыть"
+                            << "Закрыть активное окно" << QKeySequence();
+    QTest::newRow("ADict") << "ADict"
+                           << "&Справочники"
+                           << "Справочники" << QKeySequence();
+    QTest::newRow("AExit") << "AExit"
+                           << "&Выход"
+                           << "Выйти из программы" << QKeySequence(Qt::ALT | Qt::Key_F4);
+    QTest::newRow("ARegFrom") << "ARegFrom"
+                              << "Со&хранить настройки..."
+                              << "Сохранить настройки" << QKeySequence();
+    QTest::newRow("ARegTo") << "ARegTo"
+                            << "&Загрузить настройки..."
+                            << "Загрузить настройки" << QKeySequence();
 }
 
 void tst_MainFormMDI::actionTexts()
@@ -172,8 +241,11 @@ void tst_MainFormMDI::actionTexts()
     QVERIFY(action);
     QCOMPARE(action->text(), caption);
     // Commands whose windows do not exist yet add the reason to their hint.
-    const bool unavailable = QStringList({"APrintGrid", "AFind", "AFindNext", "ASetupGrid", "APropForm"}).contains(name);
-    QCOMPARE(action->toolTip(), unavailable ? hint + QStringLiteral(" (пока недоступно в программе)") : hint);
+    const bool unavailable
+        = QStringList({ "APrintGrid", "AFind", "AFindNext", "ASetupGrid", "APropForm" })
+              .contains(name);
+    QCOMPARE(action->toolTip(),
+        unavailable ? hint + QStringLiteral(" (пока недоступно в программе)") : hint);
     if (unavailable) {
         frame.UpdateActions();
         QVERIFY(!action->isEnabled());
@@ -187,21 +259,40 @@ void tst_MainFormMDI::glyphIndexes()
     const QSize size(16, 16);
     const int db = 0;
     const int find = db + int(TResources::LoadGlyphStrip(QStringLiteral("RTB_DB"), size).size());
-    const int edit = find + int(TResources::LoadGlyphStrip(QStringLiteral("RTB_FIND"), size).size());
-    const int print = edit + int(TResources::LoadGlyphStrip(QStringLiteral("RTB_EDIT"), size).size());
-    const int setup = print + int(TResources::LoadGlyphStrip(QStringLiteral("RTB_PRINT"), size).size());
-    const int dict = setup + int(TResources::LoadGlyphStrip(QStringLiteral("RTB_SETUP"), size).size());
-    const int exit = dict + int(TResources::LoadGlyphStrip(QStringLiteral("RTB_DICT"), size).size());
+    const int edit
+        = find + int(TResources::LoadGlyphStrip(QStringLiteral("RTB_FIND"), size).size());
+    const int print
+        = edit + int(TResources::LoadGlyphStrip(QStringLiteral("RTB_EDIT"), size).size());
+    const int setup
+        = print + int(TResources::LoadGlyphStrip(QStringLiteral("RTB_PRINT"), size).size());
+    const int dict
+        = setup + int(TResources::LoadGlyphStrip(QStringLiteral("RTB_SETUP"), size).size());
+    const int exit
+        = dict + int(TResources::LoadGlyphStrip(QStringLiteral("RTB_DICT"), size).size());
     const int end = exit + int(TResources::LoadGlyphStrip(QStringLiteral("RTB_EXIT"), size).size());
 
     const QList<QPair<QAction *, int>> expected = {
-        {frame.AFirst, db + 0},       {frame.ALast, db + 3},       {frame.ARefresh, db + 4},
-        {frame.AInsert, db + 5},      {frame.ADelete, db + 6},     {frame.AEdit, db + 7},
-        {frame.AView, db + 8},        {frame.AFilter, find + 0},   {frame.AFind, find + 1},
-        {frame.AFindNext, find + 2},  {frame.ACut, edit + 0},      {frame.ACopy, edit + 1},
-        {frame.APaste, edit + 2},     {frame.APrintForm, print + 2}, {frame.APrintGrid, setup - 1},
-        {frame.APropForm, setup + 0}, {frame.ASetupGrid, setup + 1}, {frame.ARegFrom, setup + 2},
-        {frame.ARegTo, setup + 3},    {frame.ADict, dict + 0},     {frame.AExit, exit + 0},
+        { frame.AFirst, db + 0 },
+        { frame.ALast, db + 3 },
+        { frame.ARefresh, db + 4 },
+        { frame.AInsert, db + 5 },
+        { frame.ADelete, db + 6 },
+        { frame.AEdit, db + 7 },
+        { frame.AView, db + 8 },
+        { frame.AFilter, find + 0 },
+        { frame.AFind, find + 1 },
+        { frame.AFindNext, find + 2 },
+        { frame.ACut, edit + 0 },
+        { frame.ACopy, edit + 1 },
+        { frame.APaste, edit + 2 },
+        { frame.APrintForm, print + 2 },
+        { frame.APrintGrid, setup - 1 },
+        { frame.APropForm, setup + 0 },
+        { frame.ASetupGrid, setup + 1 },
+        { frame.ARegFrom, setup + 2 },
+        { frame.ARegTo, setup + 3 },
+        { frame.ADict, dict + 0 },
+        { frame.AExit, exit + 0 },
     };
     for (const auto &[action, index] : expected) {
         QCOMPARE(TMainFormMDI::ActionImageIndex(action), index);
@@ -225,23 +316,39 @@ void tst_MainFormMDI::menus()
     QStringList top;
     for (QAction *a : frame.menuBar()->actions())
         top << a->text();
-    QCOMPARE(top, QStringList({"&База данных", "&Правка", "П&росмотр", "&Окна", "&Настройка", "&Справка"}));
-    QCOMPARE(texts(frame.DataBase1), QStringList({"&Подключить...", "-", "&Свойства...", "-", "&Выход"}));
-    QCOMPARE(texts(frame.Edit2), QStringList({"&Добавить...", "&Изменить...", "Прос&мотреть", "-", "&Удалить",
-                                              "Удалить &группу", "-", "&Вырезать", "&Копировать", "В&ставить"}));
-    QCOMPARE(texts(frame.View2), QStringList({"&Первая", "Послед&няя", "О&бновить", "&Выбрать...", "-", "Н&айти...",
-                                              "На&йти далее", "-", "Напе&чатать...", "На&стройка..."}));
-    QCOMPARE(texts(frame.Setup2), QStringList({"&Справочники", "-", "Со&хранить настройки...", "&Загрузить настройки...",
-                                               "&Удалить настройки", "-", "С&войства..."}));
-    QCOMPARE(texts(frame.Help1), QStringList({"&Содержание", "&Указатель", "&Что нового?", "-", "&О программе"}));
+    QCOMPARE(top,
+        QStringList({ "&База данных", "&Правка", "П&росмотр", "&Окна", "&Настройка", "&Справка" }));
+    QCOMPARE(texts(frame.DataBase1),
+        QStringList({ "&Подключить...", "-", "&Свойства...", "-", "&Выход" }));
+    QCOMPARE(texts(frame.Edit2),
+        QStringList({ "&Добавить...", "&Изменить...", "Прос&мотреть", "-", "&Удалить",
+            "Удалить &группу", "-", "&Вырезать", "&Копировать", "В&ставить" }));
+    QCOMPARE(texts(frame.View2),
+        QStringList({ "&Первая", "Послед&няя", "О&бновить", "&Выбрать...", "-", "Н&айти...",
+            "На&йти далее", "-", "Напе&чатать...", "На&стройка..." }));
+    QCOMPARE(texts(frame.Setup2),
+        QStringList({ "&Справочники", "-", "Со&хранить настройки...", "&Загрузить настройки...",
+            "&Удалить настройки", "-", "С&войства..." }));
+    QCOMPARE(texts(frame.Help1),
+        QStringList({ "&Содержание", "&Указатель", "&Что нового?", "-", "&О программе" }));
     QCOMPARE(frame.ARegFrom->statusTip(), QStringLiteral("Сохранить личные настройки в файл"));
-    QCOMPARE(frame.RegDel1->statusTip(), QStringLiteral("Удалить личные настройки из системного реестра"));
+    QCOMPARE(frame.RegDel1->statusTip(),
+        QStringLiteral("Удалить личные настройки из системного реестра"));
 
     // The tool buttons carry the actions of the same name.
     const QList<QPair<QString, QAction *>> buttons = {
-        {"SBFirst", frame.AFirst}, {"SBLast", frame.ALast},   {"SBRefresh", frame.ARefresh}, {"SBInsert", frame.AInsert},
-        {"SBDelete", frame.ADelete}, {"SBEdit", frame.AEdit}, {"SBView", frame.AView},       {"SBFilter", frame.AFilter},
-        {"SBFind", frame.AFind},   {"SBFindNext", frame.AFindNext}, {"SBDict", frame.ADict}, {"SBPrintGrid", frame.APrintGrid},
+        { "SBFirst", frame.AFirst },
+        { "SBLast", frame.ALast },
+        { "SBRefresh", frame.ARefresh },
+        { "SBInsert", frame.AInsert },
+        { "SBDelete", frame.ADelete },
+        { "SBEdit", frame.AEdit },
+        { "SBView", frame.AView },
+        { "SBFilter", frame.AFilter },
+        { "SBFind", frame.AFind },
+        { "SBFindNext", frame.AFindNext },
+        { "SBDict", frame.ADict },
+        { "SBPrintGrid", frame.APrintGrid },
     };
     for (const auto &[name, action] : buttons) {
         QToolButton *button = frame.ToolButton(name);
@@ -258,7 +365,8 @@ void tst_MainFormMDI::statusAndHints()
     QCOMPARE(frame.StatusPanel(0)->width(), 250);
     frame.ShowStatus(QStringLiteral("Открытие таблиц ..."));
     QCOMPARE(frame.StatusText(), QStringLiteral("Открытие таблиц ..."));
-    // A hint of a menu item goes into the first panel (a menu sends it to its menu bar, which passes it up).
+    // A hint of a menu item goes into the first panel (a menu sends it to its menu bar, which
+    // passes it up).
     QStatusTipEvent tip(frame.ARegFrom->statusTip());
     QApplication::sendEvent(frame.menuBar(), &tip);
     QCOMPARE(frame.StatusText(), QStringLiteral("Сохранить личные настройки в файл"));
@@ -381,7 +489,8 @@ void AnswerFileDialog(const QString &fileName, QString *proposed = nullptr)
         // What the user confirms: the chosen file becomes the selected one.
         dialog->selectFile(fileName);
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-        return dialog->result() == QDialog::Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        return dialog->result() == QDialog::Accepted ? int(QDialog::Accepted)
+                                                     : int(QDialog::Rejected);
     });
 }
 } // namespace
@@ -400,7 +509,7 @@ void tst_MainFormMDI::settingsExport()
     frame.ARegFrom->trigger();
     QCOMPARE(proposed, SystemUserName() + QStringLiteral(".reg"));
     QCOMPARE(frame.RegLauncher()->Parameters,
-             QStringLiteral("/e \"%1\" HKEY_CURRENT_USER\\Software\\KV\\Vesk\\Kestrum").arg(file));
+        QStringLiteral("/e \"%1\" HKEY_CURRENT_USER\\Software\\KV\\Vesk\\Kestrum").arg(file));
     // The settings tool writes the registry editor's format; reading the file back into a store
     // of its own shows what was exported.
     auto exportedAlias = [&] {
@@ -430,18 +539,21 @@ void tst_MainFormMDI::settingsImportAfterKeepingExisting()
     }
     TMainFormMDI frame;
     // Yes to going on, No to deleting the settings: the file is merged into them.
-    m_answers = {QMessageBox::Yes, QMessageBox::No};
+    m_answers = { QMessageBox::Yes, QMessageBox::No };
     AnswerFileDialog(file);
     frame.ARegTo->trigger();
     QCOMPARE(m_questions.size(), 2);
     QCOMPARE(m_questions.at(0).Text,
-             QStringLiteral("В системном реестре уже есть сохраненные настройки программы. Продолжить?"));
-    QCOMPARE(m_questions.at(1).Text, QStringLiteral("Удалить текущие настройки программы из системного реестра?"));
+        QStringLiteral(
+            "В системном реестре уже есть сохраненные настройки программы. Продолжить?"));
+    QCOMPARE(m_questions.at(1).Text,
+        QStringLiteral("Удалить текущие настройки программы из системного реестра?"));
     QCOMPARE(m_questions.at(1).Icon, QMessageBox::Warning);
     QCOMPARE(frame.RegLauncher()->Parameters, QStringLiteral("\"%1\"").arg(file));
     auto importedUser = [] {
         TRegistry r;
-        return r.OpenKey(AppSettings::SettingsKey(), false) ? r.ReadString(QStringLiteral("User")) : QString();
+        return r.OpenKey(AppSettings::SettingsKey(), false) ? r.ReadString(QStringLiteral("User"))
+                                                            : QString();
     };
     QTRY_COMPARE_WITH_TIMEOUT(importedUser(), QStringLiteral("BORIS"), 10000);
     TRegistry registry;
@@ -472,9 +584,11 @@ void tst_MainFormMDI::helpPages_data()
     QTest::addColumn<QString>("page");
 
     QTest::newRow("a window's own page") << "KVCOMP.HLP" << 10200 << "kvcomp/10200.html";
-    QTest::newRow("a control shares its window's page") << "KVCOMP.HLP" << 10203 << "kvcomp/10200.html";
+    QTest::newRow("a control shares its window's page")
+        << "KVCOMP.HLP" << 10203 << "kvcomp/10200.html";
     QTest::newRow("the properties window") << "KVCommon.hlp" << 30200 << "kvcommon/30200.html";
-    QTest::newRow("a context without a page gives the contents") << "kestrum.hlp" << 99999 << "kestrum/index.html";
+    QTest::newRow("a context without a page gives the contents")
+        << "kestrum.hlp" << 99999 << "kestrum/index.html";
     QTest::newRow("the contents") << "kestrum.hlp" << 0 << "kestrum/index.html";
     QTest::newRow("a help file that is not installed") << "other.hlp" << 1 << "";
 }
@@ -487,7 +601,8 @@ void tst_MainFormMDI::helpPages()
 
     const QString root = qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/help");
     qputenv("KV_HELP_DIR", root.toUtf8());
-    QCOMPARE(HelpPage(helpFile, context), page.isEmpty() ? QString() : root + QLatin1Char('/') + page);
+    QCOMPARE(
+        HelpPage(helpFile, context), page.isEmpty() ? QString() : root + QLatin1Char('/') + page);
 }
 
 QTEST_MAIN(tst_MainFormMDI)

@@ -24,7 +24,8 @@ namespace {
 
 const QString kRegKey = QStringLiteral("\\Software\\KV\\Vesk\\Kestrum");
 
-TAliasInfo Alias(const QString &name, const QString &driver, const QString &server, const QString &user)
+TAliasInfo Alias(
+    const QString &name, const QString &driver, const QString &server, const QString &user)
 {
     TAliasInfo a;
     a.Name = name;
@@ -68,7 +69,8 @@ void tst_rDBConnect::initTestCase()
     QVERIFY(m_dir.isValid());
     qputenv("KV_ALIAS_FILE", m_dir.filePath(QStringLiteral("aliases.conf")).toUtf8());
     qputenv("KV_REGISTRY_FILE", m_dir.filePath(QStringLiteral("registry.reg")).toUtf8());
-    TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     SetExceptionSink([this](QObject *, std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
@@ -97,9 +99,12 @@ void tst_rDBConnect::cleanup()
 
 void tst_rDBConnect::onlyAllowedDriversOffered()
 {
-    RegisterAlias(Alias(QStringLiteral("Zeta"), QStringLiteral("INTRBASE"), QStringLiteral("/tmp/z.fdb"), QStringLiteral("sysdba")));
-    RegisterAlias(Alias(QStringLiteral("Local"), QStringLiteral("STANDARD"), QStringLiteral("/tmp/tables"), QString()));
-    RegisterAlias(Alias(QStringLiteral("alpha"), QStringLiteral("intrbase"), QStringLiteral("/tmp/a.fdb"), QStringLiteral("anna")));
+    RegisterAlias(Alias(QStringLiteral("Zeta"), QStringLiteral("INTRBASE"),
+        QStringLiteral("/tmp/z.fdb"), QStringLiteral("sysdba")));
+    RegisterAlias(Alias(QStringLiteral("Local"), QStringLiteral("STANDARD"),
+        QStringLiteral("/tmp/tables"), QString()));
+    RegisterAlias(Alias(QStringLiteral("alpha"), QStringLiteral("intrbase"),
+        QStringLiteral("/tmp/a.fdb"), QStringLiteral("anna")));
 
     TrDBConnect connect;
     connect.SetDrivers(QStringLiteral("INTRBASE"));
@@ -108,7 +113,7 @@ void tst_rDBConnect::onlyAllowedDriversOffered()
     for (int i = 0; i < dialog.CBAlias()->count(); ++i)
         offered << dialog.CBAlias()->itemText(i);
     // Sorted, and the local-table alias is not offered.
-    QCOMPARE(offered, QStringList({QStringLiteral("alpha"), QStringLiteral("Zeta")}));
+    QCOMPARE(offered, QStringList({ QStringLiteral("alpha"), QStringLiteral("Zeta") }));
     QCOMPARE(dialog.CBAlias()->currentIndex(), -1);
     QVERIFY(!dialog.OKBtn()->isEnabled());
 
@@ -119,7 +124,8 @@ void tst_rDBConnect::onlyAllowedDriversOffered()
 
 void tst_rDBConnect::noAliasesMessage()
 {
-    RegisterAlias(Alias(QStringLiteral("Local"), QStringLiteral("STANDARD"), QStringLiteral("/tmp/tables"), QString()));
+    RegisterAlias(Alias(QStringLiteral("Local"), QStringLiteral("STANDARD"),
+        QStringLiteral("/tmp/tables"), QString()));
     QList<TMessageRequest> shown;
     TMessageService::SetAnswerer([&](const TMessageRequest &r) {
         shown.append(r);
@@ -129,7 +135,9 @@ void tst_rDBConnect::noAliasesMessage()
     connect.SetDrivers(QStringLiteral("INTRBASE"));
     TrPasswordDlg dialog(&connect);
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first().Text, QStringLiteral("Нет зарегистрированных баз данных.\nОбратитесь к администратору базы данных."));
+    QCOMPARE(shown.first().Text,
+        QStringLiteral(
+            "Нет зарегистрированных баз данных.\nОбратитесь к администратору базы данных."));
     QCOMPARE(shown.first().Icon, QMessageBox::Critical);
     QCOMPARE(dialog.CBAlias()->count(), 0);
     QVERIFY(!dialog.OKBtn()->isEnabled());
@@ -142,11 +150,21 @@ void tst_rDBConnect::okEnabling_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("enabled");
 
-    QTest::newRow("no alias selected") << "" << "ANNA" << "secret" << false;
-    QTest::newRow("user and password") << "Base" << "ANNA" << "secret" << true;
-    QTest::newRow("no password") << "Base" << "ANNA" << "" << false;
-    QTest::newRow("no user") << "Base" << "" << "secret" << false;
-    QTest::newRow("local tables need no login") << "Local" << "" << "" << true;
+    QTest::newRow("no alias selected") << ""
+                                       << "ANNA"
+                                       << "secret" << false;
+    QTest::newRow("user and password") << "Base"
+                                       << "ANNA"
+                                       << "secret" << true;
+    QTest::newRow("no password") << "Base"
+                                 << "ANNA"
+                                 << "" << false;
+    QTest::newRow("no user") << "Base"
+                             << ""
+                             << "secret" << false;
+    QTest::newRow("local tables need no login") << "Local"
+                                                << ""
+                                                << "" << true;
 }
 
 void tst_rDBConnect::okEnabling()
@@ -156,8 +174,10 @@ void tst_rDBConnect::okEnabling()
     QFETCH(QString, password);
     QFETCH(bool, enabled);
 
-    RegisterAlias(Alias(QStringLiteral("Base"), QStringLiteral("INTRBASE"), QStringLiteral("/tmp/b.fdb"), QString()));
-    RegisterAlias(Alias(QStringLiteral("Local"), QStringLiteral("STANDARD"), QStringLiteral("/tmp/t"), QString()));
+    RegisterAlias(Alias(QStringLiteral("Base"), QStringLiteral("INTRBASE"),
+        QStringLiteral("/tmp/b.fdb"), QString()));
+    RegisterAlias(Alias(
+        QStringLiteral("Local"), QStringLiteral("STANDARD"), QStringLiteral("/tmp/t"), QString()));
     TrDBConnect connect;
     TrPasswordDlg dialog(&connect);
     dialog.SelectAlias(alias);
@@ -168,8 +188,10 @@ void tst_rDBConnect::okEnabling()
 
 void tst_rDBConnect::aliasChangeKeepsTypedUser()
 {
-    RegisterAlias(Alias(QStringLiteral("First"), QStringLiteral("INTRBASE"), QStringLiteral("/tmp/1.fdb"), QStringLiteral("sysdba")));
-    RegisterAlias(Alias(QStringLiteral("Second"), QStringLiteral("INTRBASE"), QStringLiteral("/tmp/2.fdb"), QStringLiteral("boris")));
+    RegisterAlias(Alias(QStringLiteral("First"), QStringLiteral("INTRBASE"),
+        QStringLiteral("/tmp/1.fdb"), QStringLiteral("sysdba")));
+    RegisterAlias(Alias(QStringLiteral("Second"), QStringLiteral("INTRBASE"),
+        QStringLiteral("/tmp/2.fdb"), QStringLiteral("boris")));
     TrDBConnect connect;
     TrPasswordDlg dialog(&connect);
 
@@ -209,8 +231,10 @@ void tst_rDBConnect::regKeyReadsRememberedAliasAndUser()
 
 void tst_rDBConnect::executePreselectsRemembered()
 {
-    RegisterAlias(Alias(QStringLiteral("Demo"), QStringLiteral("INTRBASE"), QStringLiteral("/tmp/d.fdb"), QStringLiteral("sysdba")));
-    RegisterAlias(Alias(QStringLiteral("Other"), QStringLiteral("INTRBASE"), QStringLiteral("/tmp/o.fdb"), QStringLiteral("sysdba")));
+    RegisterAlias(Alias(QStringLiteral("Demo"), QStringLiteral("INTRBASE"),
+        QStringLiteral("/tmp/d.fdb"), QStringLiteral("sysdba")));
+    RegisterAlias(Alias(QStringLiteral("Other"), QStringLiteral("INTRBASE"),
+        QStringLiteral("/tmp/o.fdb"), QStringLiteral("sysdba")));
     TrDBConnect connect;
     connect.SetAlias(QStringLiteral("demo"));
     connect.SetUser(QStringLiteral("ANNA"));
@@ -234,14 +258,16 @@ void tst_rDBConnect::connectRemembersAliasAndUserNotPassword()
     TTestDatabase db;
     QVERIFY2(db.IsValid(), qPrintable(db.ErrorText()));
     db.Attachment()->detach();
-    RegisterAlias(Alias(QStringLiteral("Test"), QStringLiteral("INTRBASE"), db.Path(), QStringLiteral("SYSDBA")));
+    RegisterAlias(Alias(
+        QStringLiteral("Test"), QStringLiteral("INTRBASE"), db.Path(), QStringLiteral("SYSDBA")));
 
     TDatabase vesk(QStringLiteral("Vesk"));
     vesk.AfterConnect = VeskAfterConnect;
     TrDBConnect connect;
     connect.SetDatabase(&vesk);
     connect.SetRegKey(kRegKey);
-    connect.Connect(QStringLiteral("Test"), QStringLiteral("SYSDBA"), QStringLiteral("secret-word"));
+    connect.Connect(
+        QStringLiteral("Test"), QStringLiteral("SYSDBA"), QStringLiteral("secret-word"));
     QVERIFY(vesk.Connected());
     QCOMPARE(vesk.AliasName(), QStringLiteral("Test"));
     QCOMPARE(connect.Password(), QStringLiteral("secret-word"));
@@ -263,7 +289,8 @@ void tst_rDBConnect::versionCheckRefusesOldDatabase()
     QVERIFY2(db.IsValid(), qPrintable(db.ErrorText()));
     KV_DB(db.Exec(QStringLiteral("UPDATE R_VERSION SET VERSION = '1.0.20'")));
     db.Attachment()->detach();
-    RegisterAlias(Alias(QStringLiteral("Old"), QStringLiteral("INTRBASE"), db.Path(), QStringLiteral("SYSDBA")));
+    RegisterAlias(Alias(
+        QStringLiteral("Old"), QStringLiteral("INTRBASE"), db.Path(), QStringLiteral("SYSDBA")));
 
     TDatabase vesk(QStringLiteral("Vesk"));
     vesk.AfterConnect = VeskAfterConnect;
@@ -290,7 +317,8 @@ void tst_rDBConnect::wrongDatabaseTypeRefused()
     QVERIFY2(db.IsValid(), qPrintable(db.ErrorText()));
     KV_DB(db.Exec(QStringLiteral("UPDATE R_VERSION SET DBCODE = 'sklad'")));
     db.Attachment()->detach();
-    RegisterAlias(Alias(QStringLiteral("Sklad"), QStringLiteral("INTRBASE"), db.Path(), QStringLiteral("SYSDBA")));
+    RegisterAlias(Alias(
+        QStringLiteral("Sklad"), QStringLiteral("INTRBASE"), db.Path(), QStringLiteral("SYSDBA")));
 
     TDatabase vesk(QStringLiteral("Vesk"));
     vesk.AfterConnect = VeskAfterConnect;
@@ -301,7 +329,8 @@ void tst_rDBConnect::wrongDatabaseTypeRefused()
         QFAIL("a database of another type was accepted");
     } catch (const EAnyError &e) {
         QCOMPARE(e.Title(), QStringLiteral("Ошибка проверки версии БД:"));
-        QVERIFY(e.Message().startsWith(QStringLiteral("Программа не может работать с базами данных типа sklad.")));
+        QVERIFY(e.Message().startsWith(
+            QStringLiteral("Программа не может работать с базами данных типа sklad.")));
     }
     QVERIFY(!vesk.Connected());
 }
@@ -310,7 +339,7 @@ void tst_rDBConnect::attemptsRunOutAndDialogCloses()
 {
     // An alias whose database does not exist fails every connect.
     RegisterAlias(Alias(QStringLiteral("Missing"), QStringLiteral("INTRBASE"),
-                        m_dir.filePath(QStringLiteral("no-such.fdb")), QStringLiteral("SYSDBA")));
+        m_dir.filePath(QStringLiteral("no-such.fdb")), QStringLiteral("SYSDBA")));
     TDatabase vesk(QStringLiteral("Vesk"));
     TrDBConnect connect;
     connect.SetDatabase(&vesk);
@@ -330,7 +359,7 @@ void tst_rDBConnect::attemptsRunOutAndDialogCloses()
         return dialog.result();
     });
     QCOMPARE(connect.Execute(), false);
-    QCOMPARE(attemptsAfterClick, QList<int>({2, 1, 0}));
+    QCOMPARE(attemptsAfterClick, QList<int>({ 2, 1, 0 }));
     QCOMPARE(m_errors.size(), 3);
     QVERIFY(visibleAfterFailure);
     QVERIFY(!vesk.Connected());
@@ -345,8 +374,9 @@ void tst_rDBConnect::wrongPasswordOnServerKeepsConnection()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QFile::setPermissions(dir.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
     fb::ConnectParams params;
     params.database = server + QLatin1Char(':') + dir.filePath(QStringLiteral("server.fdb"));
     params.user = QStringLiteral("SYSDBA");
@@ -356,7 +386,8 @@ void tst_rDBConnect::wrongPasswordOnServerKeepsConnection()
     } catch (const std::exception &e) {
         QFAIL(qPrintable(TTestDatabase::Describe(e)));
     }
-    RegisterAlias(Alias(QStringLiteral("Server"), QStringLiteral("INTRBASE"), params.database, QStringLiteral("SYSDBA")));
+    RegisterAlias(Alias(QStringLiteral("Server"), QStringLiteral("INTRBASE"), params.database,
+        QStringLiteral("SYSDBA")));
 
     TDatabase vesk(QStringLiteral("Vesk"));
     vesk.AfterConnect = VeskAfterConnect;
@@ -381,7 +412,7 @@ void tst_rDBConnect::wrongPasswordOnServerKeepsConnection()
         return int(QDialog::Rejected);
     });
     QCOMPARE(connect.Execute(), false);
-    QCOMPARE(connectedAfterClick, QList<bool>({true, true}));
+    QCOMPARE(connectedAfterClick, QList<bool>({ true, true }));
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(connect.Attempts(), 2);
     QVERIFY(vesk.Connected());
