@@ -61,8 +61,10 @@ TFormQRList::TFormQRList(QObject *parent) : TQuickRep(parent)
     PageFooterBand1 = addBand(rbPageFooter, QStringLiteral("PageFooterBand1"));
     PageFooterBand1->setFont(ArialFont(8));
     PageFooterBand1->Height = 6;
-    PageFooterBand1->Frame.DrawTop = true;
-    PageFooterBand1->Frame.Width = 0.5;
+    LFooterRule = new TQRLabel(PageFooterBand1);
+    LFooterRule->setObjectName(QStringLiteral("LFooterRule"));
+    LFooterRule->Frame.DrawTop = true;
+    LFooterRule->Frame.Width = 0.5;
     LOwner1 = new TQRLabel(PageFooterBand1);
     LOwner1->setObjectName(QStringLiteral("LOwner1"));
     QRSysData1 = new TQRSysData(PageFooterBand1, TQRSysData::qrsDateTime);
@@ -93,6 +95,7 @@ void TFormQRList::ArrangeBands(double width)
     LPeriod->setGeometry(0, 1, width, 5.5);
     LOwner1->setGeometry(0, 1, width - 45, 4);
     QRSysData1->setGeometry(width - 45, 1, 45, 4);
+    LFooterRule->setGeometry(0, 0, width, 0.5);
 }
 
 void TFormQRList::SetRecords(std::unique_ptr<TReportDataSource> records)

@@ -40,6 +40,8 @@ public:
     TQRLabel *LPeriod = nullptr;
     TQRLabel *LOwner1 = nullptr;
     TQRSysData *QRSysData1 = nullptr;
+    // The rule over the page footer, as wide as the printed table.
+    TQRLabel *LFooterRule = nullptr;
 
     // The records the sheet prints; the sheet owns them (and, with OwnDataSet, the data set
     // they are read from), so it can be regenerated from the preview while it lives.

@@ -2,9 +2,32 @@
 
 #include "print/QRDBText.h"
 #include "print/QRLabel.h"
+#include "print/QRPage.h"
 #include "print/ReportDataSource.h"
 
+#include <QFontMetricsF>
+#include <QRegularExpression>
+
 namespace {
+
+// Narrow columns take long words ("первоначальная"): a title whose longest word does not fit
+// its column prints in a smaller type, down to 6 pt, instead of running over the rules.
+void FitLongWords(TQRLabel *label, double designSize)
+{
+    QFont font = label->font();
+    font.setPointSizeF(designSize);
+    const QStringList words = label->Caption.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    while (font.pointSizeF() > 6) {
+        const QFontMetricsF fm(TQRPage::layoutFont(font));
+        double widest = 0;
+        for (const QString &w : words)
+            widest = std::max(widest, fm.horizontalAdvance(w) / TQRPage::kUnitsPerMm);
+        if (widest <= label->Width)
+            break;
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    label->setFont(font);
+}
 
 constexpr double kPad = 0.8; // text inset from the rules (mm)
 constexpr double kRuleWidth = 0.75; // points
@@ -141,6 +164,11 @@ void TFormQRList2::Build()
     for (int e = 0; e < edges.size(); ++e)
         AddRule(ChildBand1, edges.at(e), 0, QStringLiteral("RuleTitle%1").arg(e));
     AddHLine(ChildBand1, 0, tableWidth, true);
+    ChildBand1->BeforePrint = [this](TQRBand *, bool &) {
+        for (TQRControl *c : ChildBand1->controls())
+            if (auto *l = qobject_cast<TQRLabel *>(c); l && l->objectName().startsWith(QStringLiteral("LNameCol")))
+                FitLongWords(l, m_geometry.TitleSize);
+    };
 
     // Column numbers, on top of every page.
     ColumnHeaderBand1->Height = 5;

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr double kRowHeight = 5;
-constexpr double kBoxWidth = 24;        // the box column
+constexpr double kBoxWidth = 26;        // the box column
 constexpr double kCodeCaptionWidth = 52; // code captions, right-aligned beside the boxes
 constexpr double kBlockTop = 8;
 constexpr double kLeftRowsTop = 18;     // first line of the left part, under the title and period
@@ -95,11 +95,15 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
         TQRLabel *left = nullptr;
         if (!r.LeftCaption.isEmpty() || !r.LeftName.isEmpty())
             left = leftCaption(r.LeftName, r.LeftCaption, y);
-        if (!r.CodeCaption.isEmpty() || !r.CodeName.isEmpty())
-            codeCaption(r.CodeName, r.CodeCaption, y);
+        if (!r.CodeCaption.isEmpty())
+            codeCaption(QString(), r.CodeCaption, y);
         const int n = int(r.BoxNames.size());
-        for (int i = 0; i < n; ++i)
-            box(r.BoxNames.at(i), boxLeft + i * kBoxWidth / n, y, kBoxWidth / n, r.BoxTexts.value(i));
+        double x = boxLeft;
+        for (int i = 0; i < n; ++i) {
+            const double width = r.BoxWeights.size() == n ? kBoxWidth * r.BoxWeights.at(i) : kBoxWidth / n;
+            box(r.BoxNames.at(i), x, y, width, r.BoxTexts.value(i));
+            x += width;
+        }
         y += kRowHeight;
         return left;
     };
@@ -110,11 +114,10 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
     if (y < kLeftRowsTop)
         y = kLeftRowsTop;
     const double ownerTop = y;
-    LabelOwner = row({QStringLiteral("LabelOwner"), QStringLiteral("Организация:"), {}, {},
-                      QStringLiteral("по ОКПО"), {QStringLiteral("LOKPO")}, {}});
+    LabelOwner = row(TQRCodeRow(QStringLiteral("LabelOwner"), QStringLiteral("Организация:"),
+                      QStringLiteral("по ОКПО"), {QStringLiteral("LOKPO")}));
     LabelOwner->setGeometry(0, ownerTop + 0.5, 22, kRowHeight - 0.5);
     LOKPO = Label(QStringLiteral("LOKPO"));
-    LOwner->setParent(TitleBand1);
     LOwner->setFont(TimesFont(9, true));
     LOwner->Alignment = Qt::AlignLeft;
     LOwner->AutoStretch = false;
@@ -123,15 +126,15 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
     for (const TQRCodeRow &r : layout.AfterOwner)
         row(r);
 
-    LabelBranch = row({QStringLiteral("LabelBranch"), layout.BranchCaption, {}, {}, layout.BranchCode,
-                       {QStringLiteral("LOKONH")}, {}});
+    LabelBranch = row(TQRCodeRow(QStringLiteral("LabelBranch"), layout.BranchCaption, layout.BranchCode,
+                       {QStringLiteral("LOKONH")}));
     LOKONH = Label(QStringLiteral("LOKONH"));
     for (const TQRCodeRow &r : layout.AfterBranch)
         row(r);
 
     const double unitTop = y;
-    LabelUnit = row({QStringLiteral("LabelUnit"), QStringLiteral("Единица измерения:"), {}, {},
-                     QStringLiteral("по СОЕИ"), {QStringLiteral("LSOEI")}, {}});
+    LabelUnit = row(TQRCodeRow(QStringLiteral("LabelUnit"), QStringLiteral("Единица измерения:"),
+                     QStringLiteral("по СОЕИ"), {QStringLiteral("LSOEI")}));
     LabelUnit->setGeometry(0, unitTop + 0.5, 30, kRowHeight - 0.5);
     LSOEI = Label(QStringLiteral("LSOEI"));
     LUnitOff = new TQRLabel(TitleBand1);
@@ -141,7 +144,7 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
     LUnitOff->setFont(unitFont);
     LUnitOff->setGeometry(30, unitTop + 0.5, 50, kRowHeight - 0.5);
 
-    row({{}, {}, {}, {}, QStringLiteral("Контрольная сумма"), {QStringLiteral("LControl")}, {}});
+    row(TQRCodeRow({}, {}, QStringLiteral("Контрольная сумма"), {QStringLiteral("LControl")}));
     LControl = Label(QStringLiteral("LControl"));
 
     TitleBand1->Height = y + 3;

@@ -9,11 +9,18 @@
 // side in the box column. Names are object names of the labels; empty: none.
 struct TQRCodeRow
 {
+    TQRCodeRow(QString leftName, QString leftCaption, QString codeCaption, QStringList boxNames,
+               QStringList boxTexts = {}, QList<double> boxWeights = {})
+        : LeftName(std::move(leftName)), LeftCaption(std::move(leftCaption)), CodeCaption(std::move(codeCaption)),
+          BoxNames(std::move(boxNames)), BoxTexts(std::move(boxTexts)), BoxWeights(std::move(boxWeights))
+    {
+    }
     QString LeftName, LeftCaption;
-    QString ValueName;
-    QString CodeName, CodeCaption;
+    QString CodeCaption;
     QStringList BoxNames;
     QStringList BoxTexts;
+    // Shares of the box column per box (empty: equal).
+    QList<double> BoxWeights;
 };
 
 // Where a statutory form puts its own lines into the code block, and how it names the branch

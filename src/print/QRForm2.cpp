@@ -15,13 +15,14 @@ TQRSheetGeometry TQRForm2::SheetGeometry()
 TQROfficialLayout TQRForm2::BalanceLayout()
 {
     TQROfficialLayout layout;
-    layout.AfterFormCode << TQRCodeRow{{}, {}, {}, {}, QStringLiteral("Дата (год, месяц, число)"),
-                                       {QStringLiteral("QRLabel8"), QStringLiteral("QRLabel9"), QStringLiteral("QRLabel10")}, {}};
-    layout.AfterBranch << TQRCodeRow{{}, QStringLiteral("Организационно-правовая форма_______________________________________"),
-                                     {}, {}, QStringLiteral("по КОПФ"),
-                                     {QStringLiteral("QRLabel17"), QStringLiteral("QRLabel18")}, {}}
-                       << TQRCodeRow{{}, QStringLiteral("Орган управления государственным имуществом"), {}, {},
-                                     QStringLiteral("по ОКПО"), {QStringLiteral("QRLabel23")}, {}};
+    layout.AfterFormCode << TQRCodeRow({}, {}, QStringLiteral("Дата (год, месяц, число)"),
+                                       {QStringLiteral("QRLabel8"), QStringLiteral("QRLabel9"), QStringLiteral("QRLabel10")}, {},
+                                       {0.4, 0.3, 0.3});
+    layout.AfterBranch << TQRCodeRow({}, QStringLiteral("Организационно-правовая форма_______________________________________"),
+                                     QStringLiteral("по КОПФ"),
+                                     {QStringLiteral("QRLabel17"), QStringLiteral("QRLabel18")})
+                       << TQRCodeRow({}, QStringLiteral("Орган управления государственным имуществом"),
+                                     QStringLiteral("по ОКПО"), {QStringLiteral("QRLabel23")});
     return layout;
 }
 

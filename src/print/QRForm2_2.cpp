@@ -19,18 +19,18 @@ TQROfficialLayout TQRForm2_2::SheetLayout()
 {
     TQROfficialLayout layout;
     layout.AfterFormCode
-        << TQRCodeRow{{}, {}, {}, {}, QStringLiteral("Дата"),
+        << TQRCodeRow({}, {}, QStringLiteral("Дата"),
                       {QStringLiteral("QRLabel8"), QStringLiteral("QRLabel9"), QStringLiteral("QRLabel10")},
-                      {QStringLiteral("01")}}
-        << TQRCodeRow{{}, QStringLiteral("Периодичность: годовая, на 1 июля и 1 октября"), {}, {},
-                      QStringLiteral("по ОКУД"), {QString()}, {QStringLiteral("28")}};
+                      {QStringLiteral("01")}, {0.3, 0.3, 0.4})
+        << TQRCodeRow({}, QStringLiteral("Периодичность: годовая, на 1 июля и 1 октября"),
+                      QStringLiteral("по ОКУД"), {QString()}, {QStringLiteral("28")});
     layout.AfterOwner
-        << TQRCodeRow{{}, QStringLiteral("Министерство, ведомство______________________________________________"), {}, {},
-                      QStringLiteral("по КВСР"), {QString()}, {}}
-        << TQRCodeRow{{}, QStringLiteral("Раздел и подраздел____________________________________________________"), {}, {},
-                      QStringLiteral("по КФСР"), {QString()}, {}}
-        << TQRCodeRow{{}, QStringLiteral("Целевая статья_______________________________________________________"), {}, {},
-                      QStringLiteral("по КЦСР"), {QString()}, {}};
+        << TQRCodeRow({}, QStringLiteral("Министерство, ведомство______________________________________________"),
+                      QStringLiteral("по КВСР"), {QString()})
+        << TQRCodeRow({}, QStringLiteral("Раздел и подраздел____________________________________________________"),
+                      QStringLiteral("по КФСР"), {QString()})
+        << TQRCodeRow({}, QStringLiteral("Целевая статья_______________________________________________________"),
+                      QStringLiteral("по КЦСР"), {QString()});
     layout.BranchCaption = QStringLiteral("Вид расходов________________________________________________________");
     layout.BranchCode = QStringLiteral("по КВР");
     return layout;

@@ -1,0 +1,473 @@
+// Grid printing of the register window on a throwaway demo database: the visible columns in
+// their order, widths and titles, every record, page breaks with the titles repeated, rules,
+// fonts, selected rows, and the preview leaving the register where it was. Checked on the
+// generated page objects.
+
+#include "print/GridReportSource.h"
+#include "print/QRBand.h"
+#include "print/QRDBGridReport.h"
+#include "print/QRPage.h"
+#include "print/QRPreviewInterface.h"
+#include "print/QRPrinter.h"
+#include "print/QuickRep.h"
+
+#include "catalogue/FormRepList.h"
+#include "components/Guard.h"
+#include "components/MessageService.h"
+#include "components/Resources.h"
+#include "components/db/DataSet.h"
+#include "components/db/Field.h"
+#include "components/widgets/DBGrid.h"
+#include "model/DM1.h"
+
+#include "TestDatabase.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class TGridFixture
+{
+public:
+    TTestDatabase Db{TTestDatabase::WithDemo};
+    std::unique_ptr<TDM1> Dm;
+    std::unique_ptr<TFormRepList> Window;
+    QStringList Errors;
+
+    TGridFixture()
+    {
+        static const bool resources = [] {
+            try {
+                TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+                return true;
+            } catch (const std::exception &) {
+                return false;
+            }
+        }();
+        Q_UNUSED(resources);
+        TMessageService::SetAnswerer([](const TMessageRequest &) { return QMessageBox::Ok; });
+        SetExceptionSink([this](QObject *, std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                Errors << TTestDatabase::Describe(e);
+            }
+        });
+    }
+
+    ~TGridFixture()
+    {
+        Window.reset();
+        Dm.reset();
+        DM1 = nullptr;
+        SetExceptionSink({});
+        TMessageService::SetAnswerer({});
+    }
+
+    bool Open()
+    {
+        if (!Db.IsValid()) {
+            Errors << Db.ErrorText();
+            return false;
+        }
+        try {
+            Dm = std::make_unique<TDM1>();
+            DM1 = Dm.get();
+            Dm->Vesk->SetParamValue(QStringLiteral("SERVER NAME"), Db.Path());
+            Dm->Vesk->SetParamValue(QStringLiteral("USER NAME"), QStringLiteral("SYSDBA"));
+            Dm->Vesk->Open();
+            Dm->OpenTables();
+            Window = std::make_unique<TFormRepList>();
+            Window->resize(900, 500);
+            Window->show();
+        } catch (const std::exception &e) {
+            Errors << TTestDatabase::Describe(e);
+            return false;
+        }
+        return QTest::qWaitForWindowExposed(Window.get());
+    }
+
+    TrDBGrid *Grid() const { return Window->DBGrid1(); }
+    QHeaderView *Header() const { return Grid()->horizontalHeader(); }
+
+    // The grid's visible columns in screen order (logical indexes).
+    QList<int> VisibleColumns() const
+    {
+        QList<int> columns;
+        for (int v = 0; v < Header()->count(); ++v) {
+            const int c = Header()->logicalIndex(v);
+            if (!Header()->isSectionHidden(c))
+                columns << c;
+        }
+        return columns;
+    }
+
+    QString Cell(int row, int column) const
+    {
+        const QAbstractItemModel *m = Grid()->model();
+        return m->data(m->index(row, column), Qt::DisplayRole).toString();
+    }
+    QString Title(int column) const
+    {
+        return Grid()->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+};
+
+#define KV_GRID_FIXTURE(f)                                                                  \
+    TGridFixture f;                                                                         \
+    if (!f.Open())                                                                          \
+        QFAIL(qPrintable(f.Errors.join(QLatin1Char('\n'))));
+
+QList<TQRDrawCommand> Lines(const TQRPage &page)
+{
+    QList<TQRDrawCommand> lines;
+    for (const TQRDrawCommand &c : page.commands())
+        if (c.kind == TQRDrawCommand::Line)
+            lines << c;
+    return lines;
+}
+
+const TQRDrawCommand *FindText(const TQRPage &page, const QString &text)
+{
+    for (const TQRDrawCommand &c : page.commands())
+        if (c.kind == TQRDrawCommand::Text && c.text == text)
+            return &c;
+    return nullptr;
+}
+
+// A preview that takes the pages once they are all made, then closes as the real one does.
+class TFakePreview : public TQRPreviewInterface
+{
+public:
+    std::function<void(TQRPrinter *)> OnShow;
+    int Shown = 0;
+    void attach(TQRPrinter *) override {}
+    void show(TQRPrinter *printer) override { showModal(printer); }
+    void showModal(TQRPrinter *printer) override
+    {
+        ++Shown;
+        QTRY_VERIFY_WITH_TIMEOUT(printer->state() == TQRPrinter::Ready, 10000);
+        if (OnShow)
+            OnShow(printer);
+        if (TQuickRep *form = printer->reportForm())
+            form->previewClosed(printer);
+    }
+};
+
+} // namespace
+
+class TestQRDBGridReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void columnsRecordsAndPages()
+    {
+        KV_GRID_FIXTURE(f);
+        // The user's own arrangement: the last column moved to the front, one column hidden.
+        QList<int> columns = f.VisibleColumns();
+        QVERIFY(columns.size() >= 4);
+        f.Header()->moveSection(f.Header()->visualIndex(columns.last()), 0);
+        f.Header()->setSectionHidden(columns.at(1), true);
+        columns = f.VisibleColumns();
+
+        TQRDBGridReport gridReport;
+        gridReport.SetDBGrid(f.Grid());
+        gridReport.ReportTitle = QStringLiteral("Введены данные для отчетов");
+        gridReport.PageHeader.Value = {QStringLiteral("REPORTTITLE")};
+        gridReport.PageHeader.ValueAsExpr = true;
+        // A short page, so the register takes several.
+        gridReport.Page.PaperSize = QPageSize::Custom;
+        gridReport.Page.CustomSize = QSizeF(100, 210);
+        gridReport.Page.Orientation = QPageLayout::Landscape;
+        int beforePrint = 0;
+        gridReport.BeforePrint = [&](TQRDBGridReport *sender) {
+            QCOMPARE(sender, &gridReport);
+            QVERIFY(sender->Report());
+            ++beforePrint;
+        };
+        QVERIFY(gridReport.Build());
+        QCOMPARE(beforePrint, 1);
+        TQRPrinter *pages = nullptr;
+        KV_DB(pages = gridReport.Report()->generate());
+        QVERIFY(pages->pageCount() >= 2);
+
+        const double dpi = f.Grid()->logicalDpiY();
+        const int rows = f.Dm->ReportList->RecordCount();
+        QCOMPARE(f.Grid()->model()->rowCount(), rows);
+        QVERIFY(rows > 10);
+        QList<QString> expectedCells;
+        for (int r = 0; r < rows; ++r)
+            for (int c : columns)
+                if (!f.Cell(r, c).isEmpty())
+                    expectedCells << f.Cell(r, c);
+
+        QStringList cells;
+        for (int p = 1; p <= pages->pageCount(); ++p) {
+            const TQRPage page = pages->page(p);
+            QStringList texts = page.texts();
+            // Every page: the title as its header, then the column titles in screen order at
+            // the columns' places, then records, then the page number and the date.
+            QCOMPARE(texts.takeFirst(), gridReport.ReportTitle);
+            if (p == 1)
+                QCOMPARE(texts.takeFirst(), gridReport.ReportTitle);
+            double left = gridReport.Page.LeftMargin;
+            for (int c : columns) {
+                const QString title = texts.takeFirst();
+                QCOMPARE(title, f.Title(c));
+                const TQRDrawCommand *command = FindText(page, title);
+                QVERIFY(command);
+                QVERIFY2(qAbs(command->rect.left() - left) < 0.01, qPrintable(title));
+                QCOMPARE(command->alignment & int(Qt::AlignHorizontal_Mask), int(Qt::AlignHCenter));
+                const double width = TQRDBGridReport::PixelsToMm(f.Header()->sectionSize(c), dpi);
+                QVERIFY2(qAbs(command->rect.width() - width) < 0.01, qPrintable(title));
+                left += width;
+            }
+            QVERIFY(texts.size() >= 2);
+            const QString date = texts.takeLast();
+            QVERIFY(!date.isEmpty());
+            QCOMPARE(texts.takeLast(), QStringLiteral("Страница %1").arg(p));
+            QVERIFY2(!texts.isEmpty(), "a page without records");
+            cells << texts;
+        }
+        QCOMPARE(cells, QStringList(expectedCells));
+        QCOMPARE(gridReport.Records()->recordCount(), rows);
+
+        // Render the first page for a look.
+        const QString png = qEnvironmentVariable("KV_GRIDPRINT_PNG");
+        if (!png.isEmpty()) {
+            const TQRPage page = pages->page(1);
+            QImage image((page.sizeMm() * 5).toSize(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            page.paint(&painter, 5);
+            painter.end();
+            QVERIFY(image.save(png));
+        }
+    }
+
+    void columnsThatDoNotFit_data()
+    {
+        QTest::addColumn<int>("wideColumn"); // index among the visible columns
+        QTest::addColumn<int>("printed");
+        QTest::newRow("a wide second column: only the first prints") << 1 << 1;
+        QTest::newRow("a first column wider than the page: none prints") << 0 << 0;
+    }
+
+    void columnsThatDoNotFit()
+    {
+        QFETCH(int, wideColumn);
+        QFETCH(int, printed);
+        KV_GRID_FIXTURE(f);
+        const QList<int> columns = f.VisibleColumns();
+        f.Header()->resizeSection(columns.at(wideColumn), 3000);
+        TQRDBGridReport gridReport;
+        gridReport.SetDBGrid(f.Grid());
+        QVERIFY(gridReport.Build());
+        TQRBand *header = gridReport.Report()->bandOfType(rbColumnHeader);
+        QCOMPARE(int(header->controls().size()), printed);
+        QCOMPARE(int(gridReport.Report()->bandOfType(rbDetail)->controls().size()), printed);
+        TQRPrinter *pages = nullptr;
+        KV_DB(pages = gridReport.Report()->generate());
+        for (int i = printed; i < columns.size(); ++i)
+            QVERIFY(!pages->page(1).texts().contains(f.Title(columns.at(i))));
+    }
+
+    void rules_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("none") << int(glNone);
+        QTest::newRow("vertical") << int(glVertical);
+        QTest::newRow("horizontal") << int(glHorizontal);
+        QTest::newRow("both") << int(glBoth);
+    }
+
+    void rules()
+    {
+        QFETCH(int, lines);
+        KV_GRID_FIXTURE(f);
+        TQRDBGridReport gridReport;
+        gridReport.SetDBGrid(f.Grid());
+        gridReport.PrintGridLines = TrGridLines(lines);
+        QVERIFY(gridReport.Build());
+        TQRPrinter *pages = nullptr;
+        KV_DB(pages = gridReport.Report()->generate());
+        const QList<TQRDrawCommand> drawn = Lines(pages->page(1));
+        int vertical = 0, horizontal = 0, atLeftMargin = 0;
+        for (const TQRDrawCommand &c : drawn) {
+            if (qAbs(c.rect.left() - c.rect.right()) < 1e-6) {
+                ++vertical;
+                atLeftMargin += qAbs(c.rect.left() - gridReport.Page.LeftMargin) < 1e-6;
+            } else {
+                ++horizontal;
+            }
+        }
+        const bool wantVertical = lines == glVertical || lines == glBoth;
+        const bool wantHorizontal = lines == glHorizontal || lines == glBoth;
+        QCOMPARE(vertical > 0, wantVertical);
+        QCOMPARE(horizontal > 0, wantHorizontal);
+        // The first column carries a rule on its left, in the header and every detail line.
+        QCOMPARE(atLeftMargin > 1, wantVertical);
+    }
+
+    void selectedRecordsOnly()
+    {
+        KV_GRID_FIXTURE(f);
+        const QList<int> columns = f.VisibleColumns();
+        QItemSelectionModel *selection = f.Grid()->selectionModel();
+        selection->clearSelection();
+        for (int r : {1, 4, 6})
+            selection->select(f.Grid()->model()->index(r, columns.first()),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        TQRDBGridReport gridReport;
+        gridReport.SetDBGrid(f.Grid());
+        gridReport.SelectedRecordsOnly = true;
+        QVERIFY(gridReport.Build());
+        QCOMPARE(gridReport.Records()->recordCount(), 3);
+        QCOMPARE(gridReport.Records()->rows(), (QList<int>{1, 4, 6}));
+        TQRPrinter *pages = nullptr;
+        KV_DB(pages = gridReport.Report()->generate());
+        QCOMPARE(pages->pageCount(), 1);
+        QStringList expected;
+        for (int r : {1, 4, 6})
+            for (int c : columns)
+                if (!f.Cell(r, c).isEmpty())
+                    expected << f.Cell(r, c);
+        QStringList texts = pages->page(1).texts();
+        texts = texts.mid(columns.size(), texts.size() - columns.size() - 2);
+        QCOMPARE(texts, expected);
+    }
+
+    void fonts_data()
+    {
+        QTest::addColumn<bool>("useGridSettings");
+        QTest::newRow("the grid's fonts") << true;
+        QTest::newRow("the report's font") << false;
+    }
+
+    void fonts()
+    {
+        QFETCH(bool, useGridSettings);
+        KV_GRID_FIXTURE(f);
+        QFont cellFont(QStringLiteral("Liberation Serif"));
+        cellFont.setPointSizeF(13);
+        f.Grid()->setFont(cellFont);
+        QFont titleFont(QStringLiteral("Liberation Mono"));
+        titleFont.setPointSizeF(7);
+        f.Header()->setFont(titleFont);
+        TQRDBGridReport gridReport;
+        gridReport.SetDBGrid(f.Grid());
+        gridReport.UseGridSettings = useGridSettings;
+        QVERIFY(gridReport.Build());
+        TQRPrinter *pages = nullptr;
+        KV_DB(pages = gridReport.Report()->generate());
+        const QList<int> columns = f.VisibleColumns();
+        const TQRDrawCommand *title = FindText(pages->page(1), f.Title(columns.first()));
+        const TQRDrawCommand *cell = FindText(pages->page(1), f.Cell(0, columns.first()));
+        QVERIFY(title && cell);
+        QCOMPARE(title->pointSize, useGridSettings ? 7.0 : 10.0);
+        QCOMPARE(cell->pointSize, useGridSettings ? 13.0 : 10.0);
+        QCOMPARE(title->fontFamily, useGridSettings ? QStringLiteral("Liberation Mono") : QStringLiteral("Arial"));
+    }
+
+    void pageHeaderLines_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("band");
+        QTest::newRow("no lines") << QStringList() << false;
+        QTest::newRow("only a blank line") << QStringList{QStringLiteral("   ")} << false;
+        QTest::newRow("a blank line between two") << QStringList{QStringLiteral("A"), QString(), QStringLiteral("B")} << true;
+    }
+
+    void pageHeaderLines()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, band);
+        KV_GRID_FIXTURE(f);
+        TQRDBGridReport gridReport;
+        gridReport.SetDBGrid(f.Grid());
+        gridReport.PageHeader.Value = lines;
+        QVERIFY(gridReport.Build());
+        TQRBand *header = gridReport.Report()->bandOfType(rbPageHeader);
+        QCOMPARE(header != nullptr, band);
+        if (header) {
+            // Blank lines take no space.
+            QCOMPARE(int(header->controls().size()), 2);
+            const double line = TQRDBGridReport::FontHeightMm(gridReport.PageHeader.font(), f.Grid()->logicalDpiY()) + 1;
+            QVERIFY(qAbs(header->Height - 2 * line) < 1e-6);
+        }
+    }
+
+    void bandFonts()
+    {
+        TQRDBGridReport gridReport;
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPointSizeF(12);
+        gridReport.Title.setFont(font);
+        QVERIFY(!gridReport.Title.parentFont());
+        QFont base(QStringLiteral("Liberation Serif"));
+        base.setPointSizeF(9);
+        gridReport.SetFont(base);
+        QCOMPARE(gridReport.Title.font(), font);
+        QCOMPARE(gridReport.Detail.font(), base);
+        gridReport.Title.setParentFont(true);
+        QCOMPARE(gridReport.Title.font(), base);
+    }
+
+    void previewKeepsTheCurrentRecord()
+    {
+        KV_GRID_FIXTURE(f);
+        TDataSet *list = f.Dm->ReportList;
+        list->First();
+        for (int i = 0; i < 5; ++i)
+            list->Next();
+        const QVariant current = list->FieldByName(QStringLiteral("DATAID"))->Value();
+        TFakePreview preview;
+        bool disabledWhileShown = false;
+        int pageCount = 0;
+        preview.OnShow = [&](TQRPrinter *printer) {
+            disabledWhileShown = list->ControlsDisabled();
+            pageCount = printer->pageCount();
+            list->Last(); // whatever moves the register meanwhile
+        };
+        TQuickRep::setPreviewInterface(&preview);
+        PrintGrid(f.Grid(), QStringLiteral("Введены данные для отчетов"));
+        TQuickRep::setPreviewInterface(nullptr);
+        QCOMPARE(preview.Shown, 1);
+        QVERIFY(disabledWhileShown);
+        QVERIFY(pageCount >= 1);
+        QVERIFY(!list->ControlsDisabled());
+        QCOMPARE(list->FieldByName(QStringLiteral("DATAID"))->Value(), current);
+        QVERIFY(f.Errors.isEmpty());
+    }
+
+    void nothingWithoutData()
+    {
+        TFakePreview preview;
+        TQuickRep::setPreviewInterface(&preview);
+        TQRDBGridReport gridReport;
+        QVERIFY(!gridReport.Build());
+        gridReport.Preview();
+        TrDBGrid unbound;
+        gridReport.SetDBGrid(&unbound);
+        QVERIFY(!gridReport.Build());
+        PrintGrid(&unbound, QStringLiteral("x"));
+        {
+            auto grid = std::make_unique<TrDBGrid>();
+            gridReport.SetDBGrid(grid.get());
+        }
+        QVERIFY(!gridReport.DBGrid());
+        TQuickRep::setPreviewInterface(nullptr);
+        QCOMPARE(preview.Shown, 0);
+    }
+};
+
+QTEST_MAIN(TestQRDBGridReport)
+#include "tst_qrdbgridreport.moc"

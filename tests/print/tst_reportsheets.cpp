@@ -1,0 +1,504 @@
+#include "PrintTestFixture.h"
+
+#include "components/db/DisplayFormat.h"
+#include "print/FormQRListSheets.h"
+#include "print/MemoryDataSource.h"
+#include "print/PrintReport.h"
+#include "print/QRDBText.h"
+#include "print/QRForm2.h"
+#include "print/QRForm2_2.h"
+#include "print/QRForm4.h"
+#include "print/QRLabel.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kOfr = QStringLiteral("0710002");       // "F2", two columns
+const QString kFixedAssets = QStringLiteral("ОС-15"); // "12", fifteen columns, row codes
+const QString kUralmash = QStringLiteral("Уралмаш-Сервис");
+
+// The text commands of pages that contain a fragment.
+QStringList Matching(const QStringList &texts, const QString &fragment)
+{
+    QStringList out;
+    for (const QString &t : texts)
+        if (t.contains(fragment))
+            out << t;
+    return out;
+}
+
+// The data fields bound to a sheet's value columns 1..n.
+QStringList BoundFields(const TFormQRList2 *sheet)
+{
+    QStringList out;
+    for (int i = 1; i <= sheet->ValueColumnCount(); ++i)
+        out << sheet->findChild<TQRDBText *>(QStringLiteral("LValueColN%1").arg(i))->DataField;
+    return out;
+}
+
+// Records of a column sheet: n rows named "Строка i" with ROWNUM i and COL1 = i * 1000.5.
+std::unique_ptr<TMemoryDataSource> SheetRows(int n, const QString &nameSuffix = QString())
+{
+    auto d = std::make_unique<TMemoryDataSource>(
+        QStringList{QStringLiteral("NAME"), QStringLiteral("ROWNUM"), QStringLiteral("ROWCODE"), QStringLiteral("COL1")});
+    for (int i = 1; i <= n; ++i)
+        d->appendRecord({QStringLiteral("Строка %1").arg(i) + nameSuffix, i, QVariant(), i * 1000.5});
+    d->setDisplayFormat(QStringLiteral("COL1"), QStringLiteral("#,##0.00"));
+    return d;
+}
+
+} // namespace
+
+class TestReportSheets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sheetByCode_data();
+    void sheetByCode();
+    void shortName_data();
+    void shortName();
+    void headingsFromDemo();
+    void valueColumnsBoundAndFormatted();
+    void wideReportContinues();
+    void columnsBySheetCapacity_data();
+    void columnsBySheetCapacity();
+    void consolidatedModes_data();
+    void consolidatedModes();
+    void codeNamingNoSheetPrintsNothing();
+    void printingKeepsTheWorkTablePosition();
+    void emptyWorkTablePrintsNoPages();
+    void pageHeaderAndFooterFromPageTwo();
+    void rowCodeSuffix();
+    void statutoryDates_data();
+    void statutoryDates();
+    void f22RowNamesAndCodes();
+    void f4SpanningHeading();
+};
+
+void TestReportSheets::sheetByCode_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<int>("valueColumns");
+    QTest::addColumn<bool>("official");
+    QTest::newRow("1 has a disabled second column") << "1" << "FormQRList1" << 2 << false;
+    QTest::newRow("2") << "2" << "FormQRList2" << 2 << false;
+    QTest::newRow("3") << "3" << "FormQRList3" << 3 << false;
+    QTest::newRow("4") << "4" << "FormQRList4" << 4 << false;
+    QTest::newRow("5") << "5" << "FormQRList5" << 5 << false;
+    QTest::newRow("6") << "6" << "FormQRList6" << 6 << false;
+    QTest::newRow("8") << "8" << "FormQRList8" << 8 << false;
+    QTest::newRow("10") << "10" << "FormQRList10" << 10 << false;
+    QTest::newRow("12") << "12" << "FormQRList12" << 12 << false;
+    QTest::newRow("F2") << "F2" << "QRForm2" << 2 << true;
+    QTest::newRow("F22") << "F22" << "QRForm2_2" << 3 << true;
+    QTest::newRow("F4") << "F4" << "QRForm4" << 4 << true;
+    QTest::newRow("7 names no sheet") << "7" << "" << 0 << false;
+    QTest::newRow("9 names no sheet") << "9" << "" << 0 << false;
+    QTest::newRow("11 names no sheet") << "11" << "" << 0 << false;
+    QTest::newRow("F3 names no sheet") << "F3" << "" << 0 << false;
+    QTest::newRow("F1 names no sheet") << "F1" << "" << 0 << false;
+    QTest::newRow("leading space") << " 2" << "" << 0 << false;
+    QTest::newRow("lower case") << "f2" << "" << 0 << false;
+    QTest::newRow("empty") << "" << "" << 0 << false;
+}
+
+void TestReportSheets::sheetByCode()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, objectName);
+    QFETCH(int, valueColumns);
+    QFETCH(bool, official);
+    auto sheet = CreateReportSheet(code);
+    QCOMPARE(sheet != nullptr, !objectName.isEmpty());
+    if (!sheet)
+        return;
+    QCOMPARE(sheet->objectName(), objectName);
+    QCOMPARE(sheet->SheetCode(), code);
+    QCOMPARE(sheet->ValueColumnCount(), valueColumns);
+    QCOMPARE(sheet->IsOfficial(), official);
+    // Every sheet prints from page 2 on only its page header, on every page its footer, and
+    // nothing at all without rows.
+    QCOMPARE(sheet->FirstPageHeader, false);
+    QCOMPARE(sheet->LastPageFooter, true);
+    QCOMPARE(sheet->PrintIfEmpty, false);
+    // The table fits the printable width of the paper.
+    QVERIFY2(sheet->TableWidth() <= sheet->Page.usableWidth() + 0.01,
+             qPrintable(QStringLiteral("%1 > %2").arg(sheet->TableWidth()).arg(sheet->Page.usableWidth())));
+}
+
+void TestReportSheets::shortName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("three words") << "Петров Алексей Николаевич" << "Петров А. Н.";
+    QTest::newRow("two words") << "Петров алексей" << "Петров А.";
+    QTest::newRow("one word") << "Петров" << "Петров";
+    QTest::newRow("fourth word dropped") << "Петров Алексей Николаевич Оглы" << "Петров А. Н.";
+    QTest::newRow("extra spaces") << "  Петров   Алексей  " << "Петров А.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestReportSheets::shortName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(ShortPersonName(name), expected);
+}
+
+void TestReportSheets::headingsFromDemo()
+{
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    KV_DB(f.OpenFigures(f.Entry(kOfr, kUralmash, QStringLiteral("2025 год"))));
+    KV_DB(PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
+    QCOMPARE(f.Preview.Reports.size(), 1);
+    QVERIFY(f.Preview.Reports.at(0).Modal);
+    RenderPages(QStringLiteral("F2-demo"), f.Preview.Reports.at(0).Pages);
+    const QStringList texts = f.Preview.Texts();
+    const QString owner = f.Dm->GetObjectName(f.Db.Scalar(QStringLiteral("SELECT COMPID FROM COMPANY WHERE NAME = ?"), {kUralmash}));
+    QVERIFY(!owner.isEmpty());
+    for (const QString &expected : {QStringLiteral("Отчет о финансовых результатах"), owner,
+                                    QStringLiteral("КОДЫ"), QStringLiteral("0710002"),
+                                    QStringLiteral("Форма № 0710002 по ОКУД"), QStringLiteral("40112301"),
+                                    QStringLiteral("71100"), QStringLiteral("0384"), QStringLiteral("тыс. руб."),
+                                    QStringLiteral("Руководитель"), QStringLiteral("Волков Д. И."),
+                                    QStringLiteral("Главный бухгалтер"), QStringLiteral("Кузнецова М. С."),
+                                    QStringLiteral("Наименование показателя"), QStringLiteral("Код"),
+                                    QStringLiteral("Для квартальной бухгалтерской отчетности за 2025 г."),
+                                    QStringLiteral("2026"), QStringLiteral("с 1 января по 31 декабря 2025 г.")})
+        QVERIFY2(texts.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + texts.join(QStringLiteral(" | "))));
+    QCOMPARE(f.Preview.Reports.at(0).Title, QStringLiteral("Отчет о финансовых результатах"));
+}
+
+void TestReportSheets::valueColumnsBoundAndFormatted()
+{
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    const int entry = f.Entry(kOfr, kUralmash, QStringLiteral("2025 год"));
+    KV_DB(f.OpenFigures(entry));
+    // One column of the template in a format of its own.
+    f.Dm->RepBuffer->FieldByName(QStringLiteral("COL2"))->SetDisplayFormat(QStringLiteral("0.000"));
+    TReportSheets sheets;
+    KV_DB(sheets = BuildReportSheets(f.Dm.get(), f.Dm->RepBuffer));
+    QVERIFY(sheets.Main);
+    QCOMPARE(BoundFields(sheets.Main.get()), (QStringList{"COL1", "COL2"}));
+    const QList<QVariantList> titles = f.Db.Rows(
+        QStringLiteral("SELECT C.TITLE FROM \"COLUMN\" C JOIN REPORT R ON R.REPID = C.REPORT WHERE R.REPCODE = ? ORDER BY C.COLNUM"), {kOfr});
+    QCOMPARE(sheets.Main->Label(QStringLiteral("LNameColN1"))->Caption, titles.at(0).at(0).toString());
+    QCOMPARE(sheets.Main->Label(QStringLiteral("LNumColN2"))->Caption, QStringLiteral("2"));
+
+    TQRPrinter *pages = nullptr;
+    KV_DB(pages = sheets.Main->generate());
+    QStringList texts;
+    for (const TQRPage &p : pages->pages())
+        texts << p.texts();
+    const QVariant revenue1 = f.Db.Scalar(QStringLiteral("SELECT D.COL1 FROM REPDATA D JOIN \"ROW\" R ON R.ROW_ID = D.\"ROW\" "
+                                                         "WHERE D.DATAID = ? AND R.ROWNUM = 2110"), {entry});
+    const QVariant revenue2 = f.Db.Scalar(QStringLiteral("SELECT D.COL2 FROM REPDATA D JOIN \"ROW\" R ON R.ROW_ID = D.\"ROW\" "
+                                                         "WHERE D.DATAID = ? AND R.ROWNUM = 2110"), {entry});
+    QVERIFY(revenue1.isValid() && !revenue1.isNull());
+    const QString text1 = FormatFloat(QStringLiteral("#,##0.##"), revenue1.toDouble());
+    const QString text2 = FormatFloat(QStringLiteral("0.000"), revenue2.toDouble());
+    QVERIFY2(texts.contains(text1), qPrintable(text1));
+    QVERIFY2(texts.contains(text2), qPrintable(text2));
+    QVERIFY(texts.contains(QStringLiteral("Выручка")));
+    QVERIFY(texts.contains(QStringLiteral("2110")));
+}
+
+void TestReportSheets::wideReportContinues()
+{
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    KV_DB(f.OpenFigures(f.Entry(kFixedAssets, kUralmash, QStringLiteral("2025 год"))));
+    KV_DB(PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
+    // The continuation is added first without showing, then the main sheet modally.
+    QCOMPARE(f.Preview.Reports.size(), 2);
+    QCOMPARE(f.Preview.Reports.at(0).Modal, false);
+    QCOMPARE(f.Preview.Reports.at(0).Title, QStringLiteral("(Продолжение) Движение основных средств"));
+    QCOMPARE(f.Preview.Reports.at(1).Modal, true);
+    QCOMPARE(f.Preview.Reports.at(1).Title, QStringLiteral("Движение основных средств"));
+    RenderPages(QStringLiteral("12-continuation"), f.Preview.Reports.at(0).Pages);
+    RenderPages(QStringLiteral("12-main"), f.Preview.Reports.at(1).Pages);
+
+    const QStringList cont = f.Preview.Texts(0);
+    QVERIFY(cont.contains(QStringLiteral("(Продолжение)")));
+    QVERIFY(!cont.contains(QStringLiteral("2025 год")));
+    QVERIFY(!cont.contains(QStringLiteral("Сводный")));
+    QVERIFY(cont.contains(QStringLiteral("Группа основных средств")));
+    // Columns 13 to 15 as value columns 1 to 3.
+    for (const QString &n : {QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("15")})
+        QVERIFY2(cont.contains(n), qPrintable(n));
+    QVERIFY(!cont.contains(QStringLiteral("Волков Д. И.")));
+
+    TReportSheets sheets;
+    KV_DB(sheets = BuildReportSheets(f.Dm.get(), f.Dm->RepBuffer));
+    QStringList expectedMain;
+    for (int i = 1; i <= 12; ++i)
+        expectedMain << QStringLiteral("COL%1").arg(i);
+    QCOMPARE(BoundFields(sheets.Main.get()), expectedMain);
+    QStringList expectedCont{"COL13", "COL14", "COL15"};
+    for (int i = 4; i <= 12; ++i)
+        expectedCont << QString();
+    QCOMPARE(BoundFields(sheets.Continuation.get()), expectedCont);
+    QCOMPARE(sheets.Continuation->LFormCode->Caption, QString());
+    QCOMPARE(sheets.Continuation->LUnit->Caption, QString());
+    QCOMPARE(sheets.Continuation->LChiefName->Caption, QString());
+}
+
+void TestReportSheets::columnsBySheetCapacity_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("bound");
+    QTest::addColumn<bool>("continuation");
+    QTest::newRow("3 takes the first three of 15") << "3" << QStringList{"COL1", "COL2", "COL3"} << false;
+    QTest::newRow("1 binds the second to its disabled control") << "1" << QStringList{"COL1", "COL2"} << false;
+    QTest::newRow("F4 takes four") << "F4" << QStringList{"COL1", "COL2", "COL3", "COL4"} << false;
+    QTest::newRow("10 takes ten")
+        << "10" << QStringList{"COL1", "COL2", "COL3", "COL4", "COL5", "COL6", "COL7", "COL8", "COL9", "COL10"} << false;
+    QTest::newRow("12 continues") << "12"
+                                  << QStringList{"COL1", "COL2", "COL3", "COL4", "COL5", "COL6", "COL7", "COL8", "COL9",
+                                                 "COL10", "COL11", "COL12"}
+                                  << true;
+}
+
+void TestReportSheets::columnsBySheetCapacity()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, bound);
+    QFETCH(bool, continuation);
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPORT = ? WHERE REPCODE = ?"), {code, kFixedAssets}));
+    KV_DB(f.Dm->Report->Refresh());
+    KV_DB(f.OpenFigures(f.Entry(kFixedAssets, kUralmash, QStringLiteral("2025 год"))));
+    TReportSheets sheets;
+    KV_DB(sheets = BuildReportSheets(f.Dm.get(), f.Dm->RepBuffer));
+    QVERIFY(sheets.Main);
+    QCOMPARE(sheets.Main->SheetCode(), code);
+    QCOMPARE(BoundFields(sheets.Main.get()), bound);
+    QCOMPARE(sheets.Continuation != nullptr, continuation);
+    if (code == QLatin1String("1")) {
+        // The second column is bound but does not print.
+        TQRPrinter *pages = sheets.Main->generate();
+        const QString title2 = sheets.Main->Label(QStringLiteral("LNameColN2"))->Caption;
+        QVERIFY(!title2.isEmpty());
+        QVERIFY(!pages->page(1).texts().contains(title2));
+        QVERIFY(pages->page(1).texts().contains(sheets.Main->Label(QStringLiteral("LNameColN1"))->Caption));
+    }
+}
+
+void TestReportSheets::consolidatedModes_data()
+{
+    QTest::addColumn<int>("branch");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("summaryMark");
+    QTest::newRow("branches of the owner") << -1 << " (филиалы)" << false;
+    QTest::newRow("owner with its branches") << -10 << "" << true;
+}
+
+void TestReportSheets::consolidatedModes()
+{
+    QFETCH(int, branch);
+    QFETCH(QString, suffix);
+    QFETCH(bool, summaryMark);
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    const int repId = f.Db.Scalar(QStringLiteral("SELECT REPID FROM REPORT WHERE REPCODE = ?"), {kOfr}).toInt();
+    const int period = f.Db.Scalar(QStringLiteral("SELECT PERID FROM PERIOD WHERE NAME = '2025 год'")).toInt();
+    f.Dm->SumBuffer->ParamByName(QStringLiteral("REPORT"))->SetValue(repId);
+    f.Dm->SumBuffer->ParamByName(QStringLiteral("PERIOD"))->SetValue(period);
+    f.Dm->SumBuffer->ParamByName(QStringLiteral("TYPE"))->SetValue(branch == -1 ? -2 : -1);
+    f.Dm->SumBuffer->ParamByName(QStringLiteral("BRANCH"))->SetValue(f.Dm->OwnerID);
+    KV_DB(f.Dm->ExecProcInTransaction(f.Dm->SumBuffer));
+    f.Dm->CurReport = repId;
+    f.Dm->CurPeriod = period;
+    f.Dm->CurBranch = branch;
+    f.Dm->CurUnit = f.Db.Scalar(QStringLiteral("SELECT UNIT FROM REPORT WHERE REPID = ?"), {repId});
+    KV_DB(f.ShowRows(-repId));
+    KV_DB(PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
+    QCOMPARE(f.Preview.Reports.size(), 1);
+    RenderPages(QStringLiteral("F2-consolidated%1").arg(branch), f.Preview.Reports.at(0).Pages);
+    const QStringList texts = f.Preview.Texts();
+    QVERIFY2(texts.contains(f.Dm->OwnerName + suffix), qPrintable(texts.join(QStringLiteral(" | "))));
+    QCOMPARE(texts.contains(QStringLiteral("Сводный")), summaryMark);
+    // The signatures are the owner's.
+    QVERIFY(texts.contains(QStringLiteral("Петров А. Н.")));
+}
+
+void TestReportSheets::codeNamingNoSheetPrintsNothing()
+{
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    // The balance sheet's code "F1" names no sheet.
+    KV_DB(f.OpenFigures(f.Entry(QStringLiteral("0710001"), kUralmash, QStringLiteral("IV квартал 2025 года"))));
+    KV_DB(PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
+    QCOMPARE(f.Preview.Reports.size(), 0);
+    QCOMPARE(f.Messages, QStringList());
+}
+
+void TestReportSheets::printingKeepsTheWorkTablePosition()
+{
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    KV_DB(f.OpenFigures(f.Entry(kOfr, kUralmash, QStringLiteral("2025 год"))));
+    f.Dm->RepBuffer->SetRecNo(3);
+    const QVariant row = f.Dm->RepBuffer->FieldByName(QStringLiteral("ROW"))->AsVariant();
+    KV_DB(PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
+    QCOMPARE(f.Preview.Reports.size(), 1);
+    QCOMPARE(f.Dm->RepBuffer->RecNo(), 3);
+    QCOMPARE(f.Dm->RepBuffer->FieldByName(QStringLiteral("ROW"))->AsVariant(), row);
+}
+
+void TestReportSheets::emptyWorkTablePrintsNoPages()
+{
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    KV_DB(f.OpenFigures(f.Entry(kOfr, kUralmash, QStringLiteral("2025 год"))));
+    SetDataSetFilter(f.Dm->RepBuffer, QStringLiteral("DATAID=-999999"));
+    KV_DB(PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
+    QCOMPARE(f.Preview.Reports.size(), 1);
+    QCOMPARE(f.Preview.Reports.at(0).Pages.size(), 0);
+}
+
+void TestReportSheets::pageHeaderAndFooterFromPageTwo()
+{
+    TFormQRList2 sheet;
+    sheet.SetRecords(SheetRows(90));
+    sheet.ReportTitle = QStringLiteral("Сведения");
+    sheet.LPeriod->Caption = QStringLiteral("за январь 2026 г.");
+    sheet.LOwner->Caption = QStringLiteral("ООО \"Север\"");
+    sheet.findChild<TQRDBText *>(QStringLiteral("LValueColN1"))->DataField = QStringLiteral("COL1");
+    TQRPrinter *pages = sheet.generate();
+    QVERIFY(pages->pageCount() >= 2);
+    RenderPages(QStringLiteral("2-pages"), pages->pages());
+    const QStringList p1 = pages->page(1).texts();
+    const QStringList p2 = pages->page(2).texts();
+    QVERIFY(Matching(p1, QStringLiteral("Стр.")).isEmpty());
+    QCOMPARE(Matching(p2, QStringLiteral("Стр.")), QStringList{QStringLiteral("Стр. 2")});
+    QVERIFY(p2.contains(QStringLiteral("Сведения за январь 2026 г.")));
+    // The organisation line of the footer from page 2 on; the title's own on page 1.
+    QCOMPARE(p1.count(QStringLiteral("ООО \"Север\"")), 1);
+    QCOMPARE(p2.count(QStringLiteral("ООО \"Север\"")), 1);
+    // The date and time on every page; the column numbers on every page.
+    const QString time = sheet.printDateTime().time().toString(QStringLiteral("hh:mm"));
+    QCOMPARE(Matching(p1, time).size(), 1);
+    QCOMPARE(Matching(p2, time).size(), 1);
+    QVERIFY(p2.contains(QStringLiteral("1")) && p2.contains(QStringLiteral("2")));
+    // Values in their field's display format.
+    QVERIFY2(p1.contains(FormatFloat(QStringLiteral("#,##0.00"), 1000.5)), qPrintable(p1.join(QStringLiteral(" | "))));
+}
+
+void TestReportSheets::rowCodeSuffix()
+{
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    KV_DB(f.OpenFigures(f.Entry(kFixedAssets, kUralmash, QStringLiteral("2025 год"))));
+    KV_DB(PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
+    const QStringList texts = f.Preview.Texts(1);
+    QVERIFY2(texts.contains(QStringLiteral("Здания(01.1)")), qPrintable(texts.join(QStringLiteral(" | "))));
+    QVERIFY(texts.contains(QStringLiteral("Итого основных средств(01)")));
+
+    TFormQRList2 sheet;
+    sheet.SetRecords(SheetRows(1));
+    QVERIFY(sheet.generate()->page(1).texts().contains(QStringLiteral("Строка 1")));
+}
+
+void TestReportSheets::statutoryDates_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QDate>("end");
+    QTest::addColumn<QStringList>("boxes"); // QRLabel8, 9, 10
+    QTest::addColumn<QString>("period");
+    QTest::newRow("F2 year 2000") << "F2" << QDate(2000, 12, 31) << QStringList{"2001", "01", "01"}
+                                  << QStringLiteral("с 1 января по 31 декабря 2000 г.");
+    QTest::newRow("F22 year 2000") << "F22" << QDate(2000, 12, 31) << QStringList{"01", "01", "2001"}
+                                   << QStringLiteral("на 1 января 2001 г.");
+    QTest::newRow("F4 half-year") << "F4" << QDate(2001, 6, 30) << QStringList{"2001", "07", "01"}
+                                  << QStringLiteral("с 1 января по 30 июня 2001 г.");
+    QTest::newRow("F2 March ends in t") << "F2" << QDate(2001, 3, 31) << QStringList{"2001", "04", "01"}
+                                        << QStringLiteral("с 1 января по 31 марта 2001 г.");
+    QTest::newRow("F22 May ends in i") << "F22" << QDate(2001, 4, 30) << QStringList{"01", "05", "2001"}
+                                       << QStringLiteral("на 1 мая 2001 г.");
+}
+
+void TestReportSheets::statutoryDates()
+{
+    QFETCH(QString, code);
+    QFETCH(QDate, end);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, period);
+    auto sheet = CreateReportSheet(code);
+    auto *official = static_cast<TFormQROfficial *>(sheet.get());
+    official->RepDate2 = end;
+    official->LOKUD->Caption = QStringLiteral("0710002");
+    official->LOKONH->Caption = QStringLiteral("71100");
+    sheet->SetRecords(SheetRows(3));
+    TQRPrinter *pages = sheet->generate();
+    RenderPages(QStringLiteral("%1-dates").arg(code), pages->pages());
+    QCOMPARE((QStringList{sheet->Label(QStringLiteral("QRLabel8"))->Caption, sheet->Label(QStringLiteral("QRLabel9"))->Caption,
+                          sheet->Label(QStringLiteral("QRLabel10"))->Caption}),
+             boxes);
+    const QStringList texts = pages->page(1).texts();
+    QVERIFY2(texts.contains(period), qPrintable(texts.join(QStringLiteral(" | "))));
+    QVERIFY(texts.contains(QStringLiteral("Для квартальной бухгалтерской отчетности за %1 г.").arg(end.year())));
+    for (const QString &b : boxes)
+        QVERIFY(texts.contains(b));
+    // Form F22 leaves the branch code empty.
+    QCOMPARE(texts.contains(QStringLiteral("71100")), code != QLatin1String("F22"));
+    // The running header names the form by its classifier code (from page 2 on).
+    QCOMPARE(sheet->LPageHeader->Caption, QStringLiteral("Форма 0710002"));
+}
+
+void TestReportSheets::f22RowNamesAndCodes()
+{
+    TQRForm2_2 sheet;
+    auto rows = std::make_unique<TMemoryDataSource>(QStringList{"NAME", "ROWNUM", "ROWCODE", "COL1"});
+    rows->appendRecord({QStringLiteral("Оплата труда//1234567"), 10, QStringLiteral("X"), 5.0});
+    rows->appendRecord({QStringLiteral("Прочие расходы"), 20, QStringLiteral("Y"), 6.0});
+    sheet.SetRecords(std::move(rows));
+    const QStringList texts = sheet.generate()->page(1).texts();
+    QVERIFY(texts.contains(QStringLiteral("Оплата труда")));
+    QVERIFY(texts.contains(QStringLiteral("123456")));
+    QVERIFY(!Matching(texts, QStringLiteral("1234567")).size());
+    QVERIFY(texts.contains(QStringLiteral("Прочие расходы")));
+    // The row code suffix is not printed on this form.
+    QVERIFY(Matching(texts, QStringLiteral("(X)")).isEmpty());
+    QVERIFY(texts.contains(QStringLiteral("Код показателя")));
+    QCOMPARE(TQRForm2_2::IndicatorCode(QStringLiteral("A//12")), QStringLiteral("12"));
+    QCOMPARE(TQRForm2_2::IndicatorCode(QStringLiteral("A")), QString());
+    QCOMPARE(TQRForm2_2::RowNamePart(QStringLiteral("A//B//C")), QStringLiteral("A"));
+}
+
+void TestReportSheets::f4SpanningHeading()
+{
+    TQRForm4 sheet;
+    sheet.SetRecords(SheetRows(2));
+    for (int i = 1; i <= 4; ++i)
+        sheet.Label(QStringLiteral("LNameColN%1").arg(i))->Caption = QStringLiteral("Графа %1").arg(i);
+    const TQRPage page = sheet.generate()->page(1);
+    RenderPages(QStringLiteral("F4-heading"), {page});
+    QRectF heading, title2, title4, title1;
+    for (const TQRDrawCommand &c : page.commands()) {
+        if (c.kind != TQRDrawCommand::Text)
+            continue;
+        if (c.text == QStringLiteral("В том числе"))
+            heading = c.rect;
+        else if (c.text == QStringLiteral("Графа 1"))
+            title1 = c.rect;
+        else if (c.text == QStringLiteral("Графа 2"))
+            title2 = c.rect;
+        else if (c.text == QStringLiteral("Графа 4"))
+            title4 = c.rect;
+    }
+    QVERIFY(heading.isValid() && title2.isValid() && title4.isValid());
+    // Over columns 2 to 4, not over column 1; the titles below it.
+    QVERIFY(heading.left() <= title2.left() && heading.right() >= title4.right());
+    QVERIFY(heading.left() >= title1.right());
+    QVERIFY(title2.top() >= heading.bottom());
+}
+
+QTEST_MAIN(TestReportSheets)
+#include "tst_reportsheets.moc"
