@@ -135,6 +135,28 @@ private slots:
         QVERIFY(f.Errors.isEmpty());
     }
 
+    void aRefusedPostKeepsTheDialogOpen()
+    {
+        KV_FIXTURE(f);
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        int firstResult = -1;
+        qsizetype errorsAfterFirst = 0;
+        InsertEntry(f, [&](TFormRepEdit &d) {
+            // January is preset from the current line: that entry exists, so the post is refused.
+            d.BitBtn4->click();
+            firstResult = d.result();
+            errorsAfterFirst = f.Errors.size();
+            Choose(d.DBLookupComboBox3, f.Feb);
+            d.BitBtn4->click();
+        });
+        QCOMPARE(firstResult, 0); // still open
+        QCOMPARE(errorsAfterFirst, 1);
+        QCOMPARE(f.Errors.size(), 1);
+        QVERIFY(TFormRepData::Instance());
+        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE BRANCH = ? AND PERIOD = ?"),
+                             {f.Branch1, f.Feb}).toInt(), 1);
+    }
+
     void carryOverDeclined()
     {
         KV_FIXTURE(f);
