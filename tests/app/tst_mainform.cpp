@@ -7,6 +7,7 @@
 #include "app/Logo.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
+#include "app/VersionInfo.h"
 #include "app/rPasswordDlg.h"
 #include "components/ErrorHandler.h"
 #include "components/MessageService.h"
@@ -54,6 +55,8 @@ private slots:
     void closeQueryWithDataWindow();
     void exportWithoutPluginReportsLoaderError();
     void splashWindow();
+    void shortVersion_data();
+    void shortVersion();
 
 private:
     // Registers an alias on a fresh demo database changed by the statements.
@@ -450,6 +453,24 @@ void tst_MainForm::splashWindow()
         Logo()->grab().save(shot + QStringLiteral("/logo.png"));
     HideLogo();
     QVERIFY(!Logo());
+}
+
+void tst_MainForm::shortVersion_data()
+{
+    QTest::addColumn<QString>("fileVersion");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("cut before the second dot") << "3.2.0.5" << "3.2";
+    QTest::newRow("no second dot keeps all") << "3.2" << "3.2";
+    QTest::newRow("no dot at all") << "7" << "7";
+    QTest::newRow("the program's own") << VersionInfoValue(QStringLiteral("FileVersion")) << "1.1";
+}
+
+void tst_MainForm::shortVersion()
+{
+    QFETCH(QString, fileVersion);
+    QFETCH(QString, shown);
+    QCOMPARE(ShortVersion(fileVersion), shown);
 }
 
 QTEST_MAIN(tst_MainForm)
