@@ -1,0 +1,394 @@
+// The report setup window and its template dialogs in the program's main window, on the demo
+// database: templates inserted with their defaults, chapters, rows and columns with proposed
+// numbers, the detail grids following the current template, the refusal of a column number out
+// of range, the carry-over rules of the column dialog, the memo, the cell colours and the
+// binding of the frame's record actions to the focused grid.
+
+#include "SetupFixture.h"
+
+#include "catalogue/FormChapter.h"
+#include "catalogue/FormColumn.h"
+#include "catalogue/FormReport.h"
+#include "catalogue/FormRow.h"
+#include "components/rDBActions.h"
+#include "components/widgets/DBCheckBox.h"
+#include "components/widgets/DBDateEdit.h"
+#include "components/widgets/DBEdit.h"
+#include "components/widgets/DBGrid.h"
+#include "components/widgets/DBLookupCombo.h"
+#include "components/widgets/DBMemo.h"
+#include "reports/DBComboBox.h"
+#include "reports/DBRadioGroup.h"
+#include "reports/DBSpinEdit.h"
+#include "reports/FrameDates.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace {
+void Type(QLineEdit *edit, const QString &text)
+{
+    // As typed: the text changes by the user's hand (keyClicks cannot type Cyrillic).
+    edit->setFocus();
+    edit->setText(text);
+    edit->setModified(true);
+    emit edit->textEdited(text);
+}
+
+void TypeSpin(TDBSpinEdit *spin, const QString &text)
+{
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, text);
+}
+} // namespace
+
+class TestFormRep : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TDialogOpeners::Clear(); }
+
+    void insertTemplateWithDefaults()
+    {
+        KV_SETUP(f);
+        f.Focus(f.Window->DBGrid1());
+        QCOMPARE(f.Main->BoundDataSource(), f.Window->DataSource());
+        QString caption;
+        QStringList shown;
+        f.WithDialog<TFormReport>([&] { f.Main->AInsert->trigger(); }, [&](TFormReport &d) {
+            caption = d.windowTitle();
+            shown << d.RowNumSize->text() << d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2"))->text()
+                  << QString::number(d.DBRadioGroup1->ItemIndex())
+                  << (d.findChild<TrDBCheckBox *>(QStringLiteral("DBCheckBox2"))->isChecked() ? "1" : "0");
+            Type(d.RepCode, QStringLiteral("ТФ-9"));
+            Type(d.DBEdit1, QStringLiteral("Тестовая форма"));
+            d.RxDBComboBox1->setCurrentIndex(2);
+            emit d.RxDBComboBox1->activated(2);
+            d.findChild<TFrameDates *>()->Date1->SetValue(QDate(2026, 1, 1));
+            d.BitBtn1()->click();
+        });
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QCOMPARE(caption, QStringLiteral("Отчет - Новый"));
+        QCOMPARE(shown, QStringList({"3", "Показатели", "0", "1"}));
+        const QList<QVariantList> rows = f.Db.Rows(
+            QStringLiteral("SELECT NAME, ROWNUMSIZE, ONDAY, ONEPERIOD, NAMEROWNUM, REPORT, DATE1 FROM REPORT WHERE REPCODE = ?"),
+            {QStringLiteral("ТФ-9")});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0].toString(), QStringLiteral("Тестовая форма"));
+        QCOMPARE(rows[0][1].toInt(), 3);
+        QCOMPARE(rows[0][2].toString(), QStringLiteral("0"));
+        QCOMPARE(rows[0][3].toString(), QStringLiteral("1"));
+        QCOMPARE(rows[0][4].toString(), QStringLiteral("Код"));
+        QCOMPARE(rows[0][5].toString(), QStringLiteral("F22"));
+        QCOMPARE(rows[0][6].toDate(), QDate(2026, 1, 1));
+        // The list stands on the new template with its real key.
+        QCOMPARE(f.Dm->ReportREPID->AsInteger(), f.TemplateId(QStringLiteral("ТФ-9")));
+    }
+
+    void newTemplateWithoutNameStaysOpen()
+    {
+        KV_SETUP(f);
+        const int before = f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORT")).toInt();
+        bool stillOpen = false;
+        f.WithDialog<TFormReport>([&] { f.Dm->Report->Insert(); }, [&](TFormReport &d) {
+            d.findChild<TFrameDates *>()->Date1->SetValue(QDate(2026, 1, 1));
+            d.BitBtn1()->click();
+            stillOpen = d.isVisible();
+            f.Answers.push_back(QMessageBox::Ok); // discard
+            d.reject();
+        });
+        QVERIFY(stillOpen);
+        QCOMPARE(f.Errors.size(), 1);
+        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORT")).toInt(), before);
+        QCOMPARE(f.Dm->Report->State(), dsBrowse);
+    }
+
+    void chapterRowAndColumnWithProposedNumbers()
+    {
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
+        const int rep = f.TemplateId(QStringLiteral("П-4"));
+        int proposedChapter = -1, proposedRow = -1, proposedColumn = -1;
+        QString rowCaption, templateText;
+        f.WithDialog<TFormChapter>([&] { f.Dm->Chapter->Insert(); }, [&](TFormChapter &d) {
+            proposedChapter = d.DBSpinEdit1->text().toInt();
+            templateText = d.StaticText1->text();
+            Type(d.DBEdit1, QStringLiteral("Раздел персонала"));
+            d.BitBtn1()->click();
+        });
+        f.WithDialog<TFormRow>([&] { f.Dm->Row->Insert(); }, [&](TFormRow &d) {
+            rowCaption = d.windowTitle();
+            proposedRow = d.RowNum->text().toInt();
+            QCOMPARE(d.RowNum->maximum(), 99); // codes of two digits
+            Type(d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2")), QStringLiteral("Совместители"));
+            d.DBLookupComboBox1->ReloadList();
+            d.DBLookupComboBox1->setCurrentIndex(1);
+            emit d.DBLookupComboBox1->activated(1);
+            d.BitBtn1()->click();
+        });
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Insert(); }, [&](TFormColumn &d) {
+            proposedColumn = d.DBSpinEdit1->text().toInt();
+            Type(d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2")), QStringLiteral("Премии"));
+            d.BitBtn1()->click();
+        });
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QCOMPARE(templateText, QStringLiteral("Форма № П-4. Сведения о численности и заработной плате работников"));
+        QCOMPARE(rowCaption, QStringLiteral("Строка отчета - Новая"));
+        QCOMPARE(proposedChapter, 1);
+        QCOMPARE(proposedRow, 31);
+        QCOMPARE(proposedColumn, 4);
+        const QVariant chapter = f.Db.Scalar(QStringLiteral("SELECT CHAPTERID FROM CHAPTER WHERE REPORT = ? AND CHAPTERNUM = 1"), {rep});
+        QVERIFY(chapter.isValid());
+        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT CHAPTER FROM \"ROW\" WHERE REPORT = ? AND ROWNUM = 31 AND NAME = ?"),
+                             {rep, QStringLiteral("Совместители")}).toInt(),
+                 chapter.toInt());
+        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT TITLE FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 4"), {rep}).toString(),
+                 QStringLiteral("Премии"));
+        // The grids show the new records of the template.
+        QCOMPARE(f.Window->DBGrid2->model()->rowCount(), 4);
+        QCOMPARE(f.Window->DBGrid4->model()->rowCount(), 4);
+        QCOMPARE(f.Window->DBGrid3->model()->rowCount(), 1);
+    }
+
+    void detailGridsFollowTheTemplate_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("balance sheet") << QStringLiteral("0710001");
+        QTest::newRow("staff numbers") << QStringLiteral("П-4");
+        QTest::newRow("receivables, no rows") << QStringLiteral("ДЗ-1");
+    }
+
+    void detailGridsFollowTheTemplate()
+    {
+        QFETCH(QString, code);
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(code));
+        QApplication::processEvents();
+        const int rep = f.TemplateId(code);
+        auto count = [&](const char *sql) { return f.Db.Scalar(QString::fromLatin1(sql), {rep}).toInt(); };
+        QCOMPARE(f.Window->DBGrid2->model()->rowCount(), count("SELECT COUNT(*) FROM \"ROW\" WHERE REPORT = ?"));
+        QCOMPARE(f.Window->DBGrid4->model()->rowCount(), count("SELECT COUNT(*) FROM \"COLUMN\" WHERE REPORT = ?"));
+        QCOMPARE(f.Window->DBGrid3->model()->rowCount(), count("SELECT COUNT(*) FROM CHAPTER WHERE REPORT = ?"));
+        QCOMPARE(f.Window->RxDBGrid1->model()->rowCount(), count("SELECT COUNT(*) FROM REPCONDITION WHERE REPORT = ?"));
+        const int firstCondition = f.Db.Scalar(QStringLiteral("SELECT MIN(RCONDID) FROM REPCONDITION WHERE REPORT = ?"), {rep}).toInt();
+        if (f.Dm->RepCond->IsEmpty()) {
+            QCOMPARE(f.Window->RxDBGrid2->model()->rowCount(), 0);
+        } else {
+            QVERIFY(f.Dm->RepCond->Locate(QStringLiteral("RCONDID"), firstCondition));
+            QCOMPARE(f.Window->RxDBGrid2->model()->rowCount(),
+                     f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONDREP WHERE REPCOND = ?"), {firstCondition}).toInt());
+        }
+    }
+
+    void columnNumberOutOfRangeIsRefused()
+    {
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
+        bool stillOpen = false;
+        QVariant numberAfter;
+        int stateAfter = -1;
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Insert(); }, [&](TFormColumn &d) {
+            Type(d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2")), QStringLiteral("Лишний"));
+            TypeSpin(d.DBSpinEdit1, QStringLiteral("26"));
+            d.BitBtn1()->click();
+            stillOpen = d.isVisible();
+            numberAfter = f.Dm->ColumnCOLNUM->Value();
+            stateAfter = f.Dm->Column->State();
+            f.Answers.push_back(QMessageBox::Ok);
+            d.reject();
+        });
+        QVERIFY(stillOpen);
+        QCOMPARE(stateAfter, int(dsInsert));
+        QCOMPARE(numberAfter.toInt(), 4); // the proposed number stays
+        QCOMPARE(f.Errors.size(), 1);
+        QVERIFY2(f.Errors[0].contains(QStringLiteral("1 до 25")), qPrintable(f.Errors[0]));
+        const int rep = f.TemplateId(QStringLiteral("П-4"));
+        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM \"COLUMN\" WHERE REPORT = ?"), {rep}).toInt(), 3);
+        QCOMPARE(f.Dm->Column->State(), dsBrowse);
+    }
+
+    void newColumnCarryOverChoices()
+    {
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
+        QStringList items;
+        QString emptySource;
+        QString storedMode;
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Insert(); }, [&](TFormColumn &d) {
+            for (int i = 0; i < d.CopyMode->Count(); ++i)
+                items << d.CopyMode->ItemText(i);
+            emptySource = d.SourceCol->currentText();
+            d.CopyMode->Click(2);
+            storedMode = f.Dm->Column->FieldByName(QStringLiteral("COPYMODE"))->AsString();
+            f.Answers.push_back(QMessageBox::Ok);
+            d.reject();
+        });
+        QCOMPARE(items, QStringList({QStringLiteral("с предыдущего"), QStringLiteral("с начала года "),
+                                     QStringLiteral("с аналогичного предыдущего года")}));
+        QCOMPARE(emptySource, QStringLiteral("(текуший)"));
+        QCOMPARE(storedMode, QStringLiteral("2"));
+    }
+
+    void existingColumnSourceAndCarryOver()
+    {
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
+        QVERIFY(f.Dm->Column->Locate(QStringLiteral("COLNUM"), 2));
+        const int sourceId = f.Db.Scalar(QStringLiteral("SELECT COLID FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 1"),
+                                         {f.TemplateId(QStringLiteral("П-4"))}).toInt();
+        QStringList steps;
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Edit(); }, [&](TFormColumn &d) {
+            steps << d.CopyMode->ItemText(d.CopyMode->ItemIndex());
+            QCOMPARE(d.CopyMode->Count(), 4);
+            // Picking a source column turns the carry-over on ...
+            d.SourceCol->ReloadList();
+            const int at = d.SourceCol->findData(sourceId);
+            QVERIFY(at > 0);
+            d.SourceCol->setCurrentIndex(at);
+            emit d.SourceCol->activated(at);
+            steps << d.CopyMode->ItemText(d.CopyMode->ItemIndex());
+            // ... clearing it turns it off.
+            d.SourceCol->setCurrentIndex(0);
+            emit d.SourceCol->activated(0);
+            steps << d.CopyMode->ItemText(d.CopyMode->ItemIndex());
+            // Any carry-over without a source column falls back to none.
+            d.CopyMode->Click(1);
+            steps << d.CopyMode->ItemText(d.CopyMode->ItemIndex());
+            // With a source column, "не переносить" clears it.
+            d.SourceCol->setCurrentIndex(at);
+            emit d.SourceCol->activated(at);
+            d.CopyMode->Click(TFormColumn::CopyNone);
+            steps << (d.SourceCol->IsEmpty() ? QStringLiteral("source cleared") : QStringLiteral("source kept"));
+            d.BitBtn1()->click();
+        });
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QCOMPARE(steps, QStringList({QStringLiteral("не переносить"), QStringLiteral("с предыдущего"),
+                                     QStringLiteral("не переносить"), QStringLiteral("не переносить"),
+                                     QStringLiteral("source cleared")}));
+        const QList<QVariantList> stored = f.Db.Rows(
+            QStringLiteral("SELECT COPYMODE, SOURCECOL FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 2"),
+            {f.TemplateId(QStringLiteral("П-4"))});
+        QCOMPARE(stored[0][0].toString(), QStringLiteral("3"));
+        QVERIFY(stored[0][1].isNull());
+    }
+
+    void memoShowsTheFocusedRecord()
+    {
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
+        f.Main->activateWindow();
+        f.Focus(f.Window->DBGrid4);
+        QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Среднесписочная численность, чел."));
+        QCOMPARE(f.Main->BoundDataSource(), f.Dm->DSColumn);
+        f.Focus(f.Window->DBGrid2);
+        QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Всего работников"));
+        f.Dm->Row->Next();
+        QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Руководители"));
+        f.Focus(f.Window->DBGrid1());
+        QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Сведения о численности и заработной плате работников"));
+        // The conditions grid leaves the memo as it was.
+        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet2);
+        f.Focus(f.Window->RxDBGrid1);
+        QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Сведения о численности и заработной плате работников"));
+        QCOMPARE(f.Main->BoundDataSource(), f.Window->DSRepCond());
+    }
+
+    void conditionItemsWithoutConditionAreLocked()
+    {
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("ДЗ-1"))); // no conditions
+        f.Main->activateWindow();
+        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet2);
+        f.Focus(f.Window->RxDBGrid2);
+        f.Main->UpdateActions();
+        QCOMPARE(f.Main->BoundDataSource(), nullptr);
+        QVERIFY(!f.Main->AInsert->isEnabled());
+        QVERIFY(!f.Main->AEdit->isEnabled());
+        QVERIFY(!f.Main->AView->isEnabled());
+        // With a condition the items can be added.
+        QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
+        f.Focus(f.Window->RxDBGrid1);
+        f.Focus(f.Window->RxDBGrid2);
+        QCOMPARE(f.Main->BoundDataSource(), f.Window->DSCondRep());
+        // Deactivation lets go of the data; activation binds the focused grid again.
+        f.Window->FormDeactivate();
+        QCOMPARE(f.Main->BoundDataSource(), nullptr);
+        f.Window->FormActivate();
+        QCOMPARE(f.Main->BoundDataSource(), f.Window->DSCondRep());
+    }
+
+    void calculatedRowsAndConditionsAreGrey()
+    {
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
+        const QColor face = f.Window->DBGrid2->palette().color(QPalette::Button);
+        QList<bool> grey;
+        for (int row = 0; row < f.Window->DBGrid2->model()->rowCount(); ++row) {
+            QColor background;
+            f.Window->DBGrid2GetCellParams(f.Window->DBGrid2, f.Window->DBGrid2->model()->index(row, 0), background);
+            grey << (background == face);
+        }
+        QCOMPARE(grey, QList<bool>({true, false, false})); // 10 is computed
+        QList<bool> conditions;
+        for (int row = 0; row < f.Window->RxDBGrid1->model()->rowCount(); ++row) {
+            QColor background;
+            f.Window->RxDBGrid1GetCellParams(f.Window->RxDBGrid1->model()->index(row, 0), background);
+            conditions << (background == face);
+        }
+        QCOMPARE(conditions, QList<bool>({true, false})); // the first applies in calculation
+    }
+
+    void opensOnceOnTheStructureTab()
+    {
+        KV_SETUP(f);
+        QCOMPARE(f.Window->windowTitle(), QStringLiteral("Отчеты"));
+        QCOMPARE(f.Window->PageControl1->currentWidget(), f.Window->TabSheet1);
+        QVERIFY(f.Dm->RCType->Active() && f.Dm->RepCond->Active() && f.Dm->CondRep->Active());
+        f.Main->ASetupRep->trigger();
+        int count = 0;
+        for (QWidget *w : f.Main->Children())
+            count += w->objectName() == QLatin1String("FormRep");
+        QCOMPARE(count, 1);
+        f.Main->MdiArea()->closeAllSubWindows();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!f.Dm->RCType->Active());
+        QVERIFY(!f.Dm->CondRep->Active());
+        f.Window = nullptr;
+    }
+
+    void screenshot()
+    {
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("0710001")));
+        f.Window->parentWidget()->showMaximized();
+        QApplication::processEvents();
+        const QString out = qEnvironmentVariable("KV_SETUP_SHOTS");
+        if (out.isEmpty())
+            QSKIP("set KV_SETUP_SHOTS to a folder to keep pictures of the window");
+        QVERIFY(f.Main->grab().save(out + QStringLiteral("/formrep.png")));
+        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet2);
+        QApplication::processEvents();
+        QVERIFY(f.Main->grab().save(out + QStringLiteral("/formrep-checks.png")));
+        f.WithDialog<TFormReport>([&] { f.Dm->Report->Edit(); }, [&](TFormReport &d) {
+            d.grab().save(out + QStringLiteral("/formreport.png"));
+            d.reject();
+        });
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Edit(); }, [&](TFormColumn &d) {
+            d.grab().save(out + QStringLiteral("/formcolumn.png"));
+            d.reject();
+        });
+        f.WithDialog<TFormRow>([&] { f.Dm->Row->Edit(); }, [&](TFormRow &d) {
+            d.grab().save(out + QStringLiteral("/formrow.png"));
+            d.reject();
+        });
+    }
+};
+
+QTEST_MAIN(TestFormRep)
+#include "tst_formrep.moc"
