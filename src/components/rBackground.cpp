@@ -3,6 +3,8 @@
 #include "components/ComponentsLog.h"
 #include "components/Guard.h"
 #include "components/Registry.h"
+#include "components/MessageService.h"
+#include "components/rBackgroundDlg.h"
 #include "components/rColors.h"
 
 #include <QDialog>
@@ -699,5 +701,45 @@ void TrBackground::PaintBackground(QPainter &painter, const QSize &area)
 
 bool TrBackground::Execute()
 {
-    return false;
+    if (!m_form)
+        return false;
+    ReadSetting();
+    TrBackgroundDlg dialog(m_form);
+    dialog.SetRestoreCopy(m_setting);
+    dialog.AddFiles(m_knownFiles);
+    TrBackgroundStruct shown = m_setting;
+    if (IsMaximized()) {
+        shown.State = 1;
+    } else {
+        const QRect bounds = CurrentBounds();
+        shown.Left = bounds.x();
+        shown.Top = bounds.y();
+        shown.Width = bounds.width();
+        shown.Height = bounds.height();
+        shown.State = IsCentred(bounds) ? 2 : 0;
+    }
+    dialog.SetWorkArea(WorkArea());
+    dialog.SetSetting(shown);
+    dialog.SetPosSizeEnabled(m_posSize);
+    dialog.SetPaintingEnabled(m_redraw);
+    dialog.SetSizeEnabled(!HasDialogBorder());
+    if (TMessageService::ExecDialog(dialog) != QDialog::Accepted)
+        return false;
+    const TrBackgroundStruct chosen = dialog.Setting();
+    m_setting.FileName = chosen.FileName;
+    AddKnownFile(chosen.FileName);
+    m_setting.Color = chosen.Color;
+    m_setting.ViewMode = chosen.ViewMode;
+    m_setting.State = chosen.State;
+    if (chosen.State != 1) {
+        m_setting.Left = chosen.Left;
+        m_setting.Top = chosen.Top;
+        m_setting.Width = chosen.Width;
+        m_setting.Height = chosen.Height;
+    }
+    m_bitmapFile.clear();
+    ApplyPlacement();
+    Save();
+    Repaint();
+    return true;
 }

@@ -2,14 +2,20 @@
 // made anew, the stored format, and the painted background (checked on grabbed pixels); the
 // window hook's chaining.
 
+#include "components/Errors.h"
 #include "components/Guard.h"
+#include "components/MessageService.h"
+#include "components/rBackgroundDlg.h"
 #include "components/Registry.h"
 #include "components/RegistryStore.h"
 #include "components/rBackground.h"
 #include "components/rColors.h"
 #include "components/rWindowHook.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QScreen>
+#include <QSpinBox>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -122,6 +128,9 @@ private slots:
     void frameBackground();
     void formBackgroundBehindChildren();
     void hooksChainBeforeAndAfter();
+    void dialogRefusesBoundsOutsideWorkArea_data();
+    void dialogRefusesBoundsOutsideWorkArea();
+    void dialogAppliesAndSaves();
 
 private:
     QTemporaryDir m_dir;
@@ -374,6 +383,78 @@ void TestRBackground::hooksChainBeforeAndAfter()
     widget.grab();
     QCOMPARE(calls, (QStringList{QStringLiteral("first before"), QStringLiteral("widget"), QStringLiteral("first after")}));
     SetExceptionSink({});
+}
+
+void TestRBackground::dialogRefusesBoundsOutsideWorkArea_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<int>("after");
+    // Work area 1024 x 738; the setting is 300 wide and 200 high at 10, 10.
+    QTest::newRow("left with width past the right edge") << QStringLiteral("RLeft") << 900 << 0;
+    QTest::newRow("width with left past the right edge") << QStringLiteral("RWidth") << 1020 << 1014;
+    QTest::newRow("top with height past the bottom") << QStringLiteral("RTop") << 600 << 0;
+    QTest::newRow("fits") << QStringLiteral("RLeft") << 724 << 724;
+}
+
+void TestRBackground::dialogRefusesBoundsOutsideWorkArea()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, typed);
+    QFETCH(int, after);
+    TrBackgroundDlg dialog;
+    dialog.SetWorkArea(QSize(1024, 738));
+    TrBackgroundStruct s;
+    s.Left = 10;
+    s.Top = 10;
+    s.Width = 300;
+    s.Height = 200;
+    dialog.SetSetting(s);
+    auto *spin = dialog.findChild<QSpinBox *>(edit);
+    QVERIFY(spin);
+    spin->setValue(typed);
+    QString error;
+    try {
+        dialog.CheckSpin(spin);
+    } catch (const EAnyError &e) {
+        error = e.Message();
+    }
+    QCOMPARE(spin->value(), after);
+    QCOMPARE(error, typed == after ? QString() : QStringLiteral("Недопустимое значение \"%1\"").arg(typed));
+}
+
+void TestRBackground::dialogAppliesAndSaves()
+{
+    QMainWindow frame;
+    frame.setObjectName(QStringLiteral("MainForm"));
+    auto *area = new QMdiArea(&frame);
+    area->setFrameShape(QFrame::NoFrame);
+    frame.setCentralWidget(area);
+    frame.setGeometry(0, 0, 500, 400);
+    TrBackground *keeper = TrBackground::Attach(&frame, kKey, TrBackground::Painting);
+    keeper->SetColor(rColors::clBtnShadow);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    TMessageService::SetDialogAnswerer([](QDialog &d) {
+        auto *color = d.findChild<QComboBox *>(QStringLiteral("ColorComboBox1"));
+        const int red = color->findText(QStringLiteral("clRed"));
+        color->setCurrentIndex(red);
+        emit color->activated(red);
+        d.findChild<QSpinBox *>(QStringLiteral("RWidth"))->setValue(420);
+        d.findChild<QSpinBox *>(QStringLiteral("RHeight"))->setValue(310);
+        d.findChild<QComboBox *>(QStringLiteral("RPosition"))->setCurrentIndex(2);
+        return int(QDialog::Accepted);
+    });
+    const bool accepted = keeper->Execute();
+    TMessageService::SetDialogAnswerer({});
+    QVERIFY(accepted);
+    QCoreApplication::processEvents();
+    const QRect work = frame.screen()->availableGeometry();
+    QCOMPARE(frame.size(), QSize(420, 310));
+    QCOMPARE(frame.geometry().topLeft(), QPoint(work.x() + (work.width() - 420) / 2, work.y() + (work.height() - 310) / 2));
+    QVERIFY2(Stored(QStringLiteral("MainForm")).startsWith(QStringLiteral(";255;0;")), qPrintable(Stored(QStringLiteral("MainForm"))));
+    QVERIFY(Stored(QStringLiteral("MainForm")).endsWith(QStringLiteral(";420;310;2")));
+    QCOMPARE(area->viewport()->grab().toImage().pixelColor(10, 10), QColor(Qt::red));
 }
 
 QTEST_MAIN(TestRBackground)
