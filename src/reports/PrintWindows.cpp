@@ -1,0 +1,74 @@
+#include "reports/PrintWindows.h"
+
+#include "reports/FormRowDet.h"
+
+#include "app/ChildWindows.h"
+#include "app/MainFormMDI.h"
+#include "components/MessageService.h"
+#include "components/db/DataSet.h"
+#include "components/db/Field.h"
+#include "components/db/Table.h"
+#include "model/DM1.h"
+#include "print/FormErrorLog.h"
+#include "print/PrintReport.h"
+#include "print/QRLabel.h"
+
+void APrintRepExecute()
+{
+    TDM1 &dm = *DM1;
+    // An edit in progress in the grid prints as the user sees it.
+    if (dm.RepBuffer->State() == dsEdit)
+        dm.RepBuffer->Post();
+    PrintReportForm(&dm, dm.RepBuffer);
+}
+
+bool APrintRepEnabled()
+{
+    if (!DM1 || !DM1->Connected() || DM1->CurReport.isNull() || !DM1->Report->Active())
+        return false;
+    return !DM1->Report->Lookup(QStringLiteral("REPID"), DM1->CurReport, QStringLiteral("REPORT")).isNull();
+}
+
+void SBCheckClick()
+{
+    TDM1 &dm = *DM1;
+    TDataSet *list = dm.ReportList;
+    auto finish = [list] {
+        if (list->Active())
+            list->Refresh();
+    };
+    try {
+        TFormErrorLog sheet(dm.Vesk);
+        auto text = [list](const char *field) {
+            TField *f = list->FindField(QString::fromLatin1(field));
+            return f ? f->DisplayText() : QString();
+        };
+        sheet.LOwner->Caption = text("StrBranch");
+        sheet.ReportTitle = QStringLiteral("Обнаруженные ошибки\r") + text("StrReport");
+        sheet.LPeriod->Caption = text("StrPeriod");
+        const QVariant dataId = list->HasRecord() ? list->FieldByName(QStringLiteral("DATAID"))->AsVariant() : QVariant();
+        if (sheet.OpenCheck(dataId))
+            sheet.previewModal();
+        else
+            ShowMessageBox(QStringLiteral("Отчет не содержит ошибок."), QMessageBox::Information);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void RegisterPrintWindows()
+{
+    TChildWindows::RegisterCommand(QStringLiteral("PrintRep"), [](TMainFormMDI *) { APrintRepExecute(); },
+                                   [](TMainFormMDI *) { return APrintRepEnabled(); });
+    TChildWindows::RegisterCommand(QStringLiteral("CheckRep"), [](TMainFormMDI *) { SBCheckClick(); },
+                                   [](TMainFormMDI *) {
+                                       return DM1 && DM1->ReportList->Active() && !DM1->ReportList->IsEmpty();
+                                   });
+    TChildWindows::RegisterWindow(QStringLiteral("FormRowDet"), [](TMainFormMDI *frame) -> QWidget * {
+        TFormRowDet dialog(frame);
+        TMessageService::ExecDialog(dialog);
+        return nullptr;
+    });
+}

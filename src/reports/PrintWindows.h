@@ -1,0 +1,20 @@
+#pragma once
+
+// The printing commands of the main window: printing the report the data window shows
+// ("PrintRep"), the check of the register's current entry with its error list ("CheckRep")
+// and the row detail dialog ("FormRowDet"). GUI thread only; failures are exceptions, which
+// the main window's guard hands to the error handler.
+
+// Registers the commands and the dialog with the main window's registry (app/ChildWindows.h).
+// Called once at start-up.
+void RegisterPrintWindows();
+
+// Prints the report shown in the data window on the sheet its template names, in the preview.
+void APrintRepExecute();
+// Whether the shown report's template names a sheet code (the main window adds the printer
+// and the active data window).
+bool APrintRepEnabled();
+
+// Checks the register's current entry: a message when every condition holds, otherwise the
+// error list in the preview; the register is refreshed in any case.
+void SBCheckClick();
