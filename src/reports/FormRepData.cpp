@@ -176,6 +176,10 @@ void TFormRepData::SetupFields()
     TDM1 &dm = *DM1;
     TDataSet *buffer = dm.RepBuffer;
     TDataSet *report = dm.Report;
+    // The row's name, code and designation come from the template and are not written back:
+    // only the figures can be typed.
+    for (const QString &name : {QStringLiteral("NAME"), QStringLiteral("ROWNUM"), QStringLiteral("ROWCODE")})
+        buffer->FieldByName(name)->SetReadOnly(true);
     buffer->FieldByName(QStringLiteral("NAME"))->SetDisplayLabel(report->FieldByName(QStringLiteral("NAMEROWNAME"))->AsString());
 
     TField *rowNum = buffer->FieldByName(QStringLiteral("ROWNUM"));

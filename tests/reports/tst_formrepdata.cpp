@@ -150,6 +150,9 @@ private slots:
         QCOMPARE(w->DBGrid1->columnWidth(2), w->DBGrid1->CharsWidth(18));
         QCOMPARE(w->DBGrid1->columnWidth(0), w->DBGrid1->CharsWidth(41));
         QCOMPARE(w->DBGrid1->columnWidth(1), w->DBGrid1->CharsWidth(4));
+        // Only the figures can be typed; the row's name and code come from the template.
+        QVERIFY(!(w->DBGrid1->model()->flags(w->DBGrid1->model()->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(w->DBGrid1->model()->flags(Cell(w, 10, 1)) & Qt::ItemIsEditable);
         f.Dm->Report->Locate(QStringLiteral("REPID"), f.T.RepId);
         f.Dm->Period->Locate(QStringLiteral("PERID"), f.Jan);
         QCOMPARE(w->windowTitle(), f.Dm->ReportCodeName->AsString() + QLatin1Char(' ') + f.Dm->PeriodNAME1->AsString()
