@@ -304,10 +304,16 @@ void TFormSecCond::MainElem1Change()
                               : DM1->RowClone->Lookup(QStringLiteral("ROW_ID"), MainElem1->KeyValue(), QStringLiteral("ROWNUM"));
     }
     m_mainDataSet2->Close();
+    if (startNumber.isNull()) {
+        // No start element, no range end.
+        MainElem2->ReloadList();
+        MainElem2->SetKeyValue(QVariant());
+        return;
+    }
     const QString number = columns ? QStringLiteral("(COLNUM>=") : QStringLiteral("(ROWNUM>=");
     m_mainDataSet2->SetFilter(QStringLiteral("(REPORT=") + (repId.isNull() ? QStringLiteral("NULL") : repId.toString())
                               + QStringLiteral(") AND ") + number
-                              + (startNumber.isNull() ? QStringLiteral("NULL") : startNumber.toString()) + QStringLiteral(")"));
+                              + startNumber.toString() + QStringLiteral(")"));
     m_mainDataSet2->SetFiltered(true);
     m_mainDataSet2->Open();
     MainElem2->ReloadList();
