@@ -93,17 +93,15 @@ void TFormRepList::FormCreate()
     for (const TColumnSetup &column : RegisterColumns) {
         TField *field = list->FieldByName(QString::fromLatin1(column.Field));
         field->SetVisible(true);
+        field->SetDisplayLabel(QString::fromUtf8(column.Title));
     }
     DBGrid1()->SetDataSource(DataSource());
     for (const TColumnSetup &column : RegisterColumns) {
         const int c = DBGrid1()->FieldColumn(QString::fromLatin1(column.Field));
         if (c < 0)
             continue;
-        DBGrid1()->model()->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(column.Title));
         DBGrid1()->SetColumnWidthChars(c, column.Width);
     }
-    const int statusColumn = DBGrid1()->FieldColumn(QStringLiteral("STATUS"));
-    Q_UNUSED(statusColumn);
 
     DBGrid1()->OnCheckButton = [this](int column) { return DBGrid1CheckButton(column); };
     DBGrid1()->OnGetBtnParams = [this](int column) { return DBGrid1GetBtnParams(column); };

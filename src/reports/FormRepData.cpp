@@ -61,7 +61,7 @@ TFormRepData::TFormRepData(QWidget *parent)
     DBMemo1 = new TrDBMemo(this);
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
     DBMemo1->setReadOnly(true);
-    DBMemo1->setFixedHeight(22 + DBMemo1->frameWidth() * 0);
+    DBMemo1->setFixedHeight(22);
     DBMemo1->setFocusPolicy(Qt::NoFocus);
     DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
