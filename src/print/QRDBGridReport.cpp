@@ -21,6 +21,18 @@
 
 namespace {
 constexpr double kEps = 1e-6;
+// Room between a cell's text and its rules, mm.
+constexpr double kCellPadding = 0.5;
+
+// A control that only draws rules along a column of a band, as high as the band.
+void AddRule(TQRBand *band, const QString &name, const TQRFrame &frame, double left, double width)
+{
+    auto *rule = new TQRLabel(band);
+    rule->setObjectName(name);
+    rule->Frame = frame;
+    rule->FrameToBandBottom = true;
+    rule->setGeometry(left, 0, width, band->Height);
+}
 
 QFont DefaultFont()
 {
@@ -217,8 +229,6 @@ bool TQRDBGridReport::Build()
             caption->setFont(titles->font());
         caption->AutoSize = false;
         caption->WordWrap = false;
-        caption->FrameToBandBottom = true;
-        caption->setGeometry(left, 0, width, header->Height);
 
         auto *cell = new TQRDBText(detail, fieldName);
         cell->setObjectName(QStringLiteral("Cell") + QString::number(printed));
@@ -227,18 +237,25 @@ bool TQRDBGridReport::Build()
             cell->setFont(grid->font());
         cell->AutoSize = false;
         cell->AutoStretch = AutoStretch;
-        cell->FrameToBandBottom = true;
-        cell->setGeometry(left, 0, width, detail->Height);
 
+        // The rules run along the column's edges; the texts keep a little room from them.
+        TQRFrame titleFrame, cellFrame;
         if (horizontal) {
-            caption->Frame.DrawTop = caption->Frame.DrawBottom = true;
-            cell->Frame.DrawBottom = true;
+            titleFrame.DrawTop = titleFrame.DrawBottom = true;
+            cellFrame.DrawBottom = true;
         }
         if (vertical) {
-            caption->Frame.DrawRight = cell->Frame.DrawRight = true;
+            titleFrame.DrawRight = cellFrame.DrawRight = true;
             if (printed == 1)
-                caption->Frame.DrawLeft = cell->Frame.DrawLeft = true;
+                titleFrame.DrawLeft = cellFrame.DrawLeft = true;
         }
+        if (titleFrame.any()) {
+            AddRule(header, QStringLiteral("TitleRule") + QString::number(printed), titleFrame, left, width);
+            AddRule(detail, QStringLiteral("CellRule") + QString::number(printed), cellFrame, left, width);
+        }
+        const double pad = std::min(kCellPadding, width / 4);
+        caption->setGeometry(left + pad, 0, width - 2 * pad, header->Height);
+        cell->setGeometry(left + pad, 0, width - 2 * pad, detail->Height);
         left += width;
     }
 

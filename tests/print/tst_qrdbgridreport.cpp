@@ -5,6 +5,7 @@
 
 #include "print/GridReportSource.h"
 #include "print/QRBand.h"
+#include "print/QRDBText.h"
 #include "print/QRDBGridReport.h"
 #include "print/QRPage.h"
 #include "print/QRPreviewInterface.h"
@@ -109,6 +110,20 @@ public:
         return columns;
     }
 
+    // The visible columns that fit across 'width' mm, in screen order.
+    QList<int> FittingColumns(double width) const
+    {
+        QList<int> columns;
+        double left = 0;
+        for (int c : VisibleColumns()) {
+            left += TQRDBGridReport::PixelsToMm(Header()->sectionSize(c), Grid()->logicalDpiY());
+            if (left > width + 1e-6)
+                break;
+            columns << c;
+        }
+        return columns;
+    }
+
     QString Cell(int row, int column) const
     {
         const QAbstractItemModel *m = Grid()->model();
@@ -176,8 +191,6 @@ private slots:
         QVERIFY(columns.size() >= 4);
         f.Header()->moveSection(f.Header()->visualIndex(columns.last()), 0);
         f.Header()->setSectionHidden(columns.at(1), true);
-        columns = f.VisibleColumns();
-
         TQRDBGridReport gridReport;
         gridReport.SetDBGrid(f.Grid());
         gridReport.ReportTitle = QStringLiteral("Введены данные для отчетов");
@@ -195,6 +208,9 @@ private slots:
         };
         QVERIFY(gridReport.Build());
         QCOMPARE(beforePrint, 1);
+        columns = f.FittingColumns(gridReport.Page.columnWidth());
+        QVERIFY(columns.size() >= 3);
+        QCOMPARE(columns.first(), f.VisibleColumns().first());
         TQRPrinter *pages = nullptr;
         KV_DB(pages = gridReport.Report()->generate());
         QVERIFY(pages->pageCount() >= 2);
@@ -224,10 +240,11 @@ private slots:
                 QCOMPARE(title, f.Title(c));
                 const TQRDrawCommand *command = FindText(page, title);
                 QVERIFY(command);
-                QVERIFY2(qAbs(command->rect.left() - left) < 0.01, qPrintable(title));
+                // The text keeps half a millimetre from the column's rules.
+                QVERIFY2(qAbs(command->rect.left() - (left + 0.5)) < 0.01, qPrintable(title));
                 QCOMPARE(command->alignment & int(Qt::AlignHorizontal_Mask), int(Qt::AlignHCenter));
                 const double width = TQRDBGridReport::PixelsToMm(f.Header()->sectionSize(c), dpi);
-                QVERIFY2(qAbs(command->rect.width() - width) < 0.01, qPrintable(title));
+                QVERIFY2(qAbs(command->rect.width() - (width - 1)) < 0.01, qPrintable(title));
                 left += width;
             }
             QVERIFY(texts.size() >= 2);
@@ -271,9 +288,13 @@ private slots:
         TQRDBGridReport gridReport;
         gridReport.SetDBGrid(f.Grid());
         QVERIFY(gridReport.Build());
-        TQRBand *header = gridReport.Report()->bandOfType(rbColumnHeader);
-        QCOMPARE(int(header->controls().size()), printed);
-        QCOMPARE(int(gridReport.Report()->bandOfType(rbDetail)->controls().size()), printed);
+        int titles = 0, cells = 0;
+        for (TQRControl *c : gridReport.Report()->bandOfType(rbColumnHeader)->controls())
+            titles += c->objectName().startsWith(QStringLiteral("Title")) && !c->objectName().startsWith(QStringLiteral("TitleRule"));
+        for (TQRControl *c : gridReport.Report()->bandOfType(rbDetail)->controls())
+            cells += qobject_cast<TQRDBText *>(c) != nullptr;
+        QCOMPARE(titles, printed);
+        QCOMPARE(cells, printed);
         TQRPrinter *pages = nullptr;
         KV_DB(pages = gridReport.Report()->generate());
         for (int i = printed; i < columns.size(); ++i)
@@ -320,7 +341,7 @@ private slots:
     void selectedRecordsOnly()
     {
         KV_GRID_FIXTURE(f);
-        const QList<int> columns = f.VisibleColumns();
+        const QList<int> columns = f.FittingColumns(TQRPageSettings().columnWidth());
         QItemSelectionModel *selection = f.Grid()->selectionModel();
         selection->clearSelection();
         for (int r : {1, 4, 6})
@@ -368,9 +389,14 @@ private slots:
         QVERIFY(gridReport.Build());
         TQRPrinter *pages = nullptr;
         KV_DB(pages = gridReport.Report()->generate());
-        const QList<int> columns = f.VisibleColumns();
-        const TQRDrawCommand *title = FindText(pages->page(1), f.Title(columns.first()));
-        const TQRDrawCommand *cell = FindText(pages->page(1), f.Cell(0, columns.first()));
+        // A column with a title and a first cell to find.
+        int column = -1;
+        for (int c : f.FittingColumns(gridReport.Page.columnWidth()))
+            if (column < 0 && !f.Title(c).trimmed().isEmpty() && !f.Cell(0, c).trimmed().isEmpty())
+                column = c;
+        QVERIFY(column >= 0);
+        const TQRDrawCommand *title = FindText(pages->page(1), f.Title(column));
+        const TQRDrawCommand *cell = FindText(pages->page(1), f.Cell(0, column));
         QVERIFY(title && cell);
         QCOMPARE(title->pointSize, useGridSettings ? 7.0 : 10.0);
         QCOMPARE(cell->pointSize, useGridSettings ? 13.0 : 10.0);
