@@ -349,7 +349,7 @@ void TFormRepData::DBGrid1DblClick()
     if ((current.isNull() || current.toDouble() == 0.0) && sumValue == 0.0)
         return; // an empty cell stays empty
     buffer->Edit();
-    field->SetValue(sum.isNull() ? QVariant(0.0) : QVariant(sumValue));
+    field->SetValue(sum.isNull() ? QVariant() : QVariant(sumValue));
     buffer->Post();
 }
 

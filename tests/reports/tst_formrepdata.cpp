@@ -249,6 +249,23 @@ private slots:
         CloseWindow(w);
     }
 
+    void recomputeWithEmptyElements()
+    {
+        KV_FIXTURE(f);
+        // Both elements of the total are empty: the total becomes empty too.
+        KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPDATA SET COL1 = NULL WHERE DATAID = ? AND \"ROW\" IN (?, ?)"),
+                        {f.JanEntry, f.T.RowIds[0], f.T.RowIds[1]}));
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+        QCOMPARE(CellValue(w, 30, 1), QVariant(12.0));
+        w->DBGrid1->setCurrentIndex(Cell(w, 30, 1));
+        w->DBGrid1DblClick();
+        QVERIFY(CellValue(w, 30, 1).isNull());
+        QVERIFY(w->Modified);
+        QVERIFY(f.Errors.isEmpty());
+        CloseWindow(w);
+    }
+
     void closingQuestion_data()
     {
         QTest::addColumn<int>("mode");
