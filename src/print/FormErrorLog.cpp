@@ -1,5 +1,6 @@
 #include "print/FormErrorLog.h"
 
+#include "components/db/Database.h"
 #include "components/db/Field.h"
 #include "components/db/Query.h"
 #include "print/DataSetReportSource.h"
@@ -150,7 +151,23 @@ bool TFormErrorLog::OpenCheck(const QVariant &dataId)
         param->Clear();
     else
         param->SetValue(dataId.toInt());
-    CheckRep->Open();
+    // The check writes the entry's state on the server, so it runs in a transaction that may
+    // write (joining one that is open); its records are fetched before the commit.
+    TDatabase *db = CheckRep->Database();
+    const bool started = db && !db->InTransaction();
+    if (started)
+        db->StartTransaction();
+    try {
+        CheckRep->Open();
+        CheckRep->FetchAll();
+        if (started)
+            db->Commit();
+    } catch (...) {
+        if (started && db->InTransaction())
+            db->Rollback();
+        CheckRep->Close();
+        throw;
+    }
     return !CheckRep->IsEmpty();
 }
 
