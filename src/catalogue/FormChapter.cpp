@@ -21,6 +21,7 @@ TFormChapter::TFormChapter(QWidget *parent, TDataSet *dataSet, int newWordForm, 
     DBEdit1 = ui->DBEdit1;
     StaticText1->setText(CurrentTemplateCodeName());
     StaticText1->setFrameShape(QFrame::StyledPanel);
+    DBSpinEdit1->setMaximumWidth(110);
     DBSpinEdit1->SetDataSource(DataSource());
     DBSpinEdit1->SetDataField(QStringLiteral("CHAPTERNUM"));
     SetHelpContext(DBSpinEdit1, 40301);

@@ -44,6 +44,7 @@ TFormColumn::TFormColumn(QWidget *parent, TDataSet *dataSet, int newWordForm, QL
     StaticText1->setFrameShape(QFrame::StyledPanel);
 
     TDataSource *source = DataSource();
+    DBSpinEdit1->setMaximumWidth(110);
     DBSpinEdit1->SetDataSource(source);
     DBSpinEdit1->SetDataField(QStringLiteral("COLNUM"));
     SetHelpContext(DBSpinEdit1, 40501);

@@ -77,7 +77,7 @@ TFormRep::TFormRep(QWidget *parent)
     structureSplitter->setStretchFactor(0, 0);
     structureSplitter->setStretchFactor(1, 1);
     structureSplitter->setStretchFactor(2, 0);
-    structureSplitter->setSizes({84, 300, 120});
+    structureSplitter->setSizes({82, 320, 82});
     structure->addWidget(structureSplitter);
     PageControl1->addTab(TabSheet1, QStringLiteral("Структура"));
 
@@ -160,6 +160,11 @@ void TFormRep::FormCreate()
         dm.CondRep->Open();
 
     DBGrid1()->SetDataSource(DataSource());
+    // The template names fill the list's width; longer ones are read in the memo.
+    const int codeName = DBGrid1()->FieldColumn(QStringLiteral("CodeName"));
+    if (codeName >= 0)
+        DBGrid1()->SetColumnWidthChars(codeName, 28);
+    DBGrid1()->horizontalHeader()->setStretchLastSection(true);
     DBGrid3->SetDataSource(m_dsChapter.get());
     DBGrid2->SetDataSource(dm.DSRow);
     DBGrid4->SetDataSource(dm.DSColumn);

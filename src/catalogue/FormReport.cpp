@@ -88,6 +88,10 @@ TFormReport::TFormReport(QWidget *parent, TDataSet *dataSet, int newWordForm, QL
     BindCheck(ui->DBCheckBox7, source, "SHOWCOLNUM", 40233);
     BindCheck(ui->DBCheckBox8, source, "SHOWCOLCODE", 40234);
     ui->FrameDates1->SetDataSource(source);
+    for (TrDBEdit *title : {ui->DBEdit2, ui->DBEdit3, ui->DBEdit4})
+        title->setMinimumWidth(170);
+    RowNumSize->setMaximumWidth(70);
+    OKUD->setMaximumWidth(120);
 
     SetClearButton(NullReport);
     SetClearButton(NullUnit);

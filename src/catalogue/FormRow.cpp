@@ -28,6 +28,7 @@ TFormRow::TFormRow(QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TD
     StaticText1->setFrameShape(QFrame::StyledPanel);
 
     TDataSource *source = DataSource();
+    RowNum->setMaximumWidth(110);
     RowNum->SetDataSource(source);
     RowNum->SetDataField(QStringLiteral("ROWNUM"));
     SetHelpContext(RowNum, 40401);

@@ -72,7 +72,8 @@ TFormSecCond::TFormSecCond(QWidget *parent, TDataSet *dataSet, int newWordForm, 
     for (QLabel *label : {ui->StaticText1, ui->StaticText2, ui->StaticText3})
         label->setMinimumWidth(260);
     for (TrDBLookupCombo *combo : {MainElem1, MainElem2})
-        combo->setMinimumWidth(200);
+        combo->setMinimumWidth(260);
+    ui->MainLayout->setColumnStretch(1, 1);
     Report->setMinimumWidth(420);
 
     m_dataSource1->SetName(QStringLiteral("DataSource1"));

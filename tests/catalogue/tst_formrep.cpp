@@ -20,6 +20,8 @@
 #include "reports/DBComboBox.h"
 #include "reports/DBRadioGroup.h"
 #include "reports/DBSpinEdit.h"
+#include "reports/FormMainCond.h"
+#include "reports/FormSecCond.h"
 #include "reports/FrameDates.h"
 
 #include <QLabel>
@@ -343,6 +345,38 @@ private slots:
         QCOMPARE(conditions, QList<bool>({true, false})); // the first applies in calculation
     }
 
+    void disabledConditionIsRedExceptWhenSelected()
+    {
+        KV_SETUP(f);
+        const int rep = f.TemplateId(QStringLiteral("П-4"));
+        f.Db.Exec(QStringLiteral("UPDATE REPCONDITION SET ENABLED = '0' WHERE REPORT = ? AND CALCULATE = '0'"), {rep});
+        f.Dm->RepCond->Close();
+        f.Dm->RepCond->Open();
+        QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
+        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet2);
+        QApplication::processEvents();
+        TrDBGrid *grid = f.Window->RxDBGrid1;
+        auto redIn = [&](int row) {
+            const QImage image = grid->viewport()->grab().toImage();
+            const QRect line = grid->visualRect(grid->model()->index(row, 0)).united(
+                grid->visualRect(grid->model()->index(row, grid->model()->columnCount() - 1)));
+            int red = 0;
+            for (int y = line.top(); y <= line.bottom(); ++y)
+                for (int x = line.left(); x <= line.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+                }
+            return red > 0;
+        };
+        f.Dm->RepCond->First();
+        QApplication::processEvents();
+        QVERIFY(!redIn(0));
+        QVERIFY(redIn(1));
+        f.Dm->RepCond->Next();
+        QApplication::processEvents();
+        QVERIFY(!redIn(1)); // the selected line keeps the highlight colours
+    }
+
     void opensOnceOnTheStructureTab()
     {
         KV_SETUP(f);
@@ -385,6 +419,15 @@ private slots:
         });
         f.WithDialog<TFormRow>([&] { f.Dm->Row->Edit(); }, [&](TFormRow &d) {
             d.grab().save(out + QStringLiteral("/formrow.png"));
+            d.reject();
+        });
+        f.WithDialog<TFormMainCond>([&] { f.Dm->RepCond->Edit(); }, [&](TFormMainCond &d) {
+            d.grab().save(out + QStringLiteral("/formmaincond.png"));
+            d.reject();
+        });
+        f.WithDialog<TFormSecCond>([&] { f.Dm->CondRep->Insert(); }, [&](TFormSecCond &d) {
+            d.grab().save(out + QStringLiteral("/formseccond.png"));
+            d.SetAskBeforeDiscard(false);
             d.reject();
         });
     }
