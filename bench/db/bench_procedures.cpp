@@ -2,9 +2,10 @@
 //   RepToBuffer      vs one INSERT ... SELECT of the report's rows into the work table;
 //   SUMREPTOBUFFER   vs one GROUP BY insert over 200 branches;
 //   RECALCREPORT     vs one set-based UPDATE computing the same cells of a 300-row report.
-// Each is run several times on an embedded database generated here; the median is shown.
+// Each pair runs alternately several times on an embedded database generated here; the
+// medians are shown.
 //
-// Usage: bench_procedures [repetitions]   (default 15); KV_BENCH_DB=path keeps the database.
+// Usage: bench_procedures [repetitions]   (default 21); KV_BENCH_DB=path keeps the database.
 
 #include "components/db/FbClient.h"
 #include "model/DbSchema.h"
@@ -132,22 +133,42 @@ TData Generate(const Att &att)
     return d;
 }
 
-// Runs `body` in a transaction of its own `reps` times (with `prepare` before each, not
-// timed) and returns the median in milliseconds.
-double Median(const Att &att, int reps, const QString &sql, const QVariantList &params,
-              const std::function<void()> &prepare)
+struct TPair
 {
-    std::vector<double> times;
+    double Proc = 0;  // median, ms
+    double Floor = 0; // median, ms
+};
+
+double Timed(const Att &att, const QString &sql, const QVariantList &params)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Exec(att, sql, params);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double MedianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs the procedure and its floor alternately, each in a transaction of its own, `reps`
+// times (with `prepare` before each run, not timed), so that a busy machine slows both alike;
+// returns the medians in milliseconds.
+TPair Compare(const Att &att, int reps, const QString &procSql, const QVariantList &procParams,
+              const QString &floorSql, const QVariantList &floorParams, const std::function<void()> &prepare)
+{
+    std::vector<double> procTimes, floorTimes;
     for (int i = 0; i < reps; ++i) {
         if (prepare)
             prepare();
-        QElapsedTimer timer;
-        timer.start();
-        Exec(att, sql, params);
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        procTimes.push_back(Timed(att, procSql, procParams));
+        if (prepare)
+            prepare();
+        floorTimes.push_back(Timed(att, floorSql, floorParams));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {MedianOf(procTimes), MedianOf(floorTimes)};
 }
 
 void Report(const char *what, double proc, double floor, double aim)
@@ -162,7 +183,7 @@ void Report(const char *what, double proc, double floor, double aim)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int reps = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
+    const int reps = argc > 1 ? std::max(3, atoi(argv[1])) : 21;
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "cannot make a temporary folder\n");
@@ -181,7 +202,11 @@ int main(int argc, char **argv)
         const QString columns = ColumnList(QStringLiteral("COL%1"));
         const QString summary = QString(25, QLatin1Char('0'));
         auto erase = [&](int key) {
-            return [&att, key] { Exec(att, QStringLiteral("DELETE FROM REPBUFFER WHERE DATAID = ?"), {key}); };
+            return [&att, key] {
+                Exec(att, QStringLiteral("DELETE FROM REPBUFFER WHERE DATAID = ?"), {key});
+                // Reading the key again collects the deleted rows, so no timed run pays for that.
+                Scalar(att, QStringLiteral("SELECT COUNT(*) FROM REPBUFFER WHERE DATAID = ?"), {key});
+            };
         };
 
         // Warm-up of every statement.
@@ -192,22 +217,19 @@ int main(int argc, char **argv)
         std::printf("\n%-16s %10s %10s %8s %8s\n", "procedure", "proc, ms", "floor, ms", "ratio", "aim");
 
         // RepToBuffer.
-        const double toBuffer = Median(att, reps, QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {d.DataId},
-                                       erase(d.DataId));
         const QString toBufferFloorSql =
             QStringLiteral("INSERT INTO REPBUFFER (DATAID, \"ROW\", NAME, ROWNUM, ROWCODE, SUMMARY, %1) "
                            "SELECT ?, R.ROW_ID, R.NAME, R.ROWNUM, R.ROWCODE, '%2', %3 FROM \"ROW\" R "
                            "LEFT JOIN REPDATA V ON V.DATAID = ? AND V.\"ROW\" = R.ROW_ID "
                            "WHERE R.REPORT = ? AND R.DATE1 <= ? AND (R.DATE2 IS NULL OR R.DATE2 >= ?)")
                 .arg(columns, summary, ColumnList(QStringLiteral("V.COL%1")));
-        const double toBufferFloor = Median(
-            att, reps, toBufferFloorSql,
-            {d.DataId, d.DataId, d.Report, QDate(2025, 3, 31), QDate(2025, 3, 1)}, erase(d.DataId));
-        Report("RepToBuffer", toBuffer, toBufferFloor, 1.5);
+        const TPair toBuffer = Compare(att, reps, QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {d.DataId},
+                                       toBufferFloorSql,
+                                       {d.DataId, d.DataId, d.Report, QDate(2025, 3, 31), QDate(2025, 3, 1)},
+                                       erase(d.DataId));
+        Report("RepToBuffer", toBuffer.Proc, toBuffer.Floor, 1.5);
 
         // SUMREPTOBUFFER over the owner's 200 branches.
-        const double sum = Median(att, reps, QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(-2, ?, ?, ?)"),
-                                  {d.Owner, d.Report, d.Period}, erase(-d.Report));
         const QString sumFloorSql =
             QStringLiteral("INSERT INTO REPBUFFER (DATAID, \"ROW\", NAME, ROWNUM, ROWCODE, SUMMARY, %1) "
                            "SELECT ?, R.ROW_ID, R.NAME, R.ROWNUM, R.ROWCODE, '%2', %3 "
@@ -217,16 +239,17 @@ int main(int argc, char **argv)
                            "JOIN \"ROW\" R ON R.ROW_ID = S.RID WHERE R.REPORT = ?")
                 .arg(columns, summary, ColumnList(QStringLiteral("S.S%1")),
                      ColumnList(QStringLiteral("SUM(V.COL%1) S%1")));
-        const double sumFloor = Median(att, reps, sumFloorSql,
-                                       {-d.Report, d.Report, d.Period, d.Owner, d.Report}, erase(-d.Report));
-        Report("SUMREPTOBUFFER", sum, sumFloor, 2.0);
+        const TPair sum = Compare(att, reps, QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(-2, ?, ?, ?)"),
+                                  {d.Owner, d.Report, d.Period}, sumFloorSql,
+                                  {-d.Report, d.Report, d.Period, d.Owner, d.Report}, erase(-d.Report));
+        Report("SUMREPTOBUFFER", sum.Proc, sum.Floor, 2.0);
 
         // RECALCREPORT of the owner's 300-row entry.
         // Before each run (not timed) the entered figures change, so every run writes new values.
         auto touch = [&att, &d] {
             Exec(att, QStringLiteral("UPDATE REPDATA SET COL1 = COL1 + 1 WHERE DATAID = ?"), {d.DataId});
+            Scalar(att, QStringLiteral("SELECT SUM(COL1) FROM REPDATA WHERE DATAID = ?"), {d.DataId});
         };
-        const double recalc = Median(att, reps, QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {d.DataId}, touch);
         QStringList sets;
         const QString isTotal = QStringLiteral("MOD(D.\"ROW\" - %1, 10) = 9").arg(d.FirstRow);
         const QString group = QStringLiteral("FROM REPDATA S WHERE S.DATAID = D.DATAID "
@@ -241,8 +264,9 @@ int main(int argc, char **argv)
                          [] { QStringList p; for (int c = 1; c < kColumns; ++c) p << QStringLiteral("D.COL%1").arg(c); return p.join(QStringLiteral(" + ")); }());
         const QString recalcFloorSql =
             QStringLiteral("UPDATE REPDATA D SET %1 WHERE D.DATAID = ?").arg(sets.join(QStringLiteral(", ")));
-        const double recalcFloor = Median(att, reps, recalcFloorSql, {d.DataId}, touch);
-        Report("RECALCREPORT", recalc, recalcFloor, 5.0);
+        const TPair recalc = Compare(att, reps, QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {d.DataId},
+                                     recalcFloorSql, {d.DataId}, touch);
+        Report("RECALCREPORT", recalc.Proc, recalc.Floor, 5.0);
 
         // For information: the check and the evaluation of one cell, without a floor.
         QElapsedTimer timer;
