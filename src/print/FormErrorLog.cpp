@@ -24,11 +24,14 @@ constexpr double kTableLeft = 0.6;
 constexpr double kTableRight = 167.4;
 const QString kNumberMask = QStringLiteral("#,##0.00");
 
-void addRules(TQRBand *band, bool top, bool bottom)
+// The table's rules on a band: the outer ones always, the ones between the columns where the
+// band prints in columns (a formula or a recommendation runs across them).
+void addRules(TQRBand *band, bool top, bool bottom, bool inner = true)
 {
     QList<double> xs{kTableLeft};
-    for (int i = 1; i < 5; ++i)
-        xs << kColumns[i].Left - 0.5;
+    if (inner)
+        for (int i = 1; i < 5; ++i)
+            xs << kColumns[i].Left - 0.5;
     xs << kTableRight;
     for (double x : xs) {
         auto *rule = new TQRLabel(band);
@@ -67,6 +70,8 @@ TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent) : TFormQRList
     SetRecords(std::make_unique<TDataSetReportSource>(CheckRep));
     OwnDataSet(std::move(query));
 
+    LFooterRule->setGeometry(kTableLeft, 0, kTableRight - kTableLeft, 0.5);
+    QRSysData1->setGeometry(kTableRight - 45, 1, 45, 4);
     TitleBand1->Height = 22;
     LName->setGeometry(0, 7, Page.usableWidth(), 13);
 
@@ -91,7 +96,7 @@ TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent) : TFormQRList
     formula->setGeometry(30.7, 1, kTableRight - 31.5, 4.5);
     formula->AutoStretch = true;
     formula->WordWrap = true;
-    addRules(GroupHeaderBand1, true, false);
+    addRules(GroupHeaderBand1, true, false, false);
 
     ChildBand1 = addChildBand(GroupHeaderBand1, QStringLiteral("ChildBand1"));
     ChildBand1->Height = 5.5;
@@ -105,7 +110,7 @@ TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent) : TFormQRList
     desc->setGeometry(30.7, 0.5, kTableRight - 31.5, 4.5);
     desc->AutoStretch = true;
     desc->WordWrap = true;
-    addRules(ChildBand1, false, false);
+    addRules(ChildBand1, false, false, false);
     ChildBand1->BeforePrint = [this](TQRBand *, bool &printBand) { ChildBand1BeforePrint(printBand); };
 
     DetailBand1->Height = 5.5;

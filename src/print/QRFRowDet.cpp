@@ -59,7 +59,7 @@ TQRFRowDet::TQRFRowDet(bool percentages, QObject *parent) : TFormQRList(parent)
     auto *branch = new TQRLabel(ColumnHeaderBand1, QStringLiteral("Филиал"));
     branch->setObjectName(QStringLiteral("LBranch"));
     branch->setFont(ArialFont(headSize));
-    branch->setGeometry(kPad, 2.5, NameWidth() - 2 * kPad, 5);
+    branch->setGeometry(kPad, kPad, NameWidth() - 2 * kPad, ColumnHeaderBand1->Height - 2 * kPad);
     branch->Alignment = Qt::AlignCenter;
     for (int i = 1; i <= kSlots; ++i) {
         auto *title = new TQRLabel(ColumnHeaderBand1);
@@ -106,7 +106,7 @@ TQRFRowDet::TQRFRowDet(bool percentages, QObject *parent) : TFormQRList(parent)
         sum->setGeometry(SlotLeft(i) + kPad, 1, amountWidth - 2 * kPad, 4.2);
         sum->Alignment = Qt::AlignRight;
     }
-    addRules(SummaryBand1, xs, false, true, xs.constLast());
+    addRules(SummaryBand1, detailRules, false, true, xs.constLast());
 }
 
 double TQRFRowDet::SlotWidth() const { return kSlotWidth; }
