@@ -8,6 +8,7 @@
 #include "reports/SummaryWindows.h"
 
 #include "app/ChildWindows.h"
+#include "app/MainForm.h"
 #include "components/Guard.h"
 #include "components/MessageService.h"
 #include "components/Resources.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHash>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -556,6 +558,47 @@ private slots:
         QVERIFY(!TChildWindows::Create(QStringLiteral("FormRepSum"), nullptr));
         QCOMPARE(shown, QStringLiteral("Сводный отчет|Подготовить"));
         QVERIFY(!TFormRepData::Instance());
+        TChildWindows::Clear();
+    }
+
+    void fromTheMainWindow()
+    {
+        KV_SUM_FIXTURE(f);
+        const int report = f.Template(QStringLiteral("0710001"));
+        const int period = f.PeriodId(QStringLiteral("IV квартал 2025 года"));
+        TChildWindows::Clear();
+        RegisterSummaryWindows();
+        auto main = std::make_unique<TMainForm>();
+        main->SetDataModule(f.Dm.get());
+        main->resize(1000, 700);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        main->UpdateActions();
+        QVERIFY(main->Summary1->isEnabled());
+        TMessageService::SetDialogAnswerer([&](QDialog &dialog) {
+            auto *sum = qobject_cast<TFormRepSum *>(&dialog);
+            if (!sum)
+                return int(QDialog::Rejected);
+            sum->SetBranchIndex(TFormRepSum::biAllBranches);
+            sum->Report->SetKeyValue(report);
+            sum->Period->SetKeyValue(period);
+            sum->BitBtn1()->click();
+            return sum->result();
+        });
+        main->Summary1->trigger();
+        QApplication::processEvents();
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        // The figures open as a child of the main window.
+        QWidget *child = main->ChildByName(QStringLiteral("FormRepData"));
+        QVERIFY(child);
+        QCOMPARE(child, static_cast<QWidget *>(TFormRepData::Instance()));
+        QCOMPARE(f.Dm->CurBranch.toInt(), -1);
+        QVERIFY(f.BufferRows(-report) > 0);
+        main->MdiArea()->closeAllSubWindows();
+        QApplication::processEvents();
+        QCOMPARE(f.BufferRows(-report), 0);
+        TMessageService::SetDialogAnswerer({});
+        main.reset();
         TChildWindows::Clear();
     }
 };
