@@ -7,6 +7,7 @@
 #include "print/QRDBText.h"
 #include "print/QRExpr.h"
 #include "print/QRLabel.h"
+#include "print/QRSysData.h"
 
 namespace {
 
