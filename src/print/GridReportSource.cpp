@@ -3,9 +3,9 @@
 #include <QAbstractItemModel>
 
 TGridReportSource::TGridReportSource(QAbstractItemModel *model, QList<int> rows)
-    : m_model(model), m_rows(std::move(rows))
-{
-}
+    : m_model(model)
+    , m_rows(std::move(rows))
+{ }
 
 void TGridReportSource::addField(const QString &name, int column)
 {

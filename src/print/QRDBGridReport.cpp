@@ -57,7 +57,8 @@ void ApplyBandSettings(TQRBand *band, const TrQRBand &settings)
 
 // The band's lines from 'top' down, each as high as the band's font plus 1 mm; returns the new
 // running top.
-double AddLines(TQRBand *band, const TrQRBand &settings, double top, double dpi, const QString &namePrefix)
+double AddLines(
+    TQRBand *band, const TrQRBand &settings, double top, double dpi, const QString &namePrefix)
 {
     const double height = TQRDBGridReport::FontHeightMm(settings.font(), dpi) + 1;
     int n = 0;
@@ -102,8 +103,7 @@ TQRDBGridReport::TQRDBGridReport(QObject *parent)
     , Summary(DefaultFont())
     , m_font(DefaultFont())
     , m_mark(std::make_unique<Mark>())
-{
-}
+{ }
 
 TQRDBGridReport::~TQRDBGridReport()
 {
@@ -114,7 +114,7 @@ TQRDBGridReport::~TQRDBGridReport()
 void TQRDBGridReport::SetFont(const QFont &font)
 {
     m_font = font;
-    for (TrQRBand *band : {&Title, &PageHeader, &ColumnHeader, &Detail, &PageFooter, &Summary})
+    for (TrQRBand *band : { &Title, &PageHeader, &ColumnHeader, &Detail, &PageFooter, &Summary })
         band->parentFontChanged(font);
 }
 
@@ -220,11 +220,14 @@ bool TQRDBGridReport::Build()
         const QString fieldName = field->FieldName();
         records->addField(fieldName, column);
 
-        const QVariant titleAlignment = model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
-        auto *caption = new TQRLabel(header, model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        const QVariant titleAlignment
+            = model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
+        auto *caption = new TQRLabel(
+            header, model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
         caption->setObjectName(QStringLiteral("Title") + QString::number(printed));
-        caption->Alignment = Horizontal(titleAlignment.isValid() ? Qt::Alignment(titleAlignment.toInt())
-                                                                 : titles->defaultAlignment());
+        caption->Alignment
+            = Horizontal(titleAlignment.isValid() ? Qt::Alignment(titleAlignment.toInt())
+                                                  : titles->defaultAlignment());
         if (UseGridSettings)
             caption->setFont(titles->font());
         caption->AutoSize = false;
@@ -250,8 +253,10 @@ bool TQRDBGridReport::Build()
                 titleFrame.DrawLeft = cellFrame.DrawLeft = true;
         }
         if (titleFrame.any()) {
-            AddRule(header, QStringLiteral("TitleRule") + QString::number(printed), titleFrame, left, width);
-            AddRule(detail, QStringLiteral("CellRule") + QString::number(printed), cellFrame, left, width);
+            AddRule(header, QStringLiteral("TitleRule") + QString::number(printed), titleFrame,
+                left, width);
+            AddRule(detail, QStringLiteral("CellRule") + QString::number(printed), cellFrame, left,
+                width);
         }
         const double pad = std::min(kCellPadding, width / 4);
         caption->setGeometry(left + pad, 0, width - 2 * pad, header->Height);
@@ -348,7 +353,7 @@ void PrintGrid(QTableView *grid, const QString &title)
     TQRDBGridReport gridReport;
     gridReport.SetDBGrid(grid);
     gridReport.ReportTitle = title;
-    gridReport.PageHeader.Value = QStringList{QStringLiteral("REPORTTITLE")};
+    gridReport.PageHeader.Value = QStringList { QStringLiteral("REPORTTITLE") };
     gridReport.PageHeader.ValueAsExpr = true;
     gridReport.Preview();
 }

@@ -1,6 +1,9 @@
 #include "print/rQRBand.h"
 
-TrQRBand::TrQRBand(const QFont &parentFont) : m_font(parentFont), m_parent(parentFont) {}
+TrQRBand::TrQRBand(const QFont &parentFont)
+    : m_font(parentFont)
+    , m_parent(parentFont)
+{ }
 
 void TrQRBand::setFont(const QFont &font)
 {

@@ -33,7 +33,8 @@ int ChosenKey(const TrDBLookupCombo *list, const QString &what)
     const QVariant key = list->KeyValue();
     const int value = key.isNull() ? 0 : key.toInt(&ok);
     if (!ok)
-        throw EAnyError(QStringLiteral("Сводный отчет"), QStringLiteral("Не выбран") + what + QLatin1Char('.'));
+        throw EAnyError(
+            QStringLiteral("Сводный отчет"), QStringLiteral("Не выбран") + what + QLatin1Char('.'));
     return value;
 }
 
@@ -128,8 +129,9 @@ QRadioButton *TFormRepSum::BranchItem(int index) const
 
 QString TFormRepSum::EmptyResultText()
 {
-    return QStringLiteral("Нет данных для сводного отчета: за выбранный период нет заполненных отчетов "
-                          "организаций по этой форме.");
+    return QStringLiteral(
+        "Нет данных для сводного отчета: за выбранный период нет заполненных отчетов "
+        "организаций по этой форме.");
 }
 
 void TFormRepSum::BranchClick()
@@ -137,7 +139,9 @@ void TFormRepSum::BranchClick()
     TDM1 &dm = *DM1;
     const int index = BranchIndex();
     if (index == biParent) {
-        const QVariant current = dm.Branch->HasRecord() ? dm.Branch->FieldByName(QStringLiteral("COMPID"))->Value() : QVariant();
+        const QVariant current = dm.Branch->HasRecord()
+            ? dm.Branch->FieldByName(QStringLiteral("COMPID"))->Value()
+            : QVariant();
         Branch1->SetKeyValue(current);
     } else {
         Branch1->ClearValue();
@@ -146,7 +150,9 @@ void TFormRepSum::BranchClick()
     SetDataSetFilter(dm.Report, index == biParent ? ParentFilter : QString());
     dm.Report->First();
     Report->ReloadList();
-    Report->SetKeyValue(dm.Report->HasRecord() ? dm.Report->FieldByName(QStringLiteral("REPID"))->Value() : QVariant());
+    Report->SetKeyValue(dm.Report->HasRecord()
+            ? dm.Report->FieldByName(QStringLiteral("REPID"))->Value()
+            : QVariant());
     Branch1->setEnabled(index == biParent);
 }
 
@@ -154,11 +160,13 @@ bool TFormRepSum::HasFigures(const QVariant &dataId)
 {
     QString anyValue;
     for (int n = 1; n <= ValueColumns; ++n)
-        anyValue += (n > 1 ? QStringLiteral(", ") : QString()) + QStringLiteral("COL") + QString::number(n);
+        anyValue += (n > 1 ? QStringLiteral(", ") : QString()) + QStringLiteral("COL")
+            + QString::number(n);
     TQuery query;
     query.SetDatabase(DM1->Vesk);
-    query.SetSQL({QStringLiteral("SELECT COUNT(*) AS N FROM REPBUFFER"),
-                  QStringLiteral("WHERE DATAID = :D AND COALESCE(") + anyValue + QStringLiteral(") IS NOT NULL")});
+    query.SetSQL({ QStringLiteral("SELECT COUNT(*) AS N FROM REPBUFFER"),
+        QStringLiteral("WHERE DATAID = :D AND COALESCE(") + anyValue
+            + QStringLiteral(") IS NOT NULL") });
     query.ParamByName(QStringLiteral("D"))->SetValue(dataId);
     query.Open();
     const bool any = query.FieldByName(QStringLiteral("N"))->AsInteger() > 0;

@@ -8,9 +8,10 @@
 
 void RegisterSummaryWindows()
 {
-    TChildWindows::RegisterWindow(QStringLiteral("FormRepSum"), [](TMainFormMDI *frame) -> QWidget * {
-        TFormRepSum dialog(frame);
-        TMessageService::ExecDialog(dialog);
-        return nullptr;
-    });
+    TChildWindows::RegisterWindow(
+        QStringLiteral("FormRepSum"), [](TMainFormMDI *frame) -> QWidget * {
+            TFormRepSum dialog(frame);
+            TMessageService::ExecDialog(dialog);
+            return nullptr;
+        });
 }

@@ -5,8 +5,8 @@
 
 #include "print/GridReportSource.h"
 #include "print/QRBand.h"
-#include "print/QRDBText.h"
 #include "print/QRDBGridReport.h"
+#include "print/QRDBText.h"
 #include "print/QRPage.h"
 #include "print/QRPreviewInterface.h"
 #include "print/QRPrinter.h"
@@ -37,7 +37,7 @@ namespace {
 class TGridFixture
 {
 public:
-    TTestDatabase Db{TTestDatabase::WithDemo};
+    TTestDatabase Db { TTestDatabase::WithDemo };
     std::unique_ptr<TDM1> Dm;
     std::unique_ptr<TFormRepList> Window;
     QStringList Errors;
@@ -46,7 +46,8 @@ public:
     {
         static const bool resources = [] {
             try {
-                TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+                TResources::LoadResourceLibrary(
+                    qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
                 return true;
             } catch (const std::exception &) {
                 return false;
@@ -135,9 +136,9 @@ public:
     }
 };
 
-#define KV_GRID_FIXTURE(f)                                                                  \
-    TGridFixture f;                                                                         \
-    if (!f.Open())                                                                          \
+#define KV_GRID_FIXTURE(f)                                                                         \
+    TGridFixture f;                                                                                \
+    if (!f.Open())                                                                                 \
         QFAIL(qPrintable(f.Errors.join(QLatin1Char('\n'))));
 
 QList<TQRDrawCommand> Lines(const TQRPage &page)
@@ -163,7 +164,7 @@ class TFakePreview : public TQRPreviewInterface
 public:
     std::function<void(TQRPrinter *)> OnShow;
     int Shown = 0;
-    void attach(TQRPrinter *) override {}
+    void attach(TQRPrinter *) override { }
     void show(TQRPrinter *printer) override { showModal(printer); }
     void showModal(TQRPrinter *printer) override
     {
@@ -194,7 +195,7 @@ private slots:
         TQRDBGridReport gridReport;
         gridReport.SetDBGrid(f.Grid());
         gridReport.ReportTitle = QStringLiteral("Введены данные для отчетов");
-        gridReport.PageHeader.Value = {QStringLiteral("REPORTTITLE")};
+        gridReport.PageHeader.Value = { QStringLiteral("REPORTTITLE") };
         gridReport.PageHeader.ValueAsExpr = true;
         // A short page, so the register takes several.
         gridReport.Page.PaperSize = QPageSize::Custom;
@@ -290,7 +291,8 @@ private slots:
         QVERIFY(gridReport.Build());
         int titles = 0, cells = 0;
         for (TQRControl *c : gridReport.Report()->bandOfType(rbColumnHeader)->controls())
-            titles += c->objectName().startsWith(QStringLiteral("Title")) && !c->objectName().startsWith(QStringLiteral("TitleRule"));
+            titles += c->objectName().startsWith(QStringLiteral("Title"))
+                && !c->objectName().startsWith(QStringLiteral("TitleRule"));
         for (TQRControl *c : gridReport.Report()->bandOfType(rbDetail)->controls())
             cells += qobject_cast<TQRDBText *>(c) != nullptr;
         QCOMPARE(titles, printed);
@@ -344,20 +346,20 @@ private slots:
         const QList<int> columns = f.FittingColumns(TQRPageSettings().columnWidth());
         QItemSelectionModel *selection = f.Grid()->selectionModel();
         selection->clearSelection();
-        for (int r : {1, 4, 6})
+        for (int r : { 1, 4, 6 })
             selection->select(f.Grid()->model()->index(r, columns.first()),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
         TQRDBGridReport gridReport;
         gridReport.SetDBGrid(f.Grid());
         gridReport.SelectedRecordsOnly = true;
         QVERIFY(gridReport.Build());
         QCOMPARE(gridReport.Records()->recordCount(), 3);
-        QCOMPARE(gridReport.Records()->rows(), (QList<int>{1, 4, 6}));
+        QCOMPARE(gridReport.Records()->rows(), (QList<int> { 1, 4, 6 }));
         TQRPrinter *pages = nullptr;
         KV_DB(pages = gridReport.Report()->generate());
         QCOMPARE(pages->pageCount(), 1);
         QStringList expected;
-        for (int r : {1, 4, 6})
+        for (int r : { 1, 4, 6 })
             for (int c : columns)
                 if (!f.Cell(r, c).isEmpty())
                     expected << f.Cell(r, c);
@@ -400,7 +402,8 @@ private slots:
         QVERIFY(title && cell);
         QCOMPARE(title->pointSize, useGridSettings ? 7.0 : 10.0);
         QCOMPARE(cell->pointSize, useGridSettings ? 13.0 : 10.0);
-        QCOMPARE(title->fontFamily, useGridSettings ? QStringLiteral("Liberation Mono") : QStringLiteral("Arial"));
+        QCOMPARE(title->fontFamily,
+            useGridSettings ? QStringLiteral("Liberation Mono") : QStringLiteral("Arial"));
     }
 
     void pageHeaderLines_data()
@@ -408,8 +411,9 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<bool>("band");
         QTest::newRow("no lines") << QStringList() << false;
-        QTest::newRow("only a blank line") << QStringList{QStringLiteral("   ")} << false;
-        QTest::newRow("a blank line between two") << QStringList{QStringLiteral("A"), QString(), QStringLiteral("B")} << true;
+        QTest::newRow("only a blank line") << QStringList { QStringLiteral("   ") } << false;
+        QTest::newRow("a blank line between two")
+            << QStringList { QStringLiteral("A"), QString(), QStringLiteral("B") } << true;
     }
 
     void pageHeaderLines()
@@ -426,7 +430,9 @@ private slots:
         if (header) {
             // Blank lines take no space.
             QCOMPARE(int(header->controls().size()), 2);
-            const double line = TQRDBGridReport::FontHeightMm(gridReport.PageHeader.font(), f.Grid()->logicalDpiY()) + 1;
+            const double line = TQRDBGridReport::FontHeightMm(
+                                    gridReport.PageHeader.font(), f.Grid()->logicalDpiY())
+                + 1;
             QVERIFY(qAbs(header->Height - 2 * line) < 1e-6);
         }
     }

@@ -38,7 +38,7 @@ using TCells = QHash<QPair<int, int>, std::optional<double>>; // (ROW, column nu
 class TSumFixture
 {
 public:
-    TTestDatabase Db{TTestDatabase::WithDemo};
+    TTestDatabase Db { TTestDatabase::WithDemo };
     std::unique_ptr<TDM1> Dm;
     QList<TMessageRequest> Messages;
     QStringList Errors;
@@ -48,7 +48,8 @@ public:
         // The program's glyphs, as the program registers them at start-up.
         static const bool resources = [] {
             try {
-                TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+                TResources::LoadResourceLibrary(
+                    qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
                 return true;
             } catch (const std::exception &) {
                 return false;
@@ -57,7 +58,8 @@ public:
         Q_UNUSED(resources);
         TMessageService::SetAnswerer([this](const TMessageRequest &request) {
             Messages << request;
-            return request.DefaultButton != QMessageBox::NoButton ? request.DefaultButton : QMessageBox::Ok;
+            return request.DefaultButton != QMessageBox::NoButton ? request.DefaultButton
+                                                                  : QMessageBox::Ok;
         });
         SetExceptionSink([this](QObject *, std::exception_ptr error) {
             try {
@@ -109,26 +111,30 @@ public:
 
     int Company(const QString &name) const
     {
-        return Db.Scalar(QStringLiteral("SELECT COMPID FROM COMPANY WHERE NAME = ?"), {name}).toInt();
+        return Db.Scalar(QStringLiteral("SELECT COMPID FROM COMPANY WHERE NAME = ?"), { name })
+            .toInt();
     }
     int Template(const QString &code) const
     {
-        return Db.Scalar(QStringLiteral("SELECT REPID FROM REPORT WHERE REPCODE = ?"), {code}).toInt();
+        return Db.Scalar(QStringLiteral("SELECT REPID FROM REPORT WHERE REPCODE = ?"), { code })
+            .toInt();
     }
     int PeriodId(const QString &name) const
     {
-        return Db.Scalar(QStringLiteral("SELECT PERID FROM PERIOD WHERE NAME = ?"), {name}).toInt();
+        return Db.Scalar(QStringLiteral("SELECT PERID FROM PERIOD WHERE NAME = ?"), { name })
+            .toInt();
     }
 
     // The organisation and every organisation below it, from COMPANY.HIGHER.
     QSet<int> Subtree(int root, bool withRoot) const
     {
         QHash<int, QList<int>> children;
-        for (const QVariantList &row : Db.Rows(QStringLiteral("SELECT COMPID, HIGHER FROM COMPANY")))
+        for (const QVariantList &row :
+            Db.Rows(QStringLiteral("SELECT COMPID, HIGHER FROM COMPANY")))
             if (!row.at(1).isNull())
                 children[row.at(1).toInt()] << row.at(0).toInt();
         QSet<int> result;
-        QList<int> open{root};
+        QList<int> open { root };
         while (!open.isEmpty()) {
             const int id = open.takeFirst();
             for (int child : children.value(id))
@@ -144,14 +150,16 @@ public:
 
     // The sum of one stored cell over the entries of the organisations for a template and period
     // (none when no entry holds a value there).
-    std::optional<double> StoredSum(const QSet<int> &orgs, int report, int period, int row, int column) const
+    std::optional<double> StoredSum(
+        const QSet<int> &orgs, int report, int period, int row, int column) const
     {
         std::optional<double> sum;
-        const auto rows = Db.Rows(QStringLiteral("SELECT L.BRANCH, D.COL%1 FROM REPORTLIST L "
-                                                 "JOIN REPDATA D ON D.DATAID = L.DATAID "
-                                                 "WHERE L.REPORT = ? AND L.PERIOD = ? AND D.\"ROW\" = ?")
-                                      .arg(column),
-                                  {report, period, row});
+        const auto rows
+            = Db.Rows(QStringLiteral("SELECT L.BRANCH, D.COL%1 FROM REPORTLIST L "
+                                     "JOIN REPDATA D ON D.DATAID = L.DATAID "
+                                     "WHERE L.REPORT = ? AND L.PERIOD = ? AND D.\"ROW\" = ?")
+                          .arg(column),
+                { report, period, row });
         for (const QVariantList &r : rows)
             if (orgs.contains(r.at(0).toInt()) && !r.at(1).isNull())
                 sum = sum.value_or(0) + r.at(1).toDouble();
@@ -167,14 +175,15 @@ public:
         QString cols;
         for (int n = 1; n <= 25; ++n)
             cols += QStringLiteral(", COL%1").arg(n);
-        q.SetSQL({QStringLiteral("SELECT \"ROW\"") + cols + QStringLiteral(" FROM REPBUFFER WHERE DATAID = :D")});
+        q.SetSQL({ QStringLiteral("SELECT \"ROW\"") + cols
+            + QStringLiteral(" FROM REPBUFFER WHERE DATAID = :D") });
         q.ParamByName(QStringLiteral("D"))->SetValue(dataId);
         q.Open();
         for (q.First(); !q.Eof(); q.Next())
             for (int n = 1; n <= 25; ++n) {
                 const TField *f = q.FieldByName(QStringLiteral("COL%1").arg(n));
-                cells.insert({q.FieldByName(QStringLiteral("ROW"))->AsInteger(), n},
-                             f->IsNull() ? std::nullopt : std::optional<double>(f->AsFloat()));
+                cells.insert({ q.FieldByName(QStringLiteral("ROW"))->AsInteger(), n },
+                    f->IsNull() ? std::nullopt : std::optional<double>(f->AsFloat()));
             }
         return cells;
     }
@@ -183,7 +192,7 @@ public:
     {
         TQuery q;
         q.SetDatabase(Dm->Vesk);
-        q.SetSQL({QStringLiteral("SELECT COUNT(*) AS N FROM REPBUFFER WHERE DATAID = :D")});
+        q.SetSQL({ QStringLiteral("SELECT COUNT(*) AS N FROM REPBUFFER WHERE DATAID = :D") });
         q.ParamByName(QStringLiteral("D"))->SetValue(dataId);
         q.Open();
         return q.FieldByName(QStringLiteral("N"))->AsInteger();
@@ -198,16 +207,17 @@ public:
     }
 };
 
-#define KV_SUM_FIXTURE(f)                                                                   \
-    TSumFixture f;                                                                          \
-    if (!f.Open())                                                                          \
+#define KV_SUM_FIXTURE(f)                                                                          \
+    TSumFixture f;                                                                                 \
+    if (!f.Open())                                                                                 \
         QFAIL(qPrintable(f.Errors.join(QLatin1Char('\n'))));
 
 QString Compare(const std::optional<double> &got, const std::optional<double> &expected)
 {
     if (got.has_value() != expected.has_value())
         return QStringLiteral("%1 instead of %2")
-            .arg(got ? QString::number(*got) : QStringLiteral("null"), expected ? QString::number(*expected) : QStringLiteral("null"));
+            .arg(got ? QString::number(*got) : QStringLiteral("null"),
+                expected ? QString::number(*expected) : QStringLiteral("null"));
     if (got && std::fabs(*got - *expected) > 0.005)
         return QStringLiteral("%1 instead of %2").arg(*got).arg(*expected);
     return QString();
@@ -232,7 +242,8 @@ private slots:
             QCOMPARE(dialog.BitBtn1()->text(), QStringLiteral("Подготовить"));
             QCOMPARE(dialog.Branch->title(), QStringLiteral(" Организации "));
             QCOMPARE(dialog.BranchIndex(), int(TFormRepSum::biOwnerWithBranches));
-            QCOMPARE(dialog.BranchItem(2)->text(), f.Dm->OwnerName + QStringLiteral(" c фи&лиалами"));
+            QCOMPARE(
+                dialog.BranchItem(2)->text(), f.Dm->OwnerName + QStringLiteral(" c фи&лиалами"));
             QCOMPARE(dialog.Period->KeyValue().toInt(), f.Dm->WorkPeriod.toInt());
             QVERIFY(!dialog.Branch1->isEnabled());
             QVERIFY(dialog.Branch1->IsEmpty());
@@ -240,15 +251,18 @@ private slots:
             QVERIFY(!f.Dm->Report->Filtered());
             QCOMPARE(dialog.SavedReportFilter(), QStringLiteral("REPCODE<>'ДЗ-1'"));
             f.Dm->Report->First();
-            QCOMPARE(dialog.Report->KeyValue(), f.Dm->Report->FieldByName(QStringLiteral("REPID"))->Value());
+            QCOMPARE(dialog.Report->KeyValue(),
+                f.Dm->Report->FieldByName(QStringLiteral("REPID"))->Value());
 
             // The first choice offers only consolidating templates, the first of them chosen, and
             // the organisation the organisations table stands on.
-            f.Dm->Branch->Locate(QStringLiteral("COMPID"), f.Company(QStringLiteral("Уралмаш-Сервис")));
+            f.Dm->Branch->Locate(
+                QStringLiteral("COMPID"), f.Company(QStringLiteral("Уралмаш-Сервис")));
             dialog.BranchItem(0)->click();
             QCOMPARE(dialog.BranchIndex(), int(TFormRepSum::biParent));
             QVERIFY(dialog.Branch1->isEnabled());
-            QCOMPARE(dialog.Branch1->KeyValue().toInt(), f.Company(QStringLiteral("Уралмаш-Сервис")));
+            QCOMPARE(
+                dialog.Branch1->KeyValue().toInt(), f.Company(QStringLiteral("Уралмаш-Сервис")));
             QCOMPARE(f.Dm->Report->RecordCount(), 1);
             QCOMPARE(dialog.Report->KeyValue().toInt(), f.Template(QStringLiteral("СВ-1")));
             QCOMPARE(dialog.Report->count(), 1);
@@ -270,11 +284,14 @@ private slots:
         QTest::addColumn<int>("item");
         QTest::addColumn<QString>("organisation");
         QTest::addColumn<QString>("captionEnd");
-        QTest::newRow("an organisation with the organisations below it") << 0 << QStringLiteral("Уралмаш-Сервис")
-                                                                          << QString();
-        QTest::newRow("a branch without branches of its own") << 0 << QStringLiteral("Березниковский склад") << QString();
-        QTest::newRow("all branches of the owner") << 1 << QString() << QStringLiteral(" - Филиалы [Просмотр]");
-        QTest::newRow("the owner with all branches") << 2 << QString() << QStringLiteral(" с филиалами [Просмотр]");
+        QTest::newRow("an organisation with the organisations below it")
+            << 0 << QStringLiteral("Уралмаш-Сервис") << QString();
+        QTest::newRow("a branch without branches of its own")
+            << 0 << QStringLiteral("Березниковский склад") << QString();
+        QTest::newRow("all branches of the owner")
+            << 1 << QString() << QStringLiteral(" - Филиалы [Просмотр]");
+        QTest::newRow("the owner with all branches")
+            << 2 << QString() << QStringLiteral(" с филиалами [Просмотр]");
     }
 
     void consolidation()
@@ -316,24 +333,32 @@ private slots:
         else if (item == 1)
             QVERIFY2(window->windowTitle().endsWith(captionEnd), qPrintable(window->windowTitle()));
         else
-            QVERIFY2(window->windowTitle().endsWith(QStringLiteral(" [Просмотр]")), qPrintable(window->windowTitle()));
+            QVERIFY2(window->windowTitle().endsWith(QStringLiteral(" [Просмотр]")),
+                qPrintable(window->windowTitle()));
         for (int n = 1; n <= 25; ++n)
             QVERIFY(f.Dm->RepBuffer->FieldByName(QStringLiteral("COL%1").arg(n))->ReadOnly());
 
         // Every valid row of the template, each cell the sum of the stored cells.
         const TCells cells = f.Buffer(dataId);
-        const int validRows = f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM \"ROW\" R JOIN PERIOD P ON P.PERID = ? "
-                                                         "WHERE R.REPORT = ? AND R.DATE1 <= P.REPDATE2 "
-                                                         "AND (R.DATE2 IS NULL OR R.DATE2 >= P.REPDATE1)"),
-                                          {period, report})
-                                .toInt();
+        const int validRows
+            = f.Db.Scalar(
+                      QStringLiteral("SELECT COUNT(*) FROM \"ROW\" R JOIN PERIOD P ON P.PERID = ? "
+                                     "WHERE R.REPORT = ? AND R.DATE1 <= P.REPDATE2 "
+                                     "AND (R.DATE2 IS NULL OR R.DATE2 >= P.REPDATE1)"),
+                      { period, report })
+                  .toInt();
         QCOMPARE(int(cells.size()) / 25, validRows);
         QCOMPARE(f.Dm->RepBuffer->RecordCount(), validRows);
         int nonNull = 0;
         for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
-            const auto expected = f.StoredSum(orgs, report, period, it.key().first, it.key().second);
+            const auto expected
+                = f.StoredSum(orgs, report, period, it.key().first, it.key().second);
             const QString fault = Compare(it.value(), expected);
-            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("row %1, column %2: %3").arg(it.key().first).arg(it.key().second).arg(fault)));
+            QVERIFY2(fault.isEmpty(),
+                qPrintable(QStringLiteral("row %1, column %2: %3")
+                               .arg(it.key().first)
+                               .arg(it.key().second)
+                               .arg(fault)));
             nonNull += it.value().has_value();
         }
         QVERIFY(nonNull > 0);
@@ -350,7 +375,10 @@ private slots:
         const int report = f.Template(QStringLiteral("СВ-1"));
         const int period = f.PeriodId(QStringLiteral("IV квартал 2025 года"));
         const int org = f.Company(QStringLiteral("Уралмаш-Сервис"));
-        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT ISPARENT FROM REPORT WHERE REPID = ?"), {report}).toString(), QStringLiteral("1"));
+        QCOMPARE(
+            f.Db.Scalar(QStringLiteral("SELECT ISPARENT FROM REPORT WHERE REPID = ?"), { report })
+                .toString(),
+            QStringLiteral("1"));
 
         f.Dm->Branch->Locate(QStringLiteral("COMPID"), org);
         TFormRepSum dialog;
@@ -366,12 +394,13 @@ private slots:
         // summed. A template without an entry of the organisation gives 0, a null cell counts as
         // 0, and a sum of nothing but nulls is null.
         const QSet<int> orgs = f.Subtree(org, true);
-        const auto elements = f.Db.Rows(QStringLiteral("SELECT C.MAINROW, E.SECONDROW, K.COLNUM, E.FACTOR, W.REPORT "
-                                                       "FROM REPCONDITION C JOIN CONDREP E ON E.REPCOND = C.RCONDID "
-                                                       "JOIN \"COLUMN\" K ON K.COLID = E.SECONDCOL "
-                                                       "JOIN \"ROW\" W ON W.ROW_ID = E.SECONDROW "
-                                                       "WHERE C.REPORT = ? AND C.CALCULATE = '1'"),
-                                        {report});
+        const auto elements = f.Db.Rows(
+            QStringLiteral("SELECT C.MAINROW, E.SECONDROW, K.COLNUM, E.FACTOR, W.REPORT "
+                           "FROM REPCONDITION C JOIN CONDREP E ON E.REPCOND = C.RCONDID "
+                           "JOIN \"COLUMN\" K ON K.COLID = E.SECONDCOL "
+                           "JOIN \"ROW\" W ON W.ROW_ID = E.SECONDROW "
+                           "WHERE C.REPORT = ? AND C.CALCULATE = '1'"),
+            { report });
         QVERIFY(!elements.isEmpty());
         QHash<int, std::optional<double>> expected; // by main row
         for (int company : orgs) {
@@ -379,15 +408,19 @@ private slots:
             for (const QVariantList &e : elements) {
                 const int mainRow = e.at(0).toInt();
                 own.insert(mainRow, own.value(mainRow));
-                const QVariant entry = f.Db.Scalar(QStringLiteral("SELECT DATAID FROM REPORTLIST WHERE BRANCH = ? AND REPORT = ? "
-                                                                  "AND PERIOD = ?"),
-                                                   {company, e.at(4), period});
+                const QVariant entry = f.Db.Scalar(
+                    QStringLiteral("SELECT DATAID FROM REPORTLIST WHERE BRANCH = ? AND REPORT = ? "
+                                   "AND PERIOD = ?"),
+                    { company, e.at(4), period });
                 std::optional<double> value = 0.0;
                 if (entry.isValid()) {
-                    const QVariant cell = f.Db.Scalar(QStringLiteral("SELECT COL%1 FROM REPDATA WHERE DATAID = ? AND \"ROW\" = ?")
-                                                          .arg(e.at(2).toInt()),
-                                                      {entry, e.at(1)});
-                    value = cell.isValid() && !cell.isNull() ? std::optional<double>(cell.toDouble()) : std::nullopt;
+                    const QVariant cell = f.Db.Scalar(
+                        QStringLiteral("SELECT COL%1 FROM REPDATA WHERE DATAID = ? AND \"ROW\" = ?")
+                            .arg(e.at(2).toInt()),
+                        { entry, e.at(1) });
+                    value = cell.isValid() && !cell.isNull()
+                        ? std::optional<double>(cell.toDouble())
+                        : std::nullopt;
                 }
                 if (value)
                     own[mainRow] = own.value(mainRow).value_or(0) + e.at(3).toDouble() * *value;
@@ -401,9 +434,10 @@ private slots:
         const TCells cells = f.Buffer(-org);
         int checked = 0;
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-            QVERIFY(cells.contains({it.key(), 1}));
-            const QString fault = Compare(cells.value({it.key(), 1}), it.value());
-            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(it.key()).arg(fault)));
+            QVERIFY(cells.contains({ it.key(), 1 }));
+            const QString fault = Compare(cells.value({ it.key(), 1 }), it.value());
+            QVERIFY2(
+                fault.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(it.key()).arg(fault)));
             checked += it.value().has_value();
         }
         QVERIFY(checked >= 3);
@@ -454,7 +488,7 @@ private slots:
         dialog.Period->SetKeyValue(period);
         dialog.BitBtn1()->click();
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
-        QCOMPARE(f.MessageTexts(), QStringList{TFormRepSum::EmptyResultText()});
+        QCOMPARE(f.MessageTexts(), QStringList { TFormRepSum::EmptyResultText() });
         QCOMPARE(f.Messages.first().Icon, QMessageBox::Information);
         QVERIFY(!TFormRepData::Instance());
         QCOMPARE(f.BufferRows(-report), 0);
@@ -468,9 +502,12 @@ private slots:
         QTest::addColumn<bool>("noReport");
         QTest::addColumn<bool>("noPeriod");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no organisation") << 0 << true << false << false << QStringLiteral("Не выбрана организация.");
-        QTest::newRow("no template") << 1 << false << true << false << QStringLiteral("Не выбран отчет.");
-        QTest::newRow("no period") << 2 << false << false << true << QStringLiteral("Не выбран период.");
+        QTest::newRow("no organisation")
+            << 0 << true << false << false << QStringLiteral("Не выбрана организация.");
+        QTest::newRow("no template")
+            << 1 << false << true << false << QStringLiteral("Не выбран отчет.");
+        QTest::newRow("no period")
+            << 2 << false << false << true << QStringLiteral("Не выбран период.");
     }
 
     void missingChoice()
@@ -483,7 +520,10 @@ private slots:
         KV_SUM_FIXTURE(f);
         const int report = f.Template(QStringLiteral("0710001"));
         // Rows already under the key a failing run would erase stay: nothing ran.
-        KV_DB(f.Dm->Vesk->ExecSQLDirect(QStringLiteral("INSERT INTO REPBUFFER (DATAID, \"ROW\", NAME, ROWNUM, SUMMARY) VALUES (?, 1, 'x', 1, '0')"), {-report}));
+        KV_DB(f.Dm->Vesk->ExecSQLDirect(
+            QStringLiteral("INSERT INTO REPBUFFER (DATAID, \"ROW\", NAME, ROWNUM, SUMMARY) VALUES "
+                           "(?, 1, 'x', 1, '0')"),
+            { -report }));
         TFormRepSum dialog;
         dialog.SetBranchIndex(item);
         if (!noReport)
@@ -506,7 +546,10 @@ private slots:
     {
         KV_SUM_FIXTURE(f);
         const int report = f.Template(QStringLiteral("0710001"));
-        KV_DB(f.Dm->Vesk->ExecSQLDirect(QStringLiteral("INSERT INTO REPBUFFER (DATAID, \"ROW\", NAME, ROWNUM, SUMMARY) VALUES (?, 1, 'x', 1, '0')"), {-report}));
+        KV_DB(f.Dm->Vesk->ExecSQLDirect(
+            QStringLiteral("INSERT INTO REPBUFFER (DATAID, \"ROW\", NAME, ROWNUM, SUMMARY) VALUES "
+                           "(?, 1, 'x', 1, '0')"),
+            { -report }));
         TFormRepSum dialog;
         dialog.SetBranchIndex(1);
         dialog.Report->SetKeyValue(report);
@@ -523,10 +566,13 @@ private slots:
         KV_SUM_FIXTURE(f);
         const int report = f.Template(QStringLiteral("0710001"));
         const int period = f.PeriodId(QStringLiteral("IV квартал 2025 года"));
-        const int dataId = f.Db.Scalar(QStringLiteral("SELECT FIRST 1 DATAID FROM REPORTLIST WHERE REPORT = ? AND PERIOD = ? "
-                                                      "AND STATUS <> '0'"),
-                                       {report, period})
-                               .toInt();
+        const int dataId
+            = f.Db.Scalar(
+                      QStringLiteral(
+                          "SELECT FIRST 1 DATAID FROM REPORTLIST WHERE REPORT = ? AND PERIOD = ? "
+                          "AND STATUS <> '0'"),
+                      { report, period })
+                  .toInt();
         QVERIFY(f.Dm->ReportList->Locate(QStringLiteral("DATAID"), dataId));
         OpenFromRegister(f.Dm->ReportList, TFormRepData::ModeEdit);
         QVERIFY(TFormRepData::Instance());
@@ -536,7 +582,8 @@ private slots:
         dialog.Period->SetKeyValue(period);
         dialog.BitBtn1()->click();
         QCOMPARE(f.Messages.size(), 1);
-        QVERIFY(f.Messages.first().Text.startsWith(QStringLiteral("Не могу выполнить требуемое действие")));
+        QVERIFY(f.Messages.first().Text.startsWith(
+            QStringLiteral("Не могу выполнить требуемое действие")));
         QCOMPARE(int(TFormRepData::Instance()->Mode), int(TFormRepData::ModeEdit));
         QCOMPARE(f.BufferRows(-report), 0);
         QVERIFY(f.BufferRows(dataId) > 0);
