@@ -6,6 +6,7 @@
 #include "components/db/DataSource.h"
 #include "components/rDBActions.h"
 #include "components/widgets/DBGrid.h"
+#include "print/QRDBGridReport.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -37,6 +38,12 @@ TFormMDI::TFormMDI(QWidget *parent)
     m_grid->setTabKeyNavigation(true);
     panelLayout->addWidget(m_grid);
     layout->addWidget(m_panel);
+
+    m_gridReport = std::make_unique<TQRDBGridReport>();
+    m_gridReport->setObjectName(QStringLiteral("QRDBGridReport1"));
+    m_gridReport->SetDBGrid(m_grid);
+    m_gridReport->PageHeader.Value = { QStringLiteral("REPORTTITLE") };
+    m_gridReport->PageHeader.ValueAsExpr = true;
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
@@ -89,7 +96,8 @@ void TFormMDI::FormActivate()
     if (!m_frame)
         return;
     m_frame->SetActiveGrid(m_grid);
-    m_frame->SetActiveGridReport(QRDBGridReport1());
+    m_gridReport->ReportTitle = windowTitle();
+    m_frame->SetActiveGridReport(m_gridReport.get());
     raise();
 }
 

@@ -16,6 +16,7 @@ class QFrame;
 class QMenu;
 class TDataSource;
 class TMainFormMDI;
+class TQRDBGridReport;
 class TrDBGrid;
 
 class TFormMDI : public QWidget
@@ -31,8 +32,8 @@ public:
     TrDBGrid *DBGrid1() const { return m_grid; }
     QFrame *Panel1() const { return m_panel; }
     QMenu *PopupMenu1() const { return m_popup; }
-    // The grid report of DBGrid1 for grid printing; none until grid printing exists.
-    QObject *QRDBGridReport1() const { return nullptr; }
+    // The grid report of DBGrid1 (its page header is the report title, the window's caption).
+    TQRDBGridReport *QRDBGridReport1() const { return m_gridReport.get(); }
 
     // The popup's items: the frame's actions (null without a frame).
     QAction *Insert1 = nullptr;
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<TDataSource> m_dataSource;
     QFrame *m_panel = nullptr;
     TrDBGrid *m_grid = nullptr;
+    std::unique_ptr<TQRDBGridReport> m_gridReport;
     QMenu *m_popup = nullptr;
     bool m_active = false;
 };

@@ -14,6 +14,7 @@
 #include "components/MessageService.h"
 #include "components/Registry.h"
 #include "components/rDBActions.h"
+#include "print/QRDBGridReport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -272,6 +273,10 @@ void TMainFormMDI::CreateActions()
     ConnectGuarded(DBProp1, &QAction::triggered, this, &TMainFormMDI::DBProp1Click);
     ConnectGuarded(AFilter, &QAction::triggered, this, &TMainFormMDI::AFilterExecute);
     ConnectGuarded(APrintForm, &QAction::triggered, this, &TMainFormMDI::APrintFormExecute);
+    ConnectGuarded(APrintGrid, &QAction::triggered, this, [this] {
+        if (auto *report = qobject_cast<TQRDBGridReport *>(m_activeGridReport.data()))
+            report->Preview();
+    });
     ConnectGuarded(ACut, &QAction::triggered, this, [this] { RunClipboard("cut"); });
     ConnectGuarded(ACopy, &QAction::triggered, this, [this] { RunClipboard("copy"); });
     ConnectGuarded(APaste, &QAction::triggered, this, [this] { RunClipboard("paste"); });
@@ -739,6 +744,7 @@ void TMainFormMDI::SetPrinterFactory(std::function<std::unique_ptr<QPrinter>()> 
 void TMainFormMDI::UpdateActions()
 {
     APrintForm->setEnabled(ActiveChild() != nullptr);
+    APrintGrid->setEnabled(qobject_cast<TQRDBGridReport *>(m_activeGridReport.data()) != nullptr);
     ACut->setEnabled(true);
     ACopy->setEnabled(true);
     APaste->setEnabled(true);

@@ -49,8 +49,8 @@ public:
     // The active child's grid (none clears); the locate dialog and the column setup act on it.
     void SetActiveGrid(TrDBGrid *grid);
     TrDBGrid *ActiveGrid() const { return m_activeGrid; }
-    // The active child's grid report (set on activation, cleared on deactivation). Grid
-    // printing opens it in the preview; until grid printing exists it stays unused.
+    // The active child's grid report (set on activation, cleared on deactivation); grid
+    // printing opens it in the preview.
     void SetActiveGridReport(QObject *report) { m_activeGridReport = report; }
     QObject *ActiveGridReport() const { return m_activeGridReport; }
 

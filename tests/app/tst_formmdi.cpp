@@ -9,6 +9,8 @@
 #include "components/db/DataSource.h"
 #include "components/db/RecordStore.h"
 #include "components/rDBActions.h"
+#include "components/widgets/DBGrid.h"
+#include "print/QRDBGridReport.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -79,10 +81,19 @@ void tst_FormMDI::activationBindsFrame()
     QCOMPARE(first->Edit1, frame.AEdit);
     QCOMPARE(first->PopupMenu1()->actions().size(), 11); // eight items and three separators
 
+    // The active child's grid report is the frame's; grid printing is offered for it.
+    QCOMPARE(frame.ActiveGridReport(), first->QRDBGridReport1());
+    QCOMPARE(first->QRDBGridReport1()->DBGrid(), first->DBGrid1());
+    frame.UpdateActions();
+    QVERIFY(frame.APrintGrid->isEnabled());
+
     auto *second = new TFormMDI;
     second->setObjectName(QStringLiteral("Second"));
+    second->setWindowTitle(QStringLiteral("Список отчетов"));
     frame.AddChild(second);
     QCOMPARE(frame.ActiveGrid(), second->DBGrid1());
+    QCOMPARE(frame.ActiveGridReport(), second->QRDBGridReport1());
+    QCOMPARE(second->QRDBGridReport1()->ReportTitle, QStringLiteral("Список отчетов"));
 
     // Closing the active child lets the frame go of its grid and data.
     TMemDataSet ds(1, true);
@@ -93,6 +104,13 @@ void tst_FormMDI::activationBindsFrame()
     second->parentWidget()->close();
     QTRY_COMPARE(frame.ActiveGrid(), first->DBGrid1());
     QCOMPARE(frame.AEdit->DataSource(), nullptr);
+
+    // Without an active child there is no grid to print.
+    first->parentWidget()->close();
+    QTRY_COMPARE(frame.ActiveGrid(), nullptr);
+    QCOMPARE(frame.ActiveGridReport(), nullptr);
+    frame.UpdateActions();
+    QVERIFY(!frame.APrintGrid->isEnabled());
 }
 
 void tst_FormMDI::defaultsAndDoubleClick_data()

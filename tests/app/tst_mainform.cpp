@@ -460,9 +460,12 @@ void tst_MainForm::shortVersion_data()
     QTest::addColumn<QString>("fileVersion");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("cut before the second dot") << "3.2.0.5" << "3.2";
-    QTest::newRow("no second dot keeps all") << "3.2" << "3.2";
-    QTest::newRow("no dot at all") << "7" << "7";
+    QTest::newRow("cut before the second dot") << "3.2.0.5"
+                                               << "3.2";
+    QTest::newRow("no second dot keeps all") << "3.2"
+                                             << "3.2";
+    QTest::newRow("no dot at all") << "7"
+                                   << "7";
     QTest::newRow("the program's own") << VersionInfoValue(QStringLiteral("FileVersion")) << "1.1";
 }
 
