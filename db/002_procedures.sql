@@ -17,8 +17,9 @@
   - A computed cell without a formula keeps its value when the report is recalculated.
   - Second elements of column conditions store SECONDROW = 0 (no row: "the same row").
 
-  Working tables RP_* are private to the connection and emptied at commit; every procedure
-  that uses them empties them first, so several calls may share one transaction.
+  Working tables RP_* are private to the connection and emptied at commit (RP_BUFCONTEXT
+  lives as long as the work-table rows it describes); every procedure that uses them empties
+  them first, so several calls may share one transaction.
   Every procedure checks its input first and raises a custom exception with a Russian text;
   an exception undoes everything the call had written.
 */
