@@ -377,6 +377,44 @@ private slots:
         QVERIFY(!redIn(1)); // the selected line keeps the highlight colours
     }
 
+    void frameActionsActOnTheFocusedGrid_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("templates") << "DBGrid1" << "FormReport";
+        QTest::newRow("chapters") << "DBGrid3" << "FormChapter";
+        QTest::newRow("rows") << "DBGrid2" << "FormRow";
+        QTest::newRow("columns") << "DBGrid4" << "FormColumn";
+    }
+
+    void frameActionsActOnTheFocusedGrid()
+    {
+        QFETCH(QString, grid);
+        QFETCH(QString, dialog);
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("0710001")));
+        f.Main->activateWindow();
+        f.Focus(f.Window->findChild<TrDBGrid *>(grid));
+        f.Main->UpdateActions();
+        QString insertCaption, editCaption;
+        f.WithDialog<TFormDBBlank>([&] { f.Main->AInsert->trigger(); }, [&](TFormDBBlank &d) {
+            insertCaption = d.windowTitle();
+            d.SetAskBeforeDiscard(false);
+            d.reject();
+        });
+        // A double click edits the current record of the grid.
+        f.Main->UpdateActions();
+        f.WithDialog<TFormDBBlank>([&] { f.Window->DBGrid1DblClick(); }, [&](TFormDBBlank &d) {
+            editCaption = d.windowTitle();
+            d.SetAskBeforeDiscard(false);
+            d.reject();
+        });
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QCOMPARE(f.Dialogs, QStringList({dialog, dialog}));
+        QVERIFY2(insertCaption.contains(QStringLiteral(" - Нов")), qPrintable(insertCaption));
+        QVERIFY2(!editCaption.contains(QStringLiteral(" - ")), qPrintable(editCaption));
+    }
+
     void opensOnceOnTheStructureTab()
     {
         KV_SETUP(f);

@@ -230,6 +230,30 @@ private slots:
         QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT SECONDROW FROM CONDREP WHERE REPCOND = ?"), {condition}).toInt(), ids[start]);
     }
 
+    // Rows added since the clones were read are offered as elements.
+    void newRowsAreOffered()
+    {
+        KV_SETUP(f);
+        QVERIFY(Open(f));
+        const TStaff s = Staff(f);
+        const int condition = AddCondition(f, s, s.R30, QVariant(), {});
+        const int r40 = f.Db.InsertKey(QStringLiteral("INSERT INTO \"ROW\" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1) "
+                                                      "VALUES (1, ?, '0', 40, 'Совместители', '2025-01-01') RETURNING ROW_ID"),
+                                       {s.Rep});
+        f.Dm->Row->Refresh();
+        f.Dm->RepCond->Refresh();
+        QVERIFY(f.Dm->RepCond->Locate(QStringLiteral("RCONDID"), condition));
+        QList<int> offered;
+        f.WithDialog<TFormSecCond>([&] { f.Dm->CondRep->Insert(); }, [&](TFormSecCond &d) {
+            offered = Offered(d.MainElem1);
+            QVERIFY(Choose(d.MainElem1, r40));
+            d.BitBtn1()->click();
+        });
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QCOMPARE(offered, QList<int>({s.R10, s.R20, r40}));
+        QCOMPARE(f.Dm->CondRep->FieldByName(QStringLiteral("RowName"))->DisplayText(), QStringLiteral("40. Совместители"));
+    }
+
     void refusedRangeKeepsTheDialog()
     {
         KV_SETUP(f);
