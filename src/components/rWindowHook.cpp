@@ -45,6 +45,12 @@ protected:
         const bool client = watched == m_client;
         if (!client && watched != m_window)
             return false;
+        // A frame may get its MDI area after it was hooked.
+        if (!client && !m_client && (event->type() == QEvent::ChildPolished || event->type() == QEvent::Show)) {
+            m_client = TrWindowHook::MdiClientOf(m_window);
+            if (m_client)
+                m_client->installEventFilter(this);
+        }
         // A copy: a handler may add or remove hooks.
         const QList<QPointer<TrWindowHook>> hooks = Hooks;
         auto run = [&](bool after) {

@@ -281,10 +281,11 @@ void TestRBackground::frameBackground()
     Picture(file);
     QMainWindow frame;
     frame.setObjectName(QStringLiteral("MainForm"));
+    // Kept before it has its MDI area, as a frame that builds its area later.
+    TrBackground *keeper = TrBackground::Attach(&frame, kKey, TrBackground::Painting);
     auto *area = new QMdiArea(&frame);
     area->setFrameShape(QFrame::NoFrame);
     frame.setCentralWidget(area);
-    TrBackground *keeper = TrBackground::Attach(&frame, kKey, TrBackground::Painting);
     keeper->SetColor(rColors::FromQColor(Qt::red));
     keeper->SetFileName(mode == rvmNone ? QString() : file);
     keeper->SetViewMode(TrViewMode(mode));

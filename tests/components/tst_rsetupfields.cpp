@@ -12,6 +12,7 @@
 
 #include "components/db/DataSetModel.h"
 #include "components/db/DataSource.h"
+#include "components/widgets/DBGrid.h"
 
 #include <QHeaderView>
 #include <QListWidget>
@@ -103,6 +104,7 @@ private slots:
     void fieldModeSavesVisibleFields();
     void fieldModeUnreadableWidthStops();
     void widthInChars();
+    void suiteGridKeepsFixedColumnsAndRowHeight();
 
 private:
     QTemporaryDir m_dir;
@@ -377,6 +379,44 @@ void TestRSetupFields::widthInChars()
         QCOMPARE(TrDualListFldDlg::WidthInChars(letter * 10 + letter / 2, font), 10);
         QCOMPARE(TrDualListFldDlg::WidthInChars(letter * 11 + letter / 2, font), 12);
     }
+}
+
+void TestRSetupFields::suiteGridKeepsFixedColumnsAndRowHeight()
+{
+    auto make = [](TDataSource &source, TrDBGrid &grid) {
+        grid.setObjectName(QStringLiteral("DBGrid1"));
+        grid.SetDataSource(&source);
+        TrSetupFields *setup = TrSetupFields::ForGrid(&grid, kKey);
+        setup->FixedColsGetter = [&grid] { return grid.FixedCols(); };
+        setup->FixedColsSetter = [&grid](int n) { grid.SetFixedCols(n); };
+        return setup;
+    };
+    {
+        TMemDataSet ds(Rows());
+        TDataSource source(&ds);
+        TrDBGrid grid;
+        TrSetupFields *setup = make(source, grid);
+        ds.Open();
+        setup->SetColumns({setup->DefaultColumn(ds.FieldByName(QStringLiteral("AMOUNT"))),
+                           setup->DefaultColumn(ds.FieldByName(QStringLiteral("CODE")))});
+        setup->SetFixedCols(1);
+        setup->SetRowHeight(24);
+        setup->SaveSettings();
+    }
+    const TRegistryStore::Values values = Stored();
+    QCOMPARE(values.value(0).second, QStringLiteral("1"));
+    QCOMPARE(values.value(1).second, QStringLiteral("24"));
+    TMemDataSet ds(Rows());
+    TDataSource source(&ds);
+    TrDBGrid grid;
+    make(source, grid);
+    ds.Open();
+    QCOMPARE(grid.FixedCols(), 1);
+    QCOMPARE(grid.verticalHeader()->defaultSectionSize(), 24);
+    QHeaderView *h = grid.horizontalHeader();
+    TDataSetModel *model = grid.DataSetModel();
+    QCOMPARE(h->visualIndex(model->ColumnOfField(ds.FieldByName(QStringLiteral("AMOUNT")))), 0);
+    QVERIFY(h->isSectionHidden(model->ColumnOfField(ds.FieldByName(QStringLiteral("NAME")))));
 }
 
 QTEST_MAIN(TestRSetupFields)
