@@ -10,23 +10,22 @@
 
 namespace {
 
-// Narrow columns take long words ("первоначальная"): a title whose longest word does not fit
-// its column prints in a smaller type, down to 6 pt, instead of running over the rules.
-void FitLongWords(TQRLabel *label, double designSize)
+// The type size at which every word of a title fits its column (down to 6 pt).
+double FittingSize(const TQRLabel *label, double designSize)
 {
     QFont font = label->font();
-    font.setPointSizeF(designSize);
     const QStringList words = label->Caption.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    while (font.pointSizeF() > 6) {
+    double size = designSize;
+    for (; size > 6; size -= 0.5) {
+        font.setPointSizeF(size);
         const QFontMetricsF fm(TQRPage::layoutFont(font));
         double widest = 0;
         for (const QString &w : words)
             widest = std::max(widest, fm.horizontalAdvance(w) / TQRPage::kUnitsPerMm);
         if (widest <= label->Width)
             break;
-        font.setPointSizeF(font.pointSizeF() - 0.5);
     }
-    label->setFont(font);
+    return size;
 }
 
 constexpr double kPad = 0.8; // text inset from the rules (mm)
@@ -164,10 +163,32 @@ void TFormQRList2::Build()
     for (int e = 0; e < edges.size(); ++e)
         AddRule(ChildBand1, edges.at(e), 0, QStringLiteral("RuleTitle%1").arg(e));
     AddHLine(ChildBand1, 0, tableWidth, true);
+    // Narrow columns take long words ("первоначальная"): the value column titles print in the
+    // one smaller type in which every word fits its column, instead of running over the rules.
     ChildBand1->BeforePrint = [this](TQRBand *, bool &) {
+        QList<TQRLabel *> titles;
+        double size = m_geometry.TitleSize;
         for (TQRControl *c : ChildBand1->controls())
-            if (auto *l = qobject_cast<TQRLabel *>(c); l && l->objectName().startsWith(QStringLiteral("LNameCol")))
-                FitLongWords(l, m_geometry.TitleSize);
+            if (auto *l = qobject_cast<TQRLabel *>(c); l && l->objectName().startsWith(QStringLiteral("LNameCol"))) {
+                QFont design = l->font();
+                design.setPointSizeF(m_geometry.TitleSize);
+                l->setFont(design);
+                if (l->objectName().startsWith(QStringLiteral("LNameColN"))) {
+                    titles << l;
+                    size = std::min(size, FittingSize(l, m_geometry.TitleSize));
+                } else {
+                    l->setFont(design);
+                    if (FittingSize(l, m_geometry.TitleSize) < m_geometry.TitleSize) {
+                        design.setPointSizeF(FittingSize(l, m_geometry.TitleSize));
+                        l->setFont(design);
+                    }
+                }
+            }
+        for (TQRLabel *l : titles) {
+            QFont f = l->font();
+            f.setPointSizeF(size);
+            l->setFont(f);
+        }
     };
 
     // Column numbers, on top of every page.

@@ -5,6 +5,7 @@
 #include "print/MemoryDataSource.h"
 #include "print/PrintReport.h"
 #include "print/QRDBText.h"
+#include "print/QRFRowDet1.h"
 #include "print/QRForm2.h"
 #include "print/QRForm2_2.h"
 #include "print/QRForm4.h"
@@ -75,6 +76,8 @@ private slots:
     void statutoryDates();
     void f22RowNamesAndCodes();
     void f4SpanningHeading();
+    void percentage_data();
+    void percentage();
 };
 
 void TestReportSheets::sheetByCode_data()
@@ -256,6 +259,11 @@ void TestReportSheets::columnsBySheetCapacity_data()
     QTest::newRow("3 takes the first three of 15") << "3" << QStringList{"COL1", "COL2", "COL3"} << false;
     QTest::newRow("1 binds the second to its disabled control") << "1" << QStringList{"COL1", "COL2"} << false;
     QTest::newRow("F4 takes four") << "F4" << QStringList{"COL1", "COL2", "COL3", "COL4"} << false;
+    QTest::newRow("2 takes two") << "2" << QStringList{"COL1", "COL2"} << false;
+    QTest::newRow("4 takes four") << "4" << QStringList{"COL1", "COL2", "COL3", "COL4"} << false;
+    QTest::newRow("5 takes five") << "5" << QStringList{"COL1", "COL2", "COL3", "COL4", "COL5"} << false;
+    QTest::newRow("6 takes six") << "6" << QStringList{"COL1", "COL2", "COL3", "COL4", "COL5", "COL6"} << false;
+    QTest::newRow("8 takes eight") << "8" << QStringList{"COL1", "COL2", "COL3", "COL4", "COL5", "COL6", "COL7", "COL8"} << false;
     QTest::newRow("10 takes ten")
         << "10" << QStringList{"COL1", "COL2", "COL3", "COL4", "COL5", "COL6", "COL7", "COL8", "COL9", "COL10"} << false;
     QTest::newRow("12 continues") << "12"
@@ -280,6 +288,7 @@ void TestReportSheets::columnsBySheetCapacity()
     QCOMPARE(sheets.Main->SheetCode(), code);
     QCOMPARE(BoundFields(sheets.Main.get()), bound);
     QCOMPARE(sheets.Continuation != nullptr, continuation);
+    RenderPages(QStringLiteral("sheet-%1").arg(code), sheets.Main->generate()->pages());
     if (code == QLatin1String("1")) {
         // The second column is bound but does not print.
         TQRPrinter *pages = sheets.Main->generate();
@@ -498,6 +507,27 @@ void TestReportSheets::f4SpanningHeading()
     QVERIFY(heading.left() <= title2.left() && heading.right() >= title4.right());
     QVERIFY(heading.left() >= title1.right());
     QVERIFY(title2.top() >= heading.bottom());
+}
+
+void TestReportSheets::percentage_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("total");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a quarter") << QVariant(50.0) << QVariant(200.0) << FormatFloat(QStringLiteral("0.0"), 25.0);
+    QTest::newRow("one decimal") << QVariant(1.0) << QVariant(3.0) << FormatFloat(QStringLiteral("0.0"), 33.3);
+    QTest::newRow("negative share") << QVariant(-10.0) << QVariant(40.0) << FormatFloat(QStringLiteral("0.0"), -25.0);
+    QTest::newRow("zero total") << QVariant(5.0) << QVariant(0.0) << "0";
+    QTest::newRow("empty value") << QVariant() << QVariant(10.0) << "0";
+    QTest::newRow("empty total") << QVariant(5.0) << QVariant() << "0";
+}
+
+void TestReportSheets::percentage()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, total);
+    QFETCH(QString, expected);
+    QCOMPARE(TQRFRowDet1::Percentage(value, total), expected);
 }
 
 QTEST_MAIN(TestReportSheets)
