@@ -14,7 +14,12 @@ TrDBCheckBox::TrDBCheckBox(QWidget *parent)
     connect(this, &QCheckBox::clicked, this, [this](bool checked) { Guarded([&] { UserToggled(checked); }, this); });
 }
 
-TrDBCheckBox::~TrDBCheckBox() = default;
+TrDBCheckBox::~TrDBCheckBox()
+{
+    // The base class still emits signals while it goes (a line editor's editingFinished as
+    // it loses the focus); the link is gone by then.
+    blockSignals(true);
+}
 
 void TrDBCheckBox::SetDataSource(TDataSource *source)
 {

@@ -25,7 +25,12 @@ TrDBDateEdit::TrDBDateEdit(QWidget *parent)
     connect(this, &QDateEdit::dateChanged, this, [this] { Guarded([this] { Write(); }, this); });
 }
 
-TrDBDateEdit::~TrDBDateEdit() = default;
+TrDBDateEdit::~TrDBDateEdit()
+{
+    // The base class still emits signals while it goes (a line editor's editingFinished as
+    // it loses the focus); the link is gone by then.
+    blockSignals(true);
+}
 
 void TrDBDateEdit::SetDataSource(TDataSource *source)
 {

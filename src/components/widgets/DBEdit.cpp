@@ -15,7 +15,12 @@ TrDBEdit::TrDBEdit(QWidget *parent)
     connect(this, &QLineEdit::textEdited, this, [this] { Guarded([this] { m_link->Edit(); }, this); });
 }
 
-TrDBEdit::~TrDBEdit() = default;
+TrDBEdit::~TrDBEdit()
+{
+    // The base class still emits signals while it goes (a line editor's editingFinished as
+    // it loses the focus); the link is gone by then.
+    blockSignals(true);
+}
 
 void TrDBEdit::SetDataSource(TDataSource *source)
 {
@@ -46,15 +51,19 @@ TField *TrDBEdit::Field() const
 
 void TrDBEdit::ShowValue()
 {
-    m_showing = true;
     TField *field = m_link->Field();
-    if (field) {
-        if (field->Size() > 0 && field->DataType() == ftString)
-            setMaxLength(field->Size());
-        setText(field->DataSet()->HasRecord() || m_link->Editing() ? field->Text() : QString());
-    } else {
-        clear();
+    const QString value = field && (field->DataSet()->HasRecord() || m_link->Editing()) ? field->Text() : QString();
+    // Entering edit state (or any notice that leaves the value as it was) must not overwrite
+    // what the user is typing.
+    if (isModified() && field && value == m_shownText) {
+        UpdateState();
+        return;
     }
+    m_showing = true;
+    if (field && field->Size() > 0 && field->DataType() == ftString)
+        setMaxLength(field->Size());
+    setText(value);
+    m_shownText = value;
     setModified(false);
     m_showing = false;
     UpdateState();

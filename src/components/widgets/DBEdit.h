@@ -34,5 +34,6 @@ private:
     void UpdateState();
 
     std::unique_ptr<TrFieldLink> m_link;
+    QString m_shownText; // the field's text as last shown
     bool m_showing = false;
 };

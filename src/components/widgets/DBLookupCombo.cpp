@@ -20,7 +20,12 @@ TrDBLookupCombo::TrDBLookupCombo(QWidget *parent)
             [this](int index) { Guarded([&] { UserChose(index); }, this); });
 }
 
-TrDBLookupCombo::~TrDBLookupCombo() = default;
+TrDBLookupCombo::~TrDBLookupCombo()
+{
+    // The base class still emits signals while it goes (a line editor's editingFinished as
+    // it loses the focus); the link is gone by then.
+    blockSignals(true);
+}
 
 void TrDBLookupCombo::SetListDataSet(TDataSet *dataSet)
 {

@@ -17,7 +17,12 @@ TrDBMemo::TrDBMemo(QWidget *parent)
     });
 }
 
-TrDBMemo::~TrDBMemo() = default;
+TrDBMemo::~TrDBMemo()
+{
+    // The base class still emits signals while it goes (a line editor's editingFinished as
+    // it loses the focus); the link is gone by then.
+    blockSignals(true);
+}
 
 void TrDBMemo::SetDataSource(TDataSource *source)
 {

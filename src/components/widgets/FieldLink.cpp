@@ -45,6 +45,9 @@ TrFieldLink::TrFieldLink()
 
 TrFieldLink::~TrFieldLink()
 {
+    // The widget that owns the link is being destroyed: it must hear nothing more.
+    OnDataChange = nullptr;
+    OnStateChange = nullptr;
     m_impl->SetDataSource(nullptr);
 }
 

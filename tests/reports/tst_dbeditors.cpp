@@ -1,0 +1,204 @@
+// The field-bound editors the dialogs are built from, on a real table: what they show, what
+// they write, when they are read-only, and how a lookup list follows its field.
+
+#include "components/db/DataSource.h"
+#include "components/db/Database.h"
+#include "components/db/Table.h"
+#include "components/widgets/DBCheckBox.h"
+#include "components/widgets/DBDateEdit.h"
+#include "components/widgets/DBEdit.h"
+#include "components/widgets/DBLookupCombo.h"
+#include "components/widgets/DBMemo.h"
+
+#include "TestData.h"
+#include "TestDatabase.h"
+
+#include <QTest>
+
+#include <memory>
+
+class TestDBEditors : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct TFixture
+    {
+        TTestDatabase Db{TTestDatabase::SchemaOnly};
+        TDatabase Database;
+        TTable Report;
+        TTable Units;
+        TDataSource Source{&Report};
+        TDataSource UnitSource{&Units};
+        int RepA = 0, RepB = 0, Thousand = 0, Piece = 0;
+
+        bool Open()
+        {
+            try {
+                TTestData data(Db);
+                Thousand = data.Unit(QStringLiteral("тыс. руб."), QStringLiteral("Тысяча рублей"));
+                Piece = data.Unit(QStringLiteral("шт."), QStringLiteral("Штука"));
+                TTemplateSpec a;
+                a.Code = QStringLiteral("А");
+                a.Name = QStringLiteral("Форма А");
+                a.Unit = Thousand;
+                RepA = data.Template(a).RepId;
+                TTemplateSpec b;
+                b.Code = QStringLiteral("Б");
+                b.Name = QStringLiteral("Форма Б");
+                b.Unit = Piece;
+                RepB = data.Template(b).RepId;
+                Db.Exec(QStringLiteral("UPDATE REPORT SET SHOWROWNUM = '1' WHERE REPID = ?"), {RepA});
+                Db.Exec(QStringLiteral("UPDATE REPORT SET SHOWROWNUM = '0', DATE2 = '2026-12-31' WHERE REPID = ?"), {RepB});
+                Database.SetParamValue(QStringLiteral("SERVER NAME"), Db.Path());
+                Database.SetParamValue(QStringLiteral("USER NAME"), QStringLiteral("SYSDBA"));
+                Database.Open();
+                Report.SetDatabase(&Database);
+                Report.SetTableName(QStringLiteral("REPORT"));
+                Report.SetIndexFieldNames(QStringLiteral("REPID"));
+                Report.Open();
+                Units.SetDatabase(&Database);
+                Units.SetTableName(QStringLiteral("UNIT"));
+                Units.SetIndexFieldNames(QStringLiteral("UNITID"));
+                Units.Open();
+                return Report.Locate(QStringLiteral("REPID"), RepA);
+            } catch (const std::exception &e) {
+                qWarning("%s", qPrintable(TTestDatabase::Describe(e)));
+                return false;
+            }
+        }
+    };
+
+private slots:
+    void lineEdit()
+    {
+        TFixture f;
+        QVERIFY(f.Open());
+        TrDBEdit edit;
+        edit.SetDataSource(&f.Source);
+        edit.SetDataField(QStringLiteral("NAME"));
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QCOMPARE(edit.text(), QStringLiteral("Форма А"));
+        QCOMPARE(edit.maxLength(), 120);
+        QVERIFY(!edit.isReadOnly());
+        edit.setFocus();
+        edit.selectAll();
+        QTest::keyClicks(&edit, QStringLiteral("Balance"));
+        QCOMPARE(f.Report.State(), dsEdit); // typing puts the record into edit state
+        QTest::keyClick(&edit, Qt::Key_Return);
+        QCOMPARE(f.Report.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Balance"));
+        f.Report.Post();
+        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT NAME FROM REPORT WHERE REPID = ?"), {f.RepA}).toString(),
+                 QStringLiteral("Balance"));
+        // Moving to another record shows its value.
+        QVERIFY(f.Report.Locate(QStringLiteral("REPID"), f.RepB));
+        QCOMPARE(edit.text(), QStringLiteral("Форма Б"));
+        // Without automatic editing a browsing record cannot be typed into.
+        f.Source.SetAutoEdit(false);
+        f.Report.Refresh();
+        QVERIFY(edit.isReadOnly());
+    }
+
+    void dateEdit()
+    {
+        TFixture f;
+        QVERIFY(f.Open());
+        TrDBDateEdit first, last;
+        first.SetDataSource(&f.Source);
+        first.SetDataField(QStringLiteral("DATE1"));
+        last.SetDataSource(&f.Source);
+        last.SetDataField(QStringLiteral("DATE2"));
+        QCOMPARE(first.Value(), QDate(2025, 1, 1));
+        QVERIFY(!last.Value().isValid()); // no end date: an empty editor
+        last.SetValue(QDate(2026, 6, 30));
+        QCOMPARE(f.Report.State(), dsEdit);
+        QCOMPARE(f.Report.FieldByName(QStringLiteral("DATE2"))->AsDate(), QDate(2026, 6, 30));
+        last.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&last));
+        QTest::keyClick(&last, Qt::Key_Delete, Qt::ControlModifier);
+        QVERIFY(f.Report.FieldByName(QStringLiteral("DATE2"))->IsNull());
+        f.Report.Cancel();
+        QVERIFY(f.Report.Locate(QStringLiteral("REPID"), f.RepB));
+        QCOMPARE(last.Value(), QDate(2026, 12, 31));
+    }
+
+    void checkBox()
+    {
+        TFixture f;
+        QVERIFY(f.Open());
+        TrDBCheckBox box;
+        box.SetDataSource(&f.Source);
+        box.SetDataField(QStringLiteral("SHOWROWNUM"));
+        QVERIFY(box.isChecked());
+        box.click();
+        QCOMPARE(f.Report.FieldByName(QStringLiteral("SHOWROWNUM"))->AsString(), QStringLiteral("0"));
+        f.Report.Post();
+        QVERIFY(f.Report.Locate(QStringLiteral("REPID"), f.RepB));
+        QVERIFY(!box.isChecked());
+        box.click();
+        QCOMPARE(f.Report.FieldByName(QStringLiteral("SHOWROWNUM"))->AsString(), QStringLiteral("1"));
+    }
+
+    void lookupList()
+    {
+        TFixture f;
+        QVERIFY(f.Open());
+        TrDBLookupCombo combo;
+        combo.SetLookupField(QStringLiteral("UNITID"));
+        combo.SetLookupDisplay(QStringLiteral("FULLNAME"));
+        combo.SetListDataSet(&f.Units);
+        combo.SetDataSource(&f.Source);
+        combo.SetDataField(QStringLiteral("UNIT"));
+        QCOMPARE(combo.count(), 2);
+        QCOMPARE(combo.KeyValue().toInt(), f.Thousand);
+        QCOMPARE(combo.currentText(), QStringLiteral("Тысяча рублей"));
+        // Choosing writes the key into the field.
+        int clicks = 0;
+        combo.OnClick = [&] { ++clicks; };
+        const int piece = combo.findText(QStringLiteral("Штука"));
+        combo.setCurrentIndex(piece);
+        emit combo.activated(piece);
+        QCOMPARE(clicks, 1);
+        QCOMPARE(f.Report.FieldByName(QStringLiteral("UNIT"))->AsInteger(), f.Piece);
+        f.Report.Cancel();
+        QCOMPARE(combo.KeyValue().toInt(), f.Thousand); // the cancelled value shows again
+        // Clearing empties the field.
+        combo.ClearValue();
+        QVERIFY(f.Report.FieldByName(QStringLiteral("UNIT"))->IsNull());
+        QVERIFY(combo.IsEmpty());
+        QCOMPARE(combo.currentIndex(), -1);
+        f.Report.Cancel();
+        // An unbound list with an empty entry.
+        TrDBLookupCombo all;
+        all.SetEmptyText(QStringLiteral("(Все)"));
+        all.SetLookupField(QStringLiteral("UNITID"));
+        all.SetLookupDisplay(QStringLiteral("FULLNAME"));
+        all.SetListDataSet(&f.Units);
+        QCOMPARE(all.count(), 3);
+        QCOMPARE(all.currentText(), QStringLiteral("(Все)"));
+        all.SetKeyValue(f.Piece);
+        QCOMPARE(all.DisplayValue(), QStringLiteral("Штука"));
+        all.SetKeyValue(QVariant());
+        QCOMPARE(all.DisplayValue(), QString());
+        QCOMPARE(all.currentText(), QStringLiteral("(Все)"));
+    }
+
+    void memo()
+    {
+        TFixture f;
+        QVERIFY(f.Open());
+        TrDBMemo memo;
+        memo.SetDataSource(&f.Source);
+        memo.SetDataField(QStringLiteral("NAME"));
+        QVERIFY(memo.isReadOnly());
+        QCOMPARE(memo.toPlainText(), QStringLiteral("Форма А"));
+        QVERIFY(f.Report.Locate(QStringLiteral("REPID"), f.RepB));
+        QCOMPARE(memo.toPlainText(), QStringLiteral("Форма Б"));
+        f.Report.Close();
+        QCOMPARE(memo.toPlainText(), QString());
+    }
+};
+
+QTEST_MAIN(TestDBEditors)
+#include "tst_dbeditors.moc"
