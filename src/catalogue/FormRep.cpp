@@ -7,6 +7,7 @@
 #include "components/widgets/DBGrid.h"
 #include "components/widgets/DBMemo.h"
 #include "model/DM1.h"
+#include "print/QRDBGridReport.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -260,6 +261,8 @@ void TFormRep::EnterGrid(TrDBGrid *grid)
 void TFormRep::DBGrid1Enter(TrDBGrid *grid)
 {
     m_focused = grid;
+    if (QRDBGridReport1())
+        QRDBGridReport1()->SetDBGrid(grid);
     TDataSource *source = grid->DataSource();
     if (TMainFormMDI *frame = Frame()) {
         frame->BindDataSource(source);
@@ -275,6 +278,8 @@ void TFormRep::DBGrid1Enter(TrDBGrid *grid)
 void TFormRep::RxDBGrid1Enter(TrDBGrid *grid)
 {
     m_focused = grid;
+    if (QRDBGridReport1())
+        QRDBGridReport1()->SetDBGrid(grid);
     TMainFormMDI *frame = Frame();
     if (!frame)
         return;

@@ -23,6 +23,7 @@
 #include "reports/FormMainCond.h"
 #include "reports/FormSecCond.h"
 #include "reports/FrameDates.h"
+#include "print/QRDBGridReport.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -287,6 +288,8 @@ private slots:
         f.Focus(f.Window->DBGrid4);
         QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Среднесписочная численность, чел."));
         QCOMPARE(f.Main->BoundDataSource(), f.Dm->DSColumn);
+        QCOMPARE(f.Window->QRDBGridReport1()->DBGrid(), f.Window->DBGrid4); // grid printing prints it
+        QCOMPARE(f.Main->ActiveGrid(), f.Window->DBGrid4);
         f.Focus(f.Window->DBGrid2);
         QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Всего работников"));
         f.Dm->Row->Next();
@@ -298,6 +301,7 @@ private slots:
         f.Focus(f.Window->RxDBGrid1);
         QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Сведения о численности и заработной плате работников"));
         QCOMPARE(f.Main->BoundDataSource(), f.Window->DSRepCond());
+        QCOMPARE(f.Window->QRDBGridReport1()->DBGrid(), f.Window->RxDBGrid1);
     }
 
     void conditionItemsWithoutConditionAreLocked()
