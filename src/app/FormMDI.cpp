@@ -36,6 +36,7 @@ TFormMDI::TFormMDI(QWidget *parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->setDefaultSectionSize(17);
     m_grid->setTabKeyNavigation(true);
+    m_grid->SetDataSource(m_dataSource.get());
     panelLayout->addWidget(m_grid);
     layout->addWidget(m_panel);
 
@@ -58,6 +59,8 @@ TFormMDI::~TFormMDI()
 {
     if (m_active)
         Guarded([this] { FormDeactivate(); });
+    // The grid goes with the widgets after the data source: let go of it first.
+    m_grid->SetDataSource(nullptr);
 }
 
 void TFormMDI::FormCreate()

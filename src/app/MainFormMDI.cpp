@@ -14,6 +14,9 @@
 #include "components/MessageService.h"
 #include "components/Registry.h"
 #include "components/rDBActions.h"
+#include "components/rLocateDlg.h"
+#include "components/rSetupFields.h"
+#include "components/widgets/DBGrid.h"
 #include "print/QRDBGridReport.h"
 
 #include <QAction>
@@ -79,9 +82,11 @@ QString ChosenFile(QFileDialog &dialog)
 TMainFormMDI::TMainFormMDI(QWidget *parent)
     : QMainWindow(parent)
     , m_errorHandler(std::make_unique<TErrorHandler>())
+    , m_locateDlg(std::make_unique<TrLocateDlg>())
     , m_regLauncher(std::make_unique<TLauncher>())
     , m_newsLauncher(std::make_unique<TLauncher>())
 {
+    m_locateDlg->setObjectName(QStringLiteral("rLocateDlg1"));
     m_regLauncher->setObjectName(QStringLiteral("RegLauncher"));
     m_newsLauncher->setObjectName(QStringLiteral("NewsLauncher"));
     m_newsLauncher->LaunchMethod = lmShellExecute;
@@ -273,6 +278,14 @@ void TMainFormMDI::CreateActions()
     ConnectGuarded(DBProp1, &QAction::triggered, this, &TMainFormMDI::DBProp1Click);
     ConnectGuarded(AFilter, &QAction::triggered, this, &TMainFormMDI::AFilterExecute);
     ConnectGuarded(APrintForm, &QAction::triggered, this, &TMainFormMDI::APrintFormExecute);
+    ConnectGuarded(AFind, &QAction::triggered, this, [this] { m_locateDlg->Execute(false); });
+    ConnectGuarded(AFindNext, &QAction::triggered, this, [this] { m_locateDlg->Execute(true); });
+    ConnectGuarded(ASetupGrid, &QAction::triggered, this, [this] {
+        if (m_activeGrid)
+            TrSetupFields::ForGrid(
+                m_activeGrid, AppSettings::SettingsKey() + QStringLiteral("\\Grids"))
+                ->Execute();
+    });
     ConnectGuarded(APrintGrid, &QAction::triggered, this, [this] {
         if (auto *report = qobject_cast<TQRDBGridReport *>(m_activeGridReport.data()))
             report->Preview();
@@ -596,6 +609,7 @@ void TMainFormMDI::LoadGlyphs()
 void TMainFormMDI::BindDataSource(TDataSource *source)
 {
     m_dataSource = source;
+    m_locateDlg->SetDataSource(source);
     for (TrDBActions *a : { AFirst, ALast, ARefresh, AInsert, AEdit, ADelete, AView }) {
         a->SetDataSource(source);
         a->UpdateTarget();
@@ -606,6 +620,7 @@ void TMainFormMDI::BindDataSource(TDataSource *source)
 void TMainFormMDI::SetActiveGrid(TrDBGrid *grid)
 {
     m_activeGrid = grid;
+    m_locateDlg->SetDBGrid(grid);
     UpdateActions();
 }
 
@@ -745,6 +760,10 @@ void TMainFormMDI::UpdateActions()
 {
     APrintForm->setEnabled(ActiveChild() != nullptr);
     APrintGrid->setEnabled(qobject_cast<TQRDBGridReport *>(m_activeGridReport.data()) != nullptr);
+    ASetupGrid->setEnabled(m_activeGrid != nullptr);
+    m_locateDlg->UpdateAvailability();
+    AFind->setEnabled(m_locateDlg->Available());
+    AFindNext->setEnabled(m_locateDlg->Available() && m_locateDlg->HasSearch());
     ACut->setEnabled(true);
     ACopy->setEnabled(true);
     APaste->setEnabled(true);

@@ -171,6 +171,8 @@ public:
     QAction *ARegFrom = nullptr;
     QAction *ARegTo = nullptr;
 
+    TrLocateDlg *rLocateDlg1() const { return m_locateDlg.get(); }
+
     // The tool button that shows an action on the frame's tool bars (SBFirst for AFirst ...).
     QToolButton *ToolButton(const QString &name) const;
 
@@ -219,6 +221,7 @@ private:
     QMdiArea *m_mdiArea = nullptr;
     QLabel *m_panels[2] = { nullptr, nullptr };
     std::unique_ptr<TErrorHandler> m_errorHandler;
+    std::unique_ptr<TrLocateDlg> m_locateDlg;
     std::unique_ptr<TLauncher> m_regLauncher;
     std::unique_ptr<TLauncher> m_newsLauncher;
     TDataSource *m_dataSource = nullptr;

@@ -59,6 +59,7 @@ class tst_FormMDI : public QObject
 private slots:
     void initTestCase();
     void activationBindsFrame();
+    void findAndSetupFollowTheChild();
     void defaultsAndDoubleClick_data();
     void defaultsAndDoubleClick();
 };
@@ -111,6 +112,44 @@ void tst_FormMDI::activationBindsFrame()
     QCOMPARE(frame.ActiveGridReport(), nullptr);
     frame.UpdateActions();
     QVERIFY(!frame.APrintGrid->isEnabled());
+}
+
+void tst_FormMDI::findAndSetupFollowTheChild()
+{
+    TMainFormMDI frame;
+    frame.show();
+    frame.UpdateActions();
+    QVERIFY(!frame.AFind->isEnabled());
+    QVERIFY(!frame.ASetupGrid->isEnabled());
+
+    TMemDataSet ds(3, true);
+    ds.Open();
+    auto *child = new TFormMDI;
+    frame.AddChild(child);
+    child->DataSource()->SetDataSet(&ds);
+    frame.BindDataSource(child->DataSource());
+    frame.UpdateActions();
+    QVERIFY(frame.AFind->isEnabled());
+    QVERIFY(!frame.AFindNext->isEnabled()); // no search made yet
+    QVERIFY(frame.ASetupGrid->isEnabled());
+
+    // Both commands open their dialogs (answered here by closing them).
+    QStringList shown;
+    TMessageService::SetDialogAnswerer([&](QDialog &d) {
+        shown << QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    frame.AFind->trigger();
+    frame.ASetupGrid->trigger();
+    TMessageService::SetDialogAnswerer({});
+    QCOMPARE(shown.size(), 2); // the locate and the column setup dialogs
+
+    // Neither search is offered while a record is being edited.
+    ds.Edit();
+    frame.UpdateActions();
+    QVERIFY(!frame.AFind->isEnabled());
+    ds.Cancel();
+    frame.BindDataSource(nullptr);
 }
 
 void tst_FormMDI::defaultsAndDoubleClick_data()
