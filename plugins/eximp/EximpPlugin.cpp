@@ -11,6 +11,7 @@
 #include "components/MessageService.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -67,6 +68,12 @@ void Export()
         return;
     const QList<int> ids = form.SelectedDataIDs();
     if (ids.isEmpty())
+        return;
+    if (QFileInfo::exists(form.FileName())
+        && TMessageService::ShowMessageBox(QStringLiteral("Файл \"%1\" уже существует.\nЗаменить его?").arg(form.FileName()),
+                                           QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                                           QString(), State().Window)
+               != QMessageBox::Yes)
         return;
     TExImpFile::SaveToFile(form.FileName(), data.ReadEntries(ids));
     TMessageService::ShowMessageBox(QStringLiteral("Выгружено отчетов: %1.\nФайл: %2").arg(ids.size()).arg(form.FileName()),

@@ -35,6 +35,7 @@ private slots:
     void initTestCase();
     void pluginCarriesItsVersion();
     void exportAndImportThroughPlugin();
+    void exportAsksBeforeReplacingAFile();
     void mismatchedFileRefusedThroughPlugin();
     void refusals_data();
     void refusals();
@@ -171,6 +172,29 @@ void TestExImp::exportAndImportThroughPlugin()
         QCOMPARE(driver.Messages.value(1), QStringLiteral("Загружено отчетов: %1.").arg(exported));
     }
     QCOMPARE(Figures(), before);
+}
+
+void TestExImp::exportAsksBeforeReplacingAFile()
+{
+    const QString file = m_dir.filePath(QStringLiteral("kept.xml"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    TModalDriver driver;
+    driver.Then([&](QWidget *w) {
+        w->findChild<QTableWidget *>(QStringLiteral("GridEntries"))->selectRow(0);
+        w->findChild<QLineEdit *>(QStringLiteral("EditFile"))->setText(file);
+        w->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+    });
+    driver.ThenMessage(QMessageBox::No);
+    RunPlugin("piExport");
+    QCOMPARE(driver.UnexpectedWindows, QStringList());
+    QVERIFY2(driver.Messages.value(0).contains(QStringLiteral("уже существует")), qPrintable(driver.Messages.value(0)));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("keep me"));
 }
 
 void TestExImp::mismatchedFileRefusedThroughPlugin()
