@@ -120,6 +120,10 @@ TFormRep::TFormRep(QWidget *parent)
 TFormRep::~TFormRep()
 {
     Guarded([this] { FormDestroy(); });
+    // The grids and the memo let go of the window's data sources before these go.
+    DBMemo1->SetDataSource(nullptr);
+    for (TrDBGrid *grid : {DBGrid2, DBGrid3, DBGrid4, RxDBGrid1, RxDBGrid2})
+        grid->SetDataSource(nullptr);
 }
 
 QWidget *TFormRep::Titled(const QString &title, TrDBGrid *grid, QWidget *parent)
