@@ -167,6 +167,7 @@ int TExImpData::ImportEntry(fb::Transaction &tr, const TExImpEntry &entry)
     int repId = 0;
     int unit = 0;
     bool unitNull = true;
+    bool floating = false; // the template's figures are floating rows
     QString onDay;
     {
         const bool byCode = !entry.TemplateCode.isEmpty();
@@ -179,12 +180,12 @@ int TExImpData::ImportEntry(fb::Transaction &tr, const TExImpEntry &entry)
         st.setParam(2, first);
         st.execute();
         int found = 0;
-        QString isParent, floating;
+        QString isParent;
         while (st.fetch()) {
             ++found;
             repId = st.value(0).toInt();
             isParent = st.value(1).toString();
-            floating = st.value(2).toString();
+            floating = st.value(2).toString() == QStringLiteral("1");
             unitNull = st.isNull(3);
             unit = st.value(3).toInt();
             onDay = st.value(4).toString();
@@ -195,7 +196,8 @@ int TExImpData::ImportEntry(fb::Transaction &tr, const TExImpEntry &entry)
             Refuse(entry, QStringLiteral("В этом периоде действует несколько отчетов с таким кодом."));
         if (isParent == QStringLiteral("1"))
             Refuse(entry, QStringLiteral("Сводный отчет не хранит собственных данных."));
-        if ((floating == QStringLiteral("1")) != entry.FloatRows && !entry.Rows.isEmpty())
+        // An entry without rows says nothing about their kind: it empties either.
+        if (floating != entry.FloatRows && !entry.Rows.isEmpty())
             Refuse(entry, entry.FloatRows ? QStringLiteral("Отчет не имеет плавающего числа строк.")
                                           : QStringLiteral("Отчет имеет плавающее число строк."));
     }
@@ -254,7 +256,7 @@ int TExImpData::ImportEntry(fb::Transaction &tr, const TExImpEntry &entry)
             columns.insert(st.value(0).toInt());
     }
     QHash<int, int> rowIds;
-    if (!entry.FloatRows) {
+    if (!floating) {
         fb::Statement st(tr, QStringLiteral("SELECT ROWNUM, ROW_ID FROM \"ROW\" WHERE REPORT = ? AND DATE1 <= ? "
                                             "AND (DATE2 IS NULL OR DATE2 >= ?)"));
         st.setParam(0, repId);
@@ -269,7 +271,7 @@ int TExImpData::ImportEntry(fb::Transaction &tr, const TExImpEntry &entry)
         }
     }
     for (const TExImpRow &row : entry.Rows) {
-        if (!entry.FloatRows && !rowIds.contains(row.Num))
+        if (!floating && !rowIds.contains(row.Num))
             Refuse(entry, QStringLiteral("В отчете нет строки %1.").arg(row.Num));
         for (auto it = row.Values.cbegin(); it != row.Values.cend(); ++it) {
             if (!columns.contains(it.key()))
@@ -300,7 +302,7 @@ int TExImpData::ImportEntry(fb::Transaction &tr, const TExImpEntry &entry)
         dataId = st.value(0).toInt();
     }
 
-    const QString table = entry.FloatRows ? QStringLiteral("REPFLOATROWDATA") : QStringLiteral("REPDATA");
+    const QString table = floating ? QStringLiteral("REPFLOATROWDATA") : QStringLiteral("REPDATA");
     {
         fb::Statement st(tr, QStringLiteral("DELETE FROM %1 WHERE DATAID = ?").arg(table));
         st.setParam(0, dataId);
@@ -310,14 +312,14 @@ int TExImpData::ImportEntry(fb::Transaction &tr, const TExImpEntry &entry)
         QStringList marks;
         for (int i = 0; i < kExImpMaxColumns; ++i)
             marks << QStringLiteral("?");
-        const QString sql = entry.FloatRows
+        const QString sql = floating
             ? QStringLiteral("INSERT INTO REPFLOATROWDATA (DATAID, ROWNUM, NAME, ROWCODE, %1) VALUES (?, ?, ?, ?, %2)")
             : QStringLiteral("INSERT INTO REPDATA (DATAID, \"ROW\", %1) VALUES (?, ?, %2)");
         fb::Statement st(tr, sql.arg(ColumnList(), marks.join(QStringLiteral(", "))));
         for (const TExImpRow &row : entry.Rows) {
             int p = 0;
             st.setParam(p++, dataId);
-            if (entry.FloatRows) {
+            if (floating) {
                 st.setParam(p++, row.Num);
                 st.setParam(p++, row.Name.isEmpty() ? QVariant() : QVariant(row.Name));
                 st.setParam(p++, row.Code.isEmpty() ? QVariant() : QVariant(row.Code));

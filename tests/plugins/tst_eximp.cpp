@@ -40,6 +40,7 @@ private slots:
     void refusals_data();
     void refusals();
     void importCreatesMissingEntry();
+    void emptyEntryEmptiesFloatingRows();
 
 private:
     // Every stored figure, keyed by template code, period, organisation and row number (not by
@@ -308,6 +309,21 @@ void TestExImp::importCreatesMissingEntry()
     QVERIFY(written.first() != oldId);
     QCOMPARE(m_db->Scalar(QStringLiteral("SELECT L.STATUS ") + where, key).toString(), QStringLiteral("N"));
     QCOMPARE(Figures(), before);
+}
+
+void TestExImp::emptyEntryEmptiesFloatingRows()
+{
+    TExImpEntry entry;
+    for (const TExImpEntry &e : ExportAll())
+        if (e.FloatRows && !e.Rows.isEmpty())
+            entry = e;
+    QVERIFY2(!entry.Rows.isEmpty(), "the demo database has floating rows");
+    // Written back without rows, as a file of an entry that has none.
+    entry.Rows.clear();
+    entry.FloatRows = false;
+    TExImpData data(m_db->Attachment().get());
+    const QList<int> written = data.Import({entry});
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT COUNT(*) FROM REPFLOATROWDATA WHERE DATAID = ?"), {written.value(0)}).toInt(), 0);
 }
 
 QTEST_MAIN(TestExImp)
