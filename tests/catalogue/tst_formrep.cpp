@@ -6,6 +6,8 @@
 
 #include "SetupFixture.h"
 
+#include "catalogue/CatalogueWindows.h"
+
 #include "catalogue/FormChapter.h"
 #include "catalogue/FormColumn.h"
 #include "catalogue/FormReport.h"
@@ -29,7 +31,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMdiSubWindow>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 void Type(QLineEdit *edit, const QString &text)
@@ -417,6 +421,60 @@ private slots:
         QCOMPARE(f.Dialogs, QStringList({dialog, dialog}));
         QVERIFY2(insertCaption.contains(QStringLiteral(" - Нов")), qPrintable(insertCaption));
         QVERIFY2(!editCaption.contains(QStringLiteral(" - ")), qPrintable(editCaption));
+    }
+
+    void clearButtonsEmptyTheirFields_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("print form by its button") << "NullReport" << "REPORT";
+        QTest::newRow("print form by Del") << "RxDBComboBox1" << "REPORT";
+        QTest::newRow("unit by its button") << "NullUnit" << "UNIT";
+        QTest::newRow("unit by Del") << "DBLookupComboBox1" << "UNIT";
+    }
+
+    void clearButtonsEmptyTheirFields()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, field);
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("0710001")));
+        bool before = false;
+        f.WithDialog<TFormReport>([&] { f.Dm->Report->Edit(); }, [&](TFormReport &d) {
+            before = !f.Dm->Report->FieldByName(field)->IsNull();
+            if (auto *button = d.findChild<QToolButton *>(how))
+                button->click();
+            else
+                QTest::keyClick(d.findChild<QWidget *>(how), Qt::Key_Delete);
+            d.BitBtn1()->click();
+        });
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QVERIFY(before);
+        QVERIFY(f.Db.Scalar(QStringLiteral("SELECT %1 FROM REPORT WHERE REPCODE = '0710001'").arg(field)).isNull());
+    }
+
+    // Another child window in between: the conditions grid that had the focus gets the frame's
+    // record actions back.
+    void returningKeepsTheConditionsGridBound()
+    {
+        KV_SETUP(f);
+        RegisterCatalogueWindows();
+        QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
+        f.Main->activateWindow();
+        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet2);
+        f.Focus(f.Window->RxDBGrid1);
+        QCOMPARE(f.Main->BoundDataSource(), f.Window->DSRepCond());
+        f.Main->AListRep->trigger();
+        QApplication::processEvents();
+        QWidget *list = f.Main->ChildByName(QStringLiteral("FormRepList"));
+        QVERIFY(list);
+        QCOMPARE(f.Main->ActiveChild(), list);
+        QVERIFY(f.Main->BoundDataSource() != f.Window->DSRepCond());
+        f.Main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(f.Window->parentWidget()));
+        QApplication::processEvents();
+        QCOMPARE(f.Main->ActiveChild(), f.Window);
+        QCOMPARE(f.Main->BoundDataSource(), f.Window->DSRepCond());
+        QCOMPARE(f.Main->ActiveGrid(), f.Window->RxDBGrid1);
     }
 
     void opensOnceOnTheStructureTab()
