@@ -24,6 +24,7 @@ private slots:
     void onlyEnabledValidCalculatingConditions();
     void stateAfterRecalc_data();
     void stateAfterRecalc();
+    void reportWithoutFormulasIsLeftAlone();
     void sumRepCondReadsWorkingCopy();
     void sumRepCondOnConsolidation();
 
@@ -287,6 +288,20 @@ void TestRecalcReport::stateAfterRecalc()
     KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period, before));
     KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {dataId}));
     QCOMPARE(proc::Status(*m_db, dataId), after);
+}
+
+void TestRecalcReport::reportWithoutFormulasIsLeftAlone()
+{
+    TTestData d(*m_db);
+    TTemplateSpec spec;
+    spec.SummaryRows = {2}; // computed, but no condition gives it a formula
+    TTestTemplate t;
+    KV_DB(t = d.Template(spec));
+    int dataId = 0;
+    KV_DB(dataId = d.FilledEntry(m_branch, t, m_period, 1, QStringLiteral("1")));
+    const QString before = proc::Snapshot(*m_db);
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {dataId}));
+    QCOMPARE(proc::Snapshot(*m_db), before);
 }
 
 void TestRecalcReport::sumRepCondReadsWorkingCopy()
