@@ -76,6 +76,8 @@ private slots:
             Type(d.DBEdit1, QStringLiteral("Тестовая форма"));
             d.RxDBComboBox1->setCurrentIndex(2);
             emit d.RxDBComboBox1->activated(2);
+            d.DBRadioGroup1->Button(1)->click(); // made on a date
+            d.findChild<TrDBCheckBox *>(QStringLiteral("DBCheckBox1"))->click(); // cumulative
             d.findChild<TFrameDates *>()->Date1->SetValue(QDate(2026, 1, 1));
             d.BitBtn1()->click();
         });
@@ -83,13 +85,14 @@ private slots:
         QCOMPARE(caption, QStringLiteral("Отчет - Новый"));
         QCOMPARE(shown, QStringList({"3", "Показатели", "0", "1"}));
         const QList<QVariantList> rows = f.Db.Rows(
-            QStringLiteral("SELECT NAME, ROWNUMSIZE, ONDAY, ONEPERIOD, NAMEROWNUM, REPORT, DATE1 FROM REPORT WHERE REPCODE = ?"),
+            QStringLiteral("SELECT NAME, ROWNUMSIZE, ONDAY, ONEPERIOD, NAMEROWNUM, REPORT, DATE1, INCREASING FROM REPORT WHERE REPCODE = ?"),
             {QStringLiteral("ТФ-9")});
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0][0].toString(), QStringLiteral("Тестовая форма"));
         QCOMPARE(rows[0][1].toInt(), 3);
-        QCOMPARE(rows[0][2].toString(), QStringLiteral("0"));
+        QCOMPARE(rows[0][2].toString(), QStringLiteral("1"));
         QCOMPARE(rows[0][3].toString(), QStringLiteral("1"));
+        QCOMPARE(rows[0][7].toString(), QStringLiteral("1"));
         QCOMPARE(rows[0][4].toString(), QStringLiteral("Код"));
         QCOMPARE(rows[0][5].toString(), QStringLiteral("F22"));
         QCOMPARE(rows[0][6].toDate(), QDate(2026, 1, 1));
