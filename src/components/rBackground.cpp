@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,7 +23,12 @@
 
 namespace {
 
-const char *const kKeeperProperty = "kvBackgroundKeeper";
+// The keeper of each form; a destroyed keeper reads as none.
+QHash<const QWidget *, QPointer<TrBackground>> &Keepers()
+{
+    static QHash<const QWidget *, QPointer<TrBackground>> keepers;
+    return keepers;
+}
 
 // A field as a number; false when empty or not a number.
 bool Number(const QStringList &fields, int index, int &value)
@@ -54,15 +60,17 @@ TrBackground::TrBackground(QWidget *form) : QObject(form), m_form(form)
     m_hook->BeforeMessage = [this](TrWindowHook *, QEvent *e, bool &handled) { HookBefore(e, handled); };
     m_hook->ClientBeforeMessage = [this](TrWindowHook *, QEvent *e, bool &handled) { ClientBefore(e, handled); };
     form->installEventFilter(this);
-    form->setProperty(kKeeperProperty, QVariant::fromValue<QObject *>(this));
+    Keepers().insert(form, this);
     UpdateHook();
 }
 
 TrBackground::~TrBackground()
 {
+    // The form may be in its own destructor here: only plain bookkeeping on it.
     if (m_form) {
         m_form->removeEventFilter(this);
-        m_form->setProperty(kKeeperProperty, QVariant());
+        if (Keepers().value(m_form.data()) == this || Keepers().value(m_form.data()).isNull())
+            Keepers().remove(m_form.data());
     }
     if (m_host && m_host != m_form)
         m_host->removeEventFilter(this);
@@ -70,7 +78,7 @@ TrBackground::~TrBackground()
 
 TrBackground *TrBackground::Of(QWidget *form)
 {
-    return form ? qobject_cast<TrBackground *>(form->property(kKeeperProperty).value<QObject *>()) : nullptr;
+    return form ? Keepers().value(form).data() : nullptr;
 }
 
 TrBackground *TrBackground::Attach(QWidget *form, const QString &regKey, AttachOptions options)

@@ -10,13 +10,19 @@
 #include "components/db/DataSource.h"
 #include "components/db/Field.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QSet>
 
 namespace {
 
 const QChar kSeparator(4);
-const char *const kSetupProperty = "kvSetupFields";
+// The setup of each grid made by ForGrid; a destroyed setup reads as none.
+QHash<const QTableView *, QPointer<TrSetupFields>> &GridSetups()
+{
+    static QHash<const QTableView *, QPointer<TrSetupFields>> setups;
+    return setups;
+}
 
 int AlignmentCode(Qt::Alignment a)
 {
@@ -134,10 +140,11 @@ TrSetupFields *TrSetupFields::ForGrid(QTableView *grid, const QString &regKey)
 {
     if (!grid)
         return nullptr;
-    auto *setup = qobject_cast<TrSetupFields *>(grid->property(kSetupProperty).value<QObject *>());
+    TrSetupFields *setup = GridSetups().value(grid).data();
     if (!setup) {
         setup = new TrSetupFields(grid);
-        grid->setProperty(kSetupProperty, QVariant::fromValue<QObject *>(setup));
+        GridSetups().insert(grid, setup);
+        connect(grid, &QObject::destroyed, [grid] { GridSetups().remove(grid); });
         setup->SetDBGrid(grid);
     }
     setup->SetRegKey(regKey);
