@@ -83,7 +83,7 @@ TFormRepData::TFormRepData(QWidget *parent)
 
     g_instance = this;
     // Every post through the data source marks the window's figures as changed.
-    DM1->DSRepBuffer->OnUpdateData = [](TDataSource *) {
+    DM1->OnRepBufferUpdateData = [] {
         if (TFormRepData *window = TFormRepData::Instance())
             window->DSRepBufferUpdateData();
     };
@@ -98,8 +98,8 @@ TFormRepData::~TFormRepData()
     DBMemo1->SetDataSource(nullptr);
     if (g_instance == this)
         g_instance = nullptr;
-    if (DM1 && DM1->DSRepBuffer && !g_instance)
-        DM1->DSRepBuffer->OnUpdateData = nullptr;
+    if (DM1 && !g_instance)
+        DM1->OnRepBufferUpdateData = nullptr;
 }
 
 void TFormRepData::FormCreate()
