@@ -20,6 +20,7 @@ private slots:
     void everyValidRowAppearsWithSummary();
     void earlierRowsOfTheKeyAreReplaced();
     void consolidatingTemplate();
+    void consolidatingTemplateWithCycle();
     void rowDetail();
     void objectName_data();
     void objectName();
@@ -194,6 +195,29 @@ void TestConsolidation::consolidatingTemplate()
     // The owner with every branch, through SUMREPTOBUFFER.
     KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(-1, ?, ?, ?)"), {owner, p.RepId, m_period}));
     PROC_COMPARE_FIGURE(proc::Buffered(*m_db, -p.RepId, p.RowIds[0], 1), 2 * (1 + 100.0 + 5000));
+}
+
+void TestConsolidation::consolidatingTemplateWithCycle()
+{
+    // P.010 = P.020 and P.020 = P.010: the consolidation is refused and leaves the rows an
+    // earlier consolidation of the same key had.
+    TTestData d(*m_db);
+    int owner = 0;
+    KV_DB(owner = d.Owner(QStringLiteral("Головная")));
+    TTemplateSpec sp;
+    sp.Code = QStringLiteral("P");
+    sp.Rows = 2;
+    sp.Parent = true;
+    TTestTemplate p;
+    KV_DB(p = d.Template(sp));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(-1, ?, ?, ?)"), {owner, p.RepId, m_period}));
+    QCOMPARE(proc::BufferCount(*m_db, -p.RepId), 2);
+    KV_DB(d.Condition(p.RepId, p.RowIds[0], QVariant(), QStringLiteral("E"), true, {{p.RowIds[1], QVariant(), 1}}));
+    KV_DB(d.Condition(p.RepId, p.RowIds[1], QVariant(), QStringLiteral("E"), true, {{p.RowIds[0], QVariant(), 1}}));
+    KV_DB_REFUSED(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(-1, ?, ?, ?)"),
+                             {owner, p.RepId, m_period}),
+                  QStringLiteral("E_REP_FORMULA_CYCLE"));
+    QCOMPARE(proc::BufferCount(*m_db, -p.RepId), 2);
 }
 
 void TestConsolidation::rowDetail()
