@@ -5,8 +5,7 @@
 
 TDataSetViewSource::TDataSetViewSource(TDataSet *dataSet)
     : m_dataSet(dataSet)
-{
-}
+{ }
 
 void TDataSetViewSource::first()
 {

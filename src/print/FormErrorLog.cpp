@@ -18,9 +18,8 @@ struct TErrorColumn
 };
 
 // Строка, Столбец, Введено, Вычислено, Разница (mm from the left margin).
-const TErrorColumn kColumns[] = {
-    {1.1, 28.8, "Строка"}, {30.7, 28.8, "Столбец"}, {60.6, 35.2, "Введено"},
-    {96.6, 34.9, "Вычислено"}, {132.6, 34.4, "Разница"}};
+const TErrorColumn kColumns[] = { { 1.1, 28.8, "Строка" }, { 30.7, 28.8, "Столбец" },
+    { 60.6, 35.2, "Введено" }, { 96.6, 34.9, "Вычислено" }, { 132.6, 34.4, "Разница" } };
 constexpr double kTableLeft = 0.6;
 constexpr double kTableRight = 167.4;
 const QString kNumberMask = QStringLiteral("#,##0.00");
@@ -29,7 +28,7 @@ const QString kNumberMask = QStringLiteral("#,##0.00");
 // band prints in columns (a formula or a recommendation runs across them).
 void addRules(TQRBand *band, bool top, bool bottom, bool inner = true)
 {
-    QList<double> xs{kTableLeft};
+    QList<double> xs { kTableLeft };
     if (inner)
         for (int i = 1; i < 5; ++i)
             xs << kColumns[i].Left - 0.5;
@@ -51,7 +50,8 @@ void addRules(TQRBand *band, bool top, bool bottom, bool inner = true)
 
 } // namespace
 
-TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent) : TFormQRList(parent)
+TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent)
+    : TFormQRList(parent)
 {
     setObjectName(QStringLiteral("FormErrorLog"));
     Page.TopMargin = 10;
@@ -64,9 +64,10 @@ TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent) : TFormQRList
     query->SetDatabase(database);
     // ROW and COLUMN are reserved words of the server: the tables and the procedure's output
     // fields are quoted.
-    query->SetSQL({QStringLiteral("SELECT A.Sum1, A.Sum2, A.Descript, A.Formula, R.RowNum, C.ColNum "),
-                   QStringLiteral("FROM CheckRepCond(:DataID) A, \"ROW\" R, \"COLUMN\" C "),
-                   QStringLiteral("WHERE R.Row_ID=A.\"ROW\" AND C.ColID=A.\"COLUMN\"")});
+    query->SetSQL(
+        { QStringLiteral("SELECT A.Sum1, A.Sum2, A.Descript, A.Formula, R.RowNum, C.ColNum "),
+            QStringLiteral("FROM CheckRepCond(:DataID) A, \"ROW\" R, \"COLUMN\" C "),
+            QStringLiteral("WHERE R.Row_ID=A.\"ROW\" AND C.ColID=A.\"COLUMN\"") });
     CheckRep = query.get();
     SetRecords(std::make_unique<TDataSetReportSource>(CheckRep));
     OwnDataSet(std::move(query));
@@ -112,7 +113,8 @@ TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent) : TFormQRList
     desc->AutoStretch = true;
     desc->WordWrap = true;
     addRules(ChildBand1, false, false, false);
-    ChildBand1->BeforePrint = [this](TQRBand *, bool &printBand) { ChildBand1BeforePrint(printBand); };
+    ChildBand1->BeforePrint
+        = [this](TQRBand *, bool &printBand) { ChildBand1BeforePrint(printBand); };
 
     DetailBand1->Height = 5.5;
     auto field = [this](const QString &name, int column, Qt::Alignment align) {

@@ -5,7 +5,8 @@
 #include "print/QRSysData.h"
 #include "print/ReportDataSource.h"
 
-TFormQRList::TFormQRList(QObject *parent) : TQuickRep(parent)
+TFormQRList::TFormQRList(QObject *parent)
+    : TQuickRep(parent)
 {
     setObjectName(QStringLiteral("FormQRList"));
     setFont(ArialFont(10));
@@ -72,8 +73,10 @@ TFormQRList::TFormQRList(QObject *parent) : TQuickRep(parent)
     QRSysData1->Alignment = Qt::AlignRight;
 
     BeforePrint = [this](TQuickRep *, bool &printReport) { FormQRListBeforePrint(printReport); };
-    PageHeaderBand1->BeforePrint = [this](TQRBand *, bool &printBand) { PageHeaderBand1BeforePrint(printBand); };
-    PageFooterBand1->BeforePrint = [this](TQRBand *, bool &printBand) { PageFooterBand1BeforePrint(printBand); };
+    PageHeaderBand1->BeforePrint
+        = [this](TQRBand *, bool &printBand) { PageHeaderBand1BeforePrint(printBand); };
+    PageFooterBand1->BeforePrint
+        = [this](TQRBand *, bool &printBand) { PageFooterBand1BeforePrint(printBand); };
 
     TFormQRList::ArrangeBands(Page.usableWidth());
 }
@@ -137,7 +140,8 @@ void TFormQRList::FormQRListBeforePrint(bool &)
     // A title may hold line breaks (the error list's does): they break the title's lines and
     // become spaces in the one-line page header.
     QString title = ReportTitle;
-    title.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    title.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     LName->Caption = title;
     LPageHeader->Caption = title.simplified() + QLatin1Char(' ') + LPeriod->Caption;
     LOwner1->Caption = LOwner->Caption;

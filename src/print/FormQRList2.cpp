@@ -14,7 +14,8 @@ namespace {
 double FittingSize(const TQRLabel *label, double designSize)
 {
     QFont font = label->font();
-    const QStringList words = label->Caption.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList words
+        = label->Caption.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     double size = designSize;
     for (; size > 6; size -= 0.5) {
         font.setPointSizeF(size);
@@ -33,10 +34,13 @@ constexpr double kRuleWidth = 0.75; // points
 
 } // namespace
 
-TFormQRList2::TFormQRList2(QObject *parent) : TFormQRList2(TQRSheetGeometry(), parent) {}
+TFormQRList2::TFormQRList2(QObject *parent)
+    : TFormQRList2(TQRSheetGeometry(), parent)
+{ }
 
 TFormQRList2::TFormQRList2(const TQRSheetGeometry &geometry, QObject *parent)
-    : TFormQRList(parent), m_geometry(geometry)
+    : TFormQRList(parent)
+    , m_geometry(geometry)
 {
     setObjectName(QStringLiteral("FormQRList2"));
     Page.Orientation = m_geometry.Orientation;
@@ -61,7 +65,8 @@ QList<double> TFormQRList2::ColumnEdges() const
     }
     x += m_geometry.NumWidth;
     edges << x;
-    const int enabled = m_geometry.EnabledValues < 0 ? int(m_geometry.ValueWidths.size()) : m_geometry.EnabledValues;
+    const int enabled = m_geometry.EnabledValues < 0 ? int(m_geometry.ValueWidths.size())
+                                                     : m_geometry.EnabledValues;
     for (int i = 0; i < enabled; ++i) {
         x += m_geometry.ValueWidths.at(i);
         edges << x;
@@ -94,7 +99,8 @@ TQRLabel *TFormQRList2::AddRule(TQRBand *band, double x, double top, const QStri
     return rule;
 }
 
-TQRLabel *TFormQRList2::AddHLine(TQRBand *band, double x, double width, bool top, const QString &name)
+TQRLabel *TFormQRList2::AddHLine(
+    TQRBand *band, double x, double width, bool top, const QString &name)
 {
     auto *line = new TQRLabel(band);
     if (!name.isEmpty())
@@ -140,8 +146,8 @@ void TFormQRList2::Build()
         auto *l = new TQRLabel(ChildBand1);
         l->setObjectName(name);
         l->setFont(TimesFont(size));
-        l->setGeometry(edges.at(column) + kPad, kPad, edges.at(column + 1) - edges.at(column) - 2 * kPad,
-                       ChildBand1->Height - 2 * kPad);
+        l->setGeometry(edges.at(column) + kPad, kPad,
+            edges.at(column + 1) - edges.at(column) - 2 * kPad, ChildBand1->Height - 2 * kPad);
         l->Alignment = Qt::AlignCenter;
         l->WordWrap = true;
         l->AutoStretch = true;
@@ -169,7 +175,8 @@ void TFormQRList2::Build()
         QList<TQRLabel *> titles;
         double size = m_geometry.TitleSize;
         for (TQRControl *c : ChildBand1->controls())
-            if (auto *l = qobject_cast<TQRLabel *>(c); l && l->objectName().startsWith(QStringLiteral("LNameCol"))) {
+            if (auto *l = qobject_cast<TQRLabel *>(c);
+                l && l->objectName().startsWith(QStringLiteral("LNameCol"))) {
                 QFont design = l->font();
                 design.setPointSizeF(m_geometry.TitleSize);
                 l->setFont(design);
@@ -222,24 +229,29 @@ void TFormQRList2::Build()
 
     // One row of the report per record.
     DetailBand1->Height = 5;
-    auto value = [&](const QString &name, int column, const QString &field, const QFont &font, Qt::Alignment align) {
+    auto value = [&](const QString &name, int column, const QString &field, const QFont &font,
+                     Qt::Alignment align) {
         auto *t = new TQRDBText(DetailBand1, field);
         t->setObjectName(name);
         t->setFont(font);
-        t->setGeometry(edges.at(column) + kPad, 0.5, edges.at(column + 1) - edges.at(column) - 2 * kPad, 4.2);
+        t->setGeometry(
+            edges.at(column) + kPad, 0.5, edges.at(column + 1) - edges.at(column) - 2 * kPad, 4.2);
         t->Alignment = align;
         return t;
     };
-    LValueCol1 = value(QStringLiteral("LValueCol1"), 0, QStringLiteral("NAME"), TimesFont(g.NameSize), Qt::AlignLeft);
+    LValueCol1 = value(QStringLiteral("LValueCol1"), 0, QStringLiteral("NAME"),
+        TimesFont(g.NameSize), Qt::AlignLeft);
     LValueCol1->AutoStretch = true;
     LValueCol1->WordWrap = true;
     LValueCol1->OnPrint = [this](TQRControl *, QString &text) { LValueCol1Print(text); };
-    LValueCol2 = value(QStringLiteral("LValueCol2"), numIndex, QStringLiteral("ROWNUM"), ArialFont(g.NumSize), Qt::AlignHCenter);
+    LValueCol2 = value(QStringLiteral("LValueCol2"), numIndex, QStringLiteral("ROWNUM"),
+        ArialFont(g.NumSize), Qt::AlignHCenter);
     if (hasCode)
         value(QStringLiteral("LValueCol2_"), 1, QString(), ArialFont(g.NumSize), Qt::AlignHCenter);
     for (int i = 0; i < g.ValueWidths.size(); ++i) {
         if (firstValue + i + 1 < edges.size()) {
-            value(QStringLiteral("LValueColN%1").arg(i + 1), firstValue + i, QString(), ArialFont(g.ValueSize), Qt::AlignRight);
+            value(QStringLiteral("LValueColN%1").arg(i + 1), firstValue + i, QString(),
+                ArialFont(g.ValueSize), Qt::AlignRight);
         } else {
             auto *t = new TQRDBText(DetailBand1);
             t->setObjectName(QStringLiteral("LValueColN%1").arg(i + 1));
@@ -252,7 +264,8 @@ void TFormQRList2::Build()
 
     // Signatures.
     SummaryBand1->Height = 26;
-    auto sign = [&](double top, const QString &captionName, const QString &caption, const QString &nameName) {
+    auto sign = [&](double top, const QString &captionName, const QString &caption,
+                    const QString &nameName) {
         auto *c = new TQRLabel(SummaryBand1, caption);
         c->setObjectName(captionName);
         c->setGeometry(0, top, 40, 5);
@@ -267,10 +280,12 @@ void TFormQRList2::Build()
         auto *n = new TQRLabel(SummaryBand1);
         n->setObjectName(nameName);
         n->setGeometry(84, top, 70, 5);
-        return std::pair{c, n};
+        return std::pair { c, n };
     };
-    std::tie(LChief, LChiefName) = sign(8, QStringLiteral("LChief"), QStringLiteral("Руководитель"), QStringLiteral("LChiefName"));
-    std::tie(LMainAcc, LMainAccName) = sign(17, QStringLiteral("LMainAcc"), QStringLiteral("Главный бухгалтер"), QStringLiteral("LMainAccName"));
+    std::tie(LChief, LChiefName) = sign(
+        8, QStringLiteral("LChief"), QStringLiteral("Руководитель"), QStringLiteral("LChiefName"));
+    std::tie(LMainAcc, LMainAccName) = sign(17, QStringLiteral("LMainAcc"),
+        QStringLiteral("Главный бухгалтер"), QStringLiteral("LMainAccName"));
 }
 
 void TFormQRList2::ArrangeBands(double width)

@@ -16,7 +16,7 @@ struct TQRSheetGeometry
     // The indicator-code column between the row name and the row number (0: none).
     double CodeWidth = 0;
     double NumWidth = 12.4;
-    QList<double> ValueWidths{36.8, 36.8};
+    QList<double> ValueWidths { 36.8, 36.8 };
     // Value controls that print (the others exist but are disabled); -1: all.
     int EnabledValues = -1;
     double NameSize = 10, NumSize = 10, ValueSize = 10, TitleSize = 10;
@@ -71,7 +71,8 @@ protected:
     // A vertical rule at x from 'top' down to the bottom of the band, however it stretches.
     TQRLabel *AddRule(TQRBand *band, double x, double top = 0, const QString &name = QString());
     // A horizontal rule over [x, x + width] at the band's top or bottom.
-    TQRLabel *AddHLine(TQRBand *band, double x, double width, bool top, const QString &name = QString());
+    TQRLabel *AddHLine(
+        TQRBand *band, double x, double width, bool top, const QString &name = QString());
 
 private:
     void Build();

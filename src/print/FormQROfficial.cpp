@@ -5,26 +5,27 @@
 namespace {
 
 constexpr double kRowHeight = 5;
-constexpr double kBoxWidth = 26;        // the box column
+constexpr double kBoxWidth = 26; // the box column
 constexpr double kCodeCaptionWidth = 52; // code captions, right-aligned beside the boxes
 constexpr double kBlockTop = 8;
-constexpr double kLeftRowsTop = 18;     // first line of the left part, under the title and period
+constexpr double kLeftRowsTop = 18; // first line of the left part, under the title and period
 
 } // namespace
 
 TFormQROfficial::TFormQROfficial(QObject *parent)
     : TFormQROfficial(TQRSheetGeometry(), TQROfficialLayout(), parent)
-{
-}
+{ }
 
-TFormQROfficial::TFormQROfficial(const TQRSheetGeometry &geometry, const TQROfficialLayout &layout, QObject *parent)
+TFormQROfficial::TFormQROfficial(
+    const TQRSheetGeometry &geometry, const TQROfficialLayout &layout, QObject *parent)
     : TFormQRList2(geometry, parent)
 {
     setObjectName(QStringLiteral("FormQROfficial"));
     TitleBand1->setFont(TimesFont(10));
     TitleChildBand->Enabled = false;
     BuildCodeBlock(layout);
-    TitleBand1->BeforePrint = [this](TQRBand *, bool &printBand) { TitleBand1BeforePrint(printBand); };
+    TitleBand1->BeforePrint
+        = [this](TQRBand *, bool &printBand) { TitleBand1BeforePrint(printBand); };
 }
 
 void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
@@ -66,7 +67,8 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
         if (!name.isEmpty())
             l->setObjectName(name);
         l->setFont(captionFont);
-        l->setGeometry(boxLeft - kCodeCaptionWidth - 1, y + 0.5, kCodeCaptionWidth, kRowHeight - 0.5);
+        l->setGeometry(
+            boxLeft - kCodeCaptionWidth - 1, y + 0.5, kCodeCaptionWidth, kRowHeight - 0.5);
         l->Alignment = Qt::AlignRight;
         return l;
     };
@@ -100,7 +102,8 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
         const int n = int(r.BoxNames.size());
         double x = boxLeft;
         for (int i = 0; i < n; ++i) {
-            const double width = r.BoxWeights.size() == n ? kBoxWidth * r.BoxWeights.at(i) : kBoxWidth / n;
+            const double width
+                = r.BoxWeights.size() == n ? kBoxWidth * r.BoxWeights.at(i) : kBoxWidth / n;
             box(r.BoxNames.at(i), x, y, width, r.BoxTexts.value(i));
             x += width;
         }
@@ -115,7 +118,7 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
         y = kLeftRowsTop;
     const double ownerTop = y;
     LabelOwner = row(TQRCodeRow(QStringLiteral("LabelOwner"), QStringLiteral("Организация:"),
-                      QStringLiteral("по ОКПО"), {QStringLiteral("LOKPO")}));
+        QStringLiteral("по ОКПО"), { QStringLiteral("LOKPO") }));
     LabelOwner->setGeometry(0, ownerTop + 0.5, 22, kRowHeight - 0.5);
     LOKPO = Label(QStringLiteral("LOKPO"));
     LOwner->setFont(TimesFont(9, true));
@@ -126,15 +129,15 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
     for (const TQRCodeRow &r : layout.AfterOwner)
         row(r);
 
-    LabelBranch = row(TQRCodeRow(QStringLiteral("LabelBranch"), layout.BranchCaption, layout.BranchCode,
-                       {QStringLiteral("LOKONH")}));
+    LabelBranch = row(TQRCodeRow(QStringLiteral("LabelBranch"), layout.BranchCaption,
+        layout.BranchCode, { QStringLiteral("LOKONH") }));
     LOKONH = Label(QStringLiteral("LOKONH"));
     for (const TQRCodeRow &r : layout.AfterBranch)
         row(r);
 
     const double unitTop = y;
     LabelUnit = row(TQRCodeRow(QStringLiteral("LabelUnit"), QStringLiteral("Единица измерения:"),
-                     QStringLiteral("по СОЕИ"), {QStringLiteral("LSOEI")}));
+        QStringLiteral("по СОЕИ"), { QStringLiteral("LSOEI") }));
     LabelUnit->setGeometry(0, unitTop + 0.5, 30, kRowHeight - 0.5);
     LSOEI = Label(QStringLiteral("LSOEI"));
     LUnitOff = new TQRLabel(TitleBand1);
@@ -144,7 +147,7 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
     LUnitOff->setFont(unitFont);
     LUnitOff->setGeometry(30, unitTop + 0.5, 50, kRowHeight - 0.5);
 
-    row(TQRCodeRow({}, {}, QStringLiteral("Контрольная сумма"), {QStringLiteral("LControl")}));
+    row(TQRCodeRow({}, {}, QStringLiteral("Контрольная сумма"), { QStringLiteral("LControl") }));
     LControl = Label(QStringLiteral("LControl"));
 
     TitleBand1->Height = y + 3;

@@ -10,11 +10,14 @@
 struct TQRCodeRow
 {
     TQRCodeRow(QString leftName, QString leftCaption, QString codeCaption, QStringList boxNames,
-               QStringList boxTexts = {}, QList<double> boxWeights = {})
-        : LeftName(std::move(leftName)), LeftCaption(std::move(leftCaption)), CodeCaption(std::move(codeCaption)),
-          BoxNames(std::move(boxNames)), BoxTexts(std::move(boxTexts)), BoxWeights(std::move(boxWeights))
-    {
-    }
+        QStringList boxTexts = {}, QList<double> boxWeights = {})
+        : LeftName(std::move(leftName))
+        , LeftCaption(std::move(leftCaption))
+        , CodeCaption(std::move(codeCaption))
+        , BoxNames(std::move(boxNames))
+        , BoxTexts(std::move(boxTexts))
+        , BoxWeights(std::move(boxWeights))
+    { }
     QString LeftName, LeftCaption;
     QString CodeCaption;
     QStringList BoxNames;
@@ -30,7 +33,8 @@ struct TQROfficialLayout
     QList<TQRCodeRow> AfterFormCode;
     QList<TQRCodeRow> AfterOwner;
     QList<TQRCodeRow> AfterBranch;
-    QString BranchCaption = QStringLiteral("Отрасль (вид деятельности)_____________________________________________");
+    QString BranchCaption
+        = QStringLiteral("Отрасль (вид деятельности)_____________________________________________");
     QString BranchCode = QStringLiteral("по ОКОНХ");
 };
 
@@ -65,7 +69,8 @@ public:
     TQRLabel *LPeriodOff = nullptr;
 
 protected:
-    TFormQROfficial(const TQRSheetGeometry &geometry, const TQROfficialLayout &layout, QObject *parent);
+    TFormQROfficial(
+        const TQRSheetGeometry &geometry, const TQROfficialLayout &layout, QObject *parent);
     void FormQRListBeforePrint(bool &printReport) override;
     void TitleBand1BeforePrint(bool &printBand);
 

@@ -117,7 +117,8 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
     sheet->LPeriod->Caption = dm->PeriodNAME1->AsString();
     const int branch = dm->CurBranch.toInt();
     sheet->LSummary->Enabled = branch == -10;
-    sheet->LOwner->Caption = dm->GetObjectName(company) + (branch == -1 ? QStringLiteral(" (филиалы)") : QString());
+    sheet->LOwner->Caption
+        = dm->GetObjectName(company) + (branch == -1 ? QStringLiteral(" (филиалы)") : QString());
     sheet->LChiefName->Caption = chief;
     sheet->LMainAccName->Caption = mainAcc;
     const QString rowNameTitle = Text(dm->Report, QStringLiteral("NAMEROWNAME"));
@@ -156,7 +157,8 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
     if (sheet->IsOfficial()) {
         auto *official = static_cast<TFormQROfficial *>(sheet);
         official->LOKUD->Caption = DisplayText(dm->Report, QStringLiteral("OKUD"));
-        sheet->LFormCode->Caption = QStringLiteral("Форма № ") + dm->ReportREPCODE->AsString() + QStringLiteral(" по ОКУД");
+        sheet->LFormCode->Caption = QStringLiteral("Форма № ") + dm->ReportREPCODE->AsString()
+            + QStringLiteral(" по ОКУД");
         official->LOKPO->Caption = DisplayText(dm->Branch, QStringLiteral("OKPO"));
         official->LOKONH->Caption = DisplayText(dm->Branch, QStringLiteral("OKONH"));
         if (unitFound)

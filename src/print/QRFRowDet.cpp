@@ -28,9 +28,12 @@ void addRules(TQRBand *band, const QList<double> &xs, bool top, bool bottom, dou
 
 } // namespace
 
-TQRFRowDet::TQRFRowDet(QObject *parent) : TQRFRowDet(false, parent) {}
+TQRFRowDet::TQRFRowDet(QObject *parent)
+    : TQRFRowDet(false, parent)
+{ }
 
-TQRFRowDet::TQRFRowDet(bool percentages, QObject *parent) : TFormQRList(parent)
+TQRFRowDet::TQRFRowDet(bool percentages, QObject *parent)
+    : TFormQRList(parent)
 {
     setObjectName(percentages ? QStringLiteral("QRFRowDet1") : QStringLiteral("QRFRowDet"));
     ReportTitle = QStringLiteral("Расшифровка строки");
@@ -50,7 +53,7 @@ TQRFRowDet::TQRFRowDet(bool percentages, QObject *parent) : TFormQRList(parent)
     L4->WordWrap = true;
     L4->AutoStretch = true;
 
-    QList<double> xs{0, NameWidth()};
+    QList<double> xs { 0, NameWidth() };
     for (int i = 1; i <= kSlots; ++i)
         xs << SlotLeft(i) + SlotWidth();
 
@@ -65,7 +68,8 @@ TQRFRowDet::TQRFRowDet(bool percentages, QObject *parent) : TFormQRList(parent)
         auto *title = new TQRLabel(ColumnHeaderBand1);
         title->setObjectName(QStringLiteral("LL%1").arg(i));
         title->setFont(ArialFont(headSize));
-        title->setGeometry(SlotLeft(i) + kPad, kPad, SlotWidth() - 2 * kPad, ColumnHeaderBand1->Height - 2 * kPad);
+        title->setGeometry(
+            SlotLeft(i) + kPad, kPad, SlotWidth() - 2 * kPad, ColumnHeaderBand1->Height - 2 * kPad);
         title->Alignment = Qt::AlignRight | Qt::AlignVCenter;
         title->WordWrap = true;
         title->AutoStretch = true;
@@ -109,9 +113,18 @@ TQRFRowDet::TQRFRowDet(bool percentages, QObject *parent) : TFormQRList(parent)
     addRules(SummaryBand1, detailRules, false, true, xs.constLast());
 }
 
-double TQRFRowDet::SlotWidth() const { return kSlotWidth; }
-double TQRFRowDet::NameWidth() const { return Page.usableWidth() - kSlots * kSlotWidth; }
-double TQRFRowDet::SlotLeft(int slot) const { return NameWidth() + (slot - 1) * kSlotWidth; }
+double TQRFRowDet::SlotWidth() const
+{
+    return kSlotWidth;
+}
+double TQRFRowDet::NameWidth() const
+{
+    return Page.usableWidth() - kSlots * kSlotWidth;
+}
+double TQRFRowDet::SlotLeft(int slot) const
+{
+    return NameWidth() + (slot - 1) * kSlotWidth;
+}
 
 void TQRFRowDet::SetSlot(int slot, int colNum, const QString &title, const QString &format)
 {

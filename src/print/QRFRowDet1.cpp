@@ -7,14 +7,15 @@
 
 #include <cmath>
 
-TQRFRowDet1::TQRFRowDet1(QObject *parent) : TQRFRowDet(true, parent)
+TQRFRowDet1::TQRFRowDet1(QObject *parent)
+    : TQRFRowDet(true, parent)
 {
     setObjectName(QStringLiteral("QRFRowDet1"));
     // "Сумма" and "%" under each column title.
     TQRBand *sub = addChildBand(ColumnHeaderBand1, QStringLiteral("ChildBand1"));
     sub->Height = 4.5;
     sub->setFont(ArialFont(8));
-    QList<double> xs{0, NameWidth()};
+    QList<double> xs { 0, NameWidth() };
     for (int i = 1; i <= kSlots; ++i) {
         auto *sum = new TQRLabel(sub, QStringLiteral("Сумма "));
         sum->setGeometry(SlotLeft(i) + 0.8, 0.3, 13.5 - 1.6, 4);
@@ -48,7 +49,8 @@ TQRFRowDet1::TQRFRowDet1(QObject *parent) : TQRFRowDet(true, parent)
 void TQRFRowDet1::SetSlot(int slot, int colNum, const QString &title, const QString &format)
 {
     TQRFRowDet::SetSlot(slot, colNum, title, format);
-    findChild<TQRDBText *>(QStringLiteral("QRExprP%1").arg(slot))->DataField = QStringLiteral("COL%1").arg(colNum);
+    findChild<TQRDBText *>(QStringLiteral("QRExprP%1").arg(slot))->DataField
+        = QStringLiteral("COL%1").arg(colNum);
 }
 
 QString TQRFRowDet1::Percentage(const QVariant &value, const QVariant &total)
@@ -71,5 +73,6 @@ void TQRFRowDet1::QRExprP1Print(TQRControl *sender, QString &value)
         value.clear();
         return;
     }
-    value = Percentage(data->fieldValue(field->DataField), Totals.value(field->DataField.toUpper()));
+    value
+        = Percentage(data->fieldValue(field->DataField), Totals.value(field->DataField.toUpper()));
 }

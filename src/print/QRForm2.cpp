@@ -8,7 +8,7 @@ TQRSheetGeometry TQRForm2::SheetGeometry()
     TQRSheetGeometry g;
     g.NameWidth = 89.2;
     g.NumWidth = 9.8;
-    g.ValueWidths = {38.1, 38.4};
+    g.ValueWidths = { 38.1, 38.4 };
     return g;
 }
 
@@ -16,17 +16,20 @@ TQROfficialLayout TQRForm2::BalanceLayout()
 {
     TQROfficialLayout layout;
     layout.AfterFormCode << TQRCodeRow({}, {}, QStringLiteral("Дата (год, месяц, число)"),
-                                       {QStringLiteral("QRLabel8"), QStringLiteral("QRLabel9"), QStringLiteral("QRLabel10")}, {},
-                                       {0.4, 0.3, 0.3});
-    layout.AfterBranch << TQRCodeRow({}, QStringLiteral("Организационно-правовая форма_______________________________________"),
-                                     QStringLiteral("по КОПФ"),
-                                     {QStringLiteral("QRLabel17"), QStringLiteral("QRLabel18")})
-                       << TQRCodeRow({}, QStringLiteral("Орган управления государственным имуществом"),
-                                     QStringLiteral("по ОКПО"), {QStringLiteral("QRLabel23")});
+        { QStringLiteral("QRLabel8"), QStringLiteral("QRLabel9"), QStringLiteral("QRLabel10") }, {},
+        { 0.4, 0.3, 0.3 });
+    layout.AfterBranch << TQRCodeRow({},
+        QStringLiteral("Организационно-правовая форма_______________________________________"),
+        QStringLiteral("по КОПФ"), { QStringLiteral("QRLabel17"), QStringLiteral("QRLabel18") })
+                       << TQRCodeRow({},
+                              QStringLiteral("Орган управления государственным имуществом"),
+                              QStringLiteral("по ОКПО"), { QStringLiteral("QRLabel23") });
     return layout;
 }
 
-TQRForm2::TQRForm2(QObject *parent) : TQRForm2(SheetGeometry(), parent) {}
+TQRForm2::TQRForm2(QObject *parent)
+    : TQRForm2(SheetGeometry(), parent)
+{ }
 
 TQRForm2::TQRForm2(const TQRSheetGeometry &geometry, QObject *parent)
     : TFormQROfficial(geometry, BalanceLayout(), parent)
@@ -46,9 +49,12 @@ void FillBalanceDates(TFormQROfficial *sheet)
     if (!d.isValid())
         return;
     const QDate d1 = d.addDays(1);
-    sheet->LPurpose->Caption = QStringLiteral("Для квартальной бухгалтерской отчетности за %1 г.").arg(d.year());
+    sheet->LPurpose->Caption
+        = QStringLiteral("Для квартальной бухгалтерской отчетности за %1 г.").arg(d.year());
     sheet->Label(QStringLiteral("QRLabel8"))->Caption = QString::number(d1.year());
-    sheet->Label(QStringLiteral("QRLabel9"))->Caption = QStringLiteral("%1").arg(d1.month(), 2, 10, QLatin1Char('0'));
-    sheet->Label(QStringLiteral("QRLabel10"))->Caption = QStringLiteral("%1").arg(d1.day(), 2, 10, QLatin1Char('0'));
+    sheet->Label(QStringLiteral("QRLabel9"))->Caption
+        = QStringLiteral("%1").arg(d1.month(), 2, 10, QLatin1Char('0'));
+    sheet->Label(QStringLiteral("QRLabel10"))->Caption
+        = QStringLiteral("%1").arg(d1.day(), 2, 10, QLatin1Char('0'));
     sheet->LPeriod->Caption = QStringLiteral("с 1 января по ") + LongDateGenitive(d);
 }

@@ -11,32 +11,40 @@ TQRSheetGeometry TQRForm2_2::SheetGeometry()
     g.NameWidth = 84.4;
     g.CodeWidth = 18.5;
     g.NumWidth = 9.0;
-    g.ValueWidths = {21.4, 20.6, 20.6};
+    g.ValueWidths = { 21.4, 20.6, 20.6 };
     return g;
 }
 
 TQROfficialLayout TQRForm2_2::SheetLayout()
 {
     TQROfficialLayout layout;
-    layout.AfterFormCode
-        << TQRCodeRow({}, {}, QStringLiteral("Дата"),
-                      {QStringLiteral("QRLabel8"), QStringLiteral("QRLabel9"), QStringLiteral("QRLabel10")},
-                      {QStringLiteral("01")}, {0.3, 0.3, 0.4})
-        << TQRCodeRow({}, QStringLiteral("Периодичность: годовая, на 1 июля и 1 октября"),
-                      QStringLiteral("по ОКУД"), {QString()}, {QStringLiteral("28")});
+    layout.AfterFormCode << TQRCodeRow({}, {}, QStringLiteral("Дата"),
+        { QStringLiteral("QRLabel8"), QStringLiteral("QRLabel9"), QStringLiteral("QRLabel10") },
+        { QStringLiteral("01") }, { 0.3, 0.3, 0.4 })
+                         << TQRCodeRow({},
+                                QStringLiteral("Периодичность: годовая, на 1 июля и 1 октября"),
+                                QStringLiteral("по ОКУД"), { QString() }, { QStringLiteral("28") });
     layout.AfterOwner
-        << TQRCodeRow({}, QStringLiteral("Министерство, ведомство______________________________________________"),
-                      QStringLiteral("по КВСР"), {QString()})
-        << TQRCodeRow({}, QStringLiteral("Раздел и подраздел____________________________________________________"),
-                      QStringLiteral("по КФСР"), {QString()})
-        << TQRCodeRow({}, QStringLiteral("Целевая статья_______________________________________________________"),
-                      QStringLiteral("по КЦСР"), {QString()});
-    layout.BranchCaption = QStringLiteral("Вид расходов________________________________________________________");
+        << TQRCodeRow({},
+               QStringLiteral(
+                   "Министерство, ведомство______________________________________________"),
+               QStringLiteral("по КВСР"), { QString() })
+        << TQRCodeRow({},
+               QStringLiteral(
+                   "Раздел и подраздел____________________________________________________"),
+               QStringLiteral("по КФСР"), { QString() })
+        << TQRCodeRow({},
+               QStringLiteral(
+                   "Целевая статья_______________________________________________________"),
+               QStringLiteral("по КЦСР"), { QString() });
+    layout.BranchCaption
+        = QStringLiteral("Вид расходов________________________________________________________");
     layout.BranchCode = QStringLiteral("по КВР");
     return layout;
 }
 
-TQRForm2_2::TQRForm2_2(QObject *parent) : TFormQROfficial(SheetGeometry(), SheetLayout(), parent)
+TQRForm2_2::TQRForm2_2(QObject *parent)
+    : TFormQROfficial(SheetGeometry(), SheetLayout(), parent)
 {
     setObjectName(QStringLiteral("QRForm2_2"));
     Label(QStringLiteral("LNameCol2_"))->Caption = QStringLiteral("Код показателя");
@@ -45,7 +53,8 @@ TQRForm2_2::TQRForm2_2(QObject *parent) : TFormQROfficial(SheetGeometry(), Sheet
     if (auto *code = findChild<TQRDBText *>(QStringLiteral("LValueCol2_"))) {
         code->OnPrint = [this](TQRControl *, QString &text) {
             const TReportDataSource *data = dataSource();
-            text = data ? IndicatorCode(data->fieldValue(QStringLiteral("NAME")).toString()) : QString();
+            text = data ? IndicatorCode(data->fieldValue(QStringLiteral("NAME")).toString())
+                        : QString();
         };
     }
 
@@ -56,9 +65,11 @@ TQRForm2_2::TQRForm2_2(QObject *parent) : TFormQROfficial(SheetGeometry(), Sheet
     rule->setObjectName(QStringLiteral("LNoteRule"));
     rule->setFont(TimesFont(9));
     rule->setGeometry(0, top, 60, 4);
-    const QStringList lines{
-        QStringLiteral("По графе 5 \"Кассовые расходы\" организации и предприятия, получающие финансирование из бюджета, приводят "),
-        QStringLiteral("данные по показателям экономической классификации, утвержденным вышестоящим распорядителем ассигнований.")};
+    const QStringList lines { QStringLiteral(
+                                  "По графе 5 \"Кассовые расходы\" организации и предприятия, "
+                                  "получающие финансирование из бюджета, приводят "),
+        QStringLiteral("данные по показателям экономической классификации, утвержденным "
+                       "вышестоящим распорядителем ассигнований.") };
     for (int i = 0; i < lines.size(); ++i) {
         auto *note = new TQRLabel(SummaryBand1, lines.at(i));
         note->setObjectName(QStringLiteral("LNote%1").arg(i + 1));
@@ -91,8 +102,10 @@ void TQRForm2_2::FormQRListBeforePrint(bool &printReport)
     if (!d.isValid())
         return;
     const QDate d1 = d.addDays(1);
-    LPurpose->Caption = QStringLiteral("Для квартальной бухгалтерской отчетности за %1 г.").arg(d.year());
-    Label(QStringLiteral("QRLabel9"))->Caption = QStringLiteral("%1").arg(d1.month(), 2, 10, QLatin1Char('0'));
+    LPurpose->Caption
+        = QStringLiteral("Для квартальной бухгалтерской отчетности за %1 г.").arg(d.year());
+    Label(QStringLiteral("QRLabel9"))->Caption
+        = QStringLiteral("%1").arg(d1.month(), 2, 10, QLatin1Char('0'));
     Label(QStringLiteral("QRLabel10"))->Caption = QString::number(d1.year());
     LPeriod->Caption = QStringLiteral("на ") + LongDateGenitive(d1);
     LOKONH->Caption.clear();

@@ -12,11 +12,12 @@ TQRSheetGeometry TQRForm4::SheetGeometry()
     TQRSheetGeometry g;
     g.NameWidth = 86.0;
     g.NumWidth = 9.0;
-    g.ValueWidths = {17.7, 20.1, 20.4, 20.4};
+    g.ValueWidths = { 17.7, 20.1, 20.4, 20.4 };
     return g;
 }
 
-TQRForm4::TQRForm4(QObject *parent) : TFormQROfficial(SheetGeometry(), TQRForm2::BalanceLayout(), parent)
+TQRForm4::TQRForm4(QObject *parent)
+    : TFormQROfficial(SheetGeometry(), TQRForm2::BalanceLayout(), parent)
 {
     setObjectName(QStringLiteral("QRForm4"));
     const QList<double> edges = ColumnEdges();
@@ -29,7 +30,7 @@ TQRForm4::TQRForm4(QObject *parent) : TFormQROfficial(SheetGeometry(), TQRForm2:
         title->Top += kHeadingHeight;
         title->Height = ChildBand1->Height - title->Top - 0.8;
     }
-    for (const char *name : {"LNameCol", "LNameCol2", "LNameColN1"}) {
+    for (const char *name : { "LNameCol", "LNameCol2", "LNameColN1" }) {
         TQRLabel *title = Label(QString::fromLatin1(name));
         title->Height = ChildBand1->Height - 1.6;
     }

@@ -48,16 +48,19 @@ void EraseRows(int dataId)
 
 QVariant CurrentKey(TDataSet *dataSet, const QString &field)
 {
-    return dataSet->Active() && dataSet->HasRecord() ? dataSet->FieldByName(field)->AsVariant() : QVariant();
+    return dataSet->Active() && dataSet->HasRecord() ? dataSet->FieldByName(field)->AsVariant()
+                                                     : QVariant();
 }
 
 } // namespace
 
-TFormRowDet::TFormRowDet(QWidget *parent) : TFormAction(parent)
+TFormRowDet::TFormRowDet(QWidget *parent)
+    : TFormAction(parent)
 {
     setObjectName(QStringLiteral("FormRowDet"));
     setWindowTitle(kCaption);
     BitBtn1()->setText(QStringLiteral("Печать..."));
+    BitBtn2()->setText(QStringLiteral("Закрыть"));
     if (TResources::Exists(QStringLiteral("PRINT_BTN"), rkBitmap))
         BitBtn1()->setIcon(TResources::LoadGlyph(QStringLiteral("PRINT_BTN"), 2));
     // Printing leaves the dialog open: the base's closing on the first button is replaced.
@@ -80,20 +83,22 @@ TFormRowDet::TFormRowDet(QWidget *parent) : TFormAction(parent)
         return c;
     };
     TDM1 &dm = *DM1;
-    Report = combo(QStringLiteral("Report"), QStringLiteral("&Отчет:"), dm.Report, QStringLiteral("REPID"), QStringLiteral("CodeName"));
-    Period = combo(QStringLiteral("Period"), QStringLiteral("&Период:"), dm.Period, QStringLiteral("PERID"), QStringLiteral("NAME1"));
-    Row = combo(QStringLiteral("Row"), QStringLiteral("С&трока:"), dm.Row, QStringLiteral("ROW_ID"), QStringLiteral("NumName"));
-    Column = combo(QStringLiteral("Column"), QStringLiteral("&Расшифровать 5 столбцов, начиная с"), dm.Column,
-                   QStringLiteral("COLID"), QStringLiteral("NumName"));
+    Report = combo(QStringLiteral("Report"), QStringLiteral("&Отчет:"), dm.Report,
+        QStringLiteral("REPID"), QStringLiteral("CodeName"));
+    Period = combo(QStringLiteral("Period"), QStringLiteral("&Период:"), dm.Period,
+        QStringLiteral("PERID"), QStringLiteral("NAME1"));
+    Row = combo(QStringLiteral("Row"), QStringLiteral("С&трока:"), dm.Row, QStringLiteral("ROW_ID"),
+        QStringLiteral("NumName"));
+    Column = combo(QStringLiteral("Column"), QStringLiteral("&Расшифровать 5 столбцов, начиная с"),
+        dm.Column, QStringLiteral("COLID"), QStringLiteral("NumName"));
     CalcProc = new QCheckBox(QStringLiteral("Подсчитывать процент к общей сумме"), GroupBox1());
     CalcProc->setObjectName(QStringLiteral("CalcProc"));
     form->addRow(CalcProc);
 
     Report->OnClick = [this] { KV_GUARD(this, ReportClick()); };
     // The lists move the data module's row and column tables, which the print reads.
-    Row->OnClick = [this] {
-        KV_GUARD(this, DM1->Row->Locate(QStringLiteral("ROW_ID"), Row->KeyValue()));
-    };
+    Row->OnClick
+        = [this] { KV_GUARD(this, DM1->Row->Locate(QStringLiteral("ROW_ID"), Row->KeyValue())); };
     Column->OnClick = [this] {
         KV_GUARD(this, DM1->Column->Locate(QStringLiteral("COLID"), Column->KeyValue()));
     };
@@ -133,7 +138,8 @@ void TFormRowDet::FillSlots(TQRFRowDet &sheet, QStringList &totals)
         const int colNum = dm.ColumnCOLNUM->AsInteger();
         if (colNum < start)
             continue;
-        const QString format = dm.ColumnFORMAT->IsNull() ? kDefaultFormat : dm.ColumnFORMAT->AsString();
+        const QString format
+            = dm.ColumnFORMAT->IsNull() ? kDefaultFormat : dm.ColumnFORMAT->AsString();
         sheet.SetSlot(slot, colNum, dm.ColumnNumName->AsString(), format);
         const QString field = QStringLiteral("COL%1").arg(colNum);
         totals << QStringLiteral("SUM(%1) %1").arg(field);
@@ -156,7 +162,8 @@ void TFormRowDet::BitBtn1Click()
 
     // A consolidation the data window shows may lie under the same key: its window is closed
     // first (a viewing window), or the detail is refused, so its rows are not overwritten.
-    if (TFormRepData *window = TFormRepData::Instance(); window && window->DataID.toInt() == dataId && !CanOpenRepData())
+    if (TFormRepData *window = TFormRepData::Instance();
+        window && window->DataID.toInt() == dataId && !CanOpenRepData())
         return;
 
     TStoredProc *proc = dm.RowDetBuffer;
@@ -188,7 +195,8 @@ void TFormRowDet::BitBtn1Click()
         // same time keeps its filter and position in the work table.
         auto rows = std::make_unique<TQuery>(QStringLiteral("RowDetRows"));
         rows->SetDatabase(dm.Vesk);
-        rows->SetSQL({QStringLiteral("SELECT * FROM REPBUFFER WHERE DATAID = :DataID ORDER BY ROWNUM")});
+        rows->SetSQL(
+            { QStringLiteral("SELECT * FROM REPBUFFER WHERE DATAID = :DataID ORDER BY ROWNUM") });
         rows->ParamByName(QStringLiteral("DataID"))->SetValue(dataId);
         rows->Open();
         sheet->SetRecords(std::make_unique<TDataSetReportSource>(rows.get()));
@@ -198,8 +206,8 @@ void TFormRowDet::BitBtn1Click()
         FillSlots(*sheet, totals);
         if (CalcProc->isChecked() && !totals.isEmpty()) {
             dm.SumColumns->Close();
-            dm.SumColumns->SetSQL({QStringLiteral("SELECT ") + totals.join(QStringLiteral(", ")) +
-                                   QStringLiteral(" FROM RepBuffer WHERE DataID = :DataID")});
+            dm.SumColumns->SetSQL({ QStringLiteral("SELECT ") + totals.join(QStringLiteral(", "))
+                + QStringLiteral(" FROM RepBuffer WHERE DataID = :DataID") });
             dm.SumColumns->ParamByName(QStringLiteral("DataID"))->SetValue(dataId);
             dm.SumColumns->Open();
             auto *percent = static_cast<TQRFRowDet1 *>(sheet.get());
@@ -212,7 +220,8 @@ void TFormRowDet::BitBtn1Click()
         dm.Row->Locate(QStringLiteral("ROW_ID"), rowId);
         sheet->ReportTitle = windowTitle();
         sheet->OwnerName = dm.OwnerName;
-        sheet->ReportPeriod = dm.ReportCodeName->AsString() + QLatin1Char(' ') + dm.PeriodNAME1->AsString();
+        sheet->ReportPeriod
+            = dm.ReportCodeName->AsString() + QLatin1Char(' ') + dm.PeriodNAME1->AsString();
         sheet->RowNumName = dm.RowNumName->AsString();
         sheet->previewModal();
     } catch (...) {

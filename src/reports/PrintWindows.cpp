@@ -26,7 +26,8 @@ bool APrintRepEnabled()
 {
     if (!DM1 || !DM1->Connected() || DM1->CurReport.isNull() || !DM1->Report->Active())
         return false;
-    return !DM1->Report->Lookup(QStringLiteral("REPID"), DM1->CurReport, QStringLiteral("REPORT")).isNull();
+    return !DM1->Report->Lookup(QStringLiteral("REPID"), DM1->CurReport, QStringLiteral("REPORT"))
+                .isNull();
 }
 
 void SBCheckClick()
@@ -46,7 +47,9 @@ void SBCheckClick()
         sheet.LOwner->Caption = text("StrBranch");
         sheet.ReportTitle = QStringLiteral("Обнаруженные ошибки\r") + text("StrReport");
         sheet.LPeriod->Caption = text("StrPeriod");
-        const QVariant dataId = list->HasRecord() ? list->FieldByName(QStringLiteral("DATAID"))->AsVariant() : QVariant();
+        const QVariant dataId = list->HasRecord()
+            ? list->FieldByName(QStringLiteral("DATAID"))->AsVariant()
+            : QVariant();
         if (sheet.OpenCheck(dataId))
             sheet.previewModal();
         else
@@ -60,15 +63,18 @@ void SBCheckClick()
 
 void RegisterPrintWindows()
 {
-    TChildWindows::RegisterCommand(QStringLiteral("PrintRep"), [](TMainFormMDI *) { APrintRepExecute(); },
-                                   [](TMainFormMDI *) { return APrintRepEnabled(); });
-    TChildWindows::RegisterCommand(QStringLiteral("CheckRep"), [](TMainFormMDI *) { SBCheckClick(); },
-                                   [](TMainFormMDI *) {
-                                       return DM1 && DM1->ReportList->Active() && !DM1->ReportList->IsEmpty();
-                                   });
-    TChildWindows::RegisterWindow(QStringLiteral("FormRowDet"), [](TMainFormMDI *frame) -> QWidget * {
-        TFormRowDet dialog(frame);
-        TMessageService::ExecDialog(dialog);
-        return nullptr;
-    });
+    TChildWindows::RegisterCommand(
+        QStringLiteral("PrintRep"), [](TMainFormMDI *) { APrintRepExecute(); },
+        [](TMainFormMDI *) { return APrintRepEnabled(); });
+    TChildWindows::RegisterCommand(
+        QStringLiteral("CheckRep"), [](TMainFormMDI *) { SBCheckClick(); },
+        [](TMainFormMDI *) {
+            return DM1 && DM1->ReportList->Active() && !DM1->ReportList->IsEmpty();
+        });
+    TChildWindows::RegisterWindow(
+        QStringLiteral("FormRowDet"), [](TMainFormMDI *frame) -> QWidget * {
+            TFormRowDet dialog(frame);
+            TMessageService::ExecDialog(dialog);
+            return nullptr;
+        });
 }

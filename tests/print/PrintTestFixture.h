@@ -6,10 +6,10 @@
 // keeps the pages of every report previewed. Set KV_RENDER_DIR to write each captured page as
 // a PNG for looking at.
 
+#include "components/MessageService.h"
 #include "components/db/DBUtils.h"
 #include "components/db/Field.h"
 #include "components/db/Query.h"
-#include "components/MessageService.h"
 #include "model/DM1.h"
 #include "print/QRPage.h"
 #include "print/QRPreviewInterface.h"
@@ -56,7 +56,7 @@ private:
     {
         for (int i = 0; i < 10000 && printer->state() == TQRPrinter::Generating; ++i)
             QCoreApplication::processEvents();
-        Reports.append({printer->title(), printer->pages(), modal});
+        Reports.append({ printer->title(), printer->pages(), modal });
     }
 };
 
@@ -84,7 +84,7 @@ inline void RenderPages(const QString &name, const QList<TQRPage> &pages)
 class TPrintFixture
 {
 public:
-    TTestDatabase Db{TTestDatabase::WithDemo};
+    TTestDatabase Db { TTestDatabase::WithDemo };
     std::unique_ptr<TDM1> Dm;
     TCapturePreview Preview;
     QStringList Messages;
@@ -124,10 +124,12 @@ public:
     // (by names).
     int Entry(const QString &repCode, const QString &company, const QString &period) const
     {
-        return Db.Scalar(QStringLiteral("SELECT L.DATAID FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
-                                        "JOIN COMPANY C ON C.COMPID = L.BRANCH JOIN PERIOD P ON P.PERID = L.PERIOD "
-                                        "WHERE R.REPCODE = ? AND C.NAME = ? AND P.NAME = ?"),
-                         {repCode, company, period})
+        return Db
+            .Scalar(QStringLiteral(
+                        "SELECT L.DATAID FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                        "JOIN COMPANY C ON C.COMPID = L.BRANCH JOIN PERIOD P ON P.PERID = L.PERIOD "
+                        "WHERE R.REPCODE = ? AND C.NAME = ? AND P.NAME = ?"),
+                { repCode, company, period })
             .toInt();
     }
 
@@ -136,7 +138,8 @@ public:
     void OpenFigures(int dataId)
     {
         const QList<QVariantList> rows = Db.Rows(
-            QStringLiteral("SELECT BRANCH, REPORT, PERIOD, UNIT FROM REPORTLIST WHERE DATAID = ?"), {dataId});
+            QStringLiteral("SELECT BRANCH, REPORT, PERIOD, UNIT FROM REPORTLIST WHERE DATAID = ?"),
+            { dataId });
         Dm->SetBufferProc(QStringLiteral("RepToBuffer"), dataId);
         Dm->ExecProcInTransaction(Dm->BufferProc);
         Dm->CurBranch = rows.at(0).at(0);
@@ -153,8 +156,10 @@ public:
         Dm->RepBuffer->Refresh();
         SetDataSetFilter(Dm->RepBuffer, QStringLiteral("DATAID=%1").arg(dataId));
         for (Dm->Column->First(); !Dm->Column->Eof(); Dm->Column->Next()) {
-            const QString format = Dm->ColumnFORMAT->IsNull() ? QStringLiteral("#,##0.##") : Dm->ColumnFORMAT->AsString();
-            Dm->RepBuffer->FieldByName(QStringLiteral("COL%1").arg(Dm->ColumnCOLNUM->AsInteger()))->SetDisplayFormat(format);
+            const QString format = Dm->ColumnFORMAT->IsNull() ? QStringLiteral("#,##0.##")
+                                                              : Dm->ColumnFORMAT->AsString();
+            Dm->RepBuffer->FieldByName(QStringLiteral("COL%1").arg(Dm->ColumnCOLNUM->AsInteger()))
+                ->SetDisplayFormat(format);
         }
     }
 };

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kOfr = QStringLiteral("0710002");       // "F2", two columns
+const QString kOfr = QStringLiteral("0710002"); // "F2", two columns
 const QString kFixedAssets = QStringLiteral("ОС-15"); // "12", fifteen columns, row codes
 const QString kUralmash = QStringLiteral("Уралмаш-Сервис");
 
@@ -41,10 +41,11 @@ QStringList BoundFields(const TFormQRList2 *sheet)
 // Records of a column sheet: n rows named "Строка i" with ROWNUM i and COL1 = i * 1000.5.
 std::unique_ptr<TMemoryDataSource> SheetRows(int n, const QString &nameSuffix = QString())
 {
-    auto d = std::make_unique<TMemoryDataSource>(
-        QStringList{QStringLiteral("NAME"), QStringLiteral("ROWNUM"), QStringLiteral("ROWCODE"), QStringLiteral("COL1")});
+    auto d = std::make_unique<TMemoryDataSource>(QStringList { QStringLiteral("NAME"),
+        QStringLiteral("ROWNUM"), QStringLiteral("ROWCODE"), QStringLiteral("COL1") });
     for (int i = 1; i <= n; ++i)
-        d->appendRecord({QStringLiteral("Строка %1").arg(i) + nameSuffix, i, QVariant(), i * 1000.5});
+        d->appendRecord(
+            { QStringLiteral("Строка %1").arg(i) + nameSuffix, i, QVariant(), i * 1000.5 });
     d->setDisplayFormat(QStringLiteral("COL1"), QStringLiteral("#,##0.00"));
     return d;
 }
@@ -86,26 +87,46 @@ void TestReportSheets::sheetByCode_data()
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<int>("valueColumns");
     QTest::addColumn<bool>("official");
-    QTest::newRow("1 has a disabled second column") << "1" << "FormQRList1" << 2 << false;
-    QTest::newRow("2") << "2" << "FormQRList2" << 2 << false;
-    QTest::newRow("3") << "3" << "FormQRList3" << 3 << false;
-    QTest::newRow("4") << "4" << "FormQRList4" << 4 << false;
-    QTest::newRow("5") << "5" << "FormQRList5" << 5 << false;
-    QTest::newRow("6") << "6" << "FormQRList6" << 6 << false;
-    QTest::newRow("8") << "8" << "FormQRList8" << 8 << false;
-    QTest::newRow("10") << "10" << "FormQRList10" << 10 << false;
-    QTest::newRow("12") << "12" << "FormQRList12" << 12 << false;
-    QTest::newRow("F2") << "F2" << "QRForm2" << 2 << true;
-    QTest::newRow("F22") << "F22" << "QRForm2_2" << 3 << true;
-    QTest::newRow("F4") << "F4" << "QRForm4" << 4 << true;
-    QTest::newRow("7 names no sheet") << "7" << "" << 0 << false;
-    QTest::newRow("9 names no sheet") << "9" << "" << 0 << false;
-    QTest::newRow("11 names no sheet") << "11" << "" << 0 << false;
-    QTest::newRow("F3 names no sheet") << "F3" << "" << 0 << false;
-    QTest::newRow("F1 names no sheet") << "F1" << "" << 0 << false;
-    QTest::newRow("leading space") << " 2" << "" << 0 << false;
-    QTest::newRow("lower case") << "f2" << "" << 0 << false;
-    QTest::newRow("empty") << "" << "" << 0 << false;
+    QTest::newRow("1 has a disabled second column") << "1"
+                                                    << "FormQRList1" << 2 << false;
+    QTest::newRow("2") << "2"
+                       << "FormQRList2" << 2 << false;
+    QTest::newRow("3") << "3"
+                       << "FormQRList3" << 3 << false;
+    QTest::newRow("4") << "4"
+                       << "FormQRList4" << 4 << false;
+    QTest::newRow("5") << "5"
+                       << "FormQRList5" << 5 << false;
+    QTest::newRow("6") << "6"
+                       << "FormQRList6" << 6 << false;
+    QTest::newRow("8") << "8"
+                       << "FormQRList8" << 8 << false;
+    QTest::newRow("10") << "10"
+                        << "FormQRList10" << 10 << false;
+    QTest::newRow("12") << "12"
+                        << "FormQRList12" << 12 << false;
+    QTest::newRow("F2") << "F2"
+                        << "QRForm2" << 2 << true;
+    QTest::newRow("F22") << "F22"
+                         << "QRForm2_2" << 3 << true;
+    QTest::newRow("F4") << "F4"
+                        << "QRForm4" << 4 << true;
+    QTest::newRow("7 names no sheet") << "7"
+                                      << "" << 0 << false;
+    QTest::newRow("9 names no sheet") << "9"
+                                      << "" << 0 << false;
+    QTest::newRow("11 names no sheet") << "11"
+                                       << "" << 0 << false;
+    QTest::newRow("F3 names no sheet") << "F3"
+                                       << "" << 0 << false;
+    QTest::newRow("F1 names no sheet") << "F1"
+                                       << "" << 0 << false;
+    QTest::newRow("leading space") << " 2"
+                                   << "" << 0 << false;
+    QTest::newRow("lower case") << "f2"
+                                << "" << 0 << false;
+    QTest::newRow("empty") << ""
+                           << "" << 0 << false;
 }
 
 void TestReportSheets::sheetByCode()
@@ -129,19 +150,26 @@ void TestReportSheets::sheetByCode()
     QCOMPARE(sheet->PrintIfEmpty, false);
     // The table fits the printable width of the paper.
     QVERIFY2(sheet->TableWidth() <= sheet->Page.usableWidth() + 0.01,
-             qPrintable(QStringLiteral("%1 > %2").arg(sheet->TableWidth()).arg(sheet->Page.usableWidth())));
+        qPrintable(
+            QStringLiteral("%1 > %2").arg(sheet->TableWidth()).arg(sheet->Page.usableWidth())));
 }
 
 void TestReportSheets::shortName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("three words") << "Петров Алексей Николаевич" << "Петров А. Н.";
-    QTest::newRow("two words") << "Петров алексей" << "Петров А.";
-    QTest::newRow("one word") << "Петров" << "Петров";
-    QTest::newRow("fourth word dropped") << "Петров Алексей Николаевич Оглы" << "Петров А. Н.";
-    QTest::newRow("extra spaces") << "  Петров   Алексей  " << "Петров А.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("three words") << "Петров Алексей Николаевич"
+                                 << "Петров А. Н.";
+    QTest::newRow("two words") << "Петров алексей"
+                               << "Петров А.";
+    QTest::newRow("one word") << "Петров"
+                              << "Петров";
+    QTest::newRow("fourth word dropped") << "Петров Алексей Николаевич Оглы"
+                                         << "Петров А. Н.";
+    QTest::newRow("extra spaces") << "  Петров   Алексей  "
+                                  << "Петров А.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestReportSheets::shortName()
@@ -161,18 +189,20 @@ void TestReportSheets::headingsFromDemo()
     QVERIFY(f.Preview.Reports.at(0).Modal);
     RenderPages(QStringLiteral("F2-demo"), f.Preview.Reports.at(0).Pages);
     const QStringList texts = f.Preview.Texts();
-    const QString owner = f.Dm->GetObjectName(f.Db.Scalar(QStringLiteral("SELECT COMPID FROM COMPANY WHERE NAME = ?"), {kUralmash}));
+    const QString owner = f.Dm->GetObjectName(
+        f.Db.Scalar(QStringLiteral("SELECT COMPID FROM COMPANY WHERE NAME = ?"), { kUralmash }));
     QVERIFY(!owner.isEmpty());
-    for (const QString &expected : {QStringLiteral("Отчет о финансовых результатах"), owner,
-                                    QStringLiteral("КОДЫ"), QStringLiteral("0710002"),
-                                    QStringLiteral("Форма № 0710002 по ОКУД"), QStringLiteral("40112301"),
-                                    QStringLiteral("71100"), QStringLiteral("0384"), QStringLiteral("тыс. руб."),
-                                    QStringLiteral("Руководитель"), QStringLiteral("Волков Д. И."),
-                                    QStringLiteral("Главный бухгалтер"), QStringLiteral("Кузнецова М. С."),
-                                    QStringLiteral("Наименование показателя"), QStringLiteral("Код"),
-                                    QStringLiteral("Для квартальной бухгалтерской отчетности за 2025 г."),
-                                    QStringLiteral("2026"), QStringLiteral("с 1 января по 31 декабря 2025 г.")})
-        QVERIFY2(texts.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + texts.join(QStringLiteral(" | "))));
+    for (const QString &expected : { QStringLiteral("Отчет о финансовых результатах"), owner,
+             QStringLiteral("КОДЫ"), QStringLiteral("0710002"),
+             QStringLiteral("Форма № 0710002 по ОКУД"), QStringLiteral("40112301"),
+             QStringLiteral("71100"), QStringLiteral("0384"), QStringLiteral("тыс. руб."),
+             QStringLiteral("Руководитель"), QStringLiteral("Волков Д. И."),
+             QStringLiteral("Главный бухгалтер"), QStringLiteral("Кузнецова М. С."),
+             QStringLiteral("Наименование показателя"), QStringLiteral("Код"),
+             QStringLiteral("Для квартальной бухгалтерской отчетности за 2025 г."),
+             QStringLiteral("2026"), QStringLiteral("с 1 января по 31 декабря 2025 г.") })
+        QVERIFY2(texts.contains(expected),
+            qPrintable(expected + QStringLiteral(" not in: ") + texts.join(QStringLiteral(" | "))));
     QCOMPARE(f.Preview.Reports.at(0).Title, QStringLiteral("Отчет о финансовых результатах"));
 }
 
@@ -187,10 +217,13 @@ void TestReportSheets::valueColumnsBoundAndFormatted()
     TReportSheets sheets;
     KV_DB(sheets = BuildReportSheets(f.Dm.get(), f.Dm->RepBuffer));
     QVERIFY(sheets.Main);
-    QCOMPARE(BoundFields(sheets.Main.get()), (QStringList{"COL1", "COL2"}));
-    const QList<QVariantList> titles = f.Db.Rows(
-        QStringLiteral("SELECT C.TITLE FROM \"COLUMN\" C JOIN REPORT R ON R.REPID = C.REPORT WHERE R.REPCODE = ? ORDER BY C.COLNUM"), {kOfr});
-    QCOMPARE(sheets.Main->Label(QStringLiteral("LNameColN1"))->Caption, titles.at(0).at(0).toString());
+    QCOMPARE(BoundFields(sheets.Main.get()), (QStringList { "COL1", "COL2" }));
+    const QList<QVariantList> titles
+        = f.Db.Rows(QStringLiteral("SELECT C.TITLE FROM \"COLUMN\" C JOIN REPORT R ON R.REPID = "
+                                   "C.REPORT WHERE R.REPCODE = ? ORDER BY C.COLNUM"),
+            { kOfr });
+    QCOMPARE(
+        sheets.Main->Label(QStringLiteral("LNameColN1"))->Caption, titles.at(0).at(0).toString());
     QCOMPARE(sheets.Main->Label(QStringLiteral("LNumColN2"))->Caption, QStringLiteral("2"));
 
     TQRPrinter *pages = nullptr;
@@ -198,10 +231,14 @@ void TestReportSheets::valueColumnsBoundAndFormatted()
     QStringList texts;
     for (const TQRPage &p : pages->pages())
         texts << p.texts();
-    const QVariant revenue1 = f.Db.Scalar(QStringLiteral("SELECT D.COL1 FROM REPDATA D JOIN \"ROW\" R ON R.ROW_ID = D.\"ROW\" "
-                                                         "WHERE D.DATAID = ? AND R.ROWNUM = 2110"), {entry});
-    const QVariant revenue2 = f.Db.Scalar(QStringLiteral("SELECT D.COL2 FROM REPDATA D JOIN \"ROW\" R ON R.ROW_ID = D.\"ROW\" "
-                                                         "WHERE D.DATAID = ? AND R.ROWNUM = 2110"), {entry});
+    const QVariant revenue1 = f.Db.Scalar(
+        QStringLiteral("SELECT D.COL1 FROM REPDATA D JOIN \"ROW\" R ON R.ROW_ID = D.\"ROW\" "
+                       "WHERE D.DATAID = ? AND R.ROWNUM = 2110"),
+        { entry });
+    const QVariant revenue2 = f.Db.Scalar(
+        QStringLiteral("SELECT D.COL2 FROM REPDATA D JOIN \"ROW\" R ON R.ROW_ID = D.\"ROW\" "
+                       "WHERE D.DATAID = ? AND R.ROWNUM = 2110"),
+        { entry });
     QVERIFY(revenue1.isValid() && !revenue1.isNull());
     const QString text1 = FormatFloat(QStringLiteral("#,##0.##"), revenue1.toDouble());
     const QString text2 = FormatFloat(QStringLiteral("0.000"), revenue2.toDouble());
@@ -220,7 +257,8 @@ void TestReportSheets::wideReportContinues()
     // The continuation is added first without showing, then the main sheet modally.
     QCOMPARE(f.Preview.Reports.size(), 2);
     QCOMPARE(f.Preview.Reports.at(0).Modal, false);
-    QCOMPARE(f.Preview.Reports.at(0).Title, QStringLiteral("(Продолжение) Движение основных средств"));
+    QCOMPARE(
+        f.Preview.Reports.at(0).Title, QStringLiteral("(Продолжение) Движение основных средств"));
     QCOMPARE(f.Preview.Reports.at(1).Modal, true);
     QCOMPARE(f.Preview.Reports.at(1).Title, QStringLiteral("Движение основных средств"));
     RenderPages(QStringLiteral("12-continuation"), f.Preview.Reports.at(0).Pages);
@@ -232,7 +270,7 @@ void TestReportSheets::wideReportContinues()
     QVERIFY(!cont.contains(QStringLiteral("Сводный")));
     QVERIFY(cont.contains(QStringLiteral("Группа основных средств")));
     // Columns 13 to 15 as value columns 1 to 3.
-    for (const QString &n : {QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("15")})
+    for (const QString &n : { QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("15") })
         QVERIFY2(cont.contains(n), qPrintable(n));
     QVERIFY(!cont.contains(QStringLiteral("Волков Д. И.")));
 
@@ -242,7 +280,7 @@ void TestReportSheets::wideReportContinues()
     for (int i = 1; i <= 12; ++i)
         expectedMain << QStringLiteral("COL%1").arg(i);
     QCOMPARE(BoundFields(sheets.Main.get()), expectedMain);
-    QStringList expectedCont{"COL13", "COL14", "COL15"};
+    QStringList expectedCont { "COL13", "COL14", "COL15" };
     for (int i = 4; i <= 12; ++i)
         expectedCont << QString();
     QCOMPARE(BoundFields(sheets.Continuation.get()), expectedCont);
@@ -256,19 +294,29 @@ void TestReportSheets::columnsBySheetCapacity_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QStringList>("bound");
     QTest::addColumn<bool>("continuation");
-    QTest::newRow("3 takes the first three of 15") << "3" << QStringList{"COL1", "COL2", "COL3"} << false;
-    QTest::newRow("1 binds the second to its disabled control") << "1" << QStringList{"COL1", "COL2"} << false;
-    QTest::newRow("F4 takes four") << "F4" << QStringList{"COL1", "COL2", "COL3", "COL4"} << false;
-    QTest::newRow("2 takes two") << "2" << QStringList{"COL1", "COL2"} << false;
-    QTest::newRow("4 takes four") << "4" << QStringList{"COL1", "COL2", "COL3", "COL4"} << false;
-    QTest::newRow("5 takes five") << "5" << QStringList{"COL1", "COL2", "COL3", "COL4", "COL5"} << false;
-    QTest::newRow("6 takes six") << "6" << QStringList{"COL1", "COL2", "COL3", "COL4", "COL5", "COL6"} << false;
-    QTest::newRow("8 takes eight") << "8" << QStringList{"COL1", "COL2", "COL3", "COL4", "COL5", "COL6", "COL7", "COL8"} << false;
-    QTest::newRow("10 takes ten")
-        << "10" << QStringList{"COL1", "COL2", "COL3", "COL4", "COL5", "COL6", "COL7", "COL8", "COL9", "COL10"} << false;
+    QTest::newRow("3 takes the first three of 15")
+        << "3" << QStringList { "COL1", "COL2", "COL3" } << false;
+    QTest::newRow("1 binds the second to its disabled control")
+        << "1" << QStringList { "COL1", "COL2" } << false;
+    QTest::newRow("F4 takes four")
+        << "F4" << QStringList { "COL1", "COL2", "COL3", "COL4" } << false;
+    QTest::newRow("2 takes two") << "2" << QStringList { "COL1", "COL2" } << false;
+    QTest::newRow("4 takes four") << "4" << QStringList { "COL1", "COL2", "COL3", "COL4" } << false;
+    QTest::newRow("5 takes five") << "5" << QStringList { "COL1", "COL2", "COL3", "COL4", "COL5" }
+                                  << false;
+    QTest::newRow("6 takes six") << "6"
+                                 << QStringList { "COL1", "COL2", "COL3", "COL4", "COL5", "COL6" }
+                                 << false;
+    QTest::newRow("8 takes eight")
+        << "8" << QStringList { "COL1", "COL2", "COL3", "COL4", "COL5", "COL6", "COL7", "COL8" }
+        << false;
+    QTest::newRow("10 takes ten") << "10"
+                                  << QStringList { "COL1", "COL2", "COL3", "COL4", "COL5", "COL6",
+                                         "COL7", "COL8", "COL9", "COL10" }
+                                  << false;
     QTest::newRow("12 continues") << "12"
-                                  << QStringList{"COL1", "COL2", "COL3", "COL4", "COL5", "COL6", "COL7", "COL8", "COL9",
-                                                 "COL10", "COL11", "COL12"}
+                                  << QStringList { "COL1", "COL2", "COL3", "COL4", "COL5", "COL6",
+                                         "COL7", "COL8", "COL9", "COL10", "COL11", "COL12" }
                                   << true;
 }
 
@@ -279,7 +327,8 @@ void TestReportSheets::columnsBySheetCapacity()
     QFETCH(bool, continuation);
     TPrintFixture f;
     QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
-    KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPORT = ? WHERE REPCODE = ?"), {code, kFixedAssets}));
+    KV_DB(f.Db.Exec(
+        QStringLiteral("UPDATE REPORT SET REPORT = ? WHERE REPCODE = ?"), { code, kFixedAssets }));
     KV_DB(f.Dm->Report->Refresh());
     KV_DB(f.OpenFigures(f.Entry(kFixedAssets, kUralmash, QStringLiteral("2025 год"))));
     TReportSheets sheets;
@@ -295,7 +344,8 @@ void TestReportSheets::columnsBySheetCapacity()
         const QString title2 = sheets.Main->Label(QStringLiteral("LNameColN2"))->Caption;
         QVERIFY(!title2.isEmpty());
         QVERIFY(!pages->page(1).texts().contains(title2));
-        QVERIFY(pages->page(1).texts().contains(sheets.Main->Label(QStringLiteral("LNameColN1"))->Caption));
+        QVERIFY(pages->page(1).texts().contains(
+            sheets.Main->Label(QStringLiteral("LNameColN1"))->Caption));
     }
 }
 
@@ -315,8 +365,11 @@ void TestReportSheets::consolidatedModes()
     QFETCH(bool, summaryMark);
     TPrintFixture f;
     QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
-    const int repId = f.Db.Scalar(QStringLiteral("SELECT REPID FROM REPORT WHERE REPCODE = ?"), {kOfr}).toInt();
-    const int period = f.Db.Scalar(QStringLiteral("SELECT PERID FROM PERIOD WHERE NAME = '2025 год'")).toInt();
+    const int repId
+        = f.Db.Scalar(QStringLiteral("SELECT REPID FROM REPORT WHERE REPCODE = ?"), { kOfr })
+              .toInt();
+    const int period
+        = f.Db.Scalar(QStringLiteral("SELECT PERID FROM PERIOD WHERE NAME = '2025 год'")).toInt();
     f.Dm->SumBuffer->ParamByName(QStringLiteral("REPORT"))->SetValue(repId);
     f.Dm->SumBuffer->ParamByName(QStringLiteral("PERIOD"))->SetValue(period);
     f.Dm->SumBuffer->ParamByName(QStringLiteral("TYPE"))->SetValue(branch == -1 ? -2 : -1);
@@ -325,13 +378,15 @@ void TestReportSheets::consolidatedModes()
     f.Dm->CurReport = repId;
     f.Dm->CurPeriod = period;
     f.Dm->CurBranch = branch;
-    f.Dm->CurUnit = f.Db.Scalar(QStringLiteral("SELECT UNIT FROM REPORT WHERE REPID = ?"), {repId});
+    f.Dm->CurUnit
+        = f.Db.Scalar(QStringLiteral("SELECT UNIT FROM REPORT WHERE REPID = ?"), { repId });
     KV_DB(f.ShowRows(-repId));
     KV_DB(PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
     QCOMPARE(f.Preview.Reports.size(), 1);
     RenderPages(QStringLiteral("F2-consolidated%1").arg(branch), f.Preview.Reports.at(0).Pages);
     const QStringList texts = f.Preview.Texts();
-    QVERIFY2(texts.contains(f.Dm->OwnerName + suffix), qPrintable(texts.join(QStringLiteral(" | "))));
+    QVERIFY2(
+        texts.contains(f.Dm->OwnerName + suffix), qPrintable(texts.join(QStringLiteral(" | "))));
     QCOMPARE(texts.contains(QStringLiteral("Сводный")), summaryMark);
     // The signatures are the owner's.
     QVERIFY(texts.contains(QStringLiteral("Петров А. Н.")));
@@ -342,7 +397,8 @@ void TestReportSheets::codeNamingNoSheetPrintsNothing()
     TPrintFixture f;
     QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
     // The balance sheet's code "F1" names no sheet.
-    KV_DB(f.OpenFigures(f.Entry(QStringLiteral("0710001"), kUralmash, QStringLiteral("IV квартал 2025 года"))));
+    KV_DB(f.OpenFigures(
+        f.Entry(QStringLiteral("0710001"), kUralmash, QStringLiteral("IV квартал 2025 года"))));
     KV_DB(PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
     QCOMPARE(f.Preview.Reports.size(), 0);
     QCOMPARE(f.Messages, QStringList());
@@ -386,7 +442,7 @@ void TestReportSheets::pageHeaderAndFooterFromPageTwo()
     const QStringList p1 = pages->page(1).texts();
     const QStringList p2 = pages->page(2).texts();
     QVERIFY(Matching(p1, QStringLiteral("Стр.")).isEmpty());
-    QCOMPARE(Matching(p2, QStringLiteral("Стр.")), QStringList{QStringLiteral("Стр. 2")});
+    QCOMPARE(Matching(p2, QStringLiteral("Стр.")), QStringList { QStringLiteral("Стр. 2") });
     QVERIFY(p2.contains(QStringLiteral("Сведения за январь 2026 г.")));
     // The organisation line of the footer from page 2 on; the title's own on page 1.
     QCOMPARE(p1.count(QStringLiteral("ООО \"Север\"")), 1);
@@ -397,7 +453,8 @@ void TestReportSheets::pageHeaderAndFooterFromPageTwo()
     QCOMPARE(Matching(p2, time).size(), 1);
     QVERIFY(p2.contains(QStringLiteral("1")) && p2.contains(QStringLiteral("2")));
     // Values in their field's display format.
-    QVERIFY2(p1.contains(FormatFloat(QStringLiteral("#,##0.00"), 1000.5)), qPrintable(p1.join(QStringLiteral(" | "))));
+    QVERIFY2(p1.contains(FormatFloat(QStringLiteral("#,##0.00"), 1000.5)),
+        qPrintable(p1.join(QStringLiteral(" | "))));
 }
 
 void TestReportSheets::rowCodeSuffix()
@@ -407,7 +464,8 @@ void TestReportSheets::rowCodeSuffix()
     KV_DB(f.OpenFigures(f.Entry(kFixedAssets, kUralmash, QStringLiteral("2025 год"))));
     KV_DB(PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
     const QStringList texts = f.Preview.Texts(1);
-    QVERIFY2(texts.contains(QStringLiteral("Здания(01.1)")), qPrintable(texts.join(QStringLiteral(" | "))));
+    QVERIFY2(texts.contains(QStringLiteral("Здания(01.1)")),
+        qPrintable(texts.join(QStringLiteral(" | "))));
     QVERIFY(texts.contains(QStringLiteral("Итого основных средств(01)")));
 
     TFormQRList2 sheet;
@@ -421,16 +479,21 @@ void TestReportSheets::statutoryDates_data()
     QTest::addColumn<QDate>("end");
     QTest::addColumn<QStringList>("boxes"); // QRLabel8, 9, 10
     QTest::addColumn<QString>("period");
-    QTest::newRow("F2 year 2000") << "F2" << QDate(2000, 12, 31) << QStringList{"2001", "01", "01"}
+    QTest::newRow("F2 year 2000") << "F2" << QDate(2000, 12, 31)
+                                  << QStringList { "2001", "01", "01" }
                                   << QStringLiteral("с 1 января по 31 декабря 2000 г.");
-    QTest::newRow("F22 year 2000") << "F22" << QDate(2000, 12, 31) << QStringList{"01", "01", "2001"}
-                                   << QStringLiteral("на 1 января 2001 г.");
-    QTest::newRow("F4 half-year") << "F4" << QDate(2001, 6, 30) << QStringList{"2001", "07", "01"}
+    QTest::newRow("F22 year 2000")
+        << "F22" << QDate(2000, 12, 31) << QStringList { "01", "01", "2001" }
+        << QStringLiteral("на 1 января 2001 г.");
+    QTest::newRow("F4 half-year") << "F4" << QDate(2001, 6, 30)
+                                  << QStringList { "2001", "07", "01" }
                                   << QStringLiteral("с 1 января по 30 июня 2001 г.");
-    QTest::newRow("F2 March ends in t") << "F2" << QDate(2001, 3, 31) << QStringList{"2001", "04", "01"}
-                                        << QStringLiteral("с 1 января по 31 марта 2001 г.");
-    QTest::newRow("F22 May ends in i") << "F22" << QDate(2001, 4, 30) << QStringList{"01", "05", "2001"}
-                                       << QStringLiteral("на 1 мая 2001 г.");
+    QTest::newRow("F2 March ends in t")
+        << "F2" << QDate(2001, 3, 31) << QStringList { "2001", "04", "01" }
+        << QStringLiteral("с 1 января по 31 марта 2001 г.");
+    QTest::newRow("F22 May ends in i")
+        << "F22" << QDate(2001, 4, 30) << QStringList { "01", "05", "2001" }
+        << QStringLiteral("на 1 мая 2001 г.");
 }
 
 void TestReportSheets::statutoryDates()
@@ -447,12 +510,14 @@ void TestReportSheets::statutoryDates()
     sheet->SetRecords(SheetRows(3));
     TQRPrinter *pages = sheet->generate();
     RenderPages(QStringLiteral("%1-dates").arg(code), pages->pages());
-    QCOMPARE((QStringList{sheet->Label(QStringLiteral("QRLabel8"))->Caption, sheet->Label(QStringLiteral("QRLabel9"))->Caption,
-                          sheet->Label(QStringLiteral("QRLabel10"))->Caption}),
-             boxes);
+    QCOMPARE((QStringList { sheet->Label(QStringLiteral("QRLabel8"))->Caption,
+                 sheet->Label(QStringLiteral("QRLabel9"))->Caption,
+                 sheet->Label(QStringLiteral("QRLabel10"))->Caption }),
+        boxes);
     const QStringList texts = pages->page(1).texts();
     QVERIFY2(texts.contains(period), qPrintable(texts.join(QStringLiteral(" | "))));
-    QVERIFY(texts.contains(QStringLiteral("Для квартальной бухгалтерской отчетности за %1 г.").arg(end.year())));
+    QVERIFY(texts.contains(
+        QStringLiteral("Для квартальной бухгалтерской отчетности за %1 г.").arg(end.year())));
     for (const QString &b : boxes)
         QVERIFY(texts.contains(b));
     // Form F22 leaves the branch code empty.
@@ -464,9 +529,10 @@ void TestReportSheets::statutoryDates()
 void TestReportSheets::f22RowNamesAndCodes()
 {
     TQRForm2_2 sheet;
-    auto rows = std::make_unique<TMemoryDataSource>(QStringList{"NAME", "ROWNUM", "ROWCODE", "COL1"});
-    rows->appendRecord({QStringLiteral("Оплата труда//1234567"), 10, QStringLiteral("X"), 5.0});
-    rows->appendRecord({QStringLiteral("Прочие расходы"), 20, QStringLiteral("Y"), 6.0});
+    auto rows
+        = std::make_unique<TMemoryDataSource>(QStringList { "NAME", "ROWNUM", "ROWCODE", "COL1" });
+    rows->appendRecord({ QStringLiteral("Оплата труда//1234567"), 10, QStringLiteral("X"), 5.0 });
+    rows->appendRecord({ QStringLiteral("Прочие расходы"), 20, QStringLiteral("Y"), 6.0 });
     sheet.SetRecords(std::move(rows));
     const QStringList texts = sheet.generate()->page(1).texts();
     QVERIFY(texts.contains(QStringLiteral("Оплата труда")));
@@ -486,9 +552,10 @@ void TestReportSheets::f4SpanningHeading()
     TQRForm4 sheet;
     sheet.SetRecords(SheetRows(2));
     for (int i = 1; i <= 4; ++i)
-        sheet.Label(QStringLiteral("LNameColN%1").arg(i))->Caption = QStringLiteral("Графа %1").arg(i);
+        sheet.Label(QStringLiteral("LNameColN%1").arg(i))->Caption
+            = QStringLiteral("Графа %1").arg(i);
     const TQRPage page = sheet.generate()->page(1);
-    RenderPages(QStringLiteral("F4-heading"), {page});
+    RenderPages(QStringLiteral("F4-heading"), { page });
     QRectF heading, title2, title4, title1;
     for (const TQRDrawCommand &c : page.commands()) {
         if (c.kind != TQRDrawCommand::Text)
@@ -514,9 +581,12 @@ void TestReportSheets::percentage_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QVariant>("total");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("a quarter") << QVariant(50.0) << QVariant(200.0) << FormatFloat(QStringLiteral("0.0"), 25.0);
-    QTest::newRow("one decimal") << QVariant(1.0) << QVariant(3.0) << FormatFloat(QStringLiteral("0.0"), 33.3);
-    QTest::newRow("negative share") << QVariant(-10.0) << QVariant(40.0) << FormatFloat(QStringLiteral("0.0"), -25.0);
+    QTest::newRow("a quarter") << QVariant(50.0) << QVariant(200.0)
+                               << FormatFloat(QStringLiteral("0.0"), 25.0);
+    QTest::newRow("one decimal") << QVariant(1.0) << QVariant(3.0)
+                                 << FormatFloat(QStringLiteral("0.0"), 33.3);
+    QTest::newRow("negative share")
+        << QVariant(-10.0) << QVariant(40.0) << FormatFloat(QStringLiteral("0.0"), -25.0);
     QTest::newRow("zero total") << QVariant(5.0) << QVariant(0.0) << "0";
     QTest::newRow("empty value") << QVariant() << QVariant(10.0) << "0";
     QTest::newRow("empty total") << QVariant(5.0) << QVariant() << "0";

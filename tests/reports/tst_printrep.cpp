@@ -52,7 +52,8 @@ private slots:
 void TestPrintRep::printsTheShownReport()
 {
     KV_FIXTURE(f);
-    KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPORT = '2' WHERE REPID = ?"), {f.T.RepId}));
+    KV_DB(
+        f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPORT = '2' WHERE REPID = ?"), { f.T.RepId }));
     KV_DB(f.Dm->Report->Refresh());
     QVERIFY(f.ShowMainForm());
     RegisterPrintWindows();
@@ -83,7 +84,8 @@ void TestPrintRep::printsTheShownReport()
     QVERIFY(texts.contains(f.Dm->GetObjectName(f.Branch1)));
     QVERIFY(texts.contains(QStringLiteral("Показатель")));
     QVERIFY(texts.contains(QStringLiteral("Форма Ф-1")));
-    QVERIFY2(texts.contains(FormatFloat(QStringLiteral("#,##0.##"), 1234.5)), qPrintable(texts.join(QStringLiteral(" | "))));
+    QVERIFY2(texts.contains(FormatFloat(QStringLiteral("#,##0.##"), 1234.5)),
+        qPrintable(texts.join(QStringLiteral(" | "))));
     // The window's row stays where the user left it.
     QCOMPARE(f.Dm->RepBuffer->RecNo(), 2);
 }
@@ -105,7 +107,7 @@ void TestPrintRep::commandState()
     QFETCH(bool, enabled);
     KV_FIXTURE(f);
     KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPORT = ? WHERE REPID = ?"),
-                    {code.isEmpty() ? QVariant() : QVariant(code), f.T.RepId}));
+        { code.isEmpty() ? QVariant() : QVariant(code), f.T.RepId }));
     KV_DB(f.Dm->Report->Refresh());
     QVERIFY(f.ShowMainForm());
     RegisterPrintWindows();

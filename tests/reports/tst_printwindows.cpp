@@ -47,7 +47,8 @@ private slots:
     void initTestCase()
     {
         // The dialogs' glyphs, as the program registers them at start-up.
-        TResources::LoadResourceLibrary(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+        TResources::LoadResourceLibrary(
+            qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     }
     void commandsRegistered();
     void checkWithoutErrors();
@@ -65,14 +66,15 @@ void TestPrintWindows::commandsRegistered()
     QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
     TChildWindows::Clear();
     RegisterPrintWindows();
-    for (const char *name : {"PrintRep", "CheckRep", "FormRowDet"})
+    for (const char *name : { "PrintRep", "CheckRep", "FormRowDet" })
         QVERIFY2(TChildWindows::IsRegistered(QString::fromLatin1(name)), name);
     // Printing needs a shown report whose template names a sheet code.
     f.Dm->CurReport = QVariant();
     QCOMPARE(TChildWindows::CanRun(QStringLiteral("PrintRep"), nullptr), false);
-    f.Dm->CurReport = f.Db.Scalar(QStringLiteral("SELECT REPID FROM REPORT WHERE REPCODE = ?"), {kOfr});
+    f.Dm->CurReport
+        = f.Db.Scalar(QStringLiteral("SELECT REPID FROM REPORT WHERE REPCODE = ?"), { kOfr });
     QCOMPARE(TChildWindows::CanRun(QStringLiteral("PrintRep"), nullptr), true);
-    KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPORT = NULL WHERE REPCODE = ?"), {kOfr}));
+    KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPORT = NULL WHERE REPCODE = ?"), { kOfr }));
     KV_DB(f.Dm->Report->Refresh());
     QCOMPARE(TChildWindows::CanRun(QStringLiteral("PrintRep"), nullptr), false);
     QCOMPARE(TChildWindows::CanRun(QStringLiteral("CheckRep"), nullptr), true);
@@ -86,12 +88,16 @@ void TestPrintWindows::checkWithoutErrors()
     const int entry = f.Entry(kOfr, QStringLiteral("Уралмаш-Сервис"), kYear);
     QVERIFY(f.Dm->ReportList->Locate(QStringLiteral("DATAID"), entry));
     KV_DB(SBCheckClick());
-    QCOMPARE(f.Messages, QStringList{QStringLiteral("Отчет не содержит ошибок.")});
+    QCOMPARE(f.Messages, QStringList { QStringLiteral("Отчет не содержит ошибок.") });
     QCOMPARE(f.Preview.Reports.size(), 0);
-    QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT STATUS FROM REPORTLIST WHERE DATAID = ?"), {entry}).toString(), QStringLiteral("1"));
+    QCOMPARE(
+        f.Db.Scalar(QStringLiteral("SELECT STATUS FROM REPORTLIST WHERE DATAID = ?"), { entry })
+            .toString(),
+        QStringLiteral("1"));
     // The register shows the state the check left and stays on the entry.
     QCOMPARE(f.Dm->ReportList->FieldByName(QStringLiteral("DATAID"))->AsInteger(), entry);
-    QCOMPARE(f.Dm->ReportList->FieldByName(QStringLiteral("STATUS"))->AsString(), QStringLiteral("1"));
+    QCOMPARE(
+        f.Dm->ReportList->FieldByName(QStringLiteral("STATUS"))->AsString(), QStringLiteral("1"));
 }
 
 void TestPrintWindows::checkListsErrorsByCondition_data()
@@ -108,7 +114,8 @@ void TestPrintWindows::checkListsErrorsByCondition()
     QFETCH(QString, period);
     TPrintFixture f;
     QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
-    const int entry = f.Entry(repCode, QStringLiteral("Челябинский завод металлоконструкций"), period);
+    const int entry
+        = f.Entry(repCode, QStringLiteral("Челябинский завод металлоконструкций"), period);
     QVERIFY(entry != 0);
     QVERIFY(f.Dm->ReportList->Locate(QStringLiteral("DATAID"), entry));
     KV_DB(SBCheckClick());
@@ -116,11 +123,15 @@ void TestPrintWindows::checkListsErrorsByCondition()
     QCOMPARE(f.Preview.Reports.size(), 1);
     QVERIFY(f.Preview.Reports.at(0).Modal);
     RenderPages(QStringLiteral("errorlog-%1").arg(repCode), f.Preview.Reports.at(0).Pages);
-    QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT STATUS FROM REPORTLIST WHERE DATAID = ?"), {entry}).toString(), QStringLiteral("E"));
+    QCOMPARE(
+        f.Db.Scalar(QStringLiteral("SELECT STATUS FROM REPORTLIST WHERE DATAID = ?"), { entry })
+            .toString(),
+        QStringLiteral("E"));
 
     // What the server reports, in its order.
     const QList<QVariantList> rows = f.Db.Rows(
-        QStringLiteral("SELECT A.SUM1, A.SUM2, A.DESCRIPT, A.FORMULA FROM CheckRepCond(?) A"), {entry});
+        QStringLiteral("SELECT A.SUM1, A.SUM2, A.DESCRIPT, A.FORMULA FROM CheckRepCond(?) A"),
+        { entry });
     QVERIFY(!rows.isEmpty());
     QStringList formulas;
     int withRecommendations = 0;
@@ -141,16 +152,20 @@ void TestPrintWindows::checkListsErrorsByCondition()
     QVERIFY(total >= 0);
     QCOMPARE(texts.at(total + 1), QString::number(rows.size()));
     // Each cell with its entered and computed value and their difference.
-    const QString diff = FormatFloat(QStringLiteral("#,##0.00"), rows.at(0).at(0).toDouble() - rows.at(0).at(1).toDouble());
+    const QString diff = FormatFloat(
+        QStringLiteral("#,##0.00"), rows.at(0).at(0).toDouble() - rows.at(0).at(1).toDouble());
     QVERIFY2(texts.contains(diff), qPrintable(diff));
-    for (const char *title : {"Строка", "Столбец", "Введено", "Вычислено", "Разница"})
+    for (const char *title : { "Строка", "Столбец", "Введено", "Вычислено", "Разница" })
         QVERIFY(texts.contains(QString::fromUtf8(title)));
     QCOMPARE(Matching(texts, QStringLiteral("Обнаруженные ошибки\n")).size(), 1);
     // The organisation and the period as the register shows them.
-    const QString branch = f.Dm->ReportList->FieldByName(QStringLiteral("StrBranch"))->DisplayText();
+    const QString branch
+        = f.Dm->ReportList->FieldByName(QStringLiteral("StrBranch"))->DisplayText();
     QVERIFY(!branch.isEmpty());
-    QVERIFY2(texts.contains(branch), qPrintable(branch + QStringLiteral(" | ") + texts.join(QStringLiteral(" | "))));
-    QVERIFY(texts.contains(f.Dm->ReportList->FieldByName(QStringLiteral("StrPeriod"))->DisplayText()));
+    QVERIFY2(texts.contains(branch),
+        qPrintable(branch + QStringLiteral(" | ") + texts.join(QStringLiteral(" | "))));
+    QVERIFY(
+        texts.contains(f.Dm->ReportList->FieldByName(QStringLiteral("StrPeriod"))->DisplayText()));
 }
 
 struct TRowDetCase
@@ -161,10 +176,18 @@ struct TRowDetCase
 static TRowDetCase OfrRevenue(TPrintFixture &f, int startColumn)
 {
     TRowDetCase c;
-    c.RepId = f.Db.Scalar(QStringLiteral("SELECT REPID FROM REPORT WHERE REPCODE = ?"), {kOfr}).toInt();
-    c.PerId = f.Db.Scalar(QStringLiteral("SELECT PERID FROM PERIOD WHERE NAME = ?"), {kYear}).toInt();
-    c.RowId = f.Db.Scalar(QStringLiteral("SELECT ROW_ID FROM \"ROW\" WHERE REPORT = ? AND ROWNUM = 2110"), {c.RepId}).toInt();
-    c.ColId = f.Db.Scalar(QStringLiteral("SELECT COLID FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = ?"), {c.RepId, startColumn}).toInt();
+    c.RepId = f.Db.Scalar(QStringLiteral("SELECT REPID FROM REPORT WHERE REPCODE = ?"), { kOfr })
+                  .toInt();
+    c.PerId
+        = f.Db.Scalar(QStringLiteral("SELECT PERID FROM PERIOD WHERE NAME = ?"), { kYear }).toInt();
+    c.RowId = f.Db.Scalar(QStringLiteral(
+                              "SELECT ROW_ID FROM \"ROW\" WHERE REPORT = ? AND ROWNUM = 2110"),
+                      { c.RepId })
+                  .toInt();
+    c.ColId = f.Db.Scalar(QStringLiteral(
+                              "SELECT COLID FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = ?"),
+                      { c.RepId, startColumn })
+                  .toInt();
     return c;
 }
 
@@ -182,16 +205,18 @@ static void Choose(TFormRowDet &dialog, const TRowDetCase &c)
 // The stored values of the row per organisation with an entry for the period.
 static QList<QVariantList> StoredRow(TPrintFixture &f, const TRowDetCase &c)
 {
-    return f.Db.Rows(QStringLiteral("SELECT D.COL1, D.COL2 FROM REPDATA D JOIN REPORTLIST L ON L.DATAID = D.DATAID "
-                                    "WHERE L.REPORT = ? AND L.PERIOD = ? AND D.\"ROW\" = ?"),
-                     {c.RepId, c.PerId, c.RowId});
+    return f.Db.Rows(
+        QStringLiteral(
+            "SELECT D.COL1, D.COL2 FROM REPDATA D JOIN REPORTLIST L ON L.DATAID = D.DATAID "
+            "WHERE L.REPORT = ? AND L.PERIOD = ? AND D.\"ROW\" = ?"),
+        { c.RepId, c.PerId, c.RowId });
 }
 
 static int BufferRows(TPrintFixture &f, int dataId)
 {
     TQuery q;
     q.SetDatabase(f.Dm->Vesk);
-    q.SetSQL({QStringLiteral("SELECT COUNT(*) AS N FROM REPBUFFER WHERE DATAID = :D")});
+    q.SetSQL({ QStringLiteral("SELECT COUNT(*) AS N FROM REPBUFFER WHERE DATAID = :D") });
     q.ParamByName(QStringLiteral("D"))->SetValue(dataId);
     q.Open();
     return q.FieldByName(QStringLiteral("N"))->AsInteger();
@@ -212,7 +237,8 @@ void TestPrintWindows::rowDetailTotals()
     QVERIFY(texts.contains(QStringLiteral("Филиал")));
     QVERIFY(texts.contains(f.Dm->OwnerName));
     QVERIFY(texts.contains(QStringLiteral("ИТОГО:")));
-    QVERIFY2(!Matching(texts, QStringLiteral("2110")).isEmpty(), qPrintable(texts.join(QStringLiteral(" | "))));
+    QVERIFY2(!Matching(texts, QStringLiteral("2110")).isEmpty(),
+        qPrintable(texts.join(QStringLiteral(" | "))));
 
     const QList<QVariantList> stored = StoredRow(f, c);
     QVERIFY(stored.size() >= 2);
@@ -250,7 +276,8 @@ void TestPrintWindows::rowDetailPercentages()
     double percentSum = 0;
     int found = 0;
     for (const QVariantList &r : stored) {
-        const QString expected = FormatFloat(QStringLiteral("0.0"), r.at(0).toDouble() / total1 * 100);
+        const QString expected
+            = FormatFloat(QStringLiteral("0.0"), r.at(0).toDouble() / total1 * 100);
         QVERIFY2(page.texts().contains(expected), qPrintable(expected));
         percentSum += Number(expected);
         ++found;
@@ -278,6 +305,9 @@ void TestPrintWindows::rowDetailStaysOpenAndRepeats()
     TFormRowDet dialog;
     KV_DB(Choose(dialog, c));
     dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (const QString dir = qEnvironmentVariable("KV_RENDER_DIR"); !dir.isEmpty())
+        dialog.grab().save(dir + QStringLiteral("/FormRowDet.png"));
     dialog.BitBtn1()->click();
     dialog.BitBtn1()->click();
     SetExceptionSink({});
@@ -298,8 +328,16 @@ void TestPrintWindows::rowDetailShortOfColumns()
     KV_DB(dialog.BitBtn1Click());
     QCOMPARE(f.Preview.Reports.size(), 1);
     const QStringList texts = f.Preview.Texts();
-    const QString title1 = f.Db.Scalar(QStringLiteral("SELECT TITLE FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 1"), {c.RepId}).toString();
-    const QString title2 = f.Db.Scalar(QStringLiteral("SELECT TITLE FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 2"), {c.RepId}).toString();
+    const QString title1
+        = f.Db.Scalar(
+                  QStringLiteral("SELECT TITLE FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 1"),
+                  { c.RepId })
+              .toString();
+    const QString title2
+        = f.Db.Scalar(
+                  QStringLiteral("SELECT TITLE FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 2"),
+                  { c.RepId })
+              .toString();
     QVERIFY(texts.contains(QStringLiteral("2. ") + title2));
     QVERIFY(!texts.contains(QStringLiteral("1. ") + title1));
     // The chosen column stays current.
