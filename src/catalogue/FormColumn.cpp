@@ -104,12 +104,11 @@ void TFormColumn::showEvent(QShowEvent *event)
 void TFormColumn::FormActivate()
 {
     m_inRule = true;
-    if (BoundState() == dsInsert) {
-        SourceCol->SetEmptyText(QStringLiteral("(текуший)"));
+    // An empty source column is the column itself; "не переносить" is a choice of its own
+    // ("3"), offered for existing columns only.
+    SourceCol->SetEmptyText(QStringLiteral("(текуший)"));
+    if (BoundState() == dsInsert)
         CopyMode->RemoveItem(CopyNone);
-    } else if (TDataSet *ds = DataSet(); ds && ds->FieldByName(QStringLiteral("SOURCECOL"))->IsNull()) {
-        CopyMode->Select(CopyNone);
-    }
     if (DM1) {
         m_columnClone->OnCalcFields = [](TDataSet *ds) { DM1->ColumnCalcFields(ds); };
         m_columnClone->SetSourceTable(DM1->Column);
@@ -125,29 +124,20 @@ void TFormColumn::FormActivate()
 
 void TFormColumn::SourceColChange()
 {
-    if (m_inRule || !Editing() || BoundState() != dsEdit)
+    // Choosing a column to carry over from turns the carry-over on.
+    if (m_inRule || !Editing() || SourceCol->IsEmpty() || CopyMode->ItemIndex() != CopyNone)
         return;
     m_inRule = true;
-    if (SourceCol->IsEmpty()) {
-        if (CopyMode->ItemIndex() != CopyNone)
-            CopyMode->Click(CopyNone);
-    } else if (CopyMode->ItemIndex() == CopyNone) {
-        CopyMode->Click(0);
-    }
+    CopyMode->Click(0);
     m_inRule = false;
 }
 
 void TFormColumn::CopyModeClick()
 {
-    if (m_inRule || !Editing())
+    // No carry-over needs no source column.
+    if (m_inRule || !Editing() || CopyMode->ItemIndex() != CopyNone)
         return;
     m_inRule = true;
-    const int index = CopyMode->ItemIndex();
-    if (BoundState() == dsEdit && index == CopyNone) {
-        SourceCol->ClearValue();
-    } else if (BoundState() == dsEdit && SourceCol->IsEmpty()) {
-        CopyMode->Click(CopyNone);
-        SourceCol->ClearValue();
-    }
+    SourceCol->ClearValue();
     m_inRule = false;
 }

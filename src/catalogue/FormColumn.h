@@ -2,9 +2,12 @@
 
 // The column dialog ("Столбец отчета"): number, designation, title, display format, computed
 // flag, carry-over of figures from an earlier period with its source column, and the validity
-// interval of a column of the current template. The carry-over choice and the source column
-// keep each other consistent (FormActivate, SourceColChange, CopyModeClick). Opened by the data
-// module after a column is inserted or put into edit state; one modal use; GUI thread only.
+// interval of a column of the current template. COPYMODE "0", "1", "2" carry the figures over
+// (from the previous period, the beginning of the year, the same period a year earlier) from
+// the source column, the column itself when none is chosen ("(текуший)"); "3" ("не
+// переносить", offered for existing columns) carries nothing over and has no source column.
+// Opened by the data module after a column is inserted or put into edit state; one modal use;
+// GUI thread only.
 
 #include "app/FormDBBlank.h"
 

@@ -244,47 +244,96 @@ private slots:
         QCOMPARE(storedMode, QStringLiteral("2"));
     }
 
+    void existingColumnShowsItsStoredCarryOver_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("previous period, own column") << "0" << "с предыдущего";
+        QTest::newRow("beginning of the year") << "1" << "с начала года ";
+        QTest::newRow("a year earlier") << "2" << "с аналогичного предыдущего года";
+        QTest::newRow("none") << "3" << "не переносить";
+    }
+
+    void existingColumnShowsItsStoredCarryOver()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, shown);
+        KV_SETUP(f);
+        const int rep = f.TemplateId(QStringLiteral("П-4"));
+        f.Db.Exec(QStringLiteral("UPDATE \"COLUMN\" SET COPYMODE = ?, SOURCECOL = NULL WHERE REPORT = ? AND COLNUM = 2"), {mode, rep});
+        f.Dm->Column->Close();
+        f.Dm->Column->Open();
+        QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
+        QVERIFY(f.Dm->Column->Locate(QStringLiteral("COLNUM"), 2));
+        QString text, source;
+        int items = 0;
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Edit(); }, [&](TFormColumn &d) {
+            text = d.CopyMode->ItemText(d.CopyMode->ItemIndex());
+            source = d.SourceCol->currentText();
+            items = d.CopyMode->Count();
+            d.reject();
+        });
+        QCOMPARE(text, shown);
+        QCOMPARE(source, QStringLiteral("(текуший)"));
+        QCOMPARE(items, 4);
+    }
+
     void existingColumnSourceAndCarryOver()
     {
         KV_SETUP(f);
         QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
-        QVERIFY(f.Dm->Column->Locate(QStringLiteral("COLNUM"), 2));
+        QVERIFY(f.Dm->Column->Locate(QStringLiteral("COLNUM"), 2)); // no carry-over ("3")
         const int sourceId = f.Db.Scalar(QStringLiteral("SELECT COLID FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 1"),
                                          {f.TemplateId(QStringLiteral("П-4"))}).toInt();
         QStringList steps;
+        auto mode = [&](TFormColumn &d) { return d.CopyMode->ItemText(d.CopyMode->ItemIndex()); };
         f.WithDialog<TFormColumn>([&] { f.Dm->Column->Edit(); }, [&](TFormColumn &d) {
-            steps << d.CopyMode->ItemText(d.CopyMode->ItemIndex());
-            QCOMPARE(d.CopyMode->Count(), 4);
+            steps << mode(d);
             // Picking a source column turns the carry-over on ...
             d.SourceCol->ReloadList();
             const int at = d.SourceCol->findData(sourceId);
             QVERIFY(at > 0);
             d.SourceCol->setCurrentIndex(at);
             emit d.SourceCol->activated(at);
-            steps << d.CopyMode->ItemText(d.CopyMode->ItemIndex());
-            // ... clearing it turns it off.
-            d.SourceCol->setCurrentIndex(0);
-            emit d.SourceCol->activated(0);
-            steps << d.CopyMode->ItemText(d.CopyMode->ItemIndex());
-            // Any carry-over without a source column falls back to none.
+            steps << mode(d);
+            // ... another period keeps the source ...
             d.CopyMode->Click(1);
-            steps << d.CopyMode->ItemText(d.CopyMode->ItemIndex());
-            // With a source column, "не переносить" clears it.
-            d.SourceCol->setCurrentIndex(at);
-            emit d.SourceCol->activated(at);
+            steps << mode(d) + (d.SourceCol->IsEmpty() ? QStringLiteral(", own column") : QStringLiteral(", column 1"));
+            // ... and "не переносить" clears it.
             d.CopyMode->Click(TFormColumn::CopyNone);
-            steps << (d.SourceCol->IsEmpty() ? QStringLiteral("source cleared") : QStringLiteral("source kept"));
+            steps << mode(d) + (d.SourceCol->IsEmpty() ? QStringLiteral(", own column") : QStringLiteral(", column 1"));
             d.BitBtn1()->click();
         });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(steps, QStringList({QStringLiteral("не переносить"), QStringLiteral("с предыдущего"),
-                                     QStringLiteral("не переносить"), QStringLiteral("не переносить"),
-                                     QStringLiteral("source cleared")}));
+                                     QStringLiteral("с начала года , column 1"), QStringLiteral("не переносить, own column")}));
         const QList<QVariantList> stored = f.Db.Rows(
             QStringLiteral("SELECT COPYMODE, SOURCECOL FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 2"),
             {f.TemplateId(QStringLiteral("П-4"))});
         QCOMPARE(stored[0][0].toString(), QStringLiteral("3"));
         QVERIFY(stored[0][1].isNull());
+    }
+
+    void carryOverFromAnotherColumnIsStored()
+    {
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
+        QVERIFY(f.Dm->Column->Locate(QStringLiteral("COLNUM"), 3));
+        const int rep = f.TemplateId(QStringLiteral("П-4"));
+        const int sourceId = f.Db.Scalar(QStringLiteral("SELECT COLID FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 1"), {rep}).toInt();
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Edit(); }, [&](TFormColumn &d) {
+            d.SourceCol->ReloadList();
+            const int at = d.SourceCol->findData(sourceId);
+            d.SourceCol->setCurrentIndex(at);
+            emit d.SourceCol->activated(at);
+            d.CopyMode->Button(2)->click(); // a year earlier
+            d.BitBtn1()->click();
+        });
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        const QList<QVariantList> stored =
+            f.Db.Rows(QStringLiteral("SELECT COPYMODE, SOURCECOL FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 3"), {rep});
+        QCOMPARE(stored[0][0].toString(), QStringLiteral("2"));
+        QCOMPARE(stored[0][1].toInt(), sourceId);
     }
 
     void memoShowsTheFocusedRecord()
