@@ -66,6 +66,7 @@ private slots:
     void wideReportContinues();
     void columnsBySheetCapacity_data();
     void columnsBySheetCapacity();
+    void twoVersionsOfOneColumn();
     void consolidatedModes_data();
     void consolidatedModes();
     void codeNamingNoSheetPrintsNothing();
@@ -347,6 +348,34 @@ void TestReportSheets::columnsBySheetCapacity()
         QVERIFY(pages->page(1).texts().contains(
             sheets.Main->Label(QStringLiteral("LNameColN1"))->Caption));
     }
+}
+
+void TestReportSheets::twoVersionsOfOneColumn()
+{
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    // Column 1 of the template in two validity versions, on a sheet of three columns.
+    const int repId = f.Db.Scalar(QStringLiteral("SELECT REPID FROM REPORT WHERE REPCODE = ?"),
+                              { kFixedAssets })
+                          .toInt();
+    KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPORT = '3' WHERE REPID = ?"), { repId }));
+    KV_DB(
+        f.Db.Exec(QStringLiteral(
+                      "UPDATE \"COLUMN\" SET DATE2 = '2025-06-30' WHERE REPORT = ? AND COLNUM = 1"),
+            { repId }));
+    KV_DB(f.Db.Exec(
+        QStringLiteral(
+            "INSERT INTO \"COLUMN\" (COLID, REPORT, SUMMARY, COLNUM, TITLE, COPYMODE, DATE1) "
+            "VALUES (1, ?, '0', 1, 'Стоимость на начало года', '3', '2025-07-01')"),
+        { repId }));
+    KV_DB(f.Dm->Report->Refresh());
+    KV_DB(f.OpenFigures(f.Entry(kFixedAssets, kUralmash, QStringLiteral("2025 год"))));
+    TReportSheets sheets;
+    KV_DB(sheets = BuildReportSheets(f.Dm.get(), f.Dm->RepBuffer));
+    QCOMPARE(BoundFields(sheets.Main.get()), (QStringList { "COL1", "COL1", "COL2" }));
+    QCOMPARE(sheets.Main->Label(QStringLiteral("LNameColN2"))->Caption,
+        QStringLiteral("Стоимость на начало года"));
+    QCOMPARE(sheets.Main->Label(QStringLiteral("LNumColN2"))->Caption, QStringLiteral("1"));
 }
 
 void TestReportSheets::consolidatedModes_data()

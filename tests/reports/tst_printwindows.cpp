@@ -58,6 +58,8 @@ private slots:
     void rowDetailPercentages();
     void rowDetailStaysOpenAndRepeats();
     void rowDetailShortOfColumns();
+    void rowDetailServerErrorCleansUp();
+    void checkFailureStillRefreshesRegister();
 };
 
 void TestPrintWindows::commandsRegistered()
@@ -342,6 +344,54 @@ void TestPrintWindows::rowDetailShortOfColumns()
     QVERIFY(!texts.contains(QStringLiteral("1. ") + title1));
     // The chosen column stays current.
     QCOMPARE(f.Dm->ColumnCOLNUM->AsInteger(), 2);
+}
+
+void TestPrintWindows::rowDetailServerErrorCleansUp()
+{
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    TRowDetCase c = OfrRevenue(f, 1);
+    TFormRowDet dialog;
+    KV_DB(Choose(dialog, c));
+    // A row of another template: the server refuses the detail.
+    const QVariant foreignRow = f.Db.Scalar(
+        QStringLiteral("SELECT FIRST 1 ROW_ID FROM \"ROW\" WHERE REPORT <> ? ORDER BY ROW_ID"),
+        { c.RepId });
+    dialog.Row->SetKeyValue(foreignRow);
+    bool refused = false;
+    try {
+        dialog.BitBtn1Click();
+    } catch (const std::exception &) {
+        refused = true;
+    }
+    QVERIFY(refused);
+    QCOMPARE(f.Preview.Reports.size(), 0);
+    QCOMPARE(BufferRows(f, TFormRowDet::DetailDataID(c.RepId)), 0);
+    QVERIFY(!f.Dm->Vesk->InTransaction());
+}
+
+void TestPrintWindows::checkFailureStillRefreshesRegister()
+{
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    const int entry = f.Entry(kOfr, QStringLiteral("Уралмаш-Сервис"), kYear);
+    QVERIFY(f.Dm->ReportList->Locate(QStringLiteral("DATAID"), entry));
+    const int before = f.Dm->ReportList->RecordCount();
+    // Another user removes the entry behind the register's back: the server's check fails.
+    KV_DB(f.Db.Exec(QStringLiteral("DELETE FROM REPDATA WHERE DATAID = ?"), { entry }));
+    KV_DB(f.Db.Exec(QStringLiteral("DELETE FROM REPORTLIST WHERE DATAID = ?"), { entry }));
+    bool failed = false;
+    try {
+        SBCheckClick();
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    QVERIFY(failed);
+    QCOMPARE(f.Preview.Reports.size(), 0);
+    QCOMPARE(f.Messages, QStringList());
+    // The register was read again and no longer shows the entry.
+    QCOMPARE(f.Dm->ReportList->RecordCount(), before - 1);
+    QVERIFY(!f.Dm->Vesk->InTransaction());
 }
 
 QTEST_MAIN(TestPrintWindows)
