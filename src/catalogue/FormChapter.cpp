@@ -8,7 +8,8 @@
 #include "reports/DBSpinEdit.h"
 #include "reports/FrameDates.h"
 
-TFormChapter::TFormChapter(QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
+TFormChapter::TFormChapter(
+    QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
     : TFormDBBlank(parent, nullptr, newWordForm, related)
     , ui(std::make_unique<Ui::FormChapterContent>())
 {

@@ -20,7 +20,8 @@ class TFormChapter : public TFormDBBlank
     Q_OBJECT
 
 public:
-    TFormChapter(QWidget *parent, TDataSet *dataSet, int newWordForm = 1, QList<TDataSet *> related = {});
+    TFormChapter(
+        QWidget *parent, TDataSet *dataSet, int newWordForm = 1, QList<TDataSet *> related = {});
     ~TFormChapter() override;
 
     QLabel *StaticText1 = nullptr;

@@ -18,17 +18,18 @@
 
 QStringList TFormColumn::CopyModeItems()
 {
-    return {QStringLiteral("с предыдущего"), QStringLiteral("с начала года "),
-            QStringLiteral("с аналогичного предыдущего года"), QStringLiteral("не переносить")};
+    return { QStringLiteral("с предыдущего"), QStringLiteral("с начала года "),
+        QStringLiteral("с аналогичного предыдущего года"), QStringLiteral("не переносить") };
 }
 
 QStringList TFormColumn::CopyModeValues()
 {
     // "3": no carry-over, kept apart from "0" (from the previous period).
-    return {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    return { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") };
 }
 
-TFormColumn::TFormColumn(QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
+TFormColumn::TFormColumn(
+    QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
     : TFormDBBlank(parent, nullptr, newWordForm, related)
     , ui(std::make_unique<Ui::FormColumnContent>())
 {
@@ -80,7 +81,8 @@ TFormColumn::TFormColumn(QWidget *parent, TDataSet *dataSet, int newWordForm, QL
     m_columnClone->AddCalcField<TStringField>(QStringLiteral("NumName"), 80);
     m_columnClone->SetIndexFieldNames(QStringLiteral("COLNUM"));
 
-    ConnectGuarded(SourceCol, &TrDBLookupCombo::KeyValueChanged, this, [this] { SourceColChange(); });
+    ConnectGuarded(
+        SourceCol, &TrDBLookupCombo::KeyValueChanged, this, [this] { SourceColChange(); });
     CopyMode->OnClick = [this] { CopyModeClick(); };
     FlushEditorsBeforePost(this);
     Bind(dataSet);

@@ -27,7 +27,8 @@ class TFormColumn : public TFormDBBlank
     Q_OBJECT
 
 public:
-    TFormColumn(QWidget *parent, TDataSet *dataSet, int newWordForm = 1, QList<TDataSet *> related = {});
+    TFormColumn(
+        QWidget *parent, TDataSet *dataSet, int newWordForm = 1, QList<TDataSet *> related = {});
     ~TFormColumn() override;
 
     // Carry-over items in order and what each stores.

@@ -42,7 +42,7 @@ TFormRep::TFormRep(QWidget *parent)
     m_dsChapter->SetName(QStringLiteral("DSChapter"));
     m_dsRepCond->SetName(QStringLiteral("DSRepCond"));
     m_dsCondRep->SetName(QStringLiteral("DSCondRep"));
-    for (TDataSource *s : {m_dsChapter.get(), m_dsRepCond.get(), m_dsCondRep.get()})
+    for (TDataSource *s : { m_dsChapter.get(), m_dsRepCond.get(), m_dsCondRep.get() })
         s->SetAutoEdit(false);
 
     // The templates on the left, the pages on the right, the memo under both.
@@ -59,7 +59,7 @@ TFormRep::TFormRep(QWidget *parent)
     Splitter1->addWidget(PageControl1);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({233, 527});
+    Splitter1->setSizes({ 233, 527 });
     layout->addWidget(Splitter1, 1);
 
     TabSheet1 = new QWidget;
@@ -78,7 +78,7 @@ TFormRep::TFormRep(QWidget *parent)
     structureSplitter->setStretchFactor(0, 0);
     structureSplitter->setStretchFactor(1, 1);
     structureSplitter->setStretchFactor(2, 0);
-    structureSplitter->setSizes({82, 320, 82});
+    structureSplitter->setSizes({ 82, 320, 82 });
     structure->addWidget(structureSplitter);
     PageControl1->addTab(TabSheet1, QStringLiteral("Структура"));
 
@@ -92,11 +92,11 @@ TFormRep::TFormRep(QWidget *parent)
     RxDBGrid1 = NewGrid("RxDBGrid1", checksSplitter);
     RxDBGrid2 = NewGrid("RxDBGrid2", checksSplitter);
     checksSplitter->addWidget(RxDBGrid1);
-    checksSplitter->addWidget(
-        Titled(QStringLiteral("Проверочные (суммируемые) строки/столбцы"), RxDBGrid2, checksSplitter));
+    checksSplitter->addWidget(Titled(
+        QStringLiteral("Проверочные (суммируемые) строки/столбцы"), RxDBGrid2, checksSplitter));
     checksSplitter->setStretchFactor(0, 0);
     checksSplitter->setStretchFactor(1, 1);
-    checksSplitter->setSizes({140, 300});
+    checksSplitter->setSizes({ 140, 300 });
     checks->addWidget(checksSplitter);
     PageControl1->addTab(TabSheet2, QStringLiteral("Проверки"));
 
@@ -109,9 +109,9 @@ TFormRep::TFormRep(QWidget *parent)
     DBMemo1->setFixedHeight(qMax(22, DBMemo1->fontMetrics().lineSpacing() + 8));
     layout->addWidget(DBMemo1);
 
-    for (TrDBGrid *grid : {DBGrid2, DBGrid3, DBGrid4, RxDBGrid1, RxDBGrid2})
+    for (TrDBGrid *grid : { DBGrid2, DBGrid3, DBGrid4, RxDBGrid1, RxDBGrid2 })
         AttachGrid(grid);
-    for (TrDBGrid *grid : {DBGrid1(), DBGrid2, DBGrid3, DBGrid4, RxDBGrid1, RxDBGrid2})
+    for (TrDBGrid *grid : { DBGrid1(), DBGrid2, DBGrid3, DBGrid4, RxDBGrid1, RxDBGrid2 })
         grid->installEventFilter(this);
 
     FormCreate();
@@ -122,7 +122,7 @@ TFormRep::~TFormRep()
     Guarded([this] { FormDestroy(); });
     // The grids and the memo let go of the window's data sources before these go.
     DBMemo1->SetDataSource(nullptr);
-    for (TrDBGrid *grid : {DBGrid2, DBGrid3, DBGrid4, RxDBGrid1, RxDBGrid2})
+    for (TrDBGrid *grid : { DBGrid2, DBGrid3, DBGrid4, RxDBGrid1, RxDBGrid2 })
         grid->SetDataSource(nullptr);
 }
 
@@ -175,7 +175,7 @@ void TFormRep::FormCreate()
     DBGrid4->SetDataSource(dm.DSColumn);
     RxDBGrid1->SetDataSource(m_dsRepCond.get());
     RxDBGrid2->SetDataSource(m_dsCondRep.get());
-    for (TrDBGrid *grid : {DBGrid2, DBGrid3, DBGrid4})
+    for (TrDBGrid *grid : { DBGrid2, DBGrid3, DBGrid4 })
         grid->SetFixedCols(1);
 
     DBGrid2->OnGetCellParams = [this](const QModelIndex &index, QFont &, QColor &background, bool) {
@@ -184,24 +184,25 @@ void TFormRep::FormCreate()
     DBGrid4->OnGetCellParams = [this](const QModelIndex &index, QFont &, QColor &background, bool) {
         DBGrid2GetCellParams(DBGrid4, index, background);
     };
-    RxDBGrid1->OnGetCellParams = [this](const QModelIndex &index, QFont &, QColor &background, bool) {
-        RxDBGrid1GetCellParams(index, background);
-    };
+    RxDBGrid1->OnGetCellParams = [this](const QModelIndex &index, QFont &, QColor &background,
+                                     bool) { RxDBGrid1GetCellParams(index, background); };
     // A disabled condition is written in red, except on the selected line.
-    RxDBGrid1->OnDrawColumnCell = [this](QPainter *painter, const QRect &rect, const QModelIndex &index, bool selected) {
-        if (selected || FieldAt(RxDBGrid1, index.row(), "ENABLED") != QLatin1String("0"))
-            return;
-        TField *field = RxDBGrid1->ColumnField(index.column());
-        if (!field)
-            return;
-        QColor background = RxDBGrid1->palette().color(QPalette::Base);
-        RxDBGrid1GetCellParams(index, background);
-        painter->fillRect(rect, background);
-        painter->setPen(QColor(Qt::red));
-        painter->setFont(RxDBGrid1->font());
-        const QString text = field->DataSet()->DisplayTextAt(index.row(), field);
-        painter->drawText(rect.adjusted(3, 0, -3, 0), int(field->Alignment() | Qt::AlignVCenter), text);
-    };
+    RxDBGrid1->OnDrawColumnCell
+        = [this](QPainter *painter, const QRect &rect, const QModelIndex &index, bool selected) {
+              if (selected || FieldAt(RxDBGrid1, index.row(), "ENABLED") != QLatin1String("0"))
+                  return;
+              TField *field = RxDBGrid1->ColumnField(index.column());
+              if (!field)
+                  return;
+              QColor background = RxDBGrid1->palette().color(QPalette::Base);
+              RxDBGrid1GetCellParams(index, background);
+              painter->fillRect(rect, background);
+              painter->setPen(QColor(Qt::red));
+              painter->setFont(RxDBGrid1->font());
+              const QString text = field->DataSet()->DisplayTextAt(index.row(), field);
+              painter->drawText(
+                  rect.adjusted(3, 0, -3, 0), int(field->Alignment() | Qt::AlignVCenter), text);
+          };
 
     PageControl1->setCurrentWidget(TabSheet1);
     m_focused = DBGrid1();
@@ -292,7 +293,7 @@ void TFormRep::RxDBGrid1Enter(TrDBGrid *grid)
         // Without a current condition no second element can be added.
         TDataSet *conditions = DM1->RepCond;
         const bool noCondition = !conditions->Active() || conditions->IsEmpty()
-                                 || conditions->FieldByName(QStringLiteral("REPORT"))->IsNull();
+            || conditions->FieldByName(QStringLiteral("REPORT"))->IsNull();
         frame->BindDataSource(noCondition ? nullptr : grid->DataSource());
     } else {
         frame->BindDataSource(grid->DataSource());

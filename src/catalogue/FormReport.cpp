@@ -17,22 +17,23 @@
 
 QStringList TFormReport::PrintFormItems()
 {
-    return {QStringLiteral("Форма № 1"), QStringLiteral("Форма № 2"), QStringLiteral("Форма № 2-2"),
-            QStringLiteral("Форма № 4"), QStringLiteral("1 столбец"), QStringLiteral("2 столбца"),
-            QStringLiteral("3 столбца"), QStringLiteral("4 столбца"), QStringLiteral("5 столбцов"),
-            QStringLiteral("6 столбцов"), QStringLiteral("8 столбцов"), QStringLiteral("10 столбцов"),
-            QStringLiteral("12 столбцов")};
+    return { QStringLiteral("Форма № 1"), QStringLiteral("Форма № 2"),
+        QStringLiteral("Форма № 2-2"), QStringLiteral("Форма № 4"), QStringLiteral("1 столбец"),
+        QStringLiteral("2 столбца"), QStringLiteral("3 столбца"), QStringLiteral("4 столбца"),
+        QStringLiteral("5 столбцов"), QStringLiteral("6 столбцов"), QStringLiteral("8 столбцов"),
+        QStringLiteral("10 столбцов"), QStringLiteral("12 столбцов") };
 }
 
 QStringList TFormReport::PrintFormValues()
 {
-    return {QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F22"), QStringLiteral("F4"),
-            QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-            QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("8"), QStringLiteral("10"),
-            QStringLiteral("12")};
+    return { QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F22"),
+        QStringLiteral("F4"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+        QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("8"),
+        QStringLiteral("10"), QStringLiteral("12") };
 }
 
-TFormReport::TFormReport(QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
+TFormReport::TFormReport(
+    QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
     : TFormDBBlank(parent, nullptr, newWordForm, related)
     , ui(std::make_unique<Ui::FormReportContent>())
 {
@@ -63,8 +64,8 @@ TFormReport::TFormReport(QWidget *parent, TDataSet *dataSet, int newWordForm, QL
     SetHelpContext(RxDBComboBox1, 40204);
     BindCheck(ui->DBCheckBox1, source, "INCREASING", 0);
     BindCheck(ui->DBCheckBox2, source, "ONEPERIOD", 40205);
-    DBRadioGroup1->SetItems({QStringLiteral("&За период"), QStringLiteral("Н&а дату")},
-                            {QStringLiteral("0"), QStringLiteral("1")}, 2);
+    DBRadioGroup1->SetItems({ QStringLiteral("&За период"), QStringLiteral("Н&а дату") },
+        { QStringLiteral("0"), QStringLiteral("1") }, 2);
     DBRadioGroup1->SetDataSource(source);
     DBRadioGroup1->SetDataField(QStringLiteral("ONDAY"));
     SetHelpContext(DBRadioGroup1, 40206);
@@ -88,7 +89,7 @@ TFormReport::TFormReport(QWidget *parent, TDataSet *dataSet, int newWordForm, QL
     BindCheck(ui->DBCheckBox7, source, "SHOWCOLNUM", 40233);
     BindCheck(ui->DBCheckBox8, source, "SHOWCOLCODE", 40234);
     ui->FrameDates1->SetDataSource(source);
-    for (TrDBEdit *title : {ui->DBEdit2, ui->DBEdit3, ui->DBEdit4})
+    for (TrDBEdit *title : { ui->DBEdit2, ui->DBEdit3, ui->DBEdit4 })
         title->setMinimumWidth(170);
     RowNumSize->setMaximumWidth(70);
     OKUD->setMaximumWidth(120);
@@ -96,8 +97,10 @@ TFormReport::TFormReport(QWidget *parent, TDataSet *dataSet, int newWordForm, QL
     SetClearButton(NullReport);
     SetClearButton(NullUnit);
     SetRefreshButton(RefreshUnit);
-    ConnectGuarded(NullReport, &QToolButton::clicked, this, [this] { RxDBComboBox1->ClearValue(); });
-    ConnectGuarded(NullUnit, &QToolButton::clicked, this, [this] { DBLookupComboBox1->ClearValue(); });
+    ConnectGuarded(
+        NullReport, &QToolButton::clicked, this, [this] { RxDBComboBox1->ClearValue(); });
+    ConnectGuarded(
+        NullUnit, &QToolButton::clicked, this, [this] { DBLookupComboBox1->ClearValue(); });
     ConnectGuarded(RefreshUnit, &QToolButton::clicked, this, [this] {
         if (DM1 && DM1->Units->Active()) {
             DM1->Units->Refresh();

@@ -27,7 +27,8 @@ class TFormReport : public TFormDBBlank
     Q_OBJECT
 
 public:
-    TFormReport(QWidget *parent, TDataSet *dataSet, int newWordForm = 1, QList<TDataSet *> related = {});
+    TFormReport(
+        QWidget *parent, TDataSet *dataSet, int newWordForm = 1, QList<TDataSet *> related = {});
     ~TFormReport() override;
 
     // The print forms offered, as shown and as stored in REPORT.

@@ -43,7 +43,8 @@ TFormRow::TFormRow(QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TD
     DBLookupComboBox1->SetDataField(QStringLiteral("CHAPTER"));
     SetHelpContext(DBLookupComboBox1, 40404);
     SetClearButton(NullChapter);
-    ConnectGuarded(NullChapter, &QToolButton::clicked, this, [this] { DBLookupComboBox1->ClearValue(); });
+    ConnectGuarded(
+        NullChapter, &QToolButton::clicked, this, [this] { DBLookupComboBox1->ClearValue(); });
     BindCheck(ui->DBCheckBox1, source, "SUMMARY", 40405);
     ui->FrameDates1->SetDataSource(source);
     FlushEditorsBeforePost(this);

@@ -23,7 +23,8 @@ class TFormRow : public TFormDBBlank
     Q_OBJECT
 
 public:
-    TFormRow(QWidget *parent, TDataSet *dataSet, int newWordForm = 2, QList<TDataSet *> related = {});
+    TFormRow(
+        QWidget *parent, TDataSet *dataSet, int newWordForm = 2, QList<TDataSet *> related = {});
     ~TFormRow() override;
 
     void FormCreate();

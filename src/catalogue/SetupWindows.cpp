@@ -25,7 +25,8 @@ QWidget *DialogParent()
 
 void RegisterSetupWindows()
 {
-    TChildWindows::RegisterWindow(QStringLiteral("FormRep"), [](TMainFormMDI *) -> QWidget * { return new TFormRep; });
+    TChildWindows::RegisterWindow(
+        QStringLiteral("FormRep"), [](TMainFormMDI *) -> QWidget * { return new TFormRep; });
     TDialogOpeners::Register(QStringLiteral("Report"), [](const TDialogRequest &request) {
         return TFormDBBlank::OpenDialog<TFormReport>(request, DialogParent());
     });

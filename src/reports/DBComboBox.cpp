@@ -13,7 +13,8 @@ TrDBComboBox::TrDBComboBox(QWidget *parent)
     setEditable(false);
     m_link->OnDataChange = [this] { ShowValue(); };
     m_link->OnStateChange = [this] { setEnabled(m_link->Field() && m_link->CanModify()); };
-    connect(this, &QComboBox::activated, this, [this](int index) { Guarded([&] { UserChose(index); }, this); });
+    connect(this, &QComboBox::activated, this,
+        [this](int index) { Guarded([&] { UserChose(index); }, this); });
 }
 
 TrDBComboBox::~TrDBComboBox() = default;

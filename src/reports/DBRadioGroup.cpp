@@ -19,7 +19,8 @@ TDBRadioGroup::TDBRadioGroup(QWidget *parent)
     m_group->setExclusive(true);
     m_link->OnDataChange = [this] { ShowValue(); };
     m_link->OnStateChange = [this] { ShowValue(); };
-    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { Guarded([&] { UserClicked(id); }, this); });
+    connect(m_group, &QButtonGroup::idClicked, this,
+        [this](int id) { Guarded([&] { UserClicked(id); }, this); });
 }
 
 TDBRadioGroup::~TDBRadioGroup() = default;
@@ -120,7 +121,8 @@ void TDBRadioGroup::ShowValue()
     if (field && (field->DataSet()->HasRecord() || m_link->Editing()) && !field->IsNull())
         index = int(m_values.indexOf(field->AsString().trimmed()));
     // An item already shown that stores the same value stays (two items may store one value).
-    if (!(m_index >= 0 && m_index < m_values.size() && index >= 0 && m_values.at(m_index) == m_values.at(index)))
+    if (!(m_index >= 0 && m_index < m_values.size() && index >= 0
+            && m_values.at(m_index) == m_values.at(index)))
         Select(index);
     const bool writable = field && m_link->CanModify();
     for (QRadioButton *b : m_buttons)

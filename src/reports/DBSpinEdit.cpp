@@ -16,14 +16,17 @@ TDBSpinEdit::TDBSpinEdit(QWidget *parent)
     m_link->OnDataChange = [this] { ShowValue(); };
     m_link->OnStateChange = [this] { UpdateState(); };
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-        Guarded([this] {
-            if (m_showing)
-                return;
-            m_modified = true;
-            m_link->Edit();
-        }, this);
+        Guarded(
+            [this] {
+                if (m_showing)
+                    return;
+                m_modified = true;
+                m_link->Edit();
+            },
+            this);
     });
-    connect(this, &QSpinBox::editingFinished, this, [this] { Guarded([this] { UpdateRecord(); }, this); });
+    connect(this, &QSpinBox::editingFinished, this,
+        [this] { Guarded([this] { UpdateRecord(); }, this); });
 }
 
 TDBSpinEdit::~TDBSpinEdit() = default;
@@ -59,7 +62,8 @@ void TDBSpinEdit::ShowValue()
 {
     m_showing = true;
     TField *field = m_link->Field();
-    const bool hasValue = field && (field->DataSet()->HasRecord() || m_link->Editing()) && !field->IsNull();
+    const bool hasValue
+        = field && (field->DataSet()->HasRecord() || m_link->Editing()) && !field->IsNull();
     if (hasValue) {
         setValue(field->AsInteger());
         lineEdit()->setText(QString::number(field->AsInteger()));

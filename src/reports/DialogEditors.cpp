@@ -2,9 +2,9 @@
 
 #include "reports/DBSpinEdit.h"
 
+#include "components/db/Field.h"
 #include "components/widgets/DBEdit.h"
 #include "components/widgets/DBMemo.h"
-#include "components/db/Field.h"
 
 #include <QWidget>
 

@@ -33,7 +33,8 @@ void SetNullButton(QToolButton *button, const QString &hint)
 }
 } // namespace
 
-TFormMainCond::TFormMainCond(QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
+TFormMainCond::TFormMainCond(
+    QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
     : TFormDBBlank(parent, nullptr, newWordForm, related)
     , ui(std::make_unique<Ui::FormMainCondContent>())
 {
@@ -65,9 +66,10 @@ TFormMainCond::TFormMainCond(QWidget *parent, TDataSet *dataSet, int newWordForm
         const char *Field, *Key, *Shown, *Empty;
     };
     const TList lists[] = {
-        {MainRow, dm ? dm->Row : nullptr, "MAINROW", "ROW_ID", "NumName", "(Все)"},
-        {MainCol, dm ? dm->Column : nullptr, "MAINCOL", "COLID", "NumName", "(Все)"},
-        {RxDBLookupCombo1, dm ? dm->RCType : nullptr, "CONDITION", "CODE", "NAME", "(неопределенное)"},
+        { MainRow, dm ? dm->Row : nullptr, "MAINROW", "ROW_ID", "NumName", "(Все)" },
+        { MainCol, dm ? dm->Column : nullptr, "MAINCOL", "COLID", "NumName", "(Все)" },
+        { RxDBLookupCombo1, dm ? dm->RCType : nullptr, "CONDITION", "CODE", "NAME",
+            "(неопределенное)" },
     };
     for (const TList &l : lists) {
         l.Combo->SetEmptyText(QString::fromUtf8(l.Empty));

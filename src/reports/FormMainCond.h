@@ -25,7 +25,8 @@ class TFormMainCond : public TFormDBBlank
     Q_OBJECT
 
 public:
-    TFormMainCond(QWidget *parent, TDataSet *dataSet, int newWordForm = 0, QList<TDataSet *> related = {});
+    TFormMainCond(
+        QWidget *parent, TDataSet *dataSet, int newWordForm = 0, QList<TDataSet *> related = {});
     ~TFormMainCond() override;
 
     void FormActivate();

@@ -22,8 +22,9 @@
 QString TFormSecCond::CondSymbol(const QString &code)
 {
     static const QString Codes = QStringLiteral("EeGgLl");
-    static const QString Symbols[] = {QStringLiteral("?"), QStringLiteral("="), QStringLiteral("≠"), QStringLiteral("≥"),
-                                      QStringLiteral(">"), QStringLiteral("≤"), QStringLiteral("<")};
+    static const QString Symbols[]
+        = { QStringLiteral("?"), QStringLiteral("="), QStringLiteral("≠"), QStringLiteral("≥"),
+              QStringLiteral(">"), QStringLiteral("≤"), QStringLiteral("<") };
     const QString c = code.trimmed();
     const qsizetype at = c.size() == 1 ? Codes.indexOf(c.at(0)) : -1;
     return Symbols[at + 1];
@@ -38,7 +39,8 @@ QChar TFormSecCond::ConditionKind(const QVariant &mainRow, const QVariant &mainC
     return QLatin1Char('e');
 }
 
-TFormSecCond::TFormSecCond(QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
+TFormSecCond::TFormSecCond(
+    QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
     : TFormDBBlank(parent, nullptr, newWordForm, related)
     , ui(std::make_unique<Ui::FormSecCondContent>())
     , m_dataSource1(std::make_unique<TDataSource>())
@@ -69,9 +71,9 @@ TFormSecCond::TFormSecCond(QWidget *parent, TDataSet *dataSet, int newWordForm, 
     StaticText4->setAlignment(Qt::AlignCenter);
     StaticText4->setFrameShape(QFrame::Panel);
     StaticText4->setFrameShadow(QFrame::Sunken);
-    for (QLabel *label : {ui->StaticText1, ui->StaticText2, ui->StaticText3})
+    for (QLabel *label : { ui->StaticText1, ui->StaticText2, ui->StaticText3 })
         label->setMinimumWidth(260);
-    for (TrDBLookupCombo *combo : {MainElem1, MainElem2})
+    for (TrDBLookupCombo *combo : { MainElem1, MainElem2 })
         combo->setMinimumWidth(260);
     ui->MainLayout->setColumnStretch(1, 1);
     Report->setMinimumWidth(420);
@@ -147,8 +149,10 @@ void TFormSecCond::FormActivate()
     dm.RowClone->Refresh();
     dm.ColumnClone->Refresh();
 
-    StaticText4->setText(CondSymbol(condition->FieldByName(QStringLiteral("CONDITION"))->AsString()));
-    ui->StaticText1->setText(dm.Report->Active() && !dm.Report->IsEmpty() ? dm.ReportCodeName->AsString() : QString());
+    StaticText4->setText(
+        CondSymbol(condition->FieldByName(QStringLiteral("CONDITION"))->AsString()));
+    ui->StaticText1->setText(
+        dm.Report->Active() && !dm.Report->IsEmpty() ? dm.ReportCodeName->AsString() : QString());
     ui->StaticText2->setText(condition->FieldByName(QStringLiteral("RowName"))->DisplayText());
     ui->StaticText3->setText(condition->FieldByName(QStringLiteral("ColName"))->DisplayText());
 
@@ -163,8 +167,9 @@ void TFormSecCond::FormActivate()
 
     QString firstKey = QStringLiteral("ROW_ID");
     if (m_kind == QLatin1Char('c')) {
-        setWindowTitle(CaptionForState(inserting ? QStringLiteral("Проверочные столбцы") : QStringLiteral("Проверочный столбец"),
-                                       inserting, Editing(), NewWordForm()));
+        setWindowTitle(CaptionForState(inserting ? QStringLiteral("Проверочные столбцы")
+                                                 : QStringLiteral("Проверочный столбец"),
+            inserting, Editing(), NewWordForm()));
         GroupBox2->setTitle(QStringLiteral(" Проверяемый столбец "));
         Label1->setText(inserting ? QStringLiteral("Сто&лбцы:") : QStringLiteral("Сто&лбец:"));
         firstKey = QStringLiteral("COLID");
@@ -190,17 +195,20 @@ void TFormSecCond::FormActivate()
         m_excludeFilter = QStringLiteral("(COLID<>") + mainCol.toString() + QStringLiteral(")");
     } else {
         if (m_kind == QLatin1Char('e')) {
-            setWindowTitle(CaptionForState(inserting ? QStringLiteral("Проверочные ячейки") : QStringLiteral("Проверочная ячейка"),
-                                           inserting, Editing(), NewWordForm()));
+            setWindowTitle(CaptionForState(inserting ? QStringLiteral("Проверочные ячейки")
+                                                     : QStringLiteral("Проверочная ячейка"),
+                inserting, Editing(), NewWordForm()));
             GroupBox2->setTitle(QStringLiteral(" Проверяемая ячейка "));
             m_excludeFilter = QStringLiteral("(ROW_ID<>NULL)");
         } else {
-            setWindowTitle(CaptionForState(inserting ? QStringLiteral("Проверочные строки") : QStringLiteral("Проверочная строка"),
-                                           inserting, Editing(), NewWordForm()));
+            setWindowTitle(CaptionForState(inserting ? QStringLiteral("Проверочные строки")
+                                                     : QStringLiteral("Проверочная строка"),
+                inserting, Editing(), NewWordForm()));
             GroupBox2->setTitle(QStringLiteral(" Проверяемая строка "));
             // A condition over every row and column has no row to leave out.
-            m_excludeFilter = mainRow.isNull() ? QStringLiteral("(ROW_ID<>NULL)")
-                                               : QStringLiteral("(ROW_ID<>") + mainRow.toString() + QStringLiteral(")");
+            m_excludeFilter = mainRow.isNull()
+                ? QStringLiteral("(ROW_ID<>NULL)")
+                : QStringLiteral("(ROW_ID<>") + mainRow.toString() + QStringLiteral(")");
         }
         if (!inserting)
             Label1->setText(QStringLiteral("С&трока:"));
@@ -218,7 +226,8 @@ void TFormSecCond::FormActivate()
         m_mainDataSet2->SetSourceTable(dm.RowClone);
         m_mainDataSet2->AddField<TIntegerField>(QStringLiteral("ROW_ID"));
         m_mainDataSet2->AddField<TIntegerField>(QStringLiteral("REPORT"));
-        m_mainDataSet2->AddField<TIntegerField>(QStringLiteral("ROWNUM"))->SetDisplayFormat(dm.RowROWNUM->DisplayFormat());
+        m_mainDataSet2->AddField<TIntegerField>(QStringLiteral("ROWNUM"))
+            ->SetDisplayFormat(dm.RowROWNUM->DisplayFormat());
         m_mainDataSet2->AddField<TStringField>(QStringLiteral("NAME"), 120);
         m_mainDataSet2->AddCalcField<TStringField>(QStringLiteral("NumName"), 120);
         m_mainDataSet2->SetIndexFieldNames(QStringLiteral("REPORT;ROWNUM"));
@@ -234,11 +243,13 @@ void TFormSecCond::FormActivate()
     QVariant repId = condition->FieldByName(QStringLiteral("REPORT"))->Value();
     if (m_kind != QLatin1Char('e') && !inserting && element) {
         if (m_kind == QLatin1Char('c'))
-            repId = dm.ColumnClone->Lookup(QStringLiteral("COLID"), element->FieldByName(QStringLiteral("SECONDCOL"))->Value(),
-                                           QStringLiteral("REPORT"));
+            repId = dm.ColumnClone->Lookup(QStringLiteral("COLID"),
+                element->FieldByName(QStringLiteral("SECONDCOL"))->Value(),
+                QStringLiteral("REPORT"));
         else
-            repId = dm.RowClone->Lookup(QStringLiteral("ROW_ID"), element->FieldByName(QStringLiteral("SECONDROW"))->Value(),
-                                        QStringLiteral("REPORT"));
+            repId = dm.RowClone->Lookup(QStringLiteral("ROW_ID"),
+                element->FieldByName(QStringLiteral("SECONDROW"))->Value(),
+                QStringLiteral("REPORT"));
         if (repId.isNull())
             repId = condition->FieldByName(QStringLiteral("REPORT"))->Value();
     }
@@ -268,8 +279,8 @@ void TFormSecCond::ReportChange()
 {
     TDM1 &dm = *DM1;
     const QVariant repId = Report->KeyValue();
-    const QString reportFilter = QStringLiteral("AND (REPORT=") + (repId.isNull() ? QStringLiteral("NULL") : repId.toString())
-                                 + QStringLiteral(")");
+    const QString reportFilter = QStringLiteral("AND (REPORT=")
+        + (repId.isNull() ? QStringLiteral("NULL") : repId.toString()) + QStringLiteral(")");
     TDataSet *list = FirstList();
     SetDataSetFilter(list, m_excludeFilter + reportFilter);
     MainElem1->ReloadList();
@@ -277,18 +288,25 @@ void TFormSecCond::ReportChange()
     TDataSet *element = DataSet();
     if (inserting && element) {
         list->First();
-        const QString key = m_kind == QLatin1Char('c') ? QStringLiteral("COLID") : QStringLiteral("ROW_ID");
-        const QString field = m_kind == QLatin1Char('c') ? QStringLiteral("SECONDCOL") : QStringLiteral("SECONDROW");
-        element->FieldByName(field)->SetValue(list->IsEmpty() ? QVariant() : list->FieldByName(key)->Value());
+        const QString key
+            = m_kind == QLatin1Char('c') ? QStringLiteral("COLID") : QStringLiteral("ROW_ID");
+        const QString field = m_kind == QLatin1Char('c') ? QStringLiteral("SECONDCOL")
+                                                         : QStringLiteral("SECONDROW");
+        element->FieldByName(field)->SetValue(
+            list->IsEmpty() ? QVariant() : list->FieldByName(key)->Value());
     }
     if (m_kind == QLatin1Char('e')) {
-        SetDataSetFilter(dm.ColumnClone, QStringLiteral("(REPORT=") + (repId.isNull() ? QStringLiteral("NULL") : repId.toString())
-                                             + QStringLiteral(")"));
+        SetDataSetFilter(dm.ColumnClone,
+            QStringLiteral("(REPORT=")
+                + (repId.isNull() ? QStringLiteral("NULL") : repId.toString())
+                + QStringLiteral(")"));
         SecElem->ReloadList();
         if (inserting && element) {
             dm.ColumnClone->First();
             element->FieldByName(QStringLiteral("SECONDCOL"))
-                ->SetValue(dm.ColumnClone->IsEmpty() ? QVariant() : dm.ColumnClone->FieldByName(QStringLiteral("COLID"))->Value());
+                ->SetValue(dm.ColumnClone->IsEmpty()
+                        ? QVariant()
+                        : dm.ColumnClone->FieldByName(QStringLiteral("COLID"))->Value());
         }
     }
 }
@@ -301,8 +319,10 @@ void TFormSecCond::MainElem1Change()
     const bool columns = m_kind == QLatin1Char('c');
     QVariant startNumber;
     if (!MainElem1->IsEmpty()) {
-        startNumber = columns ? DM1->ColumnClone->Lookup(QStringLiteral("COLID"), MainElem1->KeyValue(), QStringLiteral("COLNUM"))
-                              : DM1->RowClone->Lookup(QStringLiteral("ROW_ID"), MainElem1->KeyValue(), QStringLiteral("ROWNUM"));
+        startNumber = columns ? DM1->ColumnClone->Lookup(
+                          QStringLiteral("COLID"), MainElem1->KeyValue(), QStringLiteral("COLNUM"))
+                              : DM1->RowClone->Lookup(QStringLiteral("ROW_ID"),
+                                  MainElem1->KeyValue(), QStringLiteral("ROWNUM"));
     }
     m_mainDataSet2->Close();
     if (startNumber.isNull()) {
@@ -312,15 +332,16 @@ void TFormSecCond::MainElem1Change()
         return;
     }
     const QString number = columns ? QStringLiteral("(COLNUM>=") : QStringLiteral("(ROWNUM>=");
-    m_mainDataSet2->SetFilter(QStringLiteral("(REPORT=") + (repId.isNull() ? QStringLiteral("NULL") : repId.toString())
-                              + QStringLiteral(") AND ") + number
-                              + startNumber.toString() + QStringLiteral(")"));
+    m_mainDataSet2->SetFilter(QStringLiteral("(REPORT=")
+        + (repId.isNull() ? QStringLiteral("NULL") : repId.toString()) + QStringLiteral(") AND ")
+        + number + startNumber.toString() + QStringLiteral(")"));
     m_mainDataSet2->SetFiltered(true);
     m_mainDataSet2->Open();
     MainElem2->ReloadList();
     m_mainDataSet2->First();
     const QString key = columns ? QStringLiteral("COLID") : QStringLiteral("ROW_ID");
-    MainElem2->SetKeyValue(m_mainDataSet2->IsEmpty() ? QVariant() : m_mainDataSet2->FieldByName(key)->Value());
+    MainElem2->SetKeyValue(
+        m_mainDataSet2->IsEmpty() ? QVariant() : m_mainDataSet2->FieldByName(key)->Value());
 }
 
 void TFormSecCond::Button1Click()
@@ -342,14 +363,16 @@ void TFormSecCond::BitBtn1Click()
     TDataSet *element = DataSet();
     UpdateEditorRecords(this);
     TStoredProc *proc = m_saveRepCond.get();
-    proc->ParamByName(QStringLiteral("REPCOND"))->SetValue(element->FieldByName(QStringLiteral("REPCOND"))->Value());
+    proc->ParamByName(QStringLiteral("REPCOND"))
+        ->SetValue(element->FieldByName(QStringLiteral("REPCOND"))->Value());
     proc->ParamByName(QStringLiteral("SECELEM1"))->SetValue(MainElem1->KeyValue());
     proc->ParamByName(QStringLiteral("SECELEM2"))->SetValue(MainElem2->KeyValue());
     if (!SecElem->IsEmpty() && m_kind == QLatin1Char('e'))
         proc->ParamByName(QStringLiteral("CONSTELEM"))->SetValue(SecElem->KeyValue());
     else
         proc->ParamByName(QStringLiteral("CONSTELEM"))->Clear();
-    proc->ParamByName(QStringLiteral("FACTOR"))->SetValue(element->FieldByName(QStringLiteral("FACTOR"))->Value());
+    proc->ParamByName(QStringLiteral("FACTOR"))
+        ->SetValue(element->FieldByName(QStringLiteral("FACTOR"))->Value());
     proc->ExecProc();
     element->Cancel();
     // The element names are looked up in the clones: show them unfiltered again.

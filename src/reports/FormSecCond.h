@@ -30,7 +30,8 @@ class TFormSecCond : public TFormDBBlank
     Q_OBJECT
 
 public:
-    TFormSecCond(QWidget *parent, TDataSet *dataSet, int newWordForm = 3, QList<TDataSet *> related = {});
+    TFormSecCond(
+        QWidget *parent, TDataSet *dataSet, int newWordForm = 3, QList<TDataSet *> related = {});
     ~TFormSecCond() override;
 
     // The symbol of a relation code: its place in "EeGgLl" gives "=", "≠", "≥", ">", "≤", "<";

@@ -31,7 +31,7 @@
 class TSetupFixture
 {
 public:
-    TTestDatabase Db{TTestDatabase::WithDemo};
+    TTestDatabase Db { TTestDatabase::WithDemo };
     std::unique_ptr<TDM1> Dm;
     std::unique_ptr<TMainForm> Main;
     TFormRep *Window = nullptr;
@@ -47,7 +47,8 @@ public:
         TMessageService::SetAnswerer([this](const TMessageRequest &request) {
             Messages << request;
             if (Answers.empty())
-                return request.DefaultButton != QMessageBox::NoButton ? request.DefaultButton : QMessageBox::Ok;
+                return request.DefaultButton != QMessageBox::NoButton ? request.DefaultButton
+                                                                      : QMessageBox::Ok;
             const QMessageBox::StandardButton answer = Answers.front();
             Answers.pop_front();
             return answer;
@@ -167,7 +168,8 @@ public:
 
     int TemplateId(const QString &code) const
     {
-        return Db.Scalar(QStringLiteral("SELECT REPID FROM REPORT WHERE REPCODE = ?"), {code}).toInt();
+        return Db.Scalar(QStringLiteral("SELECT REPID FROM REPORT WHERE REPCODE = ?"), { code })
+            .toInt();
     }
 
     // Gives a grid the focus, as a click would (its entry rule runs).
@@ -178,7 +180,7 @@ public:
     }
 };
 
-#define KV_SETUP(f)                                                                         \
-    TSetupFixture f;                                                                        \
-    if (!f.Build())                                                                         \
+#define KV_SETUP(f)                                                                                \
+    TSetupFixture f;                                                                               \
+    if (!f.Build())                                                                                \
         QFAIL(qPrintable(f.Errors.join(QLatin1Char('\n'))));

@@ -19,19 +19,19 @@
 #include "components/widgets/DBGrid.h"
 #include "components/widgets/DBLookupCombo.h"
 #include "components/widgets/DBMemo.h"
+#include "print/QRDBGridReport.h"
 #include "reports/DBComboBox.h"
 #include "reports/DBRadioGroup.h"
 #include "reports/DBSpinEdit.h"
 #include "reports/FormMainCond.h"
 #include "reports/FormSecCond.h"
 #include "reports/FrameDates.h"
-#include "print/QRDBGridReport.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -67,26 +67,31 @@ private slots:
         QCOMPARE(f.Main->BoundDataSource(), f.Window->DataSource());
         QString caption;
         QStringList shown;
-        f.WithDialog<TFormReport>([&] { f.Main->AInsert->trigger(); }, [&](TFormReport &d) {
-            caption = d.windowTitle();
-            shown << d.RowNumSize->text() << d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2"))->text()
-                  << QString::number(d.DBRadioGroup1->ItemIndex())
-                  << (d.findChild<TrDBCheckBox *>(QStringLiteral("DBCheckBox2"))->isChecked() ? "1" : "0");
-            Type(d.RepCode, QStringLiteral("ТФ-9"));
-            Type(d.DBEdit1, QStringLiteral("Тестовая форма"));
-            d.RxDBComboBox1->setCurrentIndex(2);
-            emit d.RxDBComboBox1->activated(2);
-            d.DBRadioGroup1->Button(1)->click(); // made on a date
-            d.findChild<TrDBCheckBox *>(QStringLiteral("DBCheckBox1"))->click(); // cumulative
-            d.findChild<TFrameDates *>()->Date1->SetValue(QDate(2026, 1, 1));
-            d.BitBtn1()->click();
-        });
+        f.WithDialog<TFormReport>([&] { f.Main->AInsert->trigger(); },
+            [&](TFormReport &d) {
+                caption = d.windowTitle();
+                shown << d.RowNumSize->text()
+                      << d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2"))->text()
+                      << QString::number(d.DBRadioGroup1->ItemIndex())
+                      << (d.findChild<TrDBCheckBox *>(QStringLiteral("DBCheckBox2"))->isChecked()
+                                 ? "1"
+                                 : "0");
+                Type(d.RepCode, QStringLiteral("ТФ-9"));
+                Type(d.DBEdit1, QStringLiteral("Тестовая форма"));
+                d.RxDBComboBox1->setCurrentIndex(2);
+                emit d.RxDBComboBox1->activated(2);
+                d.DBRadioGroup1->Button(1)->click(); // made on a date
+                d.findChild<TrDBCheckBox *>(QStringLiteral("DBCheckBox1"))->click(); // cumulative
+                d.findChild<TFrameDates *>()->Date1->SetValue(QDate(2026, 1, 1));
+                d.BitBtn1()->click();
+            });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(caption, QStringLiteral("Отчет - Новый"));
-        QCOMPARE(shown, QStringList({"3", "Показатели", "0", "1"}));
-        const QList<QVariantList> rows = f.Db.Rows(
-            QStringLiteral("SELECT NAME, ROWNUMSIZE, ONDAY, ONEPERIOD, NAMEROWNUM, REPORT, DATE1, INCREASING FROM REPORT WHERE REPCODE = ?"),
-            {QStringLiteral("ТФ-9")});
+        QCOMPARE(shown, QStringList({ "3", "Показатели", "0", "1" }));
+        const QList<QVariantList> rows
+            = f.Db.Rows(QStringLiteral("SELECT NAME, ROWNUMSIZE, ONDAY, ONEPERIOD, NAMEROWNUM, "
+                                       "REPORT, DATE1, INCREASING FROM REPORT WHERE REPCODE = ?"),
+                { QStringLiteral("ТФ-9") });
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0][0].toString(), QStringLiteral("Тестовая форма"));
         QCOMPARE(rows[0][1].toInt(), 3);
@@ -105,13 +110,14 @@ private slots:
         KV_SETUP(f);
         const int before = f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORT")).toInt();
         bool stillOpen = false;
-        f.WithDialog<TFormReport>([&] { f.Dm->Report->Insert(); }, [&](TFormReport &d) {
-            d.findChild<TFrameDates *>()->Date1->SetValue(QDate(2026, 1, 1));
-            d.BitBtn1()->click();
-            stillOpen = d.isVisible();
-            f.Answers.push_back(QMessageBox::Ok); // discard
-            d.reject();
-        });
+        f.WithDialog<TFormReport>([&] { f.Dm->Report->Insert(); },
+            [&](TFormReport &d) {
+                d.findChild<TFrameDates *>()->Date1->SetValue(QDate(2026, 1, 1));
+                d.BitBtn1()->click();
+                stillOpen = d.isVisible();
+                f.Answers.push_back(QMessageBox::Ok); // discard
+                d.reject();
+            });
         QVERIFY(stillOpen);
         QCOMPARE(f.Errors.size(), 1);
         QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORT")).toInt(), before);
@@ -125,40 +131,52 @@ private slots:
         const int rep = f.TemplateId(QStringLiteral("П-4"));
         int proposedChapter = -1, proposedRow = -1, proposedColumn = -1;
         QString rowCaption, templateText;
-        f.WithDialog<TFormChapter>([&] { f.Dm->Chapter->Insert(); }, [&](TFormChapter &d) {
-            proposedChapter = d.DBSpinEdit1->text().toInt();
-            templateText = d.StaticText1->text();
-            Type(d.DBEdit1, QStringLiteral("Раздел персонала"));
-            d.BitBtn1()->click();
-        });
-        f.WithDialog<TFormRow>([&] { f.Dm->Row->Insert(); }, [&](TFormRow &d) {
-            rowCaption = d.windowTitle();
-            proposedRow = d.RowNum->text().toInt();
-            QCOMPARE(d.RowNum->maximum(), 99); // codes of two digits
-            Type(d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2")), QStringLiteral("Совместители"));
-            d.DBLookupComboBox1->ReloadList();
-            d.DBLookupComboBox1->setCurrentIndex(1);
-            emit d.DBLookupComboBox1->activated(1);
-            d.BitBtn1()->click();
-        });
-        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Insert(); }, [&](TFormColumn &d) {
-            proposedColumn = d.DBSpinEdit1->text().toInt();
-            Type(d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2")), QStringLiteral("Премии"));
-            d.BitBtn1()->click();
-        });
+        f.WithDialog<TFormChapter>([&] { f.Dm->Chapter->Insert(); },
+            [&](TFormChapter &d) {
+                proposedChapter = d.DBSpinEdit1->text().toInt();
+                templateText = d.StaticText1->text();
+                Type(d.DBEdit1, QStringLiteral("Раздел персонала"));
+                d.BitBtn1()->click();
+            });
+        f.WithDialog<TFormRow>([&] { f.Dm->Row->Insert(); },
+            [&](TFormRow &d) {
+                rowCaption = d.windowTitle();
+                proposedRow = d.RowNum->text().toInt();
+                QCOMPARE(d.RowNum->maximum(), 99); // codes of two digits
+                Type(d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2")),
+                    QStringLiteral("Совместители"));
+                d.DBLookupComboBox1->ReloadList();
+                d.DBLookupComboBox1->setCurrentIndex(1);
+                emit d.DBLookupComboBox1->activated(1);
+                d.BitBtn1()->click();
+            });
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Insert(); },
+            [&](TFormColumn &d) {
+                proposedColumn = d.DBSpinEdit1->text().toInt();
+                Type(d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2")), QStringLiteral("Премии"));
+                d.BitBtn1()->click();
+            });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
-        QCOMPARE(templateText, QStringLiteral("Форма № П-4. Сведения о численности и заработной плате работников"));
+        QCOMPARE(templateText,
+            QStringLiteral("Форма № П-4. Сведения о численности и заработной плате работников"));
         QCOMPARE(rowCaption, QStringLiteral("Строка отчета - Новая"));
         QCOMPARE(proposedChapter, 1);
         QCOMPARE(proposedRow, 31);
         QCOMPARE(proposedColumn, 4);
-        const QVariant chapter = f.Db.Scalar(QStringLiteral("SELECT CHAPTERID FROM CHAPTER WHERE REPORT = ? AND CHAPTERNUM = 1"), {rep});
+        const QVariant chapter = f.Db.Scalar(
+            QStringLiteral("SELECT CHAPTERID FROM CHAPTER WHERE REPORT = ? AND CHAPTERNUM = 1"),
+            { rep });
         QVERIFY(chapter.isValid());
-        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT CHAPTER FROM \"ROW\" WHERE REPORT = ? AND ROWNUM = 31 AND NAME = ?"),
-                             {rep, QStringLiteral("Совместители")}).toInt(),
-                 chapter.toInt());
-        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT TITLE FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 4"), {rep}).toString(),
-                 QStringLiteral("Премии"));
+        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT CHAPTER FROM \"ROW\" WHERE REPORT = ? AND "
+                                            "ROWNUM = 31 AND NAME = ?"),
+                         { rep, QStringLiteral("Совместители") })
+                     .toInt(),
+            chapter.toInt());
+        QCOMPARE(f.Db.Scalar(QStringLiteral(
+                                 "SELECT TITLE FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 4"),
+                         { rep })
+                     .toString(),
+            QStringLiteral("Премии"));
         // The grids show the new records of the template.
         QCOMPARE(f.Window->DBGrid2->model()->rowCount(), 4);
         QCOMPARE(f.Window->DBGrid4->model()->rowCount(), 4);
@@ -180,18 +198,29 @@ private slots:
         QVERIFY(f.LocateTemplate(code));
         QApplication::processEvents();
         const int rep = f.TemplateId(code);
-        auto count = [&](const char *sql) { return f.Db.Scalar(QString::fromLatin1(sql), {rep}).toInt(); };
-        QCOMPARE(f.Window->DBGrid2->model()->rowCount(), count("SELECT COUNT(*) FROM \"ROW\" WHERE REPORT = ?"));
-        QCOMPARE(f.Window->DBGrid4->model()->rowCount(), count("SELECT COUNT(*) FROM \"COLUMN\" WHERE REPORT = ?"));
-        QCOMPARE(f.Window->DBGrid3->model()->rowCount(), count("SELECT COUNT(*) FROM CHAPTER WHERE REPORT = ?"));
-        QCOMPARE(f.Window->RxDBGrid1->model()->rowCount(), count("SELECT COUNT(*) FROM REPCONDITION WHERE REPORT = ?"));
-        const int firstCondition = f.Db.Scalar(QStringLiteral("SELECT MIN(RCONDID) FROM REPCONDITION WHERE REPORT = ?"), {rep}).toInt();
+        auto count = [&](const char *sql) {
+            return f.Db.Scalar(QString::fromLatin1(sql), { rep }).toInt();
+        };
+        QCOMPARE(f.Window->DBGrid2->model()->rowCount(),
+            count("SELECT COUNT(*) FROM \"ROW\" WHERE REPORT = ?"));
+        QCOMPARE(f.Window->DBGrid4->model()->rowCount(),
+            count("SELECT COUNT(*) FROM \"COLUMN\" WHERE REPORT = ?"));
+        QCOMPARE(f.Window->DBGrid3->model()->rowCount(),
+            count("SELECT COUNT(*) FROM CHAPTER WHERE REPORT = ?"));
+        QCOMPARE(f.Window->RxDBGrid1->model()->rowCount(),
+            count("SELECT COUNT(*) FROM REPCONDITION WHERE REPORT = ?"));
+        const int firstCondition
+            = f.Db.Scalar(QStringLiteral("SELECT MIN(RCONDID) FROM REPCONDITION WHERE REPORT = ?"),
+                      { rep })
+                  .toInt();
         if (f.Dm->RepCond->IsEmpty()) {
             QCOMPARE(f.Window->RxDBGrid2->model()->rowCount(), 0);
         } else {
             QVERIFY(f.Dm->RepCond->Locate(QStringLiteral("RCONDID"), firstCondition));
             QCOMPARE(f.Window->RxDBGrid2->model()->rowCount(),
-                     f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONDREP WHERE REPCOND = ?"), {firstCondition}).toInt());
+                f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONDREP WHERE REPCOND = ?"),
+                        { firstCondition })
+                    .toInt());
         }
     }
 
@@ -202,23 +231,27 @@ private slots:
         bool stillOpen = false;
         QVariant numberAfter;
         int stateAfter = -1;
-        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Insert(); }, [&](TFormColumn &d) {
-            Type(d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2")), QStringLiteral("Лишний"));
-            TypeSpin(d.DBSpinEdit1, QStringLiteral("26"));
-            d.BitBtn1()->click();
-            stillOpen = d.isVisible();
-            numberAfter = f.Dm->ColumnCOLNUM->Value();
-            stateAfter = f.Dm->Column->State();
-            f.Answers.push_back(QMessageBox::Ok);
-            d.reject();
-        });
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Insert(); },
+            [&](TFormColumn &d) {
+                Type(d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2")), QStringLiteral("Лишний"));
+                TypeSpin(d.DBSpinEdit1, QStringLiteral("26"));
+                d.BitBtn1()->click();
+                stillOpen = d.isVisible();
+                numberAfter = f.Dm->ColumnCOLNUM->Value();
+                stateAfter = f.Dm->Column->State();
+                f.Answers.push_back(QMessageBox::Ok);
+                d.reject();
+            });
         QVERIFY(stillOpen);
         QCOMPARE(stateAfter, int(dsInsert));
         QCOMPARE(numberAfter.toInt(), 4); // the proposed number stays
         QCOMPARE(f.Errors.size(), 1);
         QVERIFY2(f.Errors[0].contains(QStringLiteral("1 до 25")), qPrintable(f.Errors[0]));
         const int rep = f.TemplateId(QStringLiteral("П-4"));
-        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM \"COLUMN\" WHERE REPORT = ?"), {rep}).toInt(), 3);
+        QCOMPARE(
+            f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM \"COLUMN\" WHERE REPORT = ?"), { rep })
+                .toInt(),
+            3);
         QCOMPARE(f.Dm->Column->State(), dsBrowse);
     }
 
@@ -229,17 +262,19 @@ private slots:
         QStringList items;
         QString emptySource;
         QString storedMode;
-        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Insert(); }, [&](TFormColumn &d) {
-            for (int i = 0; i < d.CopyMode->Count(); ++i)
-                items << d.CopyMode->ItemText(i);
-            emptySource = d.SourceCol->currentText();
-            d.CopyMode->Click(2);
-            storedMode = f.Dm->Column->FieldByName(QStringLiteral("COPYMODE"))->AsString();
-            f.Answers.push_back(QMessageBox::Ok);
-            d.reject();
-        });
-        QCOMPARE(items, QStringList({QStringLiteral("с предыдущего"), QStringLiteral("с начала года "),
-                                     QStringLiteral("с аналогичного предыдущего года")}));
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Insert(); },
+            [&](TFormColumn &d) {
+                for (int i = 0; i < d.CopyMode->Count(); ++i)
+                    items << d.CopyMode->ItemText(i);
+                emptySource = d.SourceCol->currentText();
+                d.CopyMode->Click(2);
+                storedMode = f.Dm->Column->FieldByName(QStringLiteral("COPYMODE"))->AsString();
+                f.Answers.push_back(QMessageBox::Ok);
+                d.reject();
+            });
+        QCOMPARE(items,
+            QStringList({ QStringLiteral("с предыдущего"), QStringLiteral("с начала года "),
+                QStringLiteral("с аналогичного предыдущего года") }));
         QCOMPARE(emptySource, QStringLiteral("(текуший)"));
         QCOMPARE(storedMode, QStringLiteral("2"));
     }
@@ -248,10 +283,14 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("previous period, own column") << "0" << "с предыдущего";
-        QTest::newRow("beginning of the year") << "1" << "с начала года ";
-        QTest::newRow("a year earlier") << "2" << "с аналогичного предыдущего года";
-        QTest::newRow("none") << "3" << "не переносить";
+        QTest::newRow("previous period, own column") << "0"
+                                                     << "с предыдущего";
+        QTest::newRow("beginning of the year") << "1"
+                                               << "с начала года ";
+        QTest::newRow("a year earlier") << "2"
+                                        << "с аналогичного предыдущего года";
+        QTest::newRow("none") << "3"
+                              << "не переносить";
     }
 
     void existingColumnShowsItsStoredCarryOver()
@@ -260,19 +299,22 @@ private slots:
         QFETCH(QString, shown);
         KV_SETUP(f);
         const int rep = f.TemplateId(QStringLiteral("П-4"));
-        f.Db.Exec(QStringLiteral("UPDATE \"COLUMN\" SET COPYMODE = ?, SOURCECOL = NULL WHERE REPORT = ? AND COLNUM = 2"), {mode, rep});
+        f.Db.Exec(QStringLiteral("UPDATE \"COLUMN\" SET COPYMODE = ?, SOURCECOL = NULL WHERE "
+                                 "REPORT = ? AND COLNUM = 2"),
+            { mode, rep });
         f.Dm->Column->Close();
         f.Dm->Column->Open();
         QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
         QVERIFY(f.Dm->Column->Locate(QStringLiteral("COLNUM"), 2));
         QString text, source;
         int items = 0;
-        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Edit(); }, [&](TFormColumn &d) {
-            text = d.CopyMode->ItemText(d.CopyMode->ItemIndex());
-            source = d.SourceCol->currentText();
-            items = d.CopyMode->Count();
-            d.reject();
-        });
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Edit(); },
+            [&](TFormColumn &d) {
+                text = d.CopyMode->ItemText(d.CopyMode->ItemIndex());
+                source = d.SourceCol->currentText();
+                items = d.CopyMode->Count();
+                d.reject();
+            });
         QCOMPARE(text, shown);
         QCOMPARE(source, QStringLiteral("(текуший)"));
         QCOMPARE(items, 4);
@@ -283,33 +325,44 @@ private slots:
         KV_SETUP(f);
         QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
         QVERIFY(f.Dm->Column->Locate(QStringLiteral("COLNUM"), 2)); // no carry-over ("3")
-        const int sourceId = f.Db.Scalar(QStringLiteral("SELECT COLID FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 1"),
-                                         {f.TemplateId(QStringLiteral("П-4"))}).toInt();
+        const int sourceId
+            = f.Db.Scalar(QStringLiteral(
+                              "SELECT COLID FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 1"),
+                      { f.TemplateId(QStringLiteral("П-4")) })
+                  .toInt();
         QStringList steps;
         auto mode = [&](TFormColumn &d) { return d.CopyMode->ItemText(d.CopyMode->ItemIndex()); };
-        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Edit(); }, [&](TFormColumn &d) {
-            steps << mode(d);
-            // Picking a source column turns the carry-over on ...
-            d.SourceCol->ReloadList();
-            const int at = d.SourceCol->findData(sourceId);
-            QVERIFY(at > 0);
-            d.SourceCol->setCurrentIndex(at);
-            emit d.SourceCol->activated(at);
-            steps << mode(d);
-            // ... another period keeps the source ...
-            d.CopyMode->Click(1);
-            steps << mode(d) + (d.SourceCol->IsEmpty() ? QStringLiteral(", own column") : QStringLiteral(", column 1"));
-            // ... and "не переносить" clears it.
-            d.CopyMode->Click(TFormColumn::CopyNone);
-            steps << mode(d) + (d.SourceCol->IsEmpty() ? QStringLiteral(", own column") : QStringLiteral(", column 1"));
-            d.BitBtn1()->click();
-        });
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Edit(); },
+            [&](TFormColumn &d) {
+                steps << mode(d);
+                // Picking a source column turns the carry-over on ...
+                d.SourceCol->ReloadList();
+                const int at = d.SourceCol->findData(sourceId);
+                QVERIFY(at > 0);
+                d.SourceCol->setCurrentIndex(at);
+                emit d.SourceCol->activated(at);
+                steps << mode(d);
+                // ... another period keeps the source ...
+                d.CopyMode->Click(1);
+                steps << mode(d)
+                        + (d.SourceCol->IsEmpty() ? QStringLiteral(", own column")
+                                                  : QStringLiteral(", column 1"));
+                // ... and "не переносить" clears it.
+                d.CopyMode->Click(TFormColumn::CopyNone);
+                steps << mode(d)
+                        + (d.SourceCol->IsEmpty() ? QStringLiteral(", own column")
+                                                  : QStringLiteral(", column 1"));
+                d.BitBtn1()->click();
+            });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
-        QCOMPARE(steps, QStringList({QStringLiteral("не переносить"), QStringLiteral("с предыдущего"),
-                                     QStringLiteral("с начала года , column 1"), QStringLiteral("не переносить, own column")}));
+        QCOMPARE(steps,
+            QStringList({ QStringLiteral("не переносить"), QStringLiteral("с предыдущего"),
+                QStringLiteral("с начала года , column 1"),
+                QStringLiteral("не переносить, own column") }));
         const QList<QVariantList> stored = f.Db.Rows(
-            QStringLiteral("SELECT COPYMODE, SOURCECOL FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 2"),
-            {f.TemplateId(QStringLiteral("П-4"))});
+            QStringLiteral(
+                "SELECT COPYMODE, SOURCECOL FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 2"),
+            { f.TemplateId(QStringLiteral("П-4")) });
         QCOMPARE(stored[0][0].toString(), QStringLiteral("3"));
         QVERIFY(stored[0][1].isNull());
     }
@@ -320,18 +373,25 @@ private slots:
         QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
         QVERIFY(f.Dm->Column->Locate(QStringLiteral("COLNUM"), 3));
         const int rep = f.TemplateId(QStringLiteral("П-4"));
-        const int sourceId = f.Db.Scalar(QStringLiteral("SELECT COLID FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 1"), {rep}).toInt();
-        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Edit(); }, [&](TFormColumn &d) {
-            d.SourceCol->ReloadList();
-            const int at = d.SourceCol->findData(sourceId);
-            d.SourceCol->setCurrentIndex(at);
-            emit d.SourceCol->activated(at);
-            d.CopyMode->Button(2)->click(); // a year earlier
-            d.BitBtn1()->click();
-        });
+        const int sourceId
+            = f.Db.Scalar(QStringLiteral(
+                              "SELECT COLID FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 1"),
+                      { rep })
+                  .toInt();
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Edit(); },
+            [&](TFormColumn &d) {
+                d.SourceCol->ReloadList();
+                const int at = d.SourceCol->findData(sourceId);
+                d.SourceCol->setCurrentIndex(at);
+                emit d.SourceCol->activated(at);
+                d.CopyMode->Button(2)->click(); // a year earlier
+                d.BitBtn1()->click();
+            });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
-        const QList<QVariantList> stored =
-            f.Db.Rows(QStringLiteral("SELECT COPYMODE, SOURCECOL FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 3"), {rep});
+        const QList<QVariantList> stored = f.Db.Rows(
+            QStringLiteral(
+                "SELECT COPYMODE, SOURCECOL FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 3"),
+            { rep });
         QCOMPARE(stored[0][0].toString(), QStringLiteral("2"));
         QCOMPARE(stored[0][1].toInt(), sourceId);
     }
@@ -342,20 +402,24 @@ private slots:
         QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
         f.Main->activateWindow();
         f.Focus(f.Window->DBGrid4);
-        QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Среднесписочная численность, чел."));
+        QCOMPARE(
+            f.Window->DBMemo1->toPlainText(), QStringLiteral("Среднесписочная численность, чел."));
         QCOMPARE(f.Main->BoundDataSource(), f.Dm->DSColumn);
-        QCOMPARE(f.Window->QRDBGridReport1()->DBGrid(), f.Window->DBGrid4); // grid printing prints it
+        QCOMPARE(
+            f.Window->QRDBGridReport1()->DBGrid(), f.Window->DBGrid4); // grid printing prints it
         QCOMPARE(f.Main->ActiveGrid(), f.Window->DBGrid4);
         f.Focus(f.Window->DBGrid2);
         QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Всего работников"));
         f.Dm->Row->Next();
         QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Руководители"));
         f.Focus(f.Window->DBGrid1());
-        QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Сведения о численности и заработной плате работников"));
+        QCOMPARE(f.Window->DBMemo1->toPlainText(),
+            QStringLiteral("Сведения о численности и заработной плате работников"));
         // The conditions grid leaves the memo as it was.
         f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet2);
         f.Focus(f.Window->RxDBGrid1);
-        QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Сведения о численности и заработной плате работников"));
+        QCOMPARE(f.Window->DBMemo1->toPlainText(),
+            QStringLiteral("Сведения о численности и заработной плате работников"));
         QCOMPARE(f.Main->BoundDataSource(), f.Window->DSRepCond());
         QCOMPARE(f.Window->QRDBGridReport1()->DBGrid(), f.Window->RxDBGrid1);
     }
@@ -392,24 +456,28 @@ private slots:
         QList<bool> grey;
         for (int row = 0; row < f.Window->DBGrid2->model()->rowCount(); ++row) {
             QColor background;
-            f.Window->DBGrid2GetCellParams(f.Window->DBGrid2, f.Window->DBGrid2->model()->index(row, 0), background);
+            f.Window->DBGrid2GetCellParams(
+                f.Window->DBGrid2, f.Window->DBGrid2->model()->index(row, 0), background);
             grey << (background == face);
         }
-        QCOMPARE(grey, QList<bool>({true, false, false})); // 10 is computed
+        QCOMPARE(grey, QList<bool>({ true, false, false })); // 10 is computed
         QList<bool> conditions;
         for (int row = 0; row < f.Window->RxDBGrid1->model()->rowCount(); ++row) {
             QColor background;
-            f.Window->RxDBGrid1GetCellParams(f.Window->RxDBGrid1->model()->index(row, 0), background);
+            f.Window->RxDBGrid1GetCellParams(
+                f.Window->RxDBGrid1->model()->index(row, 0), background);
             conditions << (background == face);
         }
-        QCOMPARE(conditions, QList<bool>({true, false})); // the first applies in calculation
+        QCOMPARE(conditions, QList<bool>({ true, false })); // the first applies in calculation
     }
 
     void disabledConditionIsRedExceptWhenSelected()
     {
         KV_SETUP(f);
         const int rep = f.TemplateId(QStringLiteral("П-4"));
-        f.Db.Exec(QStringLiteral("UPDATE REPCONDITION SET ENABLED = '0' WHERE REPORT = ? AND CALCULATE = '0'"), {rep});
+        f.Db.Exec(QStringLiteral(
+                      "UPDATE REPCONDITION SET ENABLED = '0' WHERE REPORT = ? AND CALCULATE = '0'"),
+            { rep });
         f.Dm->RepCond->Close();
         f.Dm->RepCond->Open();
         QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
@@ -418,8 +486,9 @@ private slots:
         TrDBGrid *grid = f.Window->RxDBGrid1;
         auto redIn = [&](int row) {
             const QImage image = grid->viewport()->grab().toImage();
-            const QRect line = grid->visualRect(grid->model()->index(row, 0)).united(
-                grid->visualRect(grid->model()->index(row, grid->model()->columnCount() - 1)));
+            const QRect line = grid->visualRect(grid->model()->index(row, 0))
+                                   .united(grid->visualRect(grid->model()->index(
+                                       row, grid->model()->columnCount() - 1)));
             int red = 0;
             for (int y = line.top(); y <= line.bottom(); ++y)
                 for (int x = line.left(); x <= line.right(); ++x) {
@@ -441,10 +510,14 @@ private slots:
     {
         QTest::addColumn<QString>("grid");
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("templates") << "DBGrid1" << "FormReport";
-        QTest::newRow("chapters") << "DBGrid3" << "FormChapter";
-        QTest::newRow("rows") << "DBGrid2" << "FormRow";
-        QTest::newRow("columns") << "DBGrid4" << "FormColumn";
+        QTest::newRow("templates") << "DBGrid1"
+                                   << "FormReport";
+        QTest::newRow("chapters") << "DBGrid3"
+                                  << "FormChapter";
+        QTest::newRow("rows") << "DBGrid2"
+                              << "FormRow";
+        QTest::newRow("columns") << "DBGrid4"
+                                 << "FormColumn";
     }
 
     void frameActionsActOnTheFocusedGrid()
@@ -457,20 +530,22 @@ private slots:
         f.Focus(f.Window->findChild<TrDBGrid *>(grid));
         f.Main->UpdateActions();
         QString insertCaption, editCaption;
-        f.WithDialog<TFormDBBlank>([&] { f.Main->AInsert->trigger(); }, [&](TFormDBBlank &d) {
-            insertCaption = d.windowTitle();
-            d.SetAskBeforeDiscard(false);
-            d.reject();
-        });
+        f.WithDialog<TFormDBBlank>([&] { f.Main->AInsert->trigger(); },
+            [&](TFormDBBlank &d) {
+                insertCaption = d.windowTitle();
+                d.SetAskBeforeDiscard(false);
+                d.reject();
+            });
         // A double click edits the current record of the grid.
         f.Main->UpdateActions();
-        f.WithDialog<TFormDBBlank>([&] { f.Window->DBGrid1DblClick(); }, [&](TFormDBBlank &d) {
-            editCaption = d.windowTitle();
-            d.SetAskBeforeDiscard(false);
-            d.reject();
-        });
+        f.WithDialog<TFormDBBlank>([&] { f.Window->DBGrid1DblClick(); },
+            [&](TFormDBBlank &d) {
+                editCaption = d.windowTitle();
+                d.SetAskBeforeDiscard(false);
+                d.reject();
+            });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
-        QCOMPARE(f.Dialogs, QStringList({dialog, dialog}));
+        QCOMPARE(f.Dialogs, QStringList({ dialog, dialog }));
         QVERIFY2(insertCaption.contains(QStringLiteral(" - Нов")), qPrintable(insertCaption));
         QVERIFY2(!editCaption.contains(QStringLiteral(" - ")), qPrintable(editCaption));
     }
@@ -479,10 +554,14 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("field");
-        QTest::newRow("print form by its button") << "NullReport" << "REPORT";
-        QTest::newRow("print form by Del") << "RxDBComboBox1" << "REPORT";
-        QTest::newRow("unit by its button") << "NullUnit" << "UNIT";
-        QTest::newRow("unit by Del") << "DBLookupComboBox1" << "UNIT";
+        QTest::newRow("print form by its button") << "NullReport"
+                                                  << "REPORT";
+        QTest::newRow("print form by Del") << "RxDBComboBox1"
+                                           << "REPORT";
+        QTest::newRow("unit by its button") << "NullUnit"
+                                            << "UNIT";
+        QTest::newRow("unit by Del") << "DBLookupComboBox1"
+                                     << "UNIT";
     }
 
     void clearButtonsEmptyTheirFields()
@@ -492,17 +571,21 @@ private slots:
         KV_SETUP(f);
         QVERIFY(f.LocateTemplate(QStringLiteral("0710001")));
         bool before = false;
-        f.WithDialog<TFormReport>([&] { f.Dm->Report->Edit(); }, [&](TFormReport &d) {
-            before = !f.Dm->Report->FieldByName(field)->IsNull();
-            if (auto *button = d.findChild<QToolButton *>(how))
-                button->click();
-            else
-                QTest::keyClick(d.findChild<QWidget *>(how), Qt::Key_Delete);
-            d.BitBtn1()->click();
-        });
+        f.WithDialog<TFormReport>([&] { f.Dm->Report->Edit(); },
+            [&](TFormReport &d) {
+                before = !f.Dm->Report->FieldByName(field)->IsNull();
+                if (auto *button = d.findChild<QToolButton *>(how))
+                    button->click();
+                else
+                    QTest::keyClick(d.findChild<QWidget *>(how), Qt::Key_Delete);
+                d.BitBtn1()->click();
+            });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QVERIFY(before);
-        QVERIFY(f.Db.Scalar(QStringLiteral("SELECT %1 FROM REPORT WHERE REPCODE = '0710001'").arg(field)).isNull());
+        QVERIFY(
+            f.Db.Scalar(
+                    QStringLiteral("SELECT %1 FROM REPORT WHERE REPCODE = '0710001'").arg(field))
+                .isNull());
     }
 
     // Another child window in between: the conditions grid that had the focus gets the frame's
@@ -522,7 +605,8 @@ private slots:
         QVERIFY(list);
         QCOMPARE(f.Main->ActiveChild(), list);
         QVERIFY(f.Main->BoundDataSource() != f.Window->DSRepCond());
-        f.Main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(f.Window->parentWidget()));
+        f.Main->MdiArea()->setActiveSubWindow(
+            qobject_cast<QMdiSubWindow *>(f.Window->parentWidget()));
         QApplication::processEvents();
         QCOMPARE(f.Main->ActiveChild(), f.Window);
         QCOMPARE(f.Main->BoundDataSource(), f.Window->DSRepCond());
@@ -561,27 +645,32 @@ private slots:
         f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet2);
         QApplication::processEvents();
         QVERIFY(f.Main->grab().save(out + QStringLiteral("/formrep-checks.png")));
-        f.WithDialog<TFormReport>([&] { f.Dm->Report->Edit(); }, [&](TFormReport &d) {
-            d.grab().save(out + QStringLiteral("/formreport.png"));
-            d.reject();
-        });
-        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Edit(); }, [&](TFormColumn &d) {
-            d.grab().save(out + QStringLiteral("/formcolumn.png"));
-            d.reject();
-        });
-        f.WithDialog<TFormRow>([&] { f.Dm->Row->Edit(); }, [&](TFormRow &d) {
-            d.grab().save(out + QStringLiteral("/formrow.png"));
-            d.reject();
-        });
-        f.WithDialog<TFormMainCond>([&] { f.Dm->RepCond->Edit(); }, [&](TFormMainCond &d) {
-            d.grab().save(out + QStringLiteral("/formmaincond.png"));
-            d.reject();
-        });
-        f.WithDialog<TFormSecCond>([&] { f.Dm->CondRep->Insert(); }, [&](TFormSecCond &d) {
-            d.grab().save(out + QStringLiteral("/formseccond.png"));
-            d.SetAskBeforeDiscard(false);
-            d.reject();
-        });
+        f.WithDialog<TFormReport>([&] { f.Dm->Report->Edit(); },
+            [&](TFormReport &d) {
+                d.grab().save(out + QStringLiteral("/formreport.png"));
+                d.reject();
+            });
+        f.WithDialog<TFormColumn>([&] { f.Dm->Column->Edit(); },
+            [&](TFormColumn &d) {
+                d.grab().save(out + QStringLiteral("/formcolumn.png"));
+                d.reject();
+            });
+        f.WithDialog<TFormRow>([&] { f.Dm->Row->Edit(); },
+            [&](TFormRow &d) {
+                d.grab().save(out + QStringLiteral("/formrow.png"));
+                d.reject();
+            });
+        f.WithDialog<TFormMainCond>([&] { f.Dm->RepCond->Edit(); },
+            [&](TFormMainCond &d) {
+                d.grab().save(out + QStringLiteral("/formmaincond.png"));
+                d.reject();
+            });
+        f.WithDialog<TFormSecCond>([&] { f.Dm->CondRep->Insert(); },
+            [&](TFormSecCond &d) {
+                d.grab().save(out + QStringLiteral("/formseccond.png"));
+                d.SetAskBeforeDiscard(false);
+                d.reject();
+            });
     }
 };
 
