@@ -83,7 +83,8 @@ void TFormFREdit::FormCreate(TDataSet *reportList)
         frame->BindDataSource(DataSource());
 
     const QVariant report = reportList->FieldByName(QStringLiteral("REPORT"))->Value();
-    dm.Report->Locate(QStringLiteral("RepID"), report);
+    if (!dm.Report->Locate(QStringLiteral("RepID"), report))
+        throw EDatabaseError(QStringLiteral("Шаблон отчета %1 не найден в списке шаблонов.").arg(report.toString()));
     dm.Period->Locate(QStringLiteral("PerID"), reportList->FieldByName(QStringLiteral("PERIOD"))->Value());
     const QVariant branch = reportList->FieldByName(QStringLiteral("BRANCH"))->Value();
     dm.Branch->Locate(QStringLiteral("CompID"), branch);

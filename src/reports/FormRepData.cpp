@@ -42,6 +42,14 @@ QString ColName(int n)
 {
     return QStringLiteral("COL") + QString::number(n);
 }
+
+// Puts the data module's template table on a template. The window's columns follow that table,
+// so a template it does not show (another window's filter) is an error, not another template.
+void LocateTemplate(const QVariant &repId)
+{
+    if (!DM1->Report->Locate(QStringLiteral("RepID"), repId))
+        throw EDatabaseError(QStringLiteral("Шаблон отчета %1 не найден в списке шаблонов.").arg(repId.toString()));
+}
 } // namespace
 
 TFormRepData *TFormRepData::Instance()
@@ -87,7 +95,16 @@ TFormRepData::TFormRepData(QWidget *parent)
         if (TFormRepData *window = TFormRepData::Instance())
             window->DSRepBufferUpdateData();
     };
-    FormCreate();
+    try {
+        FormCreate();
+    } catch (...) {
+        // No window came about: nothing may point at it.
+        g_instance = nullptr;
+        DM1->OnRepBufferUpdateData = nullptr;
+        DBGrid1->SetDataSource(nullptr);
+        DBMemo1->SetDataSource(nullptr);
+        throw;
+    }
 }
 
 TFormRepData::~TFormRepData()
@@ -116,7 +133,7 @@ void TFormRepData::FormCreate()
         dm.CurReport = list->FieldByName(QStringLiteral("REPORT"))->Value();
         dm.CurPeriod = list->FieldByName(QStringLiteral("PERIOD"))->Value();
         dm.CurUnit = list->FieldByName(QStringLiteral("UNIT"))->Value();
-        dm.Report->Locate(QStringLiteral("RepID"), dm.CurReport);
+        LocateTemplate(dm.CurReport);
         dm.Period->Locate(QStringLiteral("PerID"), dm.CurPeriod);
         caption = dm.Report->FieldByName(QStringLiteral("CodeName"))->AsString() + QLatin1Char(' ')
             + dm.Period->FieldByName(QStringLiteral("NAME1"))->AsString() + QStringLiteral(" - ")
@@ -130,7 +147,7 @@ void TFormRepData::FormCreate()
         DataID = -dm.CurBranch.toInt();
         dm.CurReport = proc->ParamByName(QStringLiteral("REPORT"))->Value();
         dm.CurPeriod = proc->ParamByName(QStringLiteral("PERIOD"))->Value();
-        dm.Report->Locate(QStringLiteral("RepID"), dm.CurReport);
+        LocateTemplate(dm.CurReport);
         dm.CurUnit = dm.Report->FieldByName(QStringLiteral("UNIT"))->Value();
         dm.Period->Locate(QStringLiteral("PerID"), dm.CurPeriod);
         caption = dm.Report->FieldByName(QStringLiteral("CodeName"))->AsString() + QLatin1Char(' ')
@@ -145,7 +162,7 @@ void TFormRepData::FormCreate()
         DataID = -dm.CurReport.toInt();
         dm.CurBranch = SourceKind == 3 ? -10 : -1;
         dm.CurPeriod = proc->ParamByName(QStringLiteral("PERIOD"))->Value();
-        dm.Report->Locate(QStringLiteral("RepID"), dm.CurReport);
+        LocateTemplate(dm.CurReport);
         dm.CurUnit = dm.Report->FieldByName(QStringLiteral("UNIT"))->Value();
         dm.Period->Locate(QStringLiteral("PerID"), dm.CurPeriod);
         caption = dm.Report->FieldByName(QStringLiteral("CodeName"))->AsString() + QLatin1Char(' ')

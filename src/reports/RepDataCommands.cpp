@@ -50,7 +50,8 @@ void OpenFromRegister(TDataSet *reportList, int mode)
 {
     TDM1 &dm = *DM1;
     const QVariant report = reportList->FieldByName(QStringLiteral("REPORT"))->Value();
-    const QVariant floating = dm.Report->Lookup(QStringLiteral("REPID"), report, QStringLiteral("FLOATNUMROWS"));
+    // The clone sees every template whatever filter a window has put on the template table.
+    const QVariant floating = dm.ReportClone->Lookup(QStringLiteral("REPID"), report, QStringLiteral("FLOATNUMROWS"));
     if (FloatingRows(floating)) {
         ShowInFrame(new TFormFREdit(reportList));
         return;

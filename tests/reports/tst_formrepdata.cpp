@@ -448,6 +448,25 @@ private slots:
         QCOMPARE(f.BufferRows(dataId), 0);
     }
 
+    void openingATemplateNotShownFails()
+    {
+        KV_FIXTURE(f);
+        // Another window has narrowed the template table so that the entry's template is not in it.
+        SetDataSetFilter(f.Dm->Report, QStringLiteral("REPID<>%1").arg(f.T.RepId));
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        bool failed = false;
+        try {
+            OpenFromRegister(f.Dm->ReportList, TFormRepData::ModeEdit);
+        } catch (const EDatabaseError &e) {
+            failed = e.Message().contains(QString::number(f.T.RepId));
+        }
+        QVERIFY(failed);
+        QVERIFY(!TFormRepData::Instance());
+        QCOMPARE(f.BufferRows(f.JanEntry), 0); // the copied rows are erased again
+        SetDataSetFilter(f.Dm->Report, QString());
+        QVERIFY(Open(f, f.JanEntry, TFormRepData::ModeEdit));
+    }
+
     void failingSaveKeepsTheEdits()
     {
         KV_FIXTURE(f);
