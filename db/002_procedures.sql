@@ -237,7 +237,9 @@ BEGIN
     BEGIN
         DD = DATEADD(7 * OFS DAY TO D);
         M0 = RP_WEEKBASE(EXTRACT(YEAR FROM DD));
-        N = DATEDIFF(DAY FROM M0 TO DD) / 7;
+        /* Weeks before the year's first Monday (a Sunday 1 January) count back: floor, not
+           truncation, as the program's own period arithmetic does. */
+        N = FLOOR(DATEDIFF(DAY FROM M0 TO DD) / 7.0);
         D1 = DATEADD(7 * N DAY TO M0);
         D2 = DATEADD(6 DAY TO D1);
     END
