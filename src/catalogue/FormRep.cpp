@@ -175,8 +175,13 @@ void TFormRep::FormCreate()
     DBGrid4->SetDataSource(dm.DSColumn);
     RxDBGrid1->SetDataSource(m_dsRepCond.get());
     RxDBGrid2->SetDataSource(m_dsCondRep.get());
-    for (TrDBGrid *grid : { DBGrid2, DBGrid3, DBGrid4 })
+    for (TrDBGrid *grid : { DBGrid2, DBGrid3, DBGrid4 }) {
         grid->SetFixedCols(1);
+        // A click into the fixed column enters the grid as a click elsewhere does.
+        for (QAbstractItemView *fixed :
+            grid->findChildren<QAbstractItemView *>(QStringLiteral("FixedColumns")))
+            fixed->viewport()->installEventFilter(this);
+    }
 
     DBGrid2->OnGetCellParams = [this](const QModelIndex &index, QFont &, QColor &background, bool) {
         DBGrid2GetCellParams(DBGrid2, index, background);
@@ -248,6 +253,11 @@ bool TFormRep::IsStructureGrid(TrDBGrid *grid) const
 
 bool TFormRep::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress && watched->parent()
+        && watched->parent()->objectName() == QLatin1String("FixedColumns")) {
+        if (auto *grid = qobject_cast<TrDBGrid *>(watched->parent()->parent()))
+            grid->setFocus(Qt::MouseFocusReason);
+    }
     if (event->type() == QEvent::FocusIn) {
         if (auto *grid = qobject_cast<TrDBGrid *>(watched))
             Guarded([&] { EnterGrid(grid); }, this);

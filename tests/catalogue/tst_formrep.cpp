@@ -408,7 +408,13 @@ private slots:
         QCOMPARE(
             f.Window->QRDBGridReport1()->DBGrid(), f.Window->DBGrid4); // grid printing prints it
         QCOMPARE(f.Main->ActiveGrid(), f.Window->DBGrid4);
-        f.Focus(f.Window->DBGrid2);
+        // A click into the fixed code column enters the rows grid.
+        QAbstractItemView *fixed
+            = f.Window->DBGrid2->findChild<QAbstractItemView *>(QStringLiteral("FixedColumns"));
+        QVERIFY(fixed);
+        QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QApplication::processEvents();
+        QCOMPARE(f.Main->BoundDataSource(), f.Dm->DSRow);
         QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Всего работников"));
         f.Dm->Row->Next();
         QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Руководители"));
