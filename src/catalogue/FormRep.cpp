@@ -96,7 +96,7 @@ TFormRep::TFormRep(QWidget *parent)
         QStringLiteral("Проверочные (суммируемые) строки/столбцы"), RxDBGrid2, checksSplitter));
     checksSplitter->setStretchFactor(0, 0);
     checksSplitter->setStretchFactor(1, 1);
-    checksSplitter->setSizes({ 140, 300 });
+    checksSplitter->setSizes({ 117, 320 });
     checks->addWidget(checksSplitter);
     PageControl1->addTab(TabSheet2, QStringLiteral("Проверки"));
 
