@@ -222,6 +222,25 @@ private slots:
         QVERIFY(f.Errors.isEmpty());
     }
 
+    void arrowDownCommitsAndPosts()
+    {
+        KV_FIXTURE(f);
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+        TrDBGrid *grid = w->DBGrid1;
+        grid->setFocus();
+        grid->setCurrentIndex(Cell(w, 10, 2));
+        QTest::keyClicks(grid, QStringLiteral("3"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(grid->currentIndex(), Cell(w, 20, 2));
+        QCOMPARE(CellValue(w, 10, 2), QVariant(33.0));
+        QCOMPARE(f.Dm->RepBuffer->State(), dsBrowse); // leaving the row posted it
+        QVERIFY(w->Modified);
+        QVERIFY(w->PendingUpdates);
+        CloseWindow(w);
+    }
+
     void recomputeLeavesEqualCellAlone()
     {
         KV_FIXTURE(f);
