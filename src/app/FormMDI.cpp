@@ -1,6 +1,8 @@
 #include "app/FormMDI.h"
 
+#include "app/AppSettings.h"
 #include "app/MainFormMDI.h"
+#include "components/rBackground.h"
 #include "components/Guard.h"
 #include "components/db/DataSet.h"
 #include "components/db/DataSource.h"
@@ -51,6 +53,9 @@ TFormMDI::TFormMDI(QWidget *parent)
     connect(m_popup, &QMenu::aboutToShow, this,
         [this] { Guarded([this] { PopupMenu1Popup(); }, this); });
     AttachGrid(m_grid);
+    // Placement and splitter sizes are kept per user; a child paints nothing of its own.
+    TrBackground::Attach(this, AppSettings::SettingsKey() + QStringLiteral("\\Background"),
+        TrBackground::NoToolBars)->setObjectName(QStringLiteral("rBackground1"));
 
     FormCreate();
 }

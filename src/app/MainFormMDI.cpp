@@ -13,6 +13,8 @@
 #include "components/Launcher.h"
 #include "components/MessageService.h"
 #include "components/Registry.h"
+#include "components/rBackground.h"
+#include "components/rColors.h"
 #include "components/rDBActions.h"
 #include "components/rLocateDlg.h"
 #include "components/rSetupFields.h"
@@ -101,6 +103,12 @@ TMainFormMDI::TMainFormMDI(QWidget *parent)
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
+    // The frame's placement is kept per user and its empty client area painted with the colour
+    // or picture the user chose ("Свойства...").
+    TrBackground *keeper = TrBackground::Attach(
+        this, AppSettings::SettingsKey() + QStringLiteral("\\Background"), TrBackground::Painting);
+    keeper->setObjectName(QStringLiteral("rBackground1"));
+    keeper->SetColor(rColors::clBtnShadow);
 
     m_errorHandler->setObjectName(QStringLiteral("ErrorHandler1"));
     m_errorHandler->SetIniLocation(flDefault);
@@ -265,21 +273,16 @@ void TMainFormMDI::CreateActions()
     News1 = MakeAction(QStringLiteral("News1"), QStringLiteral("&Что нового?"), QString());
     About1 = MakeAction(QStringLiteral("About1"), QStringLiteral("&О программе"), QString());
 
-    // Commands whose windows the program does not have yet: grid printing, the locate dialog,
-    // the column setup and the window placement settings. They stay disabled and say why.
-    for (QAction *a : { APrintGrid, AFind, AFindNext, ASetupGrid, APropForm }) {
-        const QString text = a->toolTip() + QStringLiteral(" (пока недоступно в программе)");
-        a->setToolTip(text);
-        a->setStatusTip(text);
-        a->setEnabled(false);
-    }
-
     ConnectGuarded(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     ConnectGuarded(DBProp1, &QAction::triggered, this, &TMainFormMDI::DBProp1Click);
     ConnectGuarded(AFilter, &QAction::triggered, this, &TMainFormMDI::AFilterExecute);
     ConnectGuarded(APrintForm, &QAction::triggered, this, &TMainFormMDI::APrintFormExecute);
     ConnectGuarded(AFind, &QAction::triggered, this, [this] { m_locateDlg->Execute(false); });
     ConnectGuarded(AFindNext, &QAction::triggered, this, [this] { m_locateDlg->Execute(true); });
+    ConnectGuarded(APropForm, &QAction::triggered, this, [this] {
+        if (TrBackground *keeper = TrBackground::Of(this))
+            keeper->Execute();
+    });
     ConnectGuarded(ASetupGrid, &QAction::triggered, this, [this] {
         if (m_activeGrid)
             TrSetupFields::ForGrid(
@@ -759,6 +762,7 @@ void TMainFormMDI::SetPrinterFactory(std::function<std::unique_ptr<QPrinter>()> 
 void TMainFormMDI::UpdateActions()
 {
     APrintForm->setEnabled(ActiveChild() != nullptr);
+    APropForm->setEnabled(TrBackground::Of(this) != nullptr);
     APrintGrid->setEnabled(qobject_cast<TQRDBGridReport *>(m_activeGridReport.data()) != nullptr);
     ASetupGrid->setEnabled(m_activeGrid != nullptr);
     m_locateDlg->UpdateAvailability();

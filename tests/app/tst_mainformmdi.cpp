@@ -5,6 +5,7 @@
 #include "app/BandGripStyle.h"
 #include "app/HelpSystem.h"
 #include "app/MainFormMDI.h"
+#include "components/rBackground.h"
 #include "app/SystemUser.h"
 #include "components/Guard.h"
 #include "components/Launcher.h"
@@ -40,6 +41,7 @@ private slots:
     void setTitleTextSetsCaptionAndApplicationTitle();
     void actionTexts_data();
     void actionTexts();
+    void propertiesCommandOpensKeeperDialog();
     void glyphIndexes();
     void menus();
     void statusAndHints();
@@ -240,17 +242,27 @@ void tst_MainFormMDI::actionTexts()
     auto *action = frame.findChild<QAction *>(name);
     QVERIFY(action);
     QCOMPARE(action->text(), caption);
-    // Commands whose windows do not exist yet add the reason to their hint.
-    const bool unavailable
-        = QStringList({ "APrintGrid", "AFind", "AFindNext", "ASetupGrid", "APropForm" })
-              .contains(name);
-    QCOMPARE(action->toolTip(),
-        unavailable ? hint + QStringLiteral(" (пока недоступно в программе)") : hint);
-    if (unavailable) {
-        frame.UpdateActions();
-        QVERIFY(!action->isEnabled());
-    }
+    QCOMPARE(action->toolTip(), hint);
     QCOMPARE(action->shortcut(), shortcut);
+}
+
+void tst_MainFormMDI::propertiesCommandOpensKeeperDialog()
+{
+    TMainFormMDI frame;
+    QVERIFY(TrBackground::Of(&frame));
+    frame.UpdateActions();
+    QVERIFY(frame.APropForm->isEnabled());
+    int shown = 0;
+    QString caption;
+    TMessageService::SetDialogAnswerer([&](QDialog &dialog) {
+        ++shown;
+        caption = dialog.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    frame.APropForm->trigger();
+    TMessageService::SetDialogAnswerer({});
+    QCOMPARE(shown, 1);
+    QCOMPARE(caption, QStringLiteral("Свойства"));
 }
 
 void tst_MainFormMDI::glyphIndexes()
