@@ -476,7 +476,13 @@ void TMainForm::AExportExecute()
 
 void TMainForm::AImportExecute()
 {
+    // An open data window's working copy would later be saved over the imported figures.
+    if (!CanOpenRepData())
+        return;
     RunPlugin("piImport");
+    // The register shows the imported entries with their new states.
+    if (DM1 && DM1->ReportList->Active())
+        DM1->ReportList->Refresh();
 }
 
 void TMainForm::rDLLloader1AfterLoadLibrary()
