@@ -17,8 +17,13 @@ mkdir -p "$data" "$FIREBIRD_LOCK"
 
 if [ ! -f "$db" ]; then
     "$build/bin/kvconsole" create "$db" --demo --alias Demo
+    # The login offers the demo database and its user the first time (never a password).
+    seed="$(mktemp --suffix=.reg)"
+    printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\KV\\Vesk\\Kestrum]\n"Database"="Demo"\n"User"="SYSDBA"\n' > "$seed"
+    "$build/bin/kvreg" /s "$seed" || echo "Could not remember the demo login: $seed"
+    rm -f "$seed"
 fi
-echo "Demo database: $db (alias Demo)"
+echo "Demo database: $db (alias Demo, user SYSDBA; the embedded engine accepts any password)"
 
 if [ -x "$build/bin/kestrum" ]; then
     exec "$build/bin/kestrum" "$@"
