@@ -34,6 +34,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -94,7 +95,10 @@ TMainFormMDI::TMainFormMDI(QWidget *parent)
     m_newsLauncher->LaunchMethod = lmShellExecute;
     setObjectName(QStringLiteral("MainFormMDI"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(576, 464);
+    // A first start takes most of the screen; afterwards the keeper restores the user's own
+    // placement.
+    const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    resize(qMax(576, available.width() * 4 / 5), qMax(464, available.height() * 4 / 5));
     setMinimumSize(300, 200);
 
     m_mdiArea = new QMdiArea(this);

@@ -286,7 +286,7 @@ private slots:
         KV_FIXTURE(f);
         AddEntries(f);
         // A consolidating template is not offered.
-        TTemplateSpec parent;
+        TTemplateDef parent;
         parent.Code = QStringLiteral("СВ");
         parent.Name = QStringLiteral("Свод");
         parent.Parent = true;

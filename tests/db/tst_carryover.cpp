@@ -112,7 +112,7 @@ void TestCarryOver::getRealReport()
     QFETCH(int, expected);
     TTestData d(*m_db);
     TTestTemplate t;
-    KV_DB(t = d.Template(TTemplateSpec()));
+    KV_DB(t = d.Template(TTemplateDef()));
     const TSpan ts = Span(target);
     int targetPeriod = 0;
     KV_DB(targetPeriod = d.Period(ts.First, ts.Last));
@@ -183,10 +183,10 @@ void TestCarryOver::copyModes()
     QFETCH(QStringList, candidates);
     QFETCH(int, expected);
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Columns = 2;
+    TTemplateDef def;
+    def.Columns = 2;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     KV_DB(m_db->Exec(QStringLiteral("UPDATE \"COLUMN\" SET COPYMODE = ? WHERE COLID = ?"), {mode, t.ColIds[0]}));
     KV_DB(m_db->Exec(QStringLiteral("UPDATE \"COLUMN\" SET COPYMODE = '3' WHERE COLID = ?"), {t.ColIds[1]}));
     for (int i = 0; i < candidates.size(); ++i) {
@@ -225,10 +225,10 @@ void TestCarryOver::sourceColumnAndRowsByNumber()
     // no carry-over setting. Row 020 was replaced by a new version from May on: the figures
     // of the old version arrive in the new one by its number.
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Columns = 3;
+    TTemplateDef def;
+    def.Columns = 3;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     KV_DB(m_db->Exec(QStringLiteral("UPDATE \"COLUMN\" SET COPYMODE = '0', SOURCECOL = ? WHERE COLID = ?"),
                      {t.ColIds[1], t.ColIds[0]}));
     KV_DB(m_db->Exec(QStringLiteral("UPDATE \"COLUMN\" SET COPYMODE = '0' WHERE COLID = ?"), {t.ColIds[1]}));
@@ -258,10 +258,10 @@ void TestCarryOver::copyFromGivenEntry()
     // An explicit source: one cell (row 030, column 2) into (row 010, column 1); a whole
     // entry; and parameters that do not belong together are refused.
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Columns = 2;
+    TTemplateDef def;
+    def.Columns = 2;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     int p1 = 0, p2 = 0, from = 0, to = 0;
     KV_DB(p1 = d.Month(2025, 1));
     KV_DB(p2 = d.Month(2025, 2));
@@ -286,12 +286,12 @@ void TestCarryOver::floatingRows()
 {
     // A template with a floating number of rows carries its rows by number, with names.
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Rows = 0;
-    spec.Columns = 2;
-    spec.Floating = true;
+    TTemplateDef def;
+    def.Rows = 0;
+    def.Columns = 2;
+    def.Floating = true;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     KV_DB(m_db->Exec(QStringLiteral("UPDATE \"COLUMN\" SET COPYMODE = '0' WHERE COLID = ?"), {t.ColIds[0]}));
     KV_DB(m_db->Exec(QStringLiteral("UPDATE \"COLUMN\" SET COPYMODE = '3' WHERE COLID = ?"), {t.ColIds[1]}));
     int p1 = 0, p2 = 0, from = 0, to = 0;

@@ -80,7 +80,7 @@ void TestCheckRepCond::relations()
     QFETCH(bool, fails);
     TTestData d(*m_db);
     TTestTemplate t;
-    KV_DB(t = d.Template(TTemplateSpec()));
+    KV_DB(t = d.Template(TTemplateDef()));
     KV_DB(d.Condition(t.RepId, t.RowIds[2], QVariant(), relation, false,
                       {{t.RowIds[0], QVariant(), 1}, {t.RowIds[1], QVariant(), 1}}));
     int dataId = 0;
@@ -104,11 +104,11 @@ void TestCheckRepCond::failedCellsOfOneConditionComeTogether()
     // grouped by condition with the condition's text and recommendations, cells in column
     // order, ROW and COLUMN as keys of the template (as the error list joins them).
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Rows = 4;
-    spec.Columns = 3;
+    TTemplateDef def;
+    def.Rows = 4;
+    def.Columns = 3;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     const auto &r = t.RowIds;
     int c1 = 0, c2 = 0;
     KV_DB(c2 = d.Condition(t.RepId, r[3], QVariant(), QStringLiteral("E"), false,
@@ -158,11 +158,11 @@ void TestCheckRepCond::formulaTexts()
     QFETCH(QString, kind);
     QFETCH(QString, expected);
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Columns = 3;
+    TTemplateDef def;
+    def.Columns = 3;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
-    TTemplateSpec s2;
+    KV_DB(t = d.Template(def));
+    TTemplateDef s2;
     s2.Code = QStringLiteral("Ф2");
     TTestTemplate t2;
     KV_DB(t2 = d.Template(s2));
@@ -187,7 +187,7 @@ void TestCheckRepCond::disabledAndInvalidConditionsAreNotChecked()
 {
     TTestData d(*m_db);
     TTestTemplate t;
-    KV_DB(t = d.Template(TTemplateSpec()));
+    KV_DB(t = d.Template(TTemplateDef()));
     int disabled = 0;
     KV_DB(disabled = d.Condition(t.RepId, t.RowIds[2], QVariant(), QStringLiteral("E"), false,
                                  {{t.RowIds[0], QVariant(), 1}}));
@@ -218,8 +218,8 @@ void TestCheckRepCond::conditionChangesMarkCheckedEntries()
     QFETCH(QString, change);
     TTestData d(*m_db);
     TTestTemplate t, other;
-    KV_DB(t = d.Template(TTemplateSpec()));
-    TTemplateSpec so;
+    KV_DB(t = d.Template(TTemplateDef()));
+    TTemplateDef so;
     so.Code = QStringLiteral("O");
     KV_DB(other = d.Template(so));
     int cond = 0;
@@ -259,10 +259,10 @@ void TestCheckRepCond::saveRepCondRowRange()
     // Rows 020..050 as elements of the condition on row 040: 040 itself is skipped; a
     // second save of an overlapping range adds only the new rows.
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Rows = 6;
+    TTemplateDef def;
+    def.Rows = 6;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     const auto &r = t.RowIds;
     int cond = 0;
     KV_DB(cond = d.Condition(t.RepId, r[3], QVariant(), QStringLiteral("E"), true, {}));
@@ -286,10 +286,10 @@ void TestCheckRepCond::saveRepCondColumnRangeCanBeEditedAgain()
     // Column elements store SECONDROW = 0; such an element can be posted again by a data
     // set that writes every required field, and it is evaluated as "the same row".
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Columns = 4;
+    TTemplateDef def;
+    def.Columns = 4;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     const auto &c = t.ColIds;
     int cond = 0;
     KV_DB(cond = d.Condition(t.RepId, QVariant(), c[3], QStringLiteral("E"), true, {}));
@@ -324,12 +324,12 @@ void TestCheckRepCond::saveRepCondCells()
 {
     // Cells 010..030 of column 2 of another template for the cell condition 020 / column 1.
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Columns = 2;
+    TTemplateDef def;
+    def.Columns = 2;
     TTestTemplate t, x;
-    KV_DB(t = d.Template(spec));
-    spec.Code = QStringLiteral("X");
-    KV_DB(x = d.Template(spec));
+    KV_DB(t = d.Template(def));
+    def.Code = QStringLiteral("X");
+    KV_DB(x = d.Template(def));
     int cond = 0;
     KV_DB(cond = d.Condition(t.RepId, t.RowIds[1], t.ColIds[0], QStringLiteral("E"), true, {}));
     KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE SAVEREPCOND(?, ?, ?, ?, 1)"),
@@ -352,7 +352,7 @@ void TestCheckRepCond::saveRepCondRefusesOnlyItself()
 {
     TTestData d(*m_db);
     TTestTemplate t;
-    KV_DB(t = d.Template(TTemplateSpec()));
+    KV_DB(t = d.Template(TTemplateDef()));
     int cond = 0;
     KV_DB(cond = d.Condition(t.RepId, t.RowIds[1], QVariant(), QStringLiteral("E"), true, {}));
     KV_DB_REFUSED(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE SAVEREPCOND(?, ?, ?, NULL, 1)"),

@@ -60,9 +60,9 @@ void TestConsolidation::buildTree()
     KV_DB(m_a1 = d.Company(QStringLiteral("Отделение А1"), m_a));
     KV_DB(m_a2 = d.Company(QStringLiteral("Отделение А2"), m_a));
     KV_DB(m_b = d.Company(QStringLiteral("Филиал Б"), m_owner));
-    TTemplateSpec spec;
-    spec.Columns = 2;
-    KV_DB(m_t = d.Template(spec));
+    TTemplateDef def;
+    def.Columns = 2;
+    KV_DB(m_t = d.Template(def));
     KV_DB(d.FilledEntry(m_owner, m_t, m_period, 1));
     KV_DB(d.FilledEntry(m_a, m_t, m_period, 100));
     KV_DB(d.FilledEntry(m_a1, m_t, m_period, 1000));
@@ -114,13 +114,13 @@ void TestConsolidation::everyValidRowAppearsWithSummary()
     int owner = 0, branch = 0;
     KV_DB(owner = d.Owner(QStringLiteral("Головная")));
     KV_DB(branch = d.Company(QStringLiteral("Филиал"), owner));
-    TTemplateSpec spec;
-    spec.Rows = 2;
-    spec.Columns = 2;
-    spec.SummaryRows = {1};
-    spec.SummaryColumns = {1};
+    TTemplateDef def;
+    def.Rows = 2;
+    def.Columns = 2;
+    def.SummaryRows = {1};
+    def.SummaryColumns = {1};
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     int dataId = 0;
     KV_DB(dataId = d.Entry(branch, t.RepId, m_period));
     KV_DB(d.Figures(dataId, t.RowIds[0], {3, 4}));
@@ -159,13 +159,13 @@ void TestConsolidation::consolidatingTemplate()
     KV_DB(a = d.Company(QStringLiteral("А"), owner));
     KV_DB(a1 = d.Company(QStringLiteral("А1"), a));
     KV_DB(a2 = d.Company(QStringLiteral("А2"), a));
-    TTemplateSpec sx;
+    TTemplateDef sx;
     sx.Code = QStringLiteral("X");
     sx.Rows = 2;
     sx.Columns = 2;
     TTestTemplate x;
     KV_DB(x = d.Template(sx));
-    TTemplateSpec sp = sx;
+    TTemplateDef sp = sx;
     sp.Code = QStringLiteral("P");
     sp.Rows = 3;
     sp.Parent = true;
@@ -204,7 +204,7 @@ void TestConsolidation::consolidatingTemplateWithCycle()
     TTestData d(*m_db);
     int owner = 0;
     KV_DB(owner = d.Owner(QStringLiteral("Головная")));
-    TTemplateSpec sp;
+    TTemplateDef sp;
     sp.Code = QStringLiteral("P");
     sp.Rows = 2;
     sp.Parent = true;
@@ -251,7 +251,7 @@ void TestConsolidation::rowDetail()
     PROC_COMPARE_FIGURE(rows[6][3], 100011.0);
     // A row of another template is refused.
     TTestTemplate other;
-    TTemplateSpec so;
+    TTemplateDef so;
     so.Code = QStringLiteral("O");
     KV_DB(other = d.Template(so));
     KV_DB_REFUSED(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPROWTOBUFFER(?, ?, ?)"),

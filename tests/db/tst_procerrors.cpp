@@ -34,11 +34,11 @@ void TestProcErrors::initTestCase()
     TTestData d(*m_db);
     KV_DB(m_branch = d.Company(QStringLiteral("Филиал")));
     KV_DB(m_period = d.Month(2025, 3));
-    TTemplateSpec spec;
-    spec.Columns = 2;
-    KV_DB(m_t = d.Template(spec));
-    spec.Code = QStringLiteral("O");
-    KV_DB(m_other = d.Template(spec));
+    TTemplateDef def;
+    def.Columns = 2;
+    KV_DB(m_t = d.Template(def));
+    def.Code = QStringLiteral("O");
+    KV_DB(m_other = d.Template(def));
     KV_DB(m_cond = d.Condition(m_t.RepId, m_t.RowIds[2], QVariant(), QStringLiteral("E"), true,
                                {{m_t.RowIds[0], QVariant(), 1}}));
     KV_DB(m_dataId = d.FilledEntry(m_branch, m_t, m_period, 1, QStringLiteral("1")));

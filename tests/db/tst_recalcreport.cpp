@@ -55,11 +55,11 @@ void TestRecalcReport::computesInDependencyOrder()
     // The conditions are created from the last to the first, so key order is not
     // dependency order.
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Rows = 6;
-    spec.Columns = 3;
+    TTemplateDef def;
+    def.Rows = 6;
+    def.Columns = 3;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     const auto &r = t.RowIds;
     const auto &c = t.ColIds;
     KV_DB(d.Condition(t.RepId, r[5], QVariant(), QStringLiteral("E"), true,
@@ -91,10 +91,10 @@ void TestRecalcReport::cycleIsReportedAndChangesNothing()
 {
     // 020 = 030, 030 = 010 + 020: a cycle; 040 = 010 is fine but must not be written either.
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Rows = 4;
+    TTemplateDef def;
+    def.Rows = 4;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     const auto &r = t.RowIds;
     KV_DB(d.Condition(t.RepId, r[1], QVariant(), QStringLiteral("E"), true, {{r[2], QVariant(), 1}}));
     KV_DB(d.Condition(t.RepId, r[2], QVariant(), QStringLiteral("E"), true,
@@ -125,13 +125,13 @@ void TestRecalcReport::crossTemplateElements()
     // A.020 in every column (row kind with an element of A). A's entries of another branch
     // and another period do not count; a missing entry of A counts as 0.
     TTestData d(*m_db);
-    TTemplateSpec sa;
+    TTemplateDef sa;
     sa.Code = QStringLiteral("A");
     sa.Rows = 2;
     sa.Columns = 2;
     TTestTemplate a;
     KV_DB(a = d.Template(sa));
-    TTemplateSpec sb = sa;
+    TTemplateDef sb = sa;
     sb.Code = QStringLiteral("B");
     sb.Rows = 3;
     TTestTemplate b;
@@ -166,10 +166,10 @@ void TestRecalcReport::nullValues()
 {
     // 030 = 010 + 020: nulls count as 0, only nulls give null.
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Columns = 3;
+    TTemplateDef def;
+    def.Columns = 3;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     KV_DB(d.Condition(t.RepId, t.RowIds[2], QVariant(), QStringLiteral("E"), true,
                       {{t.RowIds[0], QVariant(), 1}, {t.RowIds[1], QVariant(), 1}}));
     int dataId = 0;
@@ -204,12 +204,12 @@ void TestRecalcReport::formulaChoice()
     QFETCH(QStringList, conditions);
     QFETCH(double, expected);
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Rows = 3;
-    spec.Columns = 2;
+    TTemplateDef def;
+    def.Rows = 3;
+    def.Columns = 2;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
-    TTemplateSpec sx;
+    KV_DB(t = d.Template(def));
+    TTemplateDef sx;
     sx.Code = QStringLiteral("X");
     sx.Rows = 1;
     sx.Columns = 2;
@@ -245,10 +245,10 @@ void TestRecalcReport::onlyEnabledValidCalculatingConditions()
     // Each of these conditions would set 030 to 010; none is applied. A computed row
     // without a formula keeps its value.
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.SummaryRows = {2};
+    TTemplateDef def;
+    def.SummaryRows = {2};
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     const auto &r = t.RowIds;
     KV_DB(d.Condition(t.RepId, r[2], QVariant(), QStringLiteral("E"), false, {{r[0], QVariant(), 1}}));
     int disabled = 0;
@@ -282,7 +282,7 @@ void TestRecalcReport::stateAfterRecalc()
     QFETCH(QString, after);
     TTestData d(*m_db);
     TTestTemplate t;
-    KV_DB(t = d.Template(TTemplateSpec()));
+    KV_DB(t = d.Template(TTemplateDef()));
     KV_DB(d.Condition(t.RepId, t.RowIds[2], QVariant(), QStringLiteral("E"), true, {{t.RowIds[0], QVariant(), 1}}));
     int dataId = 0;
     KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period, before));
@@ -293,10 +293,10 @@ void TestRecalcReport::stateAfterRecalc()
 void TestRecalcReport::reportWithoutFormulasIsLeftAlone()
 {
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.SummaryRows = {2}; // computed, but no condition gives it a formula
+    TTemplateDef def;
+    def.SummaryRows = {2}; // computed, but no condition gives it a formula
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     int dataId = 0;
     KV_DB(dataId = d.FilledEntry(m_branch, t, m_period, 1, QStringLiteral("1")));
     const QString before = proc::Snapshot(*m_db);
@@ -309,11 +309,11 @@ void TestRecalcReport::sumRepCondReadsWorkingCopy()
     // 030 = 010 + 020 + X.010 (another template, from storage). The working copy in the
     // work table is edited but not saved: SUMREPCOND sees the edit, the stored figures stay.
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Columns = 2;
+    TTemplateDef def;
+    def.Columns = 2;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
-    TTemplateSpec sx;
+    KV_DB(t = d.Template(def));
+    TTemplateDef sx;
     sx.Code = QStringLiteral("X");
     sx.Rows = 1;
     TTestTemplate x;
@@ -344,7 +344,7 @@ void TestRecalcReport::sumRepCondOnConsolidation()
     // A consolidation in the work table (negative key) can be recomputed cell by cell too.
     TTestData d(*m_db);
     TTestTemplate t;
-    KV_DB(t = d.Template(TTemplateSpec()));
+    KV_DB(t = d.Template(TTemplateDef()));
     KV_DB(d.Condition(t.RepId, t.RowIds[2], QVariant(), QStringLiteral("E"), true,
                       {{t.RowIds[0], QVariant(), 1}, {t.RowIds[1], QVariant(), 1}}));
     int owner = 0, b2 = 0;

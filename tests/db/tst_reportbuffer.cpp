@@ -48,11 +48,11 @@ void TestReportBuffer::cleanup()
 void TestReportBuffer::copiesValidRowsWithFigures()
 {
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Rows = 3;
-    spec.Columns = 2;
+    TTemplateDef def;
+    def.Rows = 3;
+    def.Columns = 2;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     // A row closed before March and one that starts after it are not part of the report.
     int closed = 0, later = 0;
     KV_DB(closed = m_db->InsertKey(QStringLiteral(
@@ -90,13 +90,13 @@ void TestReportBuffer::copiesValidRowsWithFigures()
 void TestReportBuffer::summaryMarksComputedCells()
 {
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Rows = 5;
-    spec.Columns = 4;
-    spec.SummaryRows = {1};    // row 020 computed
-    spec.SummaryColumns = {3}; // column 4 computed
+    TTemplateDef def;
+    def.Rows = 5;
+    def.Columns = 4;
+    def.SummaryRows = {1};    // row 020 computed
+    def.SummaryColumns = {3}; // column 4 computed
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     // Calculating conditions mark their main elements: column 2 (column kind), row 030
     // (row kind), the cell 040 / column 1 (cell kind). A condition that is not applied in
     // calculation, one that is disabled and one out of validity mark nothing.
@@ -135,7 +135,7 @@ void TestReportBuffer::repToBufferReplacesEarlierRows()
 {
     TTestData d(*m_db);
     TTestTemplate t;
-    KV_DB(t = d.Template(TTemplateSpec()));
+    KV_DB(t = d.Template(TTemplateDef()));
     int dataId = 0;
     KV_DB(dataId = d.FilledEntry(m_branch, t, m_period, 1));
     KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
@@ -148,10 +148,10 @@ void TestReportBuffer::repToBufferReplacesEarlierRows()
 void TestReportBuffer::repFromBufferWritesBack()
 {
     TTestData d(*m_db);
-    TTemplateSpec spec;
-    spec.Columns = 2;
+    TTemplateDef def;
+    def.Columns = 2;
     TTestTemplate t;
-    KV_DB(t = d.Template(spec));
+    KV_DB(t = d.Template(def));
     int dataId = 0;
     KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period));
     KV_DB(d.Figures(dataId, t.RowIds[0], {1, 2}));
@@ -187,7 +187,7 @@ void TestReportBuffer::repFromBufferState()
     QFETCH(QString, after);
     TTestData d(*m_db);
     TTestTemplate t;
-    KV_DB(t = d.Template(TTemplateSpec()));
+    KV_DB(t = d.Template(TTemplateDef()));
     int dataId = 0;
     KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period, before));
     QCOMPARE(proc::Status(*m_db, dataId), before);
@@ -201,7 +201,7 @@ void TestReportBuffer::repFromBufferWithoutRowsWritesNothing()
 {
     TTestData d(*m_db);
     TTestTemplate t;
-    KV_DB(t = d.Template(TTemplateSpec()));
+    KV_DB(t = d.Template(TTemplateDef()));
     int dataId = 0;
     KV_DB(dataId = d.FilledEntry(m_branch, t, m_period, 1, QStringLiteral("1")));
     // The work table was emptied while the window was open: saving writes nothing back.
@@ -214,7 +214,7 @@ void TestReportBuffer::eraseBufferRemovesOnlyItsRows()
 {
     TTestData d(*m_db);
     TTestTemplate t;
-    KV_DB(t = d.Template(TTemplateSpec()));
+    KV_DB(t = d.Template(TTemplateDef()));
     int a = 0, b = 0;
     KV_DB(a = d.FilledEntry(m_branch, t, m_period));
     int other = 0;
@@ -235,7 +235,7 @@ void TestReportBuffer::connectionsDoNotSeeEachOthersRows()
 {
     TTestData d(*m_db);
     TTestTemplate t;
-    KV_DB(t = d.Template(TTemplateSpec()));
+    KV_DB(t = d.Template(TTemplateDef()));
     int dataId = 0;
     KV_DB(dataId = d.FilledEntry(m_branch, t, m_period, 1));
     std::shared_ptr<fb::Attachment> second;

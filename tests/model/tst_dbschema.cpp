@@ -188,7 +188,7 @@ void TestDbSchema::duplicateEntryRefused()
     TTestTemplate t;
     KV_DB(branch = data.Company(QStringLiteral("Филиал дубль")));
     KV_DB(period = data.Month(2025, 3));
-    KV_DB(t = data.Template(TTemplateSpec{}));
+    KV_DB(t = data.Template(TTemplateDef{}));
     int first = 0;
     KV_DB(first = data.Entry(branch, t.RepId, period));
     KV_DB_REFUSED(data.Entry(branch, t.RepId, period), "UQ_REPORTLIST_ENTRY");
@@ -230,7 +230,7 @@ void TestDbSchema::requiredFieldRefused()
     QFETCH(QString, insert);
     QFETCH(QString, field);
     TTestData data(*m_db);
-    KV_DB(data.Template(TTemplateSpec{}));
+    KV_DB(data.Template(TTemplateDef{}));
     KV_DB_REFUSED(m_db->Exec(insert), field);
 }
 
@@ -261,7 +261,7 @@ void TestDbSchema::domainChecks()
     QFETCH(QString, constraint);
     TTestData data(*m_db);
     TTestTemplate t;
-    KV_DB(t = data.Template(TTemplateSpec{}));
+    KV_DB(t = data.Template(TTemplateDef{}));
     KV_DB(data.Condition(t.RepId, t.RowIds.at(0), {}, QStringLiteral("E"), false, {{t.RowIds.at(1), {}, 1}}));
     KV_DB(data.Month(2025, 5));
     KV_DB_REFUSED(m_db->Exec(statement), constraint);
@@ -270,11 +270,11 @@ void TestDbSchema::domainChecks()
 void TestDbSchema::templateDeletionCascades()
 {
     TTestData data(*m_db);
-    TTemplateSpec spec;
-    spec.Code = QStringLiteral("DEL");
-    spec.Columns = 2;
+    TTemplateDef def;
+    def.Code = QStringLiteral("DEL");
+    def.Columns = 2;
     TTestTemplate t;
-    KV_DB(t = data.Template(spec));
+    KV_DB(t = data.Template(def));
     KV_DB(data.Chapter(t.RepId, 1, QStringLiteral("Раздел")));
     int cond = 0;
     KV_DB(cond = data.Condition(t.RepId, t.RowIds.at(2), {}, QStringLiteral("E"), true,
@@ -297,7 +297,7 @@ void TestDbSchema::entryDeletionRemovesFigures()
     int branch = 0, period = 0, dataId = 0;
     KV_DB(branch = data.Company(QStringLiteral("Филиал удаления")));
     KV_DB(period = data.Month(2025, 6));
-    KV_DB(t = data.Template(TTemplateSpec{}));
+    KV_DB(t = data.Template(TTemplateDef{}));
     KV_DB(dataId = data.FilledEntry(branch, t, period));
     QVariant n;
     KV_DB(n = m_db->Scalar(QStringLiteral("SELECT COUNT(*) FROM REPDATA WHERE DATAID = ?"), {dataId}));
@@ -315,7 +315,7 @@ void TestDbSchema::usedTemplateCannotBeDeleted()
     int branch = 0, period = 0;
     KV_DB(branch = data.Company(QStringLiteral("Филиал занятый")));
     KV_DB(period = data.Month(2025, 7));
-    KV_DB(t = data.Template(TTemplateSpec{}));
+    KV_DB(t = data.Template(TTemplateDef{}));
     KV_DB(data.Entry(branch, t.RepId, period));
     KV_DB_REFUSED(m_db->Exec(QStringLiteral("DELETE FROM REPORT WHERE REPID = ?"), {t.RepId}),
                   "FK_REPORTLIST_REPORT");
@@ -328,15 +328,15 @@ void TestDbSchema::usedTemplateCannotBeDeleted()
 void TestDbSchema::floatingRowsNumbered()
 {
     TTestData data(*m_db);
-    TTemplateSpec spec;
-    spec.Floating = true;
-    spec.Rows = 0;
-    spec.Columns = 2;
+    TTemplateDef def;
+    def.Floating = true;
+    def.Rows = 0;
+    def.Columns = 2;
     TTestTemplate t;
     int branch = 0, period = 0, a = 0, b = 0;
     KV_DB(branch = data.Company(QStringLiteral("Филиал строк")));
     KV_DB(period = data.Month(2025, 8));
-    KV_DB(t = data.Template(spec));
+    KV_DB(t = data.Template(def));
     KV_DB(a = data.Entry(branch, t.RepId, period));
     KV_DB(b = data.Entry(branch, t.RepId, data.Month(2025, 9)));
     int n1 = 0, n2 = 0, n3 = 0, m1 = 0;

@@ -295,13 +295,13 @@ void TestDM1::numbering()
     QFETCH(int, expected);
 
     TTestData data(*m_db);
-    TTemplateSpec spec;
-    spec.Code = "N1";
-    spec.Rows = 0;
-    spec.Columns = 0;
-    spec.Date1 = QDate(2024, 7, 1);
+    TTemplateDef def;
+    def.Code = "N1";
+    def.Rows = 0;
+    def.Columns = 0;
+    def.Date1 = QDate(2024, 7, 1);
     TTestTemplate t;
-    KV_DB(t = data.Template(spec));
+    KV_DB(t = data.Template(def));
     // The largest number counts even when its record is no longer valid.
     for (int i = 0; i < existing.size(); ++i) {
         const QVariant date2 = i == existing.size() - 1 ? QVariant(QDate(2024, 12, 31)) : QVariant();
@@ -336,12 +336,12 @@ void TestDM1::numbering()
 void TestDM1::numberBeyondRangeLeftEmpty()
 {
     TTestData data(*m_db);
-    TTemplateSpec spec;
-    spec.Code = "N25";
-    spec.Rows = 1;
-    spec.Columns = 25;
+    TTemplateDef def;
+    def.Code = "N25";
+    def.Rows = 1;
+    def.Columns = 25;
     TTestTemplate t;
-    KV_DB(t = data.Template(spec));
+    KV_DB(t = data.Template(def));
     KV_DB(m_dm->Report->Refresh());
     QVERIFY(m_dm->Report->Locate("REPID", t.RepId));
     KV_DB(m_dm->Column->Insert());
@@ -405,13 +405,13 @@ void TestDM1::requiredOnPost()
 void TestDM1::rowCodeDisplay()
 {
     TTestData data(*m_db);
-    TTemplateSpec spec;
-    spec.Code = "RC";
-    spec.Rows = 2;
-    spec.RowStep = 7;
-    spec.RowNumSize = 3;
+    TTemplateDef def;
+    def.Code = "RC";
+    def.Rows = 2;
+    def.RowStep = 7;
+    def.RowNumSize = 3;
     TTestTemplate t;
-    KV_DB(t = data.Template(spec));
+    KV_DB(t = data.Template(def));
     TDM1 &dm = *m_dm;
     KV_DB(dm.Report->Refresh());
     QVERIFY(dm.Report->Locate("REPID", t.RepId));
@@ -442,14 +442,14 @@ void TestDM1::rowCodeDisplay()
 void TestDM1::derivedTexts()
 {
     TTestData data(*m_db);
-    TTemplateSpec spec;
-    spec.Code = "12";
-    spec.Name = "Баланс";
-    spec.Rows = 1;
-    spec.Columns = 1;
+    TTemplateDef def;
+    def.Code = "12";
+    def.Name = "Баланс";
+    def.Rows = 1;
+    def.Columns = 1;
     TTestTemplate t;
     int chapter = 0;
-    KV_DB(t = data.Template(spec));
+    KV_DB(t = data.Template(def));
     KV_DB(chapter = data.Chapter(t.RepId, 2, "Активы"));
     KV_DB(m_db->Exec("UPDATE \"ROW\" SET NAME = 'Выручка', CHAPTER = ? WHERE ROW_ID = ?", {chapter, t.RowIds[0]}));
     KV_DB(m_db->Exec("UPDATE \"COLUMN\" SET TITLE = 'На начало' WHERE COLID = ?", {t.ColIds[0]}));
@@ -606,10 +606,10 @@ void TestDM1::statusTexts()
 {
     TDM1 &dm = *m_dm;
     TTestData data(*m_db);
-    TTemplateSpec spec;
-    spec.Code = "ST";
+    TTemplateDef def;
+    def.Code = "ST";
     TTestTemplate t;
-    KV_DB(t = data.Template(spec));
+    KV_DB(t = data.Template(def));
     const QList<QPair<QString, QString>> states = {{"0", "Пустая"}, {"N", "Новая"},   {"U", "Изменена"},
                                                    {"C", "Изм.усл."}, {"E", "Ошибки"}, {"1", "OK"},
                                                    {"X", "?"}};
@@ -719,11 +719,11 @@ void TestDM1::deletionGuard()
 {
     TDM1 &dm = *m_dm;
     TTestData data(*m_db);
-    TTemplateSpec spec;
-    spec.Code = "DG";
+    TTemplateDef def;
+    def.Code = "DG";
     TTestTemplate t;
     int p1 = 0, p2 = 0, empty = 0, checked = 0;
-    KV_DB(t = data.Template(spec));
+    KV_DB(t = data.Template(def));
     KV_DB(p1 = data.Month(2031, 1));
     KV_DB(p2 = data.Month(2031, 2));
     KV_DB(empty = data.Entry(m_owner, t.RepId, p1, "0"));
@@ -807,12 +807,12 @@ void TestDM1::conditionDefaults()
 {
     TDM1 &dm = *m_dm;
     TTestData data(*m_db);
-    TTemplateSpec spec;
-    spec.Code = "CD";
-    spec.Rows = 0;
-    spec.Date1 = QDate(2025, 4, 1);
+    TTemplateDef def;
+    def.Code = "CD";
+    def.Rows = 0;
+    def.Date1 = QDate(2025, 4, 1);
     TTestTemplate t;
-    KV_DB(t = data.Template(spec));
+    KV_DB(t = data.Template(def));
     KV_DB(dm.Report->Refresh());
     QVERIFY(dm.Report->Locate("REPID", t.RepId));
     QVERIFY(dm.Row->IsEmpty());
@@ -856,10 +856,10 @@ void TestDM1::secondElementNames()
 {
     TDM1 &dm = *m_dm;
     TTestData data(*m_db);
-    TTemplateSpec a;
+    TTemplateDef a;
     a.Code = "A";
     a.Name = "Первая";
-    TTemplateSpec b;
+    TTemplateDef b;
     b.Code = "B";
     b.Name = "Вторая";
     b.Columns = 2;

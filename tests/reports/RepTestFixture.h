@@ -114,14 +114,14 @@ public:
             Jan = data.Month(2026, 1);
             Feb = data.Month(2026, 2);
             data.SetWorkPeriod(Feb);
-            TTemplateSpec spec;
-            spec.Code = QStringLiteral("Ф-1");
-            spec.Name = QStringLiteral("Сведения о выручке");
-            spec.Rows = 3;
-            spec.Columns = 2;
-            spec.SummaryRows = {2};
-            spec.Unit = Unit;
-            T = data.Template(spec);
+            TTemplateDef def;
+            def.Code = QStringLiteral("Ф-1");
+            def.Name = QStringLiteral("Сведения о выручке");
+            def.Rows = 3;
+            def.Columns = 2;
+            def.SummaryRows = {2};
+            def.Unit = Unit;
+            T = data.Template(def);
             Db.Exec(QStringLiteral("UPDATE REPORT SET NAMEROWNAME = 'Показатель', NAMEROWNUM = 'Код', "
                                    "SHOWROWNUM = '1' WHERE REPID = ?"),
                     {T.RepId});

@@ -38,12 +38,12 @@ private:
                 TTestData data(Db);
                 Thousand = data.Unit(QStringLiteral("тыс. руб."), QStringLiteral("Тысяча рублей"));
                 Piece = data.Unit(QStringLiteral("шт."), QStringLiteral("Штука"));
-                TTemplateSpec a;
+                TTemplateDef a;
                 a.Code = QStringLiteral("А");
                 a.Name = QStringLiteral("Форма А");
                 a.Unit = Thousand;
                 RepA = data.Template(a).RepId;
-                TTemplateSpec b;
+                TTemplateDef b;
                 b.Code = QStringLiteral("Б");
                 b.Name = QStringLiteral("Форма Б");
                 b.Unit = Piece;

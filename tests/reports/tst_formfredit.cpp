@@ -24,14 +24,14 @@ private:
     static TFloating AddFloating(TRepFixture &f)
     {
         TTestData data(f.Db);
-        TTemplateSpec spec;
-        spec.Code = QStringLiteral("ДЗ");
-        spec.Name = QStringLiteral("Расшифровка задолженности");
-        spec.Rows = 0;
-        spec.Columns = 2;
-        spec.Floating = true;
+        TTemplateDef def;
+        def.Code = QStringLiteral("ДЗ");
+        def.Name = QStringLiteral("Расшифровка задолженности");
+        def.Rows = 0;
+        def.Columns = 2;
+        def.Floating = true;
         TFloating fl;
-        fl.T = data.Template(spec);
+        fl.T = data.Template(def);
         f.Db.Exec(QStringLiteral("UPDATE REPORT SET SHOWROWCODE = '1', NAMEROWNAME = 'Дебитор', "
                                  "NAMEROWCODE = 'ИНН' WHERE REPID = ?"),
                   {fl.T.RepId});

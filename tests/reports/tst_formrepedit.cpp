@@ -231,15 +231,15 @@ private slots:
     {
         KV_FIXTURE(f);
         TTestData data(f.Db);
-        TTemplateSpec parent;
+        TTemplateDef parent;
         parent.Code = QStringLiteral("СВ");
         parent.Name = QStringLiteral("Свод");
         parent.Parent = true;
-        TTemplateSpec readOnly;
+        TTemplateDef readOnly;
         readOnly.Code = QStringLiteral("АР");
         readOnly.Name = QStringLiteral("Архивная форма");
         int otherUnit = 0;
-        TTemplateSpec withUnit;
+        TTemplateDef withUnit;
         withUnit.Code = QStringLiteral("Ш");
         withUnit.Name = QStringLiteral("Штучная форма");
         KV_DB(data.Template(parent));

@@ -77,31 +77,31 @@ int TTestData::Unit(const QString &shortName, const QString &fullName, const QVa
                           {soei, shortName, fullName});
 }
 
-TTestTemplate TTestData::Template(const TTemplateSpec &spec)
+TTestTemplate TTestData::Template(const TTemplateDef &def)
 {
     TTestTemplate t;
     t.RepId = m_db.InsertKey(
         QStringLiteral("INSERT INTO REPORT (REPID, REPCODE, NAME, ONDAY, INCREASING, ROWNUMSIZE, "
                        "ISPARENT, REPORT, UNIT, FLOATNUMROWS, DATE1, DATE2) "
                        "VALUES (1, ?, ?, '0', '0', ?, ?, ?, ?, ?, ?, ?) RETURNING REPID"),
-        {spec.Code, spec.Name, spec.RowNumSize, flag(spec.Parent),
-         spec.Print.isEmpty() ? QVariant() : QVariant(spec.Print), spec.Unit, flag(spec.Floating),
-         spec.Date1, spec.Date2});
-    for (int r = 0; r < spec.Rows; ++r) {
-        const int num = (r + 1) * spec.RowStep;
+        {def.Code, def.Name, def.RowNumSize, flag(def.Parent),
+         def.Print.isEmpty() ? QVariant() : QVariant(def.Print), def.Unit, flag(def.Floating),
+         def.Date1, def.Date2});
+    for (int r = 0; r < def.Rows; ++r) {
+        const int num = (r + 1) * def.RowStep;
         t.RowNums.append(num);
         t.RowIds.append(m_db.InsertKey(
             QStringLiteral("INSERT INTO \"ROW\" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1) "
                            "VALUES (1, ?, ?, ?, ?, ?) RETURNING ROW_ID"),
-            {t.RepId, flag(spec.SummaryRows.contains(r)), num,
-             QStringLiteral("Строка %1").arg(num), spec.Date1}));
+            {t.RepId, flag(def.SummaryRows.contains(r)), num,
+             QStringLiteral("Строка %1").arg(num), def.Date1}));
     }
-    for (int c = 0; c < spec.Columns; ++c) {
+    for (int c = 0; c < def.Columns; ++c) {
         t.ColIds.append(m_db.InsertKey(
             QStringLiteral("INSERT INTO \"COLUMN\" (COLID, REPORT, SUMMARY, COLNUM, TITLE, DATE1) "
                            "VALUES (1, ?, ?, ?, ?, ?) RETURNING COLID"),
-            {t.RepId, flag(spec.SummaryColumns.contains(c)), c + 1,
-             QStringLiteral("Графа %1").arg(c + 1), spec.Date1}));
+            {t.RepId, flag(def.SummaryColumns.contains(c)), c + 1,
+             QStringLiteral("Графа %1").arg(c + 1), def.Date1}));
     }
     return t;
 }

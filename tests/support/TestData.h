@@ -13,7 +13,7 @@
 class TTestDatabase;
 
 // What a template gets. Rows are numbered 10, 20, 30 ... (RowStep), columns 1..Columns.
-struct TTemplateSpec
+struct TTemplateDef
 {
     QString Code = QStringLiteral("T1");
     QString Name = QStringLiteral("Тестовая форма");
@@ -64,7 +64,7 @@ public:
     void SetWorkPeriod(int perId);
     int Unit(const QString &shortName, const QString &fullName, const QVariant &soei = {});
 
-    TTestTemplate Template(const TTemplateSpec &spec);
+    TTestTemplate Template(const TTemplateDef &def);
     int Chapter(int repId, int number, const QString &name, const QDate &date1 = QDate(2025, 1, 1));
 
     // A condition of `repId`: main element (mainRow/mainCol ROW_ID/COLID or null), relation

@@ -363,13 +363,13 @@ int TConsole::Generate(const QStringList &args)
         if (!o.Has(QString::fromLatin1(required)))
             throw UsageProblem{QStringLiteral("generate: не задан параметр --%1").arg(QString::fromLatin1(required))};
     }
-    TGeneratorSpec spec;
-    spec.Branches = o.Number(QStringLiteral("branches"), 0);
-    spec.Periods = o.Number(QStringLiteral("periods"), 0);
-    spec.Rows = o.Number(QStringLiteral("rows"), 0);
-    spec.Columns = o.Number(QStringLiteral("columns"), 25);
+    TGeneratorDef def;
+    def.Branches = o.Number(QStringLiteral("branches"), 0);
+    def.Periods = o.Number(QStringLiteral("periods"), 0);
+    def.Rows = o.Number(QStringLiteral("rows"), 0);
+    def.Columns = o.Number(QStringLiteral("columns"), 25);
     try {
-        TDataGenerator::Validate(spec);
+        TDataGenerator::Validate(def);
     } catch (const EDatabaseError &e) {
         throw UsageProblem{QStringLiteral("generate: ") + e.Message()};
     }
@@ -380,7 +380,7 @@ int TConsole::Generate(const QStringList &args)
                                                 : fb::Attachment::connect(paramsFor(database));
     TGeneratedSet set;
     try {
-        set = TDataGenerator().Generate(att, spec);
+        set = TDataGenerator().Generate(att, def);
     } catch (...) {
         if (fresh)
             att->dropDatabase();

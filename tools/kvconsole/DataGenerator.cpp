@@ -42,22 +42,22 @@ double figure(int entry, int row, int column)
 
 } // namespace
 
-void TDataGenerator::Validate(const TGeneratorSpec &spec)
+void TDataGenerator::Validate(const TGeneratorDef &def)
 {
-    if (spec.Branches < 1 || spec.Branches > 100000)
+    if (def.Branches < 1 || def.Branches > 100000)
         throw EDatabaseError(QStringLiteral("Число организаций должно быть от 1 до 100000"));
-    if (spec.Periods < 1 || spec.Periods > 1200)
+    if (def.Periods < 1 || def.Periods > 1200)
         throw EDatabaseError(QStringLiteral("Число периодов должно быть от 1 до 1200"));
-    if (spec.Rows < 1 || spec.Rows > 99999999)
+    if (def.Rows < 1 || def.Rows > 99999999)
         throw EDatabaseError(QStringLiteral("Число строк должно быть от 1 до 99999999"));
-    if (spec.Columns < 1 || spec.Columns > 25)
+    if (def.Columns < 1 || def.Columns > 25)
         throw EDatabaseError(QStringLiteral("Число граф должно быть от 1 до 25"));
 }
 
 TGeneratedSet TDataGenerator::Generate(const std::shared_ptr<fb::Attachment> &attachment,
-                                       const TGeneratorSpec &spec) const
+                                       const TGeneratorDef &def) const
 {
-    Validate(spec);
+    Validate(def);
     TGeneratedSet set;
     fb::Transaction tr(attachment, fb::TransactionOptions{fb::Isolation::ReadCommitted, false, 5});
 
@@ -82,7 +82,7 @@ TGeneratedSet TDataGenerator::Generate(const std::shared_ptr<fb::Attachment> &at
     {
         fb::Statement ins(tr, QStringLiteral("INSERT INTO COMPANY (COMPID, FORM, NAME, HIGHER) "
                                              "VALUES (1, 'ООО', ?, ?) RETURNING COMPID"));
-        for (int b = 1; b <= spec.Branches; ++b) {
+        for (int b = 1; b <= def.Branches; ++b) {
             ins.setParam(0, QStringLiteral("Филиал %1.%2").arg(run).arg(b));
             ins.setParam(1, set.Owner);
             ins.execute();
@@ -95,7 +95,7 @@ TGeneratedSet TDataGenerator::Generate(const std::shared_ptr<fb::Attachment> &at
         fb::Statement find(tr, QStringLiteral("SELECT FIRST 1 PERID FROM PERIOD WHERE REPDATE1 = ? AND REPDATE2 = ?"));
         fb::Statement ins(tr, QStringLiteral("INSERT INTO PERIOD (PERID, ONDAY, NAME, NAME1, REPDATE1, REPDATE2) "
                                              "VALUES (1, '0', ?, ?, ?, ?) RETURNING PERID"));
-        for (int m = 0; m < spec.Periods; ++m) {
+        for (int m = 0; m < def.Periods; ++m) {
             const QDate first = QDate(2024, 1, 1).addMonths(m);
             const QDate last = first.addMonths(1).addDays(-1);
             find.setParam(0, first);
@@ -122,15 +122,15 @@ TGeneratedSet TDataGenerator::Generate(const std::shared_ptr<fb::Attachment> &at
                                 "INSERT INTO REPORT (REPID, REPCODE, NAME, ONDAY, INCREASING, ROWNUMSIZE, REPORT, "
                                 "DATE1) VALUES (1, ?, ?, '0', '0', ?, NULL, ?) RETURNING REPID"),
                      {QStringLiteral("GEN-%1").arg(run),
-                      QStringLiteral("Тестовая форма %1: %2 строк, %3 граф").arg(run).arg(spec.Rows).arg(spec.Columns),
-                      qMin(9, digits(spec.Rows)), valid})
+                      QStringLiteral("Тестовая форма %1: %2 строк, %3 граф").arg(run).arg(def.Rows).arg(def.Columns),
+                      qMin(9, digits(def.Rows)), valid})
                      .toInt();
     QList<int> rowIds;
     QList<bool> isTotal;
     {
         fb::Statement ins(tr, QStringLiteral("INSERT INTO \"ROW\" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1) "
                                              "VALUES (1, ?, ?, ?, ?, ?) RETURNING ROW_ID"));
-        for (int r = 1; r <= spec.Rows; ++r) {
+        for (int r = 1; r <= def.Rows; ++r) {
             const bool total = r % 10 == 0;
             ins.setParam(0, set.Report);
             ins.setParam(1, total ? QStringLiteral("1") : QStringLiteral("0"));
@@ -146,7 +146,7 @@ TGeneratedSet TDataGenerator::Generate(const std::shared_ptr<fb::Attachment> &at
     {
         fb::Statement ins(tr, QStringLiteral("INSERT INTO \"COLUMN\" (COLID, REPORT, SUMMARY, COLNUM, TITLE, "
                                              "COPYMODE, DATE1) VALUES (1, ?, '0', ?, ?, '3', ?)"));
-        for (int c = 1; c <= spec.Columns; ++c) {
+        for (int c = 1; c <= def.Columns; ++c) {
             ins.setParam(0, set.Report);
             ins.setParam(1, c);
             ins.setParam(2, QStringLiteral("Графа %1").arg(c));
@@ -178,7 +178,7 @@ TGeneratedSet TDataGenerator::Generate(const std::shared_ptr<fb::Attachment> &at
 
     // The reports and their figures; a total is the sum of its nine rows.
     QStringList cols, marks;
-    for (int c = 1; c <= spec.Columns; ++c) {
+    for (int c = 1; c <= def.Columns; ++c) {
         cols << QStringLiteral("COL%1").arg(c);
         marks << QStringLiteral("?");
     }
@@ -186,8 +186,8 @@ TGeneratedSet TDataGenerator::Generate(const std::shared_ptr<fb::Attachment> &at
                                            "VALUES (1, 'N', ?, ?, ?) RETURNING DATAID"));
     fb::Statement data(tr, QStringLiteral("INSERT INTO REPDATA (DATAID, \"ROW\", %1) VALUES (?, ?, %2)")
                                .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-    const int total = spec.Branches * spec.Periods;
-    QList<double> block(spec.Columns, 0.0);
+    const int total = def.Branches * def.Periods;
+    QList<double> block(def.Columns, 0.0);
     for (int branch : std::as_const(set.Branches)) {
         for (int period : std::as_const(set.Periods)) {
             entry.setParam(0, branch);
@@ -200,7 +200,7 @@ TGeneratedSet TDataGenerator::Generate(const std::shared_ptr<fb::Attachment> &at
             for (int i = 0; i < rowIds.size(); ++i) {
                 data.setParam(0, dataId);
                 data.setParam(1, rowIds.at(i));
-                for (int c = 0; c < spec.Columns; ++c) {
+                for (int c = 0; c < def.Columns; ++c) {
                     double v;
                     if (isTotal.at(i)) {
                         v = block.at(c);

@@ -17,7 +17,7 @@ namespace fb {
 class Attachment;
 }
 
-struct TGeneratorSpec
+struct TGeneratorDef
 {
     int Branches = 1;
     int Periods = 1;
@@ -38,12 +38,12 @@ struct TGeneratedSet
 class TDataGenerator
 {
 public:
-    // Throws EDatabaseError for a spec out of range (before writing anything).
-    static void Validate(const TGeneratorSpec &spec);
+    // Throws EDatabaseError for a def out of range (before writing anything).
+    static void Validate(const TGeneratorDef &def);
 
     // Called after each report with the number written so far.
     std::function<void(int done, int total)> OnProgress;
 
     TGeneratedSet Generate(const std::shared_ptr<fb::Attachment> &attachment,
-                           const TGeneratorSpec &spec) const;
+                           const TGeneratorDef &def) const;
 };
