@@ -115,6 +115,35 @@ private slots:
         QCOMPARE(grid.currentIndex(), model->index(0, 3));
     }
 
+    // The fixed area shows the first columns on screen, also after the user moved one there.
+    void fixedColumnsFollowMovedColumns()
+    {
+        TrDBGrid grid;
+        QStandardItemModel *model = MakeModel(&grid);
+        grid.setModel(model);
+        grid.SetFixedCols(1);
+        grid.resize(500, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        auto *fixed = grid.findChild<QTableView *>(QStringLiteral("FixedColumns"));
+        QVERIFY(fixed);
+        QVERIFY(!fixed->isColumnHidden(0));
+        QVERIFY(fixed->isColumnHidden(2));
+        QCOMPARE(fixed->width(), grid.columnWidth(0));
+
+        grid.setColumnWidth(2, 140);
+        grid.horizontalHeader()->moveSection(grid.horizontalHeader()->visualIndex(2), 0);
+        QVERIFY(fixed->isColumnHidden(0));
+        QVERIFY(!fixed->isColumnHidden(2));
+        QCOMPARE(fixed->horizontalHeader()->visualIndex(2), 0);
+        QCOMPARE(fixed->width(), 140);
+
+        // Moving on from the last column lands on the first scrolling one: the model's column 0.
+        grid.setCurrentIndex(model->index(0, 3));
+        QTest::keyClick(&grid, Qt::Key_Return);
+        QCOMPARE(grid.currentIndex(), model->index(1, 0));
+    }
+
     void emptiedCellHoldsNoFigure()
     {
         TrDBGrid grid;

@@ -78,6 +78,7 @@ TrDBGrid::TrDBGrid(QWidget *parent)
     horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TrDBGrid::HeaderClicked);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { UpdateHeaderHeight(); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { SyncFrozenColumns(); });
     const int rowHeight = fontMetrics().height() + 4;
     verticalHeader()->setDefaultSectionSize(rowHeight);
     verticalHeader()->setMinimumSectionSize(rowHeight);
@@ -209,7 +210,7 @@ void TrDBGrid::SetupFrozenView()
             &QAbstractSlider::setValue);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int newSize) {
-                if (logical < m_fixedCols) {
+                if (horizontalHeader()->visualIndex(logical) < m_fixedCols) {
                     m_frozen->setColumnWidth(logical, newSize);
                     UpdateFrozenGeometry();
                 }
@@ -277,10 +278,19 @@ void TrDBGrid::SyncFrozenColumns()
         m_frozen->hide();
         return;
     }
-    for (int c = 0; c < columns; ++c) {
-        m_frozen->setColumnHidden(c, c >= fixed || isColumnHidden(c));
-        if (c < fixed)
-            m_frozen->setColumnWidth(c, columnWidth(c));
+    // The fixed columns are the first ones on screen: the user may have moved columns, so the
+    // overlay follows the grid's visual order, not the model's.
+    QHeaderView *header = horizontalHeader();
+    QHeaderView *frozenHeader = m_frozen->horizontalHeader();
+    for (int visual = 0; visual < columns; ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const int from = frozenHeader->visualIndex(logical);
+        if (from != visual)
+            frozenHeader->moveSection(from, visual);
+        const bool isFixed = visual < fixed;
+        m_frozen->setColumnHidden(logical, !isFixed || isColumnHidden(logical));
+        if (isFixed)
+            m_frozen->setColumnWidth(logical, columnWidth(logical));
     }
     m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
     m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
@@ -294,9 +304,11 @@ int TrDBGrid::FrozenWidth() const
 {
     int width = 0;
     const int columns = model() ? qMin(m_fixedCols, model()->columnCount()) : 0;
-    for (int c = 0; c < columns; ++c)
-        if (!isColumnHidden(c))
-            width += columnWidth(c);
+    for (int visual = 0; visual < columns; ++visual) {
+        const int logical = horizontalHeader()->logicalIndex(visual);
+        if (!isColumnHidden(logical))
+            width += columnWidth(logical);
+    }
     return width;
 }
 
@@ -304,12 +316,14 @@ int TrDBGrid::FirstScrollingColumn() const
 {
     if (!model())
         return -1;
-    for (int c = m_fixedCols; c < model()->columnCount(); ++c)
-        if (!isColumnHidden(c))
-            return c;
-    for (int c = 0; c < model()->columnCount(); ++c)
-        if (!isColumnHidden(c))
-            return c;
+    const QHeaderView *header = horizontalHeader();
+    const int columns = model()->columnCount();
+    for (int visual = m_fixedCols; visual < columns; ++visual)
+        if (!isColumnHidden(header->logicalIndex(visual)))
+            return header->logicalIndex(visual);
+    for (int visual = 0; visual < columns; ++visual)
+        if (!isColumnHidden(header->logicalIndex(visual)))
+            return header->logicalIndex(visual);
     return -1;
 }
 
