@@ -288,10 +288,8 @@ void TMainFormMDI::CreateActions()
             keeper->Execute();
     });
     ConnectGuarded(ASetupGrid, &QAction::triggered, this, [this] {
-        if (m_activeGrid)
-            TrSetupFields::ForGrid(
-                m_activeGrid, AppSettings::SettingsKey() + QStringLiteral("\\Grids"))
-                ->Execute();
+        if (TrSetupFields *setup = GridSetup(m_activeGrid))
+            setup->Execute();
     });
     ConnectGuarded(APrintGrid, &QAction::triggered, this, [this] {
         if (auto *report = qobject_cast<TQRDBGridReport *>(m_activeGridReport.data()))
@@ -628,7 +626,27 @@ void TMainFormMDI::SetActiveGrid(TrDBGrid *grid)
 {
     m_activeGrid = grid;
     m_locateDlg->SetDBGrid(grid);
+    // The columns a user chose for a list window's grid come back as soon as the grid is used,
+    // not only after the next column setup. The report data window builds its columns from the
+    // template and keeps them.
+    for (QWidget *w = grid; w; w = w->parentWidget()) {
+        if (qobject_cast<TFormMDI *>(w)) {
+            GridSetup(grid);
+            break;
+        }
+    }
     UpdateActions();
+}
+
+TrSetupFields *TMainFormMDI::GridSetup(TrDBGrid *grid)
+{
+    if (!grid)
+        return nullptr;
+    TrSetupFields *setup
+        = TrSetupFields::ForGrid(grid, AppSettings::SettingsKey() + QStringLiteral("\\Grids"));
+    setup->FixedColsGetter = [grid] { return grid->FixedCols(); };
+    setup->FixedColsSetter = [grid](int count) { grid->SetFixedCols(count); };
+    return setup;
 }
 
 QString TMainFormMDI::TitleWithText(const QString &title, const QString &text)

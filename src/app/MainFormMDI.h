@@ -29,6 +29,7 @@ class TErrorHandler;
 class TLauncher;
 class TrDBActions;
 class TrDBGrid;
+class TrSetupFields;
 class TrLocateDlg;
 
 class TMainFormMDI : public QMainWindow
@@ -48,6 +49,8 @@ public:
     TDataSource *BoundDataSource() const { return m_dataSource; }
     // The active child's grid (none clears); the locate dialog and the column setup act on it.
     void SetActiveGrid(TrDBGrid *grid);
+    // The column setup of a grid (made on first use), with the grid's fixed columns.
+    TrSetupFields *GridSetup(TrDBGrid *grid);
     TrDBGrid *ActiveGrid() const { return m_activeGrid; }
     // The active child's grid report (set on activation, cleared on deactivation); grid
     // printing opens it in the preview.

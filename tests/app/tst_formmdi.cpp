@@ -9,6 +9,7 @@
 #include "components/db/DataSource.h"
 #include "components/db/RecordStore.h"
 #include "components/rDBActions.h"
+#include "components/rSetupFields.h"
 #include "components/widgets/DBGrid.h"
 #include "print/QRDBGridReport.h"
 
@@ -36,9 +37,13 @@ protected:
         id.name = id.alias = QStringLiteral("ID");
         id.type = fb::FieldType::Integer;
         id.length = 4;
-        store->columns = { { QStringLiteral("ID"), id } };
+        fb::ColumnInfo name;
+        name.name = name.alias = QStringLiteral("NAME");
+        name.type = fb::FieldType::VarChar;
+        name.length = 20;
+        store->columns = { { QStringLiteral("ID"), id }, { QStringLiteral("NAME"), name } };
         for (int i = 1; i <= m_rows; ++i)
-            store->append({ i });
+            store->append({ i, QStringLiteral("Запись %1").arg(i) });
         SetStore(store);
     }
     bool InternalCanModify() const override { return m_modifiable; }
@@ -62,6 +67,7 @@ private slots:
     void findAndSetupFollowTheChild();
     void defaultsAndDoubleClick_data();
     void defaultsAndDoubleClick();
+    void savedColumnsComeBackWithTheWindow();
 };
 
 void tst_FormMDI::initTestCase()
@@ -206,6 +212,36 @@ void tst_FormMDI::defaultsAndDoubleClick()
     if (ds.State() != dsBrowse)
         ds.Cancel();
     frame.BindDataSource(nullptr);
+}
+
+// The columns a user hid in a list window are hidden again when the window is next opened,
+// without running the column setup first.
+void tst_FormMDI::savedColumnsComeBackWithTheWindow()
+{
+    TMainFormMDI frame;
+    frame.show();
+    TMemDataSet ds(2, true);
+    ds.Open();
+    auto open = [&] {
+        auto *child = new TFormMDI;
+        child->setObjectName(QStringLiteral("FormList"));
+        frame.AddChild(child);
+        child->DataSource()->SetDataSet(&ds);
+        return child;
+    };
+    TFormMDI *first = open();
+    QVERIFY(!first->DBGrid1()->isColumnHidden(1));
+    first->DBGrid1()->setColumnHidden(1, true);
+    TrSetupFields *setup = frame.GridSetup(first->DBGrid1());
+    QVERIFY(setup);
+    setup->SaveSettings();
+    first->parentWidget()->close();
+    QTRY_COMPARE(frame.ActiveGrid(), nullptr);
+
+    TFormMDI *second = open();
+    QCOMPARE(frame.ActiveGrid(), second->DBGrid1());
+    QVERIFY(second->DBGrid1()->isColumnHidden(1));
+    QVERIFY(!second->DBGrid1()->isColumnHidden(0));
 }
 
 QTEST_MAIN(tst_FormMDI)
