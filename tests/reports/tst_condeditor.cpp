@@ -407,7 +407,7 @@ private slots:
         const int balance = f.TemplateId(QStringLiteral("0710001"));
         const int row1
             = f.Db.Scalar(QStringLiteral(
-                              "SELECT ROW_ID FROM \"ROW\" WHERE REPORT = ? AND ROWNUM = 1110"),
+                              "SELECT ROW_ID FROM \"ROW\" WHERE REPORT = ? AND ROWNUM = 110"),
                       { balance })
                   .toInt();
         const int col1
