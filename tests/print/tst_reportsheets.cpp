@@ -234,19 +234,22 @@ void TestReportSheets::valueColumnsBoundAndFormatted()
         texts << p.texts();
     const QVariant revenue1 = f.Db.Scalar(
         QStringLiteral("SELECT D.COL1 FROM REPDATA D JOIN \"ROW\" R ON R.ROW_ID = D.\"ROW\" "
-                       "WHERE D.DATAID = ? AND R.ROWNUM = 2110"),
+                       "WHERE D.DATAID = ? AND R.ROWNUM = 10"),
         { entry });
     const QVariant revenue2 = f.Db.Scalar(
         QStringLiteral("SELECT D.COL2 FROM REPDATA D JOIN \"ROW\" R ON R.ROW_ID = D.\"ROW\" "
-                       "WHERE D.DATAID = ? AND R.ROWNUM = 2110"),
+                       "WHERE D.DATAID = ? AND R.ROWNUM = 10"),
         { entry });
     QVERIFY(revenue1.isValid() && !revenue1.isNull());
     const QString text1 = FormatFloat(QStringLiteral("#,##0.##"), revenue1.toDouble());
     const QString text2 = FormatFloat(QStringLiteral("0.000"), revenue2.toDouble());
     QVERIFY2(texts.contains(text1), qPrintable(text1));
     QVERIFY2(texts.contains(text2), qPrintable(text2));
-    QVERIFY(texts.contains(QStringLiteral("Выручка")));
-    QVERIFY(texts.contains(QStringLiteral("2110")));
+    QVERIFY(texts.contains(QStringLiteral("Выручка(2110)")));
+    // The row code column prints the row number; the form's own code follows the name.
+    const qsizetype at = texts.indexOf(QStringLiteral("Выручка(2110)"));
+    QVERIFY(at >= 0);
+    QCOMPARE(texts.value(at + 1), QStringLiteral("10"));
 }
 
 void TestReportSheets::wideReportContinues()

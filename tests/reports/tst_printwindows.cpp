@@ -183,7 +183,7 @@ static TRowDetCase OfrRevenue(TPrintFixture &f, int startColumn)
     c.PerId
         = f.Db.Scalar(QStringLiteral("SELECT PERID FROM PERIOD WHERE NAME = ?"), { kYear }).toInt();
     c.RowId = f.Db.Scalar(QStringLiteral(
-                              "SELECT ROW_ID FROM \"ROW\" WHERE REPORT = ? AND ROWNUM = 2110"),
+                              "SELECT ROW_ID FROM \"ROW\" WHERE REPORT = ? AND ROWNUM = 10"),
                       { c.RepId })
                   .toInt();
     c.ColId = f.Db.Scalar(QStringLiteral(
@@ -239,7 +239,7 @@ void TestPrintWindows::rowDetailTotals()
     QVERIFY(texts.contains(QStringLiteral("Филиал")));
     QVERIFY(texts.contains(f.Dm->OwnerName));
     QVERIFY(texts.contains(QStringLiteral("ИТОГО:")));
-    QVERIFY2(!Matching(texts, QStringLiteral("2110")).isEmpty(),
+    QVERIFY2(!Matching(texts, QStringLiteral("010. Выручка")).isEmpty(),
         qPrintable(texts.join(QStringLiteral(" | "))));
 
     const QList<QVariantList> stored = StoredRow(f, c);
