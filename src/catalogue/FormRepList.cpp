@@ -75,6 +75,8 @@ TFormRepList::TFormRepList(QWidget *parent)
 {
     setObjectName(QStringLiteral("FormRepList"));
     setWindowTitle(QStringLiteral("Введены данные для отчетов"));
+    // Wide enough for its five columns on a first opening; later the user's own size returns.
+    resize(880, 460);
     FormCreate();
 }
 
