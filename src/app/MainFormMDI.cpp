@@ -744,6 +744,25 @@ QMdiSubWindow *TMainFormMDI::AddChild(QWidget *window)
     sub->show();
     if (sized)
         sub->resize(wanted + (sub->size() - window->size()));
+    TrBackground *keeper = TrBackground::Of(window);
+    if (keeper && keeper->ReadSetting()) {
+        // The user's own placement of this window wins over its designed size.
+        keeper->ApplyPlacement();
+    } else {
+        // A first opening stays inside the client area, cascaded below the windows already open.
+        const QRect area = m_mdiArea->viewport()->rect();
+        QRect bounds = sub->geometry();
+        if (!area.contains(bounds)) {
+            const int step = 24 * ((int(m_mdiArea->subWindowList().size()) - 1) % 8);
+            bounds.setSize(bounds.size().boundedTo(area.size()));
+            bounds.moveTopLeft(QPoint(step, step));
+            if (bounds.right() > area.right())
+                bounds.moveLeft(qMax(0, area.right() - bounds.width()));
+            if (bounds.bottom() > area.bottom())
+                bounds.moveTop(qMax(0, area.bottom() - bounds.height()));
+            sub->setGeometry(bounds);
+        }
+    }
     m_mdiArea->setActiveSubWindow(sub);
     return sub;
 }

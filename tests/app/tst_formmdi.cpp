@@ -68,6 +68,7 @@ private slots:
     void defaultsAndDoubleClick_data();
     void defaultsAndDoubleClick();
     void savedColumnsComeBackWithTheWindow();
+    void newWindowsOpenInsideTheFrame();
 };
 
 void tst_FormMDI::initTestCase()
@@ -242,6 +243,34 @@ void tst_FormMDI::savedColumnsComeBackWithTheWindow()
     QCOMPARE(frame.ActiveGrid(), second->DBGrid1());
     QVERIFY(second->DBGrid1()->isColumnHidden(1));
     QVERIFY(!second->DBGrid1()->isColumnHidden(0));
+}
+
+// However many windows are open, a new one opens wholly inside the client area; once the user
+// has placed it, it comes back where it was left.
+void tst_FormMDI::newWindowsOpenInsideTheFrame()
+{
+    TMainFormMDI frame;
+    frame.resize(800, 600);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    const QRect area = frame.MdiArea()->viewport()->rect();
+    for (int i = 0; i < 6; ++i) {
+        auto *child = new TFormMDI;
+        child->setObjectName(QStringLiteral("Wide%1").arg(i));
+        child->resize(600, 420);
+        QMdiSubWindow *sub = frame.AddChild(child);
+        QVERIFY2(area.contains(sub->geometry()), qPrintable(QStringLiteral("window %1").arg(i)));
+    }
+
+    auto *placed = new TFormMDI;
+    placed->setObjectName(QStringLiteral("Placed"));
+    QMdiSubWindow *sub = frame.AddChild(placed);
+    sub->setGeometry(40, 30, 300, 200);
+    sub->close();
+    auto *again = new TFormMDI;
+    again->setObjectName(QStringLiteral("Placed"));
+    QMdiSubWindow *back = frame.AddChild(again);
+    QCOMPARE(back->geometry(), QRect(40, 30, 300, 200));
 }
 
 QTEST_MAIN(tst_FormMDI)
