@@ -736,6 +736,14 @@ QMdiSubWindow *TMainFormMDI::AddChild(QWidget *window)
     // A window that was given a size keeps it as its client area.
     const bool sized = window->testAttribute(Qt::WA_Resized);
     const QSize wanted = window->size();
+    // Whether the user placed this window before: its keeper saves a first state as soon as
+    // the window shows, so ask before that.
+    TrBackground *keeper = TrBackground::Of(window);
+    bool placed = false;
+    if (keeper && !keeper->RegKey().isEmpty() && !window->objectName().isEmpty()) {
+        TRegistry reg;
+        placed = reg.OpenKey(keeper->RegKey(), false) && reg.ValueExists(window->objectName());
+    }
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setObjectName(window->objectName() + QStringLiteral("_Frame"));
@@ -744,8 +752,7 @@ QMdiSubWindow *TMainFormMDI::AddChild(QWidget *window)
     sub->show();
     if (sized)
         sub->resize(wanted + (sub->size() - window->size()));
-    TrBackground *keeper = TrBackground::Of(window);
-    if (keeper && keeper->ReadSetting()) {
+    if (placed && keeper->ReadSetting()) {
         // The user's own placement of this window wins over its designed size.
         keeper->ApplyPlacement();
     } else {
@@ -762,6 +769,8 @@ QMdiSubWindow *TMainFormMDI::AddChild(QWidget *window)
                 bounds.moveTop(qMax(0, area.bottom() - bounds.height()));
             sub->setGeometry(bounds);
         }
+        if (keeper)
+            keeper->Save();
     }
     m_mdiArea->setActiveSubWindow(sub);
     return sub;

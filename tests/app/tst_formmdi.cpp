@@ -260,6 +260,8 @@ void tst_FormMDI::newWindowsOpenInsideTheFrame()
         child->resize(600, 420);
         QMdiSubWindow *sub = frame.AddChild(child);
         QVERIFY2(area.contains(sub->geometry()), qPrintable(QStringLiteral("window %1").arg(i)));
+        if (i == 0)
+            QCOMPARE(child->size(), QSize(600, 420)); // a first opening keeps its designed size
     }
 
     auto *placed = new TFormMDI;
