@@ -18,9 +18,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -273,6 +275,16 @@ void TFormRepData::BuildColumns()
     // The cursor starts in the first column after the fixed ones.
     if (DBGrid1->model()->columnCount() > fixed)
         DBGrid1->SetSelectedColumn(fixed);
+
+    // A first opening is as wide as its columns need, beyond the designed size when the
+    // template has more of them; the frame keeps the window inside its client area.
+    int needed = DBGrid1->verticalHeader()->sizeHint().width() + 2 * DBGrid1->frameWidth()
+        + DBGrid1->verticalScrollBar()->sizeHint().width() + 24;
+    for (int c = 0; c < DBGrid1->model()->columnCount(); ++c)
+        if (!DBGrid1->isColumnHidden(c))
+            needed += DBGrid1->columnWidth(c);
+    if (needed > width())
+        resize(needed, height());
 }
 
 QString TFormRepData::CaptionForMode(const QString &caption, quint8 mode)
