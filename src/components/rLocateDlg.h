@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTableView>
 #include <QStringList>
 
 #include <memory>

@@ -9,6 +9,7 @@
 #include "components/Guard.h"
 #include "components/MessageService.h"
 #include "components/rDBActions.h"
+#include "components/rLocateDlg.h"
 #include "components/db/DataSet.h"
 #include "components/db/DBUtils.h"
 #include "components/db/Database.h"
@@ -196,6 +197,13 @@ void BindRepDataActions(TDataSource *source)
             action->SetDataSource(source);
         else if (DM1 && action->DataSource() == DM1->DSRepBuffer)
             action->SetDataSource(nullptr);
+    }
+    // Finding a row of the report by its name or code.
+    if (TrLocateDlg *locate = frame->rLocateDlg1()) {
+        if (source)
+            locate->SetDataSource(source);
+        else if (DM1 && locate->DataSource() == DM1->DSRepBuffer)
+            locate->SetDataSource(nullptr);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "catalogue/FormRepFind.h"
 #include "catalogue/FormRepList.h"
+#include "components/rLocateDlg.h"
 #include "components/db/DataSetModel.h"
 #include "components/rDBActions.h"
 #include "components/widgets/DBGrid.h"
@@ -108,6 +109,7 @@ private slots:
         // Inside the frame: the navigation commands follow the work table while the window is
         // active, and Cancel on the closing question keeps the child window.
         QCOMPARE(f.Main->AFirst->DataSource(), f.Dm->DSRepBuffer);
+        QCOMPARE(f.Main->rLocateDlg1()->DataSource(), f.Dm->DSRepBuffer);
         QVERIFY(f.Main->AInsert->DataSource() != f.Dm->DSRepBuffer);
         data->Modified = true;
         f.Answers.push_back(QMessageBox::Cancel);
@@ -121,6 +123,7 @@ private slots:
         QVERIFY(!TFormRepData::Instance());
         QVERIFY(!f.Child(QStringLiteral("FormRepData")));
         QVERIFY(f.Main->AFirst->DataSource() != f.Dm->DSRepBuffer);
+        QVERIFY(f.Main->rLocateDlg1()->DataSource() != f.Dm->DSRepBuffer);
         QVERIFY(f.Errors.isEmpty());
     }
 
