@@ -72,6 +72,20 @@ auto guarded(F &&f) -> decltype(f())
     }
 }
 
+// Ends an engine object (detach, rollback, close) whose owner has already let go of it: when
+// ending fails (a lost connection), the object is released anyway and the error goes on.
+template<class Handle, class F>
+void finish(Handle *handle, F &&end)
+{
+    try {
+        StatusHolder st;
+        end(handle, &st);
+    } catch (const FbException &e) {
+        handle->release();
+        rethrow(e);
+    }
+}
+
 QByteArray toBytes(const QString &s) { return s.toUtf8(); }
 
 Statement::Kind kindOf(unsigned type)
@@ -305,10 +319,7 @@ std::shared_ptr<Attachment> Attachment::create(const ConnectParams &params,
         IXpbBuilder *dpb = makeDpb(&st, params);
         dpb->insertInt(&st, isc_dpb_page_size, params.pageSize);
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
-        if (!createOptions.isEmpty()) {
-            // The default character set (and with it the collation) is given by SQL after the
-            // file exists; the DPB only sets the character set name.
-        }
+        // The default character set and collation are set by SQL once the file exists.
         IProvider *provider = master()->getDispatcher();
         IAttachment *att = nullptr;
         try {
@@ -361,14 +372,7 @@ void Attachment::detach()
         return;
     IAttachment *h = m_handle;
     m_handle = nullptr;
-    try {
-        StatusHolder st;
-        h->detach(&st);
-    } catch (const FbException &e) {
-        // A lost connection cannot be detached cleanly; release the handle and report.
-        h->release();
-        rethrow(e);
-    }
+    finish(h, [](IAttachment *a, ThrowStatusWrapper *st) { a->detach(st); });
 }
 
 void Attachment::dropDatabase()
@@ -507,13 +511,7 @@ void Transaction::rollback()
         return;
     ITransaction *h = m_handle;
     m_handle = nullptr;
-    try {
-        StatusHolder st;
-        h->rollback(&st);
-    } catch (const FbException &e) {
-        h->release();
-        rethrow(e);
-    }
+    finish(h, [](ITransaction *t, ThrowStatusWrapper *st) { t->rollback(st); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -829,13 +827,7 @@ void Statement::close()
         return;
     IResultSet *c = m_cursor;
     m_cursor = nullptr;
-    try {
-        StatusHolder st;
-        c->close(&st);
-    } catch (const FbException &e) {
-        c->release();
-        rethrow(e);
-    }
+    finish(c, [](IResultSet *r, ThrowStatusWrapper *st) { r->close(st); });
 }
 
 int Statement::columnIndex(const QString &name) const
