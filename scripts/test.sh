@@ -27,4 +27,4 @@ cleanup() {
 trap cleanup EXIT
 
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+ctest --output-on-failure -j "${KV_TEST_JOBS:-$(nproc)}" --timeout 600
