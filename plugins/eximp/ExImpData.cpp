@@ -216,33 +216,59 @@ int TExImpData::ImportEntry(fb::Transaction &tr, const TExImpEntry &entry)
         st.close();
     }
 
-    // The organisation by its INN when that names exactly one, else by its name.
-    int compId = 0;
-    auto findCompany = [&](const QString &field, const QVariant &value) {
-        fb::Statement st(tr, QStringLiteral("SELECT COMPID FROM COMPANY WHERE %1 = ?").arg(field));
+    // The organisation by its INN; its name decides only among those with that INN, or when no
+    // organisation has it, and then never for one whose own INN differs: figures must not land
+    // in an organisation the file does not name.
+    struct TCompanyMatch
+    {
+        int Id = 0;
+        QString Name;
+        QString Inn;
+    };
+    auto findCompanies = [&](const QString &field, const QVariant &value) {
+        fb::Statement st(tr, QStringLiteral("SELECT COMPID, NAME, INN FROM COMPANY WHERE %1 = ? ORDER BY COMPID").arg(field));
         st.setParam(0, value);
         st.execute();
-        int found = 0;
-        while (st.fetch()) {
-            ++found;
-            compId = st.value(0).toInt();
-        }
+        QList<TCompanyMatch> found;
+        while (st.fetch())
+            found.append({st.value(0).toInt(), st.value(1).toString(), st.isNull(2) ? QString() : InnText(st.value(2))});
         return found;
     };
-    int companies = 0;
+    int compId = 0;
+    QList<TCompanyMatch> byInn;
     if (!entry.OrganisationInn.isEmpty()) {
         bool ok = false;
         const double inn = entry.OrganisationInn.toDouble(&ok);
         if (!ok)
             Refuse(entry, QStringLiteral("Неверный ИНН \"%1\".").arg(entry.OrganisationInn));
-        companies = findCompany(QStringLiteral("INN"), inn);
+        byInn = findCompanies(QStringLiteral("INN"), inn);
     }
-    if (companies != 1)
-        companies = findCompany(QStringLiteral("NAME"), entry.OrganisationName);
-    if (companies == 0)
-        Refuse(entry, QStringLiteral("Организация не найдена."));
-    if (companies > 1)
-        Refuse(entry, QStringLiteral("Найдено несколько организаций с таким названием."));
+    if (byInn.size() == 1) {
+        compId = byInn.first().Id;
+    } else if (byInn.size() > 1) {
+        QList<TCompanyMatch> named;
+        for (const TCompanyMatch &c : byInn)
+            if (c.Name == entry.OrganisationName)
+                named.append(c);
+        if (named.size() != 1)
+            Refuse(entry, named.isEmpty()
+                              ? QStringLiteral("Найдено несколько организаций с ИНН %1, и ни одна из них не называется \"%2\".")
+                                    .arg(entry.OrganisationInn, entry.OrganisationName)
+                              : QStringLiteral("Найдено несколько организаций с ИНН %1 и названием \"%2\".")
+                                    .arg(entry.OrganisationInn, entry.OrganisationName));
+        compId = named.first().Id;
+    } else {
+        const QList<TCompanyMatch> byName = findCompanies(QStringLiteral("NAME"), entry.OrganisationName);
+        if (byName.isEmpty())
+            Refuse(entry, QStringLiteral("Организация не найдена."));
+        if (byName.size() > 1)
+            Refuse(entry, QStringLiteral("Найдено несколько организаций с таким названием."));
+        const TCompanyMatch &c = byName.first();
+        if (!entry.OrganisationInn.isEmpty() && !c.Inn.isEmpty() && c.Inn != entry.OrganisationInn)
+            Refuse(entry, QStringLiteral("ИНН организации \"%1\" в базе данных (%2) не совпадает с ИНН в файле (%3).")
+                              .arg(c.Name, c.Inn, entry.OrganisationInn));
+        compId = c.Id;
+    }
 
     QSet<int> columns;
     {

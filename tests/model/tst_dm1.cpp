@@ -59,6 +59,8 @@ private slots:
     void numbering_data();
     void numbering();
     void numberBeyondRangeLeftEmpty();
+    void numberAtRangeEdge_data();
+    void numberAtRangeEdge();
     void rangeChecks_data();
     void rangeChecks();
     void requiredOnPost();
@@ -351,6 +353,56 @@ void TestDM1::numberBeyondRangeLeftEmpty()
     QVERIFY(!errorText([&] { m_dm->Column->Post(); }).isEmpty());
     QCOMPARE(m_dm->Column->State(), dsInsert);
     m_dm->Column->Cancel();
+    KV_DB(m_db->Exec("DELETE FROM REPORT WHERE REPID = ?", {t.RepId}));
+}
+
+void TestDM1::numberAtRangeEdge_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("rowNumSize");
+    QTest::addColumn<int>("largest");
+    QTest::addColumn<QVariant>("proposed"); // null: no number proposed
+
+    QTest::newRow("column 25 is the last allowed") << "COLUMN" << 3 << 24 << QVariant(25);
+    QTest::newRow("no column after 25") << "COLUMN" << 3 << 25 << QVariant();
+    QTest::newRow("row 999 with three-digit codes") << "ROW" << 3 << 998 << QVariant(999);
+    QTest::newRow("no row after 999 with three-digit codes") << "ROW" << 3 << 999 << QVariant();
+    QTest::newRow("row 1000 with four-digit codes") << "ROW" << 4 << 999 << QVariant(1000);
+    QTest::newRow("row 9999 with four-digit codes") << "ROW" << 4 << 9998 << QVariant(9999);
+    QTest::newRow("no row after 9999 with four-digit codes") << "ROW" << 4 << 9999 << QVariant();
+}
+
+void TestDM1::numberAtRangeEdge()
+{
+    QFETCH(QString, table);
+    QFETCH(int, rowNumSize);
+    QFETCH(int, largest);
+    QFETCH(QVariant, proposed);
+
+    TTestData data(*m_db);
+    TTemplateDef def;
+    def.Code = "NE";
+    def.Rows = 0;
+    def.Columns = 0;
+    def.RowNumSize = rowNumSize;
+    def.Date1 = QDate(2024, 7, 1);
+    TTestTemplate t;
+    KV_DB(t = data.Template(def));
+    if (table == "ROW")
+        KV_DB(m_db->Exec("INSERT INTO \"ROW\" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1) "
+                         "VALUES (1, ?, '0', ?, 'r', '2024-07-01')", {t.RepId, largest}));
+    else
+        KV_DB(m_db->Exec("INSERT INTO \"COLUMN\" (COLID, REPORT, SUMMARY, COLNUM, DATE1) "
+                         "VALUES (1, ?, '0', ?, '2024-07-01')", {t.RepId, largest}));
+    KV_DB(m_dm->Report->Refresh());
+    QVERIFY(m_dm->Report->Locate("REPID", t.RepId));
+    TTable *detail = table == "ROW" ? m_dm->Row : m_dm->Column;
+    TField *number = detail->FieldByName(table == "ROW" ? "ROWNUM" : "COLNUM");
+    KV_DB(detail->Insert());
+    QCOMPARE(number->IsNull(), proposed.isNull());
+    if (!proposed.isNull())
+        QCOMPARE(number->AsInteger(), proposed.toInt());
+    detail->Cancel();
     KV_DB(m_db->Exec("DELETE FROM REPORT WHERE REPID = ?", {t.RepId}));
 }
 

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -41,12 +42,17 @@ private slots:
     void refusals();
     void importCreatesMissingEntry();
     void emptyEntryEmptiesFloatingRows();
+    void organisationMatching_data();
+    void organisationMatching();
+    void oneDayPeriods_data();
+    void oneDayPeriods();
 
 private:
     // Every stored figure, keyed by template code, period, organisation and row number (not by
     // keys, which a re-created entry changes).
     QStringList Figures() const;
     QList<TExImpEntry> ExportAll();
+    TExImpEntry OrdinaryEntry();
     // Runs one plug-in operation as the main window does: load, piInit, the call, piDone, release.
     void RunPlugin(const char *entry);
 
@@ -324,6 +330,144 @@ void TestExImp::emptyEntryEmptiesFloatingRows()
     TExImpData data(m_db->Attachment().get());
     const QList<int> written = data.Import({entry});
     QCOMPARE(m_db->Scalar(QStringLiteral("SELECT COUNT(*) FROM REPFLOATROWDATA WHERE DATAID = ?"), {written.value(0)}).toInt(), 0);
+}
+
+TExImpEntry TestExImp::OrdinaryEntry()
+{
+    TExImpEntry entry;
+    for (const TExImpEntry &e : ExportAll())
+        if (!e.FloatRows && !e.Rows.isEmpty())
+            entry = e;
+    return entry;
+}
+
+void TestExImp::organisationMatching_data()
+{
+    QTest::addColumn<QString>("inn");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected"); // the organisation written to, or a part of the refusal
+
+    // Organisations of the fixture: "М-А" 7701000001; "М-Б1" and "М-Б2" both 7701000002;
+    // "М-В" without INN; "М-Г" 7701000009; "М-Д" twice, without INN.
+    QTest::newRow("INN names one, name differs") << "7701000001" << "Другое имя" << "М-А";
+    QTest::newRow("INN names one, name of another organisation") << "7701000001" << "М-В" << "М-А";
+    QTest::newRow("INN names several, name picks one of them") << "7701000002" << "М-Б2" << "М-Б2";
+    QTest::newRow("INN names several, name of an organisation with another INN")
+        << "7701000002" << "М-Г" << "!ИНН 7701000002";
+    QTest::newRow("INN names several, name of none") << "7701000002" << "Нет такой" << "!ИНН 7701000002";
+    QTest::newRow("INN names none, name of one without INN") << "7701000005" << "М-В" << "М-В";
+    QTest::newRow("INN names none, name of one with another INN") << "7701000005" << "М-Г" << "!7701000009";
+    QTest::newRow("INN names none, name of none") << "7701000005" << "Нет такой" << "!Организация не найдена";
+    QTest::newRow("no INN, name of one") << "" << "М-Г" << "М-Г";
+    QTest::newRow("no INN, name of none") << "" << "Нет такой" << "!Организация не найдена";
+    QTest::newRow("no INN, name of several") << "" << "М-Д" << "!несколько организаций";
+}
+
+void TestExImp::organisationMatching()
+{
+    QFETCH(QString, inn);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+
+    TExImpEntry entry = OrdinaryEntry();
+    QVERIFY(!entry.Rows.isEmpty());
+    const QList<std::pair<QString, QVariant>> companies{
+        {QStringLiteral("М-А"), 7701000001.0}, {QStringLiteral("М-Б1"), 7701000002.0},
+        {QStringLiteral("М-Б2"), 7701000002.0}, {QStringLiteral("М-В"), QVariant()},
+        {QStringLiteral("М-Г"), 7701000009.0}, {QStringLiteral("М-Д"), QVariant()}, {QStringLiteral("М-Д"), QVariant()}};
+    QList<int> ids;
+    for (const auto &c : companies) {
+        KV_DB(m_db->Exec(QStringLiteral("INSERT INTO COMPANY (COMPID, NAME, INN) VALUES (1, ?, ?)"), {c.first, c.second}));
+        ids << m_db->Scalar(QStringLiteral("SELECT MAX(COMPID) FROM COMPANY")).toInt();
+    }
+    auto cleanUp = qScopeGuard([&] {
+        for (int id : ids) {
+            m_db->Exec(QStringLiteral("DELETE FROM REPORTLIST WHERE BRANCH = ?"), {id});
+            m_db->Exec(QStringLiteral("DELETE FROM COMPANY WHERE COMPID = ?"), {id});
+        }
+    });
+    entry.OrganisationInn = inn;
+    entry.OrganisationName = name;
+    const QStringList before = Figures();
+    TExImpData data(m_db->Attachment().get());
+    if (expected.startsWith(QLatin1Char('!'))) {
+        try {
+            data.Import({entry});
+            QFAIL("the figures went to an organisation the file does not name");
+        } catch (const EExImpError &e) {
+            QVERIFY2(e.Message().contains(expected.mid(1)), qPrintable(e.Message()));
+        }
+        QCOMPARE(Figures(), before);
+        return;
+    }
+    const QList<int> written = data.Import({entry});
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT C.NAME FROM REPORTLIST L JOIN COMPANY C ON C.COMPID = L.BRANCH "
+                                         "WHERE L.DATAID = ?"),
+                          {written.first()})
+                 .toString(),
+             expected);
+    QVERIFY(ids.contains(m_db->Scalar(QStringLiteral("SELECT BRANCH FROM REPORTLIST WHERE DATAID = ?"), {written.first()}).toInt()));
+}
+
+void TestExImp::oneDayPeriods_data()
+{
+    QTest::addColumn<QString>("templateOnDay");
+    QTest::addColumn<QString>("expected"); // the period written to
+
+    // Two periods of one day on the same date: "на 15.03.2026" (a date) and a day of its own.
+    QTest::newRow("report on a date goes to the date") << "1" << "на дату";
+    QTest::newRow("report for a period goes to the day") << "0" << "за день";
+}
+
+void TestExImp::oneDayPeriods()
+{
+    QFETCH(QString, templateOnDay);
+    QFETCH(QString, expected);
+
+    TExImpEntry entry = OrdinaryEntry();
+    QVERIFY(!entry.Rows.isEmpty());
+    const QDate day(2026, 3, 15);
+    const int repId = m_db->Scalar(QStringLiteral("SELECT REPID FROM REPORT WHERE REPCODE = ?"), {entry.TemplateCode}).toInt();
+    const QString onDay = m_db->Scalar(QStringLiteral("SELECT ONDAY FROM REPORT WHERE REPID = ?"), {repId}).toString();
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPORT SET ONDAY = ? WHERE REPID = ?"), {templateOnDay, repId}));
+    QList<int> periods;
+    for (const auto &p : {std::pair{QStringLiteral("1"), QStringLiteral("на дату")}, std::pair{QStringLiteral("0"), QStringLiteral("за день")}}) {
+        KV_DB(m_db->Exec(QStringLiteral("INSERT INTO PERIOD (PERID, ONDAY, NAME, NAME1, REPDATE1, REPDATE2) VALUES (1, ?, ?, ?, ?, ?)"),
+                         {p.first, p.second, p.second, day, day}));
+        periods << m_db->Scalar(QStringLiteral("SELECT MAX(PERID) FROM PERIOD")).toInt();
+    }
+    auto cleanUp = qScopeGuard([&] {
+        for (int id : periods) {
+            m_db->Exec(QStringLiteral("DELETE FROM REPORTLIST WHERE PERIOD = ?"), {id});
+            m_db->Exec(QStringLiteral("DELETE FROM PERIOD WHERE PERID = ?"), {id});
+        }
+        m_db->Exec(QStringLiteral("UPDATE REPORT SET ONDAY = ? WHERE REPID = ?"), {onDay, repId});
+    });
+    // Exported from a one-day period, the file names the day twice; read back, it is the same entry.
+    entry.PeriodName = expected;
+    entry.PeriodFirst = day;
+    entry.PeriodLast = day;
+    const QString file = m_dir.filePath(QStringLiteral("oneday.xml"));
+    KV_DB(TExImpFile::SaveToFile(file, {entry}));
+    QList<TExImpEntry> read;
+    KV_DB(read = TExImpFile::LoadFromFile(file));
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first().PeriodFirst, day);
+    QCOMPARE(read.first().PeriodLast, day);
+    TExImpData data(m_db->Attachment().get());
+    QList<int> written;
+    KV_DB(written = data.Import(read));
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT P.NAME FROM REPORTLIST L JOIN PERIOD P ON P.PERID = L.PERIOD WHERE L.DATAID = ?"),
+                          {written.first()})
+                 .toString(),
+             expected);
+    // Exported again, the entry names its one day as both ends.
+    const QList<TExImpEntry> again = data.ReadEntries({written.first()});
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again.first().PeriodFirst, day);
+    QCOMPARE(again.first().PeriodLast, day);
 }
 
 QTEST_MAIN(TestExImp)

@@ -8,6 +8,7 @@
 #include "components/db/DataLink.h"
 #include "components/db/DataSetModel.h"
 #include "components/db/DataSource.h"
+#include "components/db/Query.h"
 #include "components/db/Table.h"
 
 #include <QAbstractItemModelTester>
@@ -44,6 +45,10 @@ private slots:
     void cloneErrorsAndLostSource();
     void cachedUpdatesApplyAndCancel();
     void cachedUpdatesFailedApplyKeepsCache();
+    void cachedUpdateSequences_data();
+    void cachedUpdateSequences();
+    void updateWhereChangedAgainstSecondConnection_data();
+    void updateWhereChangedAgainstSecondConnection();
     void databaseLevelApply();
     void refreshKeepsPosition();
     void locateAndBookmarks();
@@ -52,11 +57,17 @@ private slots:
     void fetchOnDemand();
     void closingDatabaseClosesDataSets();
     void fieldTextsAndHandlers();
+    void blankTextIsNull_data();
+    void blankTextIsNull();
     void cachedLookupSeesFilteredRecords();
     void destroyedPartnersAreForgotten();
 
 private:
     std::unique_ptr<TTable> masterTable(const QString &order = QStringLiteral("ID"));
+    std::unique_ptr<TTable> cachedBuffer(int dataId);
+    static void runCachedOps(TTable &buf, const QString &ops);
+    static QString bufferRows(TDataSet *ds);
+    QString storedBufferRows();
     QList<int> ids(TDataSet *ds, const QString &field = QStringLiteral("ID"));
     DbFixture m_fx;
 };
@@ -766,6 +777,180 @@ void TestDataSet::cachedUpdatesFailedApplyKeepsCache()
     QCOMPARE(buf.FieldByName("COL1")->AsFloat(), 1.0);
 }
 
+std::unique_ptr<TTable> TestDataSet::cachedBuffer(int dataId)
+{
+    m_fx.db->ExecSQLDirect(QStringLiteral("EXECUTE PROCEDURE FILLBUF(%1)").arg(dataId));
+    auto buf = std::make_unique<TTable>(QStringLiteral("RepBuffer"));
+    buf->SetDatabase(m_fx.db.get());
+    buf->SetTableName("BUF");
+    buf->SetIndexFieldNames("DATAID;ROWNUM");
+    buf->SetCachedUpdates(true);
+    buf->SetUpdateMode(upWhereChanged);
+    buf->Open();
+    return buf;
+}
+
+// Runs a script of cached changes on BUF: "e1:COL1=5" edits row 1, "i3:COL1=9" inserts row 3,
+// "d2" deletes row 2; each change is posted before the next.
+void TestDataSet::runCachedOps(TTable &buf, const QString &ops)
+{
+    for (const QString &op : ops.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QChar kind = op.at(0);
+        const int colon = op.indexOf(QLatin1Char(':'));
+        const int row = op.mid(1, colon < 0 ? -1 : colon - 1).toInt();
+        if (kind == QLatin1Char('i')) {
+            buf.Append();
+            buf.FieldByName("DATAID")->SetAsInteger(7);
+            buf.FieldByName("ROW")->SetAsInteger(row);
+            buf.FieldByName("ROWNUM")->SetAsInteger(row * 10);
+            buf.FieldByName("NAME")->SetAsString(QStringLiteral("Новая"));
+        } else {
+            QVERIFY2(buf.Locate("ROW", row), qPrintable(op));
+            if (kind == QLatin1Char('d')) {
+                buf.Delete();
+                continue;
+            }
+            buf.Edit();
+        }
+        const QStringList assignment = op.mid(colon + 1).split(QLatin1Char('='));
+        buf.FieldByName(assignment.at(0))->SetAsString(assignment.at(1));
+        buf.Post();
+    }
+}
+
+// "ROW:COL1/COL2" per record in ROW order, "-" for null.
+QString TestDataSet::bufferRows(TDataSet *ds)
+{
+    QMap<int, QString> rows;
+    ds->First();
+    while (!ds->Eof()) {
+        auto text = [ds](const char *name) {
+            TField *f = ds->FieldByName(QString::fromLatin1(name));
+            return f->IsNull() ? QStringLiteral("-") : QString::number(f->AsFloat());
+        };
+        rows.insert(ds->FieldByName("ROW")->AsInteger(), text("COL1") + QLatin1Char('/') + text("COL2"));
+        ds->Next();
+    }
+    QStringList out;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        out << QString::number(it.key()) + QLatin1Char(':') + it.value();
+    return out.join(QLatin1Char(';'));
+}
+
+QString TestDataSet::storedBufferRows()
+{
+    TQuery q(QStringLiteral("Stored"));
+    q.SetDatabase(m_fx.db.get());
+    q.SetSQL({QStringLiteral("SELECT \"ROW\", COL1, COL2 FROM BUF ORDER BY \"ROW\"")});
+    q.Open();
+    const QString rows = bufferRows(&q);
+    q.Close();
+    return rows;
+}
+
+void TestDataSet::cachedUpdateSequences_data()
+{
+    QTest::addColumn<QString>("ops");
+    QTest::addColumn<QString>("oldValueOfRow1");
+    QTest::addColumn<QString>("applied");
+
+    const QString loaded = QStringLiteral("1:1.5/-;2:2.5/-");
+    QTest::newRow("one edit") << "e1:COL1=5" << "1.5" << "1:5/-;2:2.5/-";
+    QTest::newRow("edited and posted twice keeps the loaded old value")
+        << "e1:COL1=5 e1:COL1=6" << "1.5" << "1:6/-;2:2.5/-";
+    QTest::newRow("two columns edited in two posts are both written")
+        << "e1:COL1=5 e1:COL2=7" << "1.5" << "1:5/7;2:2.5/-";
+    QTest::newRow("edit back to the loaded value writes nothing") << "e1:COL1=5 e1:COL1=1,5" << "1.5" << loaded;
+    QTest::newRow("inserted record edited again is inserted once")
+        << "i3:COL1=9 e3:COL1=10" << "1.5" << "1:1.5/-;2:2.5/-;3:10/-";
+    QTest::newRow("inserted then deleted writes nothing") << "i3:COL1=9 d3" << "1.5" << loaded;
+    QTest::newRow("edited then deleted is deleted") << "e2:COL1=8 d2" << "1.5" << "1:1.5/-";
+    QTest::newRow("emptied cell is written as null") << "e1:COL1=" << "1.5" << "1:-/-;2:2.5/-";
+}
+
+void TestDataSet::cachedUpdateSequences()
+{
+    QFETCH(QString, ops);
+    QFETCH(QString, oldValueOfRow1);
+    QFETCH(QString, applied);
+    const QString loaded = QStringLiteral("1:1.5/-;2:2.5/-");
+
+    // Applied: the server holds exactly the last state of every record.
+    {
+        auto buf = cachedBuffer(7);
+        runCachedOps(*buf, ops);
+        QVERIFY(buf->Locate("ROW", 1));
+        QCOMPARE(buf->FieldByName("COL1")->OldValue().isNull() ? QStringLiteral("-")
+                                                               : QString::number(buf->FieldByName("COL1")->OldValue().toDouble()),
+                 oldValueOfRow1);
+        QCOMPARE(storedBufferRows(), loaded); // nothing written before the apply
+        buf->ApplyUpdates();
+        QVERIFY(!buf->UpdatesPending());
+        QCOMPARE(storedBufferRows(), applied);
+        QCOMPARE(bufferRows(buf.get()), applied);
+    }
+    // Cancelled: the records show what was loaded and the server is untouched.
+    m_fx.reset();
+    {
+        auto buf = cachedBuffer(7);
+        runCachedOps(*buf, ops);
+        buf->CancelUpdates();
+        QVERIFY(!buf->UpdatesPending());
+        QCOMPARE(bufferRows(buf.get()), loaded);
+        QCOMPARE(storedBufferRows(), loaded);
+        // A cancelled cache applies nothing afterwards.
+        buf->ApplyUpdates();
+        QCOMPARE(storedBufferRows(), loaded);
+    }
+}
+
+void TestDataSet::updateWhereChangedAgainstSecondConnection_data()
+{
+    QTest::addColumn<QString>("otherUser");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("other column changed: both changes kept")
+        << "UPDATE BUF SET COL2 = 40 WHERE \"ROW\" = 1" << true << "1:5/40;2:2.5/-";
+    QTest::newRow("same column changed: refused, other's value kept")
+        << "UPDATE BUF SET COL1 = 40 WHERE \"ROW\" = 1" << false << "1:40/-;2:2.5/-";
+    QTest::newRow("another record changed: both kept")
+        << "UPDATE BUF SET COL1 = 40 WHERE \"ROW\" = 2" << true << "1:5/-;2:40/-";
+    QTest::newRow("record deleted: refused") << "DELETE FROM BUF WHERE \"ROW\" = 1" << false << "2:2.5/-";
+}
+
+void TestDataSet::updateWhereChangedAgainstSecondConnection()
+{
+    QFETCH(QString, otherUser);
+    QFETCH(bool, succeeds);
+    QFETCH(QString, stored);
+
+    auto buf = cachedBuffer(7);
+    runCachedOps(*buf, QStringLiteral("e1:COL1=5"));
+    // A second user on a connection of their own commits a change meanwhile.
+    TDatabase other(QStringLiteral("Other"));
+    other.Params() << QStringLiteral("SERVER NAME=") + m_fx.path() << QStringLiteral("USER NAME=SYSDBA");
+    other.SetLockTimeout(1);
+    other.Open();
+    other.ExecSQLDirect(otherUser);
+    other.Close();
+    if (succeeds) {
+        buf->ApplyUpdates();
+        QVERIFY(!buf->UpdatesPending());
+    } else {
+        try {
+            buf->ApplyUpdates();
+            QFAIL("the apply overwrote another user's change");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("другим пользователем")), qPrintable(e.Message()));
+        }
+        QVERIFY(buf->UpdatesPending());
+        QVERIFY(buf->Locate("ROW", 1));
+        QCOMPARE(buf->FieldByName("COL1")->AsFloat(), 5.0); // the user's figure is still there
+    }
+    QCOMPARE(storedBufferRows(), stored);
+}
+
 void TestDataSet::databaseLevelApply()
 {
     m_fx.db->ExecSQLDirect("EXECUTE PROCEDURE FILLBUF(3)");
@@ -1076,6 +1261,64 @@ void TestDataSet::fieldTextsAndHandlers()
     QCOMPARE(changes, QStringList({QStringLiteral("1234,5"), QString()}));
     QCOMPARE(m_fx.scalar("SELECT D1 FROM DETAIL WHERE DID = 102").toDate(), QDate(2024, 3, 5));
     QVERIFY(m_fx.scalar("SELECT AMOUNT FROM DETAIL WHERE DID = 102").isNull());
+}
+
+void TestDataSet::blankTextIsNull_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("stored"); // null: the server holds NULL
+
+    QTest::newRow("number, empty") << "AMOUNT" << "" << QVariant();
+    QTest::newRow("number, spaces") << "AMOUNT" << "   " << QVariant();
+    QTest::newRow("number, tab") << "AMOUNT" << "\t" << QVariant();
+    QTest::newRow("number, spaces and tab") << "AMOUNT" << " \t " << QVariant();
+    QTest::newRow("number, padded value") << "AMOUNT" << " 12,5\t" << QVariant(12.5);
+    QTest::newRow("number, zero is not null") << "AMOUNT" << "0" << QVariant(0.0);
+    QTest::newRow("integer, empty") << "ROW" << "" << QVariant();
+    QTest::newRow("integer, spaces") << "ROW" << "  " << QVariant();
+    QTest::newRow("integer, tab") << "ROW" << "\t" << QVariant();
+    QTest::newRow("date, empty") << "D1" << "" << QVariant();
+    QTest::newRow("date, spaces") << "D1" << "  " << QVariant();
+    QTest::newRow("date, tab") << "D1" << "\t" << QVariant();
+    QTest::newRow("date, padded value") << "D1" << " 01.02.2026 " << QVariant(QDate(2026, 2, 1));
+}
+
+void TestDataSet::blankTextIsNull()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QVariant, stored);
+    m_fx.db->ExecSQLDirect("UPDATE DETAIL SET D1 = '2025-05-05' WHERE DID = 101");
+    TTable t(QStringLiteral("Detail"));
+    t.SetDatabase(m_fx.db.get());
+    t.SetTableName("DETAIL");
+    t.SetIndexFieldNames("DID");
+    t.Open();
+    QVERIFY(t.Locate("DID", 101));
+    TField *f = t.FieldByName(field);
+    QVERIFY(!f->IsNull());
+    // Typed into a cell (SetText) and assigned in code (SetAsString) alike.
+    for (int pass = 0; pass < 2; ++pass) {
+        t.Edit();
+        if (pass == 0)
+            f->SetText(text);
+        else
+            f->SetAsString(text);
+        QCOMPARE(f->IsNull(), stored.isNull());
+        t.Post();
+        const QVariant v = m_fx.scalar(QStringLiteral("SELECT %1 FROM DETAIL WHERE DID = 101").arg(QuoteIdentifier(field)));
+        QCOMPARE(v.isNull(), stored.isNull());
+        if (!stored.isNull()) {
+            if (stored.typeId() == QMetaType::QDate)
+                QCOMPARE(v.toDate(), stored.toDate());
+            else
+                QCOMPARE(v.toDouble(), stored.toDouble());
+        }
+        m_fx.db->ExecSQLDirect("UPDATE DETAIL SET AMOUNT = 100.5, \"ROW\" = 5, D1 = '2025-05-05' WHERE DID = 101");
+        t.Refresh();
+        QVERIFY(t.Locate("DID", 101));
+    }
 }
 
 void TestDataSet::cachedLookupSeesFilteredRecords()

@@ -49,6 +49,19 @@ void TestDisplayFormat::formatFloat_data()
     QTest::newRow("sections, negative") << "0.00;(0.00);'ноль'" << -5.0 << "(5,00)";
     QTest::newRow("sections, zero") << "0.00;(0.00);'ноль'" << 0.0 << "ноль";
     QTest::newRow("sections, rounds to zero") << "0.00;(0.00);'ноль'" << 0.001 << "ноль";
+    QTest::newRow("two sections, positive") << "0.00;(0.00)" << 5.0 << "5,00";
+    QTest::newRow("two sections, negative takes the second") << "0.00;(0.00)" << -5.0 << "(5,00)";
+    QTest::newRow("two sections, zero takes the first") << "0.00;(0.00)" << 0.0 << "0,00";
+    QTest::newRow("two sections, grouped negative with its own minus") << "#,##0.00;-#,##0.00" << -1234.5
+                                                                      << "-1" + nbsp + "234,50";
+    QTest::newRow("two sections, negative rounds by its own decimals") << "0.00;(0)" << -2.5 << "(3)";
+    QTest::newRow("three sections, negative rounding to zero takes the third") << "0.0;-0.0;'—'" << -0.04 << "—";
+    QTest::newRow("three sections, negative not rounding to zero") << "0.0;-0.0;'—'" << -0.05 << "-0,1";
+    QTest::newRow("three sections, negative judged by its own decimals") << "0.00;(0);'ноль'" << -0.4 << "ноль";
+    QTest::newRow("three sections, negative with more decimals than the positive") << "0;(0.00);'ноль'" << -0.4 << "(0,40)";
+    QTest::newRow("three sections, positive judged by its decimals") << "0;(0.00);'ноль'" << 0.4 << "ноль";
+    QTest::newRow("three sections, grouped positive") << "#,##0;(#,##0);'-'" << 1234567.0
+                                                      << "1" + nbsp + "234" + nbsp + "567";
     QTest::newRow("empty negative section uses positive") << "0.0;;-" << -2.0 << "-2,0";
     QTest::newRow("empty negative section, zero") << "0.0;;-" << 0.0 << "-";
     QTest::newRow("quoted literal") << "0 \"руб.\"" << 15.0 << "15 руб.";
