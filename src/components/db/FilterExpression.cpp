@@ -17,6 +17,8 @@ struct TFilterExpression::Node
     QVariant literal;
     std::unique_ptr<Node> left;
     std::unique_ptr<Node> right;
+    // The terms of an And or Or chain: a chain is flat, so its length costs no stack depth.
+    std::vector<std::unique_ptr<Node>> terms;
 };
 
 namespace {
@@ -56,8 +58,26 @@ public:
 private:
     [[noreturn]] void fail(const QString &why) const
     {
-        throw EDatabaseError(QStringLiteral("Ошибка в условии фильтра \"%1\": %2.").arg(m_text, why));
+        // A very long text is shown by its beginning only, so the message stays readable.
+        const QString shown = m_text.size() > 200 ? m_text.left(100) + QStringLiteral("…") : m_text;
+        throw EDatabaseError(
+            QStringLiteral("Ошибка в условии фильтра \"%1\": %2.").arg(shown, why));
     }
+
+    // Brackets and NOT nest by recursion; a limit keeps a hostile text from exhausting the stack.
+    static constexpr int MaxNesting = 100;
+    struct Nested
+    {
+        Parser &parser;
+        explicit Nested(Parser &p)
+            : parser(p)
+        {
+            if (++parser.m_depth > MaxNesting)
+                parser.fail(QStringLiteral("слишком глубокая вложенность скобок и NOT (больше %1)")
+                                .arg(MaxNesting));
+        }
+        ~Nested() { --parser.m_depth; }
+    };
 
     void tokenize()
     {
@@ -163,37 +183,28 @@ private:
             || n.kind == Node::IsNull || n.kind == Node::IsNotNull;
     }
 
-    std::unique_ptr<Node> parseOr()
+    std::unique_ptr<Node> parseOr() { return parseChain(Node::Or, "OR", &Parser::parseAnd); }
+
+    std::unique_ptr<Node> parseChain(
+        Node::Kind kind, const char *keyword, std::unique_ptr<Node> (Parser::*next)())
     {
-        auto left = parseAnd();
-        while (isKeyword(peek(), "OR")) {
+        auto first = (this->*next)();
+        if (!isKeyword(peek(), keyword))
+            return first;
+        auto n = std::make_unique<Node>();
+        n->kind = kind;
+        checkBoolean(*first);
+        n->terms.push_back(std::move(first));
+        while (isKeyword(peek(), keyword)) {
             take();
-            auto n = std::make_unique<Node>();
-            n->kind = Node::Or;
-            n->left = std::move(left);
-            n->right = parseAnd();
-            checkBoolean(*n->left);
-            checkBoolean(*n->right);
-            left = std::move(n);
+            auto term = (this->*next)();
+            checkBoolean(*term);
+            n->terms.push_back(std::move(term));
         }
-        return left;
+        return n;
     }
 
-    std::unique_ptr<Node> parseAnd()
-    {
-        auto left = parseNot();
-        while (isKeyword(peek(), "AND")) {
-            take();
-            auto n = std::make_unique<Node>();
-            n->kind = Node::And;
-            n->left = std::move(left);
-            n->right = parseNot();
-            checkBoolean(*n->left);
-            checkBoolean(*n->right);
-            left = std::move(n);
-        }
-        return left;
-    }
+    std::unique_ptr<Node> parseAnd() { return parseChain(Node::And, "AND", &Parser::parseNot); }
 
     void checkBoolean(const Node &n) const
     {
@@ -205,6 +216,7 @@ private:
     {
         if (isKeyword(peek(), "NOT")) {
             take();
+            Nested nested(*this);
             auto n = std::make_unique<Node>();
             n->kind = Node::Not;
             n->left = parseNot();
@@ -276,6 +288,7 @@ private:
         auto n = std::make_unique<Node>();
         switch (t.kind) {
         case Token::LParen: {
+            Nested nested(*this);
             auto inner = parseOr();
             if (peek().kind != Token::RParen)
                 fail(QStringLiteral("не закрыта скобка"));
@@ -323,6 +336,7 @@ private:
     const std::function<TField *(const QString &)> &m_resolve;
     std::vector<Token> m_tokens;
     size_t m_pos = 0;
+    int m_depth = 0;
 };
 
 bool isNumber(const QVariant &v)
@@ -409,9 +423,17 @@ bool eval(const Node &n, const std::function<QVariant(const TField *)> &value, b
 {
     switch (n.kind) {
     case Node::And:
-        return eval(*n.left, value, ci) && eval(*n.right, value, ci);
+        for (const auto &term : n.terms) {
+            if (!eval(*term, value, ci))
+                return false;
+        }
+        return true;
     case Node::Or:
-        return eval(*n.left, value, ci) || eval(*n.right, value, ci);
+        for (const auto &term : n.terms) {
+            if (eval(*term, value, ci))
+                return true;
+        }
+        return false;
     case Node::Not:
         return !eval(*n.left, value, ci);
     case Node::IsNull:

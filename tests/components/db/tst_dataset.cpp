@@ -39,6 +39,9 @@ private slots:
     void filters();
     void malformedFilters_data();
     void malformedFilters();
+    void deepNestingIsRefused_data();
+    void deepNestingIsRefused();
+    void longFlatFilterWorks();
     void setDataSetFilterRule();
     void recordFilterHandler();
     void cloneKeepsOwnPositionOrderAndFilter();
@@ -570,6 +573,70 @@ void TestDataSet::malformedFilters()
     t->SetFiltered(false);
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, SetDataSetFilter(t.get(), filter));
     QVERIFY(!t->Filtered());
+}
+
+void TestDataSet::deepNestingIsRefused_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("refused");
+    auto brackets = [](int depth) {
+        return QString(depth, QLatin1Char('(')) + QStringLiteral("ID=10")
+            + QString(depth, QLatin1Char(')'));
+    };
+    auto nots = [](int depth) {
+        QString s;
+        for (int i = 0; i < depth; ++i)
+            s += QStringLiteral("NOT ");
+        return s + QStringLiteral("ID=10");
+    };
+    QTest::newRow("50 brackets pass") << brackets(50) << false;
+    QTest::newRow("10000 brackets refused") << brackets(10000) << true;
+    QTest::newRow("10000 unclosed brackets refused") << QString(10000, QLatin1Char('(')) << true;
+    QTest::newRow("50 NOTs pass") << nots(50) << false;
+    QTest::newRow("10000 NOTs refused") << nots(10000) << true;
+}
+
+void TestDataSet::deepNestingIsRefused()
+{
+    QFETCH(QString, filter);
+    QFETCH(bool, refused);
+    auto t = masterTable();
+    t->Open();
+    t->SetFilter("ID>=20");
+    t->SetFiltered(true);
+    if (!refused) {
+        t->SetFilter(filter);
+        // An even number of NOTs keeps the comparison; brackets change nothing.
+        QCOMPARE(ids(t.get()), QList<int>({ 10 }));
+        return;
+    }
+    try {
+        t->SetFilter(filter);
+        QFAIL("a filter nested beyond the limit was accepted");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("вложен")), qPrintable(e.Message().left(300)));
+        // The message stays readable: the text is not repeated whole.
+        QVERIFY2(e.Message().size() < 1000, qPrintable(QString::number(e.Message().size())));
+    }
+    QCOMPARE(t->Filter(), QStringLiteral("ID>=20"));
+    QCOMPARE(ids(t.get()), QList<int>({ 20, 30, 40 }));
+}
+
+void TestDataSet::longFlatFilterWorks()
+{
+    // A long chain is not nesting: 20,000 terms joined by AND and OR are evaluated without
+    // running out of stack.
+    QStringList terms;
+    for (int i = 0; i < 10000; ++i)
+        terms << QStringLiteral("ID<>%1").arg(1000 + i);
+    const QString filter = QStringLiteral("(") + terms.join(QStringLiteral(" AND "))
+        + QStringLiteral(") AND (") + terms.join(QStringLiteral(" OR "))
+        + QStringLiteral(") AND ID<30");
+    auto t = masterTable();
+    t->Open();
+    t->SetFilter(filter);
+    t->SetFiltered(true);
+    QCOMPARE(ids(t.get()), QList<int>({ 10, 20 }));
 }
 
 void TestDataSet::setDataSetFilterRule()
