@@ -1,6 +1,7 @@
 #include "components/db/AliasFile.h"
 
 #include "components/db/DBErrors.h"
+#include "components/db/FileLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +57,10 @@ void writeFile(const QString &path, const QList<TAliasInfo> &list)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    // The new file is its owner's alone from the start: the temporary file is restricted
+    // before anything is written into it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
+        || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
         throw EDatabaseError(QStringLiteral("Не удалось записать список псевдонимов \"%1\": %2")
                                  .arg(QDir::toNativeSeparators(path), file.errorString()));
     QByteArray text;
@@ -142,6 +146,7 @@ void RegisterAlias(const TAliasInfo &alias)
             throw EDatabaseError(QStringLiteral("Недопустимое значение в псевдониме \"%1\".").arg(name));
     }
     const QString path = UserAliasFilePath();
+    TFileLock lock(path);
     QList<TAliasInfo> list = readFile(path);
     TAliasInfo stored = alias;
     stored.Name = name;
@@ -162,6 +167,7 @@ void RegisterAlias(const TAliasInfo &alias)
 bool RemoveAlias(const QString &name)
 {
     const QString path = UserAliasFilePath();
+    TFileLock lock(path);
     QList<TAliasInfo> list = readFile(path);
     const qsizetype before = list.size();
     list.erase(std::remove_if(list.begin(), list.end(),

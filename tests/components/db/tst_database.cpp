@@ -9,7 +9,11 @@
 #include "components/db/StoredProc.h"
 #include "components/db/Table.h"
 
+#include <QFile>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 class TestDatabase : public QObject
 {
@@ -21,6 +25,7 @@ private slots:
     void cleanupTestCase();
 
     void aliasFileKeepsOrderAndReplaces();
+    void aliasFileKeepsEveryConcurrentRegistration();
     void connectThroughAlias();
     void credentialTest();
     void transactions();
@@ -79,6 +84,48 @@ void TestDatabase::aliasFileKeepsOrderAndReplaces()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, RegisterAlias({QStringLiteral("bad]name"), QString(), QStringLiteral("/x"), QString()}));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, RegisterAlias({QStringLiteral("x"), QString(), QStringLiteral("/x\n[y]"), QString()}));
     QCOMPARE(AliasNames(), QStringList({"zeta", "Кестрым"}));
+}
+
+void TestDatabase::aliasFileKeepsEveryConcurrentRegistration()
+{
+    // Several registrations at once (as several console runs do) each read the file, add one
+    // alias and write it back: none may be lost, and the file is its owner's alone.
+    const QString path = UserAliasFilePath();
+    QFile::remove(path);
+    constexpr int Writers = 8;
+    constexpr int EachWrites = 6;
+    std::atomic<int> failures { 0 };
+    QList<QThread *> threads;
+    for (int w = 0; w < Writers; ++w) {
+        threads << QThread::create([w, &failures] {
+            for (int i = 0; i < EachWrites; ++i) {
+                try {
+                    RegisterAlias({ QStringLiteral("W%1_%2").arg(w).arg(i), QString(),
+                        QStringLiteral("/data/%1_%2.fdb").arg(w).arg(i),
+                        QStringLiteral("SYSDBA") });
+                } catch (...) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (QThread *t : threads)
+        t->start();
+    for (QThread *t : threads) {
+        t->wait();
+        delete t;
+    }
+    QCOMPARE(failures.load(), 0);
+    const QStringList names = AliasNames();
+    QCOMPARE(names.size(), Writers * EachWrites);
+    for (int w = 0; w < Writers; ++w)
+        for (int i = 0; i < EachWrites; ++i)
+            QVERIFY2(names.contains(QStringLiteral("W%1_%2").arg(w).arg(i)),
+                qPrintable(names.join(u',')));
+    QCOMPARE(QFile::permissions(path)
+            & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+        QFile::Permissions());
+    QFile::remove(path);
 }
 
 void TestDatabase::connectThroughAlias()
