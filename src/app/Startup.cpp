@@ -8,6 +8,7 @@
 #include "components/Guard.h"
 #include "components/GuardedApplication.h"
 #include "components/MessageService.h"
+#include "components/RegistryStore.h"
 #include "components/Resources.h"
 #include "model/DM1.h"
 
@@ -22,6 +23,30 @@ void ShowStartupError(const std::exception &error)
     const QString text = ExceptionMessage(error);
     QTextStream(stderr) << text << Qt::endl;
     TMessageService::ShowMessageBox(text, QMessageBox::Critical);
+}
+
+// A settings file that cannot be read: the user sets it aside (renamed, kept) and starts with
+// what could be read from it, or the program stops with the file untouched.
+bool CheckSettingsFile()
+{
+    TRegistryStore store;
+    try {
+        store.KeyExists(QString());
+        return true;
+    } catch (const ERegistryDamaged &e) {
+        const QMessageBox::StandardButton answer = TMessageService::ShowMessageBox(e.Message()
+                + QStringLiteral(
+                    "\n\nОтложить поврежденный файл (он будет сохранен под другим именем) "
+                    "и запустить программу с настройками, которые удалось из него прочитать?"),
+            QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return false;
+        const QString aside = store.SetAsideDamaged();
+        TMessageService::ShowMessageBox(
+            QStringLiteral("Поврежденный файл настроек сохранен как %1.").arg(aside),
+            QMessageBox::Information);
+        return true;
+    }
 }
 
 void FreeWindows()
@@ -60,6 +85,17 @@ int StartProgram(const QString &resourceFile)
         TResources::LoadResourceLibrary(resourceFile);
     } catch (const std::exception &e) {
         ShowStartupError(e);
+        return 1;
+    }
+
+    try {
+        if (!CheckSettingsFile()) {
+            TResources::UnloadResourceLibrary();
+            return 1;
+        }
+    } catch (const std::exception &e) {
+        ShowStartupError(e);
+        TResources::UnloadResourceLibrary();
         return 1;
     }
 

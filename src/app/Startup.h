@@ -15,7 +15,8 @@ void InitApplication();
 
 // Steps after the application object exists and before the message loop: loads the resource
 // file (a bare name is looked for beside the program), shows the splash window, creates
-// MainForm and then DM1 (whose creation opens a database), hides the splash window. Returns -1
+// MainForm and then DM1 (whose creation opens a database), hides the splash window. A damaged
+// settings file is first offered to be set aside; refused, the program stops. Returns -1
 // when the message loop is to run, otherwise the exit code: 1 when the resource file is
 // missing or start-up failed, 0 when no database ended up connected.
 int StartProgram(const QString &resourceFile);

@@ -175,9 +175,16 @@ struct Operation
     QString Value;
 };
 
+// A malformed line of a .reg text; the caller words it for an import or for the store's file.
+struct MalformedLine
+{
+    int Line;
+    QString Why;
+};
+
 [[noreturn]] void Malformed(int line, const QString &why)
 {
-    throw EInOutError(QStringLiteral("Ошибка в файле настроек, строка %1: %2").arg(line).arg(why));
+    throw MalformedLine { line, why };
 }
 
 // Reads a quoted string starting at text[pos] == '"'; pos ends after the closing quote.
@@ -287,7 +294,8 @@ QString KeyOfSection(const QString &path, int line)
     Malformed(line, QStringLiteral("раздел \"%1\" не относится к HKEY_CURRENT_USER").arg(p));
 }
 
-QList<Operation> ParseRegText(const QString &source)
+// Lenient: malformed lines are skipped (their numbers collected) instead of refused.
+QList<Operation> ParseRegText(const QString &source, QList<int> *skipped = nullptr)
 {
     QString text = source;
     if (text.startsWith(QChar(0xFEFF)))
@@ -299,62 +307,72 @@ QList<Operation> ParseRegText(const QString &source)
     bool inKey = false;
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const int lineNo = int(i + 1);
-        QString line = raw.at(i);
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        // Continuation lines of long hexadecimal values end with a backslash.
-        while (line.trimmed().endsWith(u'\\') && !line.trimmed().startsWith(u'[')
-            && i + 1 < raw.size() && line.contains(QLatin1String("hex"), Qt::CaseInsensitive)) {
-            line = line.trimmed();
-            line.chop(1);
-            QString next = raw.at(++i);
-            if (next.endsWith(u'\r'))
-                next.chop(1);
-            line += next.trimmed();
-        }
-        const QString t = line.trimmed();
-        if (t.isEmpty() || t.startsWith(u';'))
-            continue;
-        if (!headerSeen) {
-            if (t != kHeader && t != QLatin1String("REGEDIT4"))
-                Malformed(lineNo, QStringLiteral("файл не является файлом настроек реестра"));
-            headerSeen = true;
-            continue;
-        }
-        if (t.startsWith(u'[')) {
-            if (!t.endsWith(u']'))
-                Malformed(lineNo, QStringLiteral("нет закрывающей скобки раздела"));
-            QString path = t.mid(1, t.size() - 2);
-            if (path.startsWith(u'-')) {
-                ops.append({ Operation::DeleteKey, KeyOfSection(path.mid(1), lineNo), {}, {} });
-                inKey = false;
-            } else {
-                key = KeyOfSection(path, lineNo);
-                ops.append({ Operation::CreateKey, key, {}, {} });
-                inKey = true;
+        try {
+            QString line = raw.at(i);
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            // Continuation lines of long hexadecimal values end with a backslash.
+            while (line.trimmed().endsWith(u'\\') && !line.trimmed().startsWith(u'[')
+                && i + 1 < raw.size() && line.contains(QLatin1String("hex"), Qt::CaseInsensitive)) {
+                line = line.trimmed();
+                line.chop(1);
+                QString next = raw.at(++i);
+                if (next.endsWith(u'\r'))
+                    next.chop(1);
+                line += next.trimmed();
             }
-            continue;
+            const QString t = line.trimmed();
+            if (t.isEmpty() || t.startsWith(u';'))
+                continue;
+            if (!headerSeen) {
+                if (t != kHeader && t != QLatin1String("REGEDIT4"))
+                    Malformed(lineNo, QStringLiteral("файл не является файлом настроек реестра"));
+                headerSeen = true;
+                continue;
+            }
+            if (t.startsWith(u'[')) {
+                if (!t.endsWith(u']'))
+                    Malformed(lineNo, QStringLiteral("нет закрывающей скобки раздела"));
+                QString path = t.mid(1, t.size() - 2);
+                if (path.startsWith(u'-')) {
+                    ops.append({ Operation::DeleteKey, KeyOfSection(path.mid(1), lineNo), {}, {} });
+                    inKey = false;
+                } else {
+                    key = KeyOfSection(path, lineNo);
+                    ops.append({ Operation::CreateKey, key, {}, {} });
+                    inKey = true;
+                }
+                continue;
+            }
+            if (!inKey)
+                Malformed(lineNo, QStringLiteral("значение вне раздела"));
+            QString name;
+            qsizetype pos = 0;
+            if (t.startsWith(u'@')) {
+                pos = 1;
+            } else if (t.startsWith(u'"')) {
+                name = ReadQuoted(t, pos, lineNo);
+            } else {
+                Malformed(lineNo, QStringLiteral("неверная запись значения"));
+            }
+            while (pos < t.size() && t.at(pos).isSpace())
+                ++pos;
+            if (pos >= t.size() || t.at(pos) != u'=')
+                Malformed(lineNo, QStringLiteral("нет знака \"=\""));
+            bool remove = false;
+            const QString value = ParseValue(t.mid(pos + 1), lineNo, remove);
+            ops.append({ remove ? Operation::DeleteValue : Operation::SetValue, key, name, value });
+        } catch (const MalformedLine &bad) {
+            if (!skipped)
+                throw;
+            skipped->append(bad.Line);
+            // Values after a damaged section line belong to no known key.
+            if (raw.at(i).trimmed().startsWith(u'['))
+                inKey = false;
+            headerSeen = true;
         }
-        if (!inKey)
-            Malformed(lineNo, QStringLiteral("значение вне раздела"));
-        QString name;
-        qsizetype pos = 0;
-        if (t.startsWith(u'@')) {
-            pos = 1;
-        } else if (t.startsWith(u'"')) {
-            name = ReadQuoted(t, pos, lineNo);
-        } else {
-            Malformed(lineNo, QStringLiteral("неверная запись значения"));
-        }
-        while (pos < t.size() && t.at(pos).isSpace())
-            ++pos;
-        if (pos >= t.size() || t.at(pos) != u'=')
-            Malformed(lineNo, QStringLiteral("нет знака \"=\""));
-        bool remove = false;
-        const QString value = ParseValue(t.mid(pos + 1), lineNo, remove);
-        ops.append({ remove ? Operation::DeleteValue : Operation::SetValue, key, name, value });
     }
-    if (!headerSeen)
+    if (!headerSeen && !skipped)
         Malformed(1, QStringLiteral("файл пуст"));
     return ops;
 }
@@ -402,6 +420,16 @@ QString DecodeFile(const QByteArray &data)
 }
 
 } // namespace
+
+ERegistryDamaged::ERegistryDamaged(QString fileName, int line, QString reason)
+    : EInOutError(QStringLiteral("Файл настроек %1 поврежден: строка %2: %3.")
+                      .arg(QDir::toNativeSeparators(fileName))
+                      .arg(line)
+                      .arg(reason))
+    , m_fileName(std::move(fileName))
+    , m_line(line)
+    , m_reason(std::move(reason))
+{ }
 
 TRegistryStore::TRegistryStore(const QString &fileName)
     : m_fileName(fileName)
@@ -457,8 +485,13 @@ void TRegistryStore::Reload(bool force)
                               .arg(m_fileName, file.errorString()));
     const QByteArray data = file.readAll();
     auto root = std::make_unique<Node>();
-    if (!data.trimmed().isEmpty())
-        Apply(root.get(), ParseRegText(DecodeFile(data)));
+    if (!data.trimmed().isEmpty()) {
+        try {
+            Apply(root.get(), ParseRegText(DecodeFile(data)));
+        } catch (const MalformedLine &bad) {
+            throw ERegistryDamaged(m_fileName, bad.Line, bad.Why);
+        }
+    }
     m_root = std::move(root);
     m_loadedTime = info.lastModified();
     m_loadedSize = info.size();
@@ -471,7 +504,10 @@ void TRegistryStore::Save()
     const QByteArray bytes = text.toUtf8();
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // Settings are the user's own: the file is readable by its owner only.
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(bytes) != bytes.size() || !file.commit())
         throw EInOutError(QStringLiteral("Не удалось записать настройки %1: %2")
                               .arg(m_fileName, file.errorString()));
     const QFileInfo info(m_fileName);
@@ -479,27 +515,64 @@ void TRegistryStore::Save()
     m_loadedSize = info.size();
 }
 
-template <class F> auto TRegistryStore::Modify(F &&change)
+namespace {
+
+// The store's lock for one change; throws EInOutError when another program keeps it.
+std::unique_ptr<QLockFile> LockStore(const QString &fileName)
 {
-    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    QLockFile lock(m_fileName + QStringLiteral(".lock"));
-    lock.setStaleLockTime(30000);
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    auto lock = std::make_unique<QLockFile>(fileName + QStringLiteral(".lock"));
+    lock->setStaleLockTime(30000);
     // Short, even waits: QLockFile's own waiting doubles its pauses and starves a writer behind
     // a queue of others.
     QElapsedTimer waited;
     waited.start();
-    bool locked = lock.tryLock(0);
+    bool locked = lock->tryLock(0);
     while (!locked && waited.elapsed() < kLockWaitMs) {
         QThread::msleep(5 + QRandomGenerator::global()->bounded(20));
-        locked = lock.tryLock(0);
+        locked = lock->tryLock(0);
     }
     if (!locked)
         throw EInOutError(
-            QStringLiteral("Файл настроек %1 занят другой программой.").arg(m_fileName));
+            QStringLiteral("Файл настроек %1 занят другой программой.").arg(fileName));
+    return lock;
+}
+
+} // namespace
+
+template <class F> auto TRegistryStore::Modify(F &&change)
+{
+    const auto lock = LockStore(m_fileName);
     Reload(true);
     auto result = change(m_root.get());
     Save();
     return result;
+}
+
+QString TRegistryStore::SetAsideDamaged()
+{
+    const auto lock = LockStore(m_fileName);
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Не удалось прочитать настройки %1: %2")
+                              .arg(m_fileName, file.errorString()));
+    const QByteArray data = file.readAll();
+    file.close();
+    QList<int> skipped;
+    auto root = std::make_unique<Node>();
+    Apply(root.get(), ParseRegText(DecodeFile(data), &skipped));
+
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = m_fileName + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = m_fileName + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(n);
+    if (!QFile::rename(m_fileName, aside))
+        throw EInOutError(
+            QStringLiteral("Не удалось переименовать поврежденный файл настроек %1 в %2.")
+                .arg(m_fileName, aside));
+    m_root = std::move(root);
+    Save();
+    return aside;
 }
 
 bool TRegistryStore::KeyExists(const QString &key)
@@ -635,7 +708,13 @@ bool TRegistryStore::ExportFile(const QString &key, const QString &fileName)
 
 void TRegistryStore::ImportText(const QString &text)
 {
-    const QList<Operation> ops = ParseRegText(text); // a malformed text changes nothing
+    QList<Operation> ops;
+    try {
+        ops = ParseRegText(text); // a malformed text changes nothing
+    } catch (const MalformedLine &bad) {
+        throw EInOutError(
+            QStringLiteral("Ошибка в файле настроек, строка %1: %2").arg(bad.Line).arg(bad.Why));
+    }
     Modify([&](Node *root) {
         Apply(root, ops);
         return true;

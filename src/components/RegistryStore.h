@@ -15,6 +15,8 @@
 // accepted and dropped. Failures to read or write the file raise EInOutError; a malformed import
 // raises EInOutError naming the line, and changes nothing.
 
+#include "components/Errors.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QPair>
@@ -22,6 +24,21 @@
 #include <QStringList>
 
 #include <memory>
+
+// The store's own file cannot be read as settings: which file, which line and why.
+class ERegistryDamaged : public EInOutError
+{
+public:
+    ERegistryDamaged(QString fileName, int line, QString reason);
+    const QString &FileName() const { return m_fileName; }
+    int Line() const { return m_line; }
+    const QString &Reason() const { return m_reason; }
+
+private:
+    QString m_fileName;
+    int m_line;
+    QString m_reason;
+};
 
 class TRegistryStore
 {
@@ -69,6 +86,13 @@ public:
     void ImportText(const QString &text);
     // Reads a .reg file (UTF-8 or UTF-16 with byte order mark) and imports it.
     void ImportFile(const QString &fileName);
+
+    // Reading a damaged store file raises ERegistryDamaged and changes nothing. This sets the
+    // damaged file aside under a new name beside it (kept as it was) and starts a new file with
+    // every setting that could still be read from it, skipping the damaged lines. Returns the
+    // name the damaged file now has. Throws EInOutError when the files cannot be renamed or
+    // written.
+    QString SetAsideDamaged();
 
     struct Node;
 

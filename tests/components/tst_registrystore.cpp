@@ -57,6 +57,8 @@ private slots:
     void malformedImportChangesNothing();
 
     void damagedStoreIsReportedNotOverwritten();
+    void damagedStoreSetAsideKeepsTheRest();
+    void storeFileIsOwnersOnly();
     void toolCommandLines();
     void launcherRunsTheToolLikeTheRegistryEditor();
 
@@ -402,6 +404,60 @@ void TestRegistryStore::damagedStoreIsReportedNotOverwritten()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), damaged);
     QVERIFY(!QFile::exists(StoreFile() + QStringLiteral(".lock")));
+}
+
+void TestRegistryStore::damagedStoreSetAsideKeepsTheRest()
+{
+    // A line cut in the middle of the file: the settings before and after it stay usable.
+    QDir().mkpath(QFileInfo(StoreFile()).absolutePath());
+    const QByteArray damaged("Windows Registry Editor Version 5.00\n\n"
+                             "[HKEY_CURRENT_USER\\A]\n\"before\"=\"1\"\n\"cut\"=\"unterminated\n"
+                             "\"same key\"=\"2\"\n\n[HKEY_CURRENT_USER\\B]\n\"after\"=\"3\"\n");
+    WriteAll(StoreFile(), damaged);
+    TRegistryStore store;
+    try {
+        store.KeyExists(QStringLiteral("A"));
+        QFAIL("a damaged store was read");
+    } catch (const ERegistryDamaged &e) {
+        QCOMPARE(e.FileName(), StoreFile());
+        QCOMPARE(e.Line(), 5);
+        QVERIFY2(
+            e.Message().contains(QDir::toNativeSeparators(StoreFile())), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("строка 5")), qPrintable(e.Message()));
+    }
+    const QString aside = store.SetAsideDamaged();
+    QVERIFY(aside != StoreFile());
+    QCOMPARE(QFileInfo(aside).absolutePath(), QFileInfo(StoreFile()).absolutePath());
+    QFile kept(aside);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), damaged);
+    TRegistryStore fresh;
+    QCOMPARE(fresh.ReadString(QStringLiteral("A"), QStringLiteral("before")), QStringLiteral("1"));
+    QCOMPARE(
+        fresh.ReadString(QStringLiteral("A"), QStringLiteral("same key")), QStringLiteral("2"));
+    QCOMPARE(fresh.ReadString(QStringLiteral("B"), QStringLiteral("after")), QStringLiteral("3"));
+    QVERIFY(!fresh.ValueExists(QStringLiteral("A"), QStringLiteral("cut")));
+    // Setting a second damaged file aside keeps the first one.
+    WriteAll(StoreFile(), damaged);
+    const QString second = TRegistryStore().SetAsideDamaged();
+    QVERIFY(second != aside);
+    QVERIFY(QFile::exists(aside) && QFile::exists(second));
+}
+
+void TestRegistryStore::storeFileIsOwnersOnly()
+{
+    TRegistryStore store;
+    store.WriteString(kKey, QStringLiteral("x"), QStringLiteral("1"));
+    QCOMPARE(QFile::permissions(StoreFile())
+            & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+        QFile::Permissions());
+    // A file left readable by others is tightened at the next change.
+    QFile::setPermissions(
+        StoreFile(), QFile::permissions(StoreFile()) | QFile::ReadGroup | QFile::ReadOther);
+    store.WriteString(kKey, QStringLiteral("x"), QStringLiteral("2"));
+    QCOMPARE(QFile::permissions(StoreFile())
+            & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+        QFile::Permissions());
 }
 
 void TestRegistryStore::toolCommandLines()
