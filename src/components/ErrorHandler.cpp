@@ -217,15 +217,15 @@ void TErrorHandler::PrepareTexts(const std::exception &error)
     m_description.clear();
     m_saveLog = false;
     m_constants.clear();
-    if (!m_iniResolved.isEmpty()) {
-        const TOrderedIniFile ini(m_iniResolved);
-        m_constants = ini.ReadSection(kConstants);
-    }
+    m_rulesProblem.clear();
+    if (!m_iniResolved.isEmpty())
+        m_constants = Rules().ReadSection(kConstants);
 
     const QString className = ExceptionClassName(error);
     for (const TrEH &record : Registry()) {
         if (record.ClassName.compare(className, Qt::CaseInsensitive) == 0) {
             record.Formatter(error, *this);
+            NoteRulesProblem();
             return;
         }
     }
@@ -236,13 +236,52 @@ void TErrorHandler::PrepareTexts(const std::exception &error)
                                  .arg(message));
     m_description = { QStringLiteral("Ошибка %1: %2").arg(className, message) };
     m_saveLog = true;
+    NoteRulesProblem();
+}
+
+void TErrorHandler::NoteRulesProblem()
+{
+    if (m_rulesProblem.isEmpty())
+        return;
+    m_description.append(m_rulesProblem);
+    m_saveLog = true;
+}
+
+const TOrderedIniFile &TErrorHandler::Rules()
+{
+    static const TOrderedIniFile none;
+    if (m_iniResolved.isEmpty())
+        return none;
+    const QFileInfo info(m_iniResolved);
+    const bool exists = info.exists();
+    const QDateTime modified = exists ? info.lastModified() : QDateTime();
+    const qint64 size = exists ? info.size() : -1;
+    // A file changed within a second of being read may change again without its time moving
+    // on (the time has a coarse grain): such a read is not trusted for later errors.
+    const bool settled = !exists || modified.addSecs(1) < m_rulesReadAt;
+    const bool same = m_rules && m_rulesFile == m_iniResolved && m_rulesTime == modified
+        && m_rulesSize == size && settled;
+    if (!same) {
+        m_rulesFile = m_iniResolved;
+        m_rulesTime = modified;
+        m_rulesSize = size;
+        m_rulesReadAt = QDateTime::currentDateTime();
+        m_rules = size > MaxRulesFileSize ? std::make_shared<const TOrderedIniFile>()
+                                          : std::make_shared<const TOrderedIniFile>(m_iniResolved);
+    }
+    if (size > MaxRulesFileSize)
+        m_rulesProblem
+            = QStringLiteral("Правила сообщений об ошибках не применены: файл %1 больше %2 МБ.")
+                  .arg(QDir::toNativeSeparators(m_iniResolved))
+                  .arg(MaxRulesFileSize / (1024 * 1024));
+    return *m_rules;
 }
 
 QString TErrorHandler::TranslateMessage(const QString &message)
 {
     if (m_iniResolved.isEmpty())
         return QString();
-    const TOrderedIniFile ini(m_iniResolved);
+    const TOrderedIniFile &ini = Rules();
     QString result;
     for (const QString &section : ini.ReadSections()) {
         if (section.compare(kConstants, Qt::CaseInsensitive) == 0)
@@ -309,7 +348,6 @@ QString TErrorHandler::Expand(const QString &value, const QString &message,
         v = whole ? message : message.mid(start, end - start);
     }
 
-    const QStringList constants = ini.ReadSection(kConstants);
     qsizetype pos = 0;
     while (true) {
         const qsizetype lt = v.indexOf(u'<', pos);
@@ -319,11 +357,7 @@ QString TErrorHandler::Expand(const QString &value, const QString &message,
         if (gt < 0)
             break;
         const QString name = v.mid(lt + 1, gt - lt - 1);
-        bool isConstant = false;
-        for (const QString &c : constants)
-            if (c.compare(name, Qt::CaseInsensitive) == 0)
-                isConstant = true;
-        if (!isConstant) {
+        if (!ini.ValueExists(kConstants, name)) {
             pos = lt + 1;
             continue;
         }

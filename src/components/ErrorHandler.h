@@ -6,6 +6,7 @@
 // messages into plain texts through a rules file (an ini file, see TranslateMessage).
 // Runs on the user-interface thread only.
 
+#include <QDateTime>
 #include <QObject>
 #include <QPixmap>
 #include <QString>
@@ -13,6 +14,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class Exception;
 class TOrderedIniFile;
@@ -114,8 +116,15 @@ public:
     // How deep constants of the rules file may refer to further constants. A constant met at
     // this depth is written as its bare name (without the angle brackets).
     static constexpr int MaxConstantDepth = 16;
+    // A rules file larger than this is not read; the error is shown with the server's own
+    // text and the description says why the rules were not applied.
+    static constexpr qint64 MaxRulesFileSize = 8 * 1024 * 1024;
 
 private:
+    // The rules file, read once and again only when it changed on disk (size or time).
+    const TOrderedIniFile &Rules();
+    void NoteRulesProblem();
+
     QString ResolveIni(const QString &name) const;
     QString Expand(const QString &value, const QString &message, const TOrderedIniFile &ini,
         int depth, int &replacements) const;
@@ -137,5 +146,11 @@ private:
     QString m_extBtnCaption;
     TrEHExtBtn m_extBtnVisible = ebNone;
     QStringList m_constants;
+    std::shared_ptr<const TOrderedIniFile> m_rules;
+    QString m_rulesFile;
+    QDateTime m_rulesTime;
+    QDateTime m_rulesReadAt;
+    qint64 m_rulesSize = -1;
+    QString m_rulesProblem;
     bool m_installed = false;
 };

@@ -25,20 +25,30 @@ TOrderedIniFile TOrderedIniFile::FromText(const QString &text)
 void TOrderedIniFile::Parse(const QString &text)
 {
     Section *current = nullptr;
-    const QStringList lines = text.split(u'\n');
-    for (QString line : lines) {
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        QStringView line = QStringView(text).mid(start, end - start);
+        start = end + 1;
         if (line.endsWith(u'\r'))
             line.chop(1);
-        const QString trimmed = line.trimmed();
+        const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u';'))
             continue;
         if (trimmed.startsWith(u'[')) {
             // The section name runs to the last "]" of the line, so names may hold brackets.
             const qsizetype close = trimmed.lastIndexOf(u']');
-            const QString name = (close > 0 ? trimmed.mid(1, close - 1) : trimmed.mid(1)).trimmed();
-            current = const_cast<Section *>(FindSection(name));
-            if (!current) {
-                m_sections.append(Section { name, {} });
+            const QString name
+                = (close > 0 ? trimmed.mid(1, close - 1) : trimmed.mid(1)).trimmed().toString();
+            const QString folded = name.toCaseFolded();
+            const auto it = m_sectionIndex.constFind(folded);
+            if (it != m_sectionIndex.constEnd()) {
+                current = &m_sections[*it];
+            } else {
+                m_sectionIndex.insert(folded, m_sections.size());
+                m_sections.append(Section { name, {}, {} });
                 current = &m_sections.last();
             }
             continue;
@@ -46,27 +56,34 @@ void TOrderedIniFile::Parse(const QString &text)
         if (!current)
             continue;
         const qsizetype eq = trimmed.indexOf(u'=');
-        QString key = (eq < 0 ? trimmed : trimmed.left(eq)).trimmed();
-        QString value = eq < 0 ? QString() : trimmed.mid(eq + 1).trimmed();
+        const QString key = (eq < 0 ? trimmed : trimmed.left(eq)).trimmed().toString();
+        QStringView value = eq < 0 ? QStringView() : trimmed.mid(eq + 1).trimmed();
         if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
             value = value.mid(1, value.size() - 2);
         if (key.isEmpty())
             continue;
-        bool duplicate = false;
-        for (const Entry &e : std::as_const(current->Entries))
-            if (e.Key.compare(key, Qt::CaseInsensitive) == 0)
-                duplicate = true;
-        if (!duplicate)
-            current->Entries.append(Entry { key, value });
+        const QString folded = key.toCaseFolded();
+        if (current->KeyIndex.contains(folded))
+            continue;
+        current->KeyIndex.insert(folded, current->Entries.size());
+        current->Entries.append(Entry { key, value.toString() });
     }
 }
 
 const TOrderedIniFile::Section *TOrderedIniFile::FindSection(const QString &name) const
 {
-    for (const Section &s : m_sections)
-        if (s.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(name.toCaseFolded());
+    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections.at(*it);
+}
+
+const TOrderedIniFile::Entry *TOrderedIniFile::FindEntry(
+    const QString &section, const QString &key) const
+{
+    const Section *s = FindSection(section);
+    if (!s)
+        return nullptr;
+    const auto it = s->KeyIndex.constFind(key.toCaseFolded());
+    return it == s->KeyIndex.constEnd() ? nullptr : &s->Entries.at(*it);
 }
 
 QStringList TOrderedIniFile::ReadSections() const
@@ -93,21 +110,14 @@ bool TOrderedIniFile::SectionExists(const QString &section) const
 
 bool TOrderedIniFile::ValueExists(const QString &section, const QString &key) const
 {
-    if (const Section *s = FindSection(section))
-        for (const Entry &e : s->Entries)
-            if (e.Key.compare(key, Qt::CaseInsensitive) == 0)
-                return true;
-    return false;
+    return FindEntry(section, key) != nullptr;
 }
 
 QString TOrderedIniFile::ReadString(
     const QString &section, const QString &key, const QString &defaultValue) const
 {
-    if (const Section *s = FindSection(section))
-        for (const Entry &e : s->Entries)
-            if (e.Key.compare(key, Qt::CaseInsensitive) == 0)
-                return e.Value;
-    return defaultValue;
+    const Entry *e = FindEntry(section, key);
+    return e ? e->Value : defaultValue;
 }
 
 bool TOrderedIniFile::ReadBool(const QString &section, const QString &key, bool defaultValue) const

@@ -4,8 +4,10 @@
 // Names compare without regard to case; the first of duplicate sections or keys wins for
 // reading, later duplicate sections add their keys to the first. Lines starting with ";" are
 // comments; names and values are trimmed and a value in double quotes loses the quotes.
-// The file is UTF-8 (a byte order mark is skipped).
+// The file is UTF-8 (a byte order mark is skipped). Reading and every look-up take time in
+// proportion to the text (names are found through hash indexes), so a large file stays usable.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,11 +42,14 @@ private:
     {
         QString Name;
         QList<Entry> Entries;
+        QHash<QString, qsizetype> KeyIndex; // case-folded key -> index in Entries
     };
 
     void Parse(const QString &text);
     const Section *FindSection(const QString &name) const;
+    const Entry *FindEntry(const QString &section, const QString &key) const;
 
     QList<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex; // case-folded name -> index in m_sections
     bool m_exists = false;
 };

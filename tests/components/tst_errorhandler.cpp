@@ -91,6 +91,9 @@ private slots:
     void rules();
     void selfReferringConstantEnds();
     void rulesReReadAtEveryError();
+    void rulesReadOnceWhileUnchanged();
+    void oversizedRulesFileIsNotRead();
+    void largeRulesFileTranslates();
 
     void shippedRules_data();
     void shippedRules();
@@ -390,6 +393,71 @@ void TestErrorHandler::rulesReReadAtEveryError()
     h.SetIniFile(QStringLiteral("   "));
     QCOMPARE(h.IniFile(), QString());
     QCOMPARE(h.TranslateMessage(QStringLiteral("m")), QString());
+}
+
+void TestErrorHandler::rulesReadOnceWhileUnchanged()
+{
+    // The file is parsed at the first error and kept while its size and time stay: a file
+    // rewritten behind the handler's back with the same size and time is not read again.
+    TErrorHandler h;
+    const QString file = RulesFile(QStringLiteral("[m]\n<DEFAULT>=one\n"));
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-60);
+    auto setTime = [&](const QDateTime &t) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(t, QFileDevice::FileModificationTime));
+    };
+    setTime(past);
+    h.SetIniFile(file);
+    QCOMPARE(h.TranslateMessage(QStringLiteral("m")), QStringLiteral("one"));
+    WriteFile(file, QStringLiteral("[m]\n<DEFAULT>=owo\n"));
+    setTime(past);
+    QCOMPARE(h.TranslateMessage(QStringLiteral("m")), QStringLiteral("one"));
+    // A real change (its time moves) is read at the next error.
+    setTime(past.addSecs(10));
+    QCOMPARE(h.TranslateMessage(QStringLiteral("m")), QStringLiteral("owo"));
+}
+
+void TestErrorHandler::oversizedRulesFileIsNotRead()
+{
+    // A rules file beyond the limit is not parsed: the server's own text is shown, and the
+    // description (which is logged) says why.
+    QString text = QStringLiteral("[m]\n<DEFAULT>=one\n");
+    const QString filler = QStringLiteral("; ") + QString(1000, u'x') + u'\n';
+    while (text.size() <= TErrorHandler::MaxRulesFileSize)
+        text += filler;
+    const QString file = RulesFile(text);
+    TErrorHandler h;
+    h.SetIniFile(file);
+    for (int i = 0; i < 2; ++i) {
+        h.PrepareTexts(EDBEngineError({ ServerError(QStringLiteral("m")) }));
+        QCOMPARE(h.Message(), QStringLiteral("m"));
+        QVERIFY(h.SaveLog());
+        const QString details = h.Description().join(u'\n');
+        QVERIFY2(details.contains(QStringLiteral("не применены")) && details.contains(file),
+            qPrintable(details));
+    }
+    // Within the limit again, the rules apply.
+    RulesFile(QStringLiteral("[m]\n<DEFAULT>=one\n"));
+    h.PrepareTexts(EDBEngineError({ ServerError(QStringLiteral("m")) }));
+    QCOMPARE(h.Message(), QStringLiteral("one"));
+}
+
+void TestErrorHandler::largeRulesFileTranslates()
+{
+    // Ten thousand sections with duplicates of names and keys: the first of each wins, the
+    // last section is found.
+    QString text;
+    for (int i = 0; i < 10000; ++i)
+        text
+            += QStringLiteral("[msg %1.]\nkey%1=first %1\nKEY%1=second %1\n<DEFAULT>=d%1\n").arg(i);
+    text += QStringLiteral("[MSG 9999.]\nother=late\n");
+    TErrorHandler h;
+    h.SetIniFile(RulesFile(text));
+    QCOMPARE(
+        h.TranslateMessage(QStringLiteral("msg 9999. with key9999")), QStringLiteral("first 9999"));
+    QCOMPARE(h.TranslateMessage(QStringLiteral("msg 9999. and other")), QStringLiteral("late"));
+    QCOMPARE(h.TranslateMessage(QStringLiteral("msg 5000. plain")), QStringLiteral("d5000"));
 }
 
 void TestErrorHandler::shippedRules_data()
