@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include <elf.h>
+
 namespace {
 
 const QString kFormatError = QStringLiteral("Ошибка формата версии библиотеки.");
@@ -99,6 +101,89 @@ QStringList CandidateNames(const QString &name)
               << name + QStringLiteral(".so");
     }
     return names;
+}
+
+#if defined(__x86_64__)
+constexpr quint16 kHostMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr quint16 kHostMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr quint16 kHostMachine = EM_386;
+#else
+constexpr quint16 kHostMachine = EM_NONE; // not checked
+#endif
+
+#if defined(__LP64__)
+using Ehdr = Elf64_Ehdr;
+using Phdr = Elf64_Phdr;
+using Shdr = Elf64_Shdr;
+constexpr unsigned char kHostClass = ELFCLASS64;
+#else
+using Ehdr = Elf32_Ehdr;
+using Phdr = Elf32_Phdr;
+using Shdr = Elf32_Shdr;
+constexpr unsigned char kHostClass = ELFCLASS32;
+#endif
+
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr unsigned char kHostData = ELFDATA2LSB;
+#else
+constexpr unsigned char kHostData = ELFDATA2MSB;
+#endif
+
+// Why the file cannot be loaded into this program, found from its headers alone (the file is
+// read, never mapped): a file cut short makes the system's loader map pages past its end and
+// the program die of a bus error, a foreign file makes it run what it was never meant to.
+// Empty when the file looks like a whole shared library for this processor.
+QString LibraryFileProblem(QFile &file)
+{
+    const qint64 size = file.size();
+    const QByteArray ident = file.read(EI_NIDENT);
+    if (!ident.startsWith("\x7F"
+                          "ELF"))
+        return QStringLiteral("Файл не является библиотекой (нет заголовка ELF).");
+    const QString cut = QStringLiteral("Файл поврежден: он обрезан (%1 байт, нужно не меньше %2).");
+    if (ident.size() < EI_NIDENT)
+        return cut.arg(size).arg(sizeof(Ehdr));
+    if (uchar(ident.at(EI_CLASS)) != kHostClass)
+        return QStringLiteral("Библиотека не подходит для этой программы: она %1-разрядная.")
+            .arg(uchar(ident.at(EI_CLASS)) == ELFCLASS32 ? 32 : 64);
+    if (uchar(ident.at(EI_DATA)) != kHostData)
+        return QStringLiteral("Библиотека не подходит для этой программы: другой порядок байтов.");
+    Ehdr header {};
+    if (size < qint64(sizeof(Ehdr)) || !file.seek(0)
+        || file.read(reinterpret_cast<char *>(&header), sizeof header) != qint64(sizeof header))
+        return cut.arg(size).arg(sizeof(Ehdr));
+    if (header.e_type != ET_DYN)
+        return QStringLiteral("Файл не является библиотекой (тип ELF %1).").arg(header.e_type);
+    if (kHostMachine != EM_NONE && header.e_machine != kHostMachine)
+        return QStringLiteral("Библиотека не подходит для этого процессора (код процессора %1).")
+            .arg(header.e_machine);
+    const auto tableEnd
+        = [](quint64 offset, quint64 count, quint64 entry) { return offset + count * entry; };
+    if (header.e_phnum == 0 || header.e_phentsize != sizeof(Phdr))
+        return QStringLiteral("Файл поврежден: нет таблицы сегментов.");
+    quint64 needed = tableEnd(header.e_phoff, header.e_phnum, sizeof(Phdr));
+    if (needed > quint64(size))
+        return cut.arg(size).arg(needed);
+    QByteArray table(qsizetype(header.e_phnum) * qsizetype(sizeof(Phdr)), '\0');
+    if (!file.seek(qint64(header.e_phoff)) || file.read(table.data(), table.size()) != table.size())
+        return cut.arg(size).arg(needed);
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Phdr segment {};
+        std::memcpy(
+            &segment, table.constData() + qsizetype(i) * qsizetype(sizeof(Phdr)), sizeof segment);
+        if (segment.p_type == PT_LOAD || segment.p_type == PT_DYNAMIC)
+            needed = std::max<quint64>(needed, quint64(segment.p_offset) + segment.p_filesz);
+    }
+    if (header.e_shnum > 0) {
+        if (header.e_shentsize != sizeof(Shdr))
+            return QStringLiteral("Файл поврежден: неверная таблица разделов.");
+        needed = std::max(needed, tableEnd(header.e_shoff, header.e_shnum, sizeof(Shdr)));
+    }
+    if (needed > quint64(size))
+        return cut.arg(size).arg(needed);
+    return QString();
 }
 
 } // namespace
@@ -286,10 +371,30 @@ void TrDLLloader::Load()
         throw EDLLLoadError(QStringLiteral("Версия библиотеки не поддерживается."));
     }
     const QString file = LibraryFile();
+    // Messages name the file that was (or would have been) loaded, never a Windows name.
+    // ("eximp.dll" is looked for as "libeximp.so", the first name after the given one).
+    const bool windowsName = m_libraryName.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive);
+    const QString shown
+        = !file.isEmpty() ? file : CandidateNames(m_libraryName).value(windowsName ? 1 : 0);
+    const QString failed = QStringLiteral("Ошибка загрузки библиотеки.\n%1.").arg(shown);
+    if (!file.isEmpty()) {
+        QFile f(file);
+        QString problem;
+        if (!f.open(QIODevice::ReadOnly))
+            problem = QStringLiteral("Файл не читается: %1.").arg(f.errorString());
+        else
+            problem = LibraryFileProblem(f);
+        if (!problem.isEmpty()) {
+            ResetVersion();
+            throw EDLLLoadError(failed + u'\n' + problem);
+        }
+    }
     m_library.setFileName(file.isEmpty() ? m_libraryName : file);
     if (!m_library.load()) {
         ResetVersion();
-        throw EDLLLoadError(QStringLiteral("Ошибка загрузки библиотеки.\n%1.").arg(m_libraryName));
+        if (file.isEmpty())
+            throw EDLLLoadError(failed);
+        throw EDLLLoadError(failed + u'\n' + m_library.errorString());
     }
     for (const QString &proc : std::as_const(m_requiredProcs)) {
         if (!m_library.resolve(proc.toUtf8().constData())) {

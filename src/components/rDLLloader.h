@@ -6,8 +6,10 @@
 // without loading it (components/LibraryVersion.h).
 //
 // A name without a directory is looked for beside the program, then by the system's library
-// search; a Windows-style name "eximp.dll" also finds "libeximp.so". Refusals raise
-// EDLLLoadError with the program's texts.
+// search; a Windows-style name "eximp.dll" also finds "libeximp.so". Before loading, the file's
+// headers are read (not mapped) and a file that is cut short, is no shared library or is built
+// for another processor is refused. Refusals raise EDLLLoadError with the program's texts, naming
+// the file by its real path.
 
 #include "components/db/DBErrors.h"
 

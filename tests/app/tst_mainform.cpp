@@ -43,6 +43,8 @@ private slots:
     void cleanup();
 
     void missingResourceFileEndsWithCode1();
+    void damagedSettingsFile_data();
+    void damagedSettingsFile();
     void cancelledLoginStops();
     void openingErrors_data();
     void openingErrors();
@@ -151,6 +153,75 @@ void tst_MainForm::missingResourceFileEndsWithCode1()
     QCOMPARE(m_messages.first().Icon, QMessageBox::Critical);
     QVERIFY(!MainForm);
     QVERIFY(!DM1);
+}
+
+void tst_MainForm::damagedSettingsFile_data()
+{
+    QTest::addColumn<bool>("setAside");
+    QTest::newRow("set aside, start with the rest") << true;
+    QTest::newRow("refused, stop and touch nothing") << false;
+}
+
+void tst_MainForm::damagedSettingsFile()
+{
+    QFETCH(bool, setAside);
+    const QString alias = PrepareDatabase({});
+    QVERIFY2(!alias.isEmpty(), qPrintable(m_db->ErrorText()));
+    // The last login's alias and user survive the damage two lines further down.
+    const QString file = m_dir.filePath(QStringLiteral("registry.reg"));
+    const QByteArray damaged = "Windows Registry Editor Version 5.00\n\n"
+                               "[HKEY_CURRENT_USER\\Software\\KV\\Vesk\\Kestrum]\n"
+                               "\"Database\"=\"Test\"\n\"User\"=\"SYSDBA\"\n"
+                               "\"Broken\"=\x01\x02garbage\n";
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    const auto removeAside = [this] {
+        for (const QString &name :
+            QDir(m_dir.path()).entryList({ QStringLiteral("registry.reg.damaged*") }))
+            QFile::remove(m_dir.filePath(name));
+    };
+    removeAside();
+    QString question;
+    TMessageService::SetAnswerer([&](const TMessageRequest &r) {
+        m_messages.append(r);
+        if (r.Buttons & QMessageBox::Yes) {
+            question = r.Text;
+            return setAside ? QMessageBox::Yes : QMessageBox::No;
+        }
+        return QMessageBox::Ok;
+    });
+    QString preselected;
+    TMessageService::SetDialogAnswerer([&](QDialog &d) {
+        if (auto *login = qobject_cast<TrPasswordDlg *>(&d))
+            preselected = login->CBAlias()->currentText();
+        return int(QDialog::Rejected);
+    });
+    const int code
+        = StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    QVERIFY2(question.contains(file), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("строка 6")), qPrintable(question));
+    const QStringList aside
+        = QDir(m_dir.path()).entryList({ QStringLiteral("registry.reg.damaged*") });
+    if (setAside) {
+        QCOMPARE(code, 0); // the login was cancelled
+        QCOMPARE(preselected, alias);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(m_dir.filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), damaged);
+        QVERIFY(m_messages.last().Text.contains(aside.first()));
+    } else {
+        QCOMPARE(code, 1);
+        QVERIFY(preselected.isEmpty());
+        QVERIFY(aside.isEmpty());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), damaged);
+    }
+    removeAside();
 }
 
 void tst_MainForm::cancelledLoginStops()
@@ -426,6 +497,11 @@ void tst_MainForm::exportWithoutPluginReportsLoaderError()
     MainForm->AExport->trigger();
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.first().startsWith(QStringLiteral("Ошибка загрузки библиотеки.")),
+        qPrintable(m_errors.first()));
+    // The message names the file this platform looks for, not the Windows name.
+    QVERIFY2(
+        m_errors.first().contains(QStringLiteral("libeximp.so")), qPrintable(m_errors.first()));
+    QVERIFY2(!m_errors.first().contains(QStringLiteral("eximp.dll"), Qt::CaseInsensitive),
         qPrintable(m_errors.first()));
     QVERIFY(!MainForm->rDLLloader1()->Active());
     MainForm->AImport->trigger();

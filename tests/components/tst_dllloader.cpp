@@ -51,6 +51,8 @@ private slots:
     void requiredVersion();
     void missingFunctionReleasesLibrary();
     void unloadableLibrary();
+    void damagedFileRefusedBeforeLoading_data();
+    void damagedFileRefusedBeforeLoading();
     void exportTwiceLoadsAndReleasesTwice();
     void renameWhileLoadedRefused();
     void windowsNameFindsSharedObject();
@@ -202,7 +204,65 @@ void TestDLLloader::unloadableLibrary()
     f.write("not a library");
     f.close();
     loader.SetLibraryName(junk);
-    QCOMPARE(Refusal(loader), QStringLiteral("Ошибка загрузки библиотеки.\n%1.").arg(junk));
+    QCOMPARE(Refusal(loader),
+        QStringLiteral(
+            "Ошибка загрузки библиотеки.\n%1.\nФайл не является библиотекой (нет заголовка ELF).")
+            .arg(junk));
+}
+
+void TestDLLloader::damagedFileRefusedBeforeLoading_data()
+{
+    // Each row damages a copy of the complete library: the cut length (-1: whole file) and bytes
+    // patched at an offset.
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("patchAt");
+    QTest::addColumn<QByteArray>("patch");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut to 4 KB") << 4096 << -1 << QByteArray() << "поврежден";
+    QTest::newRow("cut inside the header") << 40 << -1 << QByteArray() << "поврежден";
+    QTest::newRow("last byte cut") << -2 << -1 << QByteArray() << "поврежден";
+    QTest::newRow("32-bit library") << -1 << 4 << QByteArray("\x01", 1) << "не подходит";
+    QTest::newRow("other processor") << -1 << 18 << QByteArray("\x28\x00", 2) << "не подходит";
+    QTest::newRow("executable, not a library")
+        << -1 << 16 << QByteArray("\x02\x00", 2) << "не является библиотекой";
+    QTest::newRow("section table beyond the end")
+        << -1 << 0x28 << QByteArray("\xff\xff\xff\x7f\x00\x00\x00\x00", 8) << "поврежден";
+}
+
+void TestDLLloader::damagedFileRefusedBeforeLoading()
+{
+    QFETCH(int, length);
+    QFETCH(int, patchAt);
+    QFETCH(QByteArray, patch);
+    QFETCH(QString, reason);
+    QFile source(Lib("complete"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    if (length >= 0)
+        bytes.truncate(length);
+    else if (length == -2)
+        bytes.chop(1);
+    if (patchAt >= 0)
+        bytes.replace(patchAt, patch.size(), patch);
+    const QString damaged = kDir + QStringLiteral("/libkvtestplugin_damaged.so");
+    QFile::remove(damaged);
+    QFile out(damaged);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    // Loading such a file maps pages past its end (a crash) or runs foreign code: it is refused
+    // by its path and the reason, and never mapped.
+    TrDLLloader loader;
+    loader.SetLibraryName(damaged);
+    loader.SetRequiredProcs(kEntryPoints);
+    const QString refusal = Refusal(loader);
+    QVERIFY2(refusal.startsWith(QStringLiteral("Ошибка загрузки библиотеки.\n") + damaged + u'.'),
+        qPrintable(refusal));
+    QVERIFY2(refusal.contains(reason), qPrintable(refusal));
+    QVERIFY(!loader.Active());
+    QVERIFY(!Mapped(damaged));
+    QFile::remove(damaged);
 }
 
 void TestDLLloader::exportTwiceLoadsAndReleasesTwice()
