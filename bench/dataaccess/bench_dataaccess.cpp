@@ -1,7 +1,9 @@
 // Opening a 200,000-entry register table through TTable with three cached lookup fields, against
 // a raw fetch of the same rows through the client alone; then filtering it by search texts.
-// Builds its own throwaway database. Usage: bench_dataaccess [rows] [repetitions]
+// Builds its own throwaway database. Prints the peak resident memory of the load beside the
+// bytes fetched. Usage: bench_dataaccess [--entries N] [--reps K]  (or: [rows] [repetitions])
 
+#include "../BenchUtil.h"
 #include "components/db/DBUtils.h"
 #include "components/db/DataSetModel.h"
 #include "components/db/DataSource.h"
@@ -46,8 +48,9 @@ void buildDatabase(fb::Attachment &att, int rows)
         " MOD(:I / 200, 100) + 1, 1); I = I + 1; END END").arg(rows));
 }
 
-// The floor: every row and column read through the client into a row vector.
-double rawFetch(const std::shared_ptr<fb::Attachment> &att, int &count)
+// The floor: every row and column read through the client into a row vector. `bytes` gets the
+// size of the values as the client delivers them (4 per integer, a string's bytes plus 2).
+double rawFetch(const std::shared_ptr<fb::Attachment> &att, int &count, qint64 &bytes)
 {
     QElapsedTimer t;
     t.start();
@@ -59,11 +62,14 @@ double rawFetch(const std::shared_ptr<fb::Attachment> &att, int &count)
     st.execute();
     std::vector<QVector<QVariant>> rows;
     count = 0;
+    bytes = 0;
     const int n = st.columnCount();
     while (st.fetch()) {
         QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             row[i] = st.value(i);
+            bytes += row[i].typeId() == QMetaType::QString ? row[i].toString().toUtf8().size() + 2 : 4;
+        }
         rows.push_back(std::move(row));
         ++count;
     }
@@ -111,8 +117,9 @@ struct Register
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(1000, atoi(argv[1])) : 200000;
-    const int reps = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const bench::TArgs args(argc, argv);
+    const int rows = args.Int("entries", 200000, 1000, 0);
+    const int reps = args.Int("reps", 3, 1, 1);
     QTemporaryDir dir;
     fb::ConnectParams p;
     p.database = dir.filePath(QStringLiteral("bench.fdb"));
@@ -126,10 +133,19 @@ int main(int argc, char **argv)
 
     double raw = 1e300, firstScreen = 1e300, full = 1e300, allLookups = 1e300;
     int rawCount = 0;
+    qint64 fetchedBytes = 0;
+    long peakKb = 0, rawPeakKb = 0;
     int loaded = 0;
     for (int r = 0; r < reps; ++r) {
-        raw = std::min(raw, rawFetch(att, rawCount));
+        {
+            bench::ResetPeakRss();
+            const long before = bench::StatusKb("VmRSS");
+            raw = std::min(raw, rawFetch(att, rawCount, fetchedBytes));
+            rawPeakKb = std::max(rawPeakKb, bench::StatusKb("VmHWM") - before);
+        }
 
+        bench::ResetPeakRss();
+        const long before = bench::StatusKb("VmRSS");
         Register reg(&db);
         TDataSource source(&reg.list);
         TDataSetModel model(&source);
@@ -145,6 +161,7 @@ int main(int argc, char **argv)
         firstScreen = std::min(firstScreen, ms(t));
         reg.list.FetchAll();
         full = std::min(full, ms(t));
+        peakKb = std::max(peakKb, bench::StatusKb("VmHWM") - before);
         loaded = reg.list.FetchedCount();
         QElapsedTimer l;
         l.start();
@@ -164,6 +181,18 @@ int main(int argc, char **argv)
     std::printf("TTable open, first screen (40 rows): %9.1f ms\n", firstScreen);
     std::printf("TTable full load (open + fetch all): %9.1f ms   ratio %.2f (aim <= 1.50)\n", full, full / raw);
     std::printf("three lookups for every row:         %9.1f ms\n", allLookups);
+    std::printf("fetched: %.1f MB; peak memory of the load %.1f MB (%.2f x fetched, aim <= 2), "
+                "of the raw fetch %.1f MB\n",
+                bench::Mb(fetchedBytes), peakKb / 1024.0, peakKb * 1024.0 / double(fetchedBytes), rawPeakKb / 1024.0);
+    const QString size = QStringLiteral("%1 entries").arg(rows);
+    bench::ScaleLine("register full load", size, full, raw, 1.2, rows, "entry",
+                     QStringLiteral("peak %1 MB = %2 x %3 MB fetched (aim 2); raw fetch peak %4 MB")
+                         .arg(peakKb / 1024.0, 0, 'f', 1)
+                         .arg(peakKb * 1024.0 / double(fetchedBytes), 0, 'f', 2)
+                         .arg(bench::Mb(fetchedBytes), 0, 'f', 1)
+                         .arg(rawPeakKb / 1024.0, 0, 'f', 1));
+    bench::ScaleLine("register first screen", size, firstScreen, 0, 0, 40, "screen row",
+                     QStringLiteral("aim < 50 ms: %1").arg(firstScreen < 50 ? "ok" : "OVER"));
 
     // Filtering the loaded register by search texts as the search dialog builds them.
     Register reg(&db);

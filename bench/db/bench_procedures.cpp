@@ -1,12 +1,17 @@
 // Server procedures against the plain SQL that does the same work, in one run:
 //   RepToBuffer      vs one INSERT ... SELECT of the report's rows into the work table;
-//   SUMREPTOBUFFER   vs one GROUP BY insert over 200 branches;
-//   RECALCREPORT     vs one set-based UPDATE computing the same cells of a 300-row report.
+//   SUMREPTOBUFFER   vs one GROUP BY insert over the branches;
+//   RECALCREPORT     vs one set-based UPDATE computing the same cells;
+//   CheckRepCond     vs one query that evaluates the same conditions set-based.
 // Each pair runs alternately several times on an embedded database generated here; the
 // medians are shown.
 //
-// Usage: bench_procedures [repetitions]   (default 21); KV_BENCH_DB=path keeps the database.
+// Usage: bench_procedures [--rows R] [--columns C] [--branches B] [--conditions N]
+//                         [--reps K] [--only tobuffer,sum,recalc,check]
+// (defaults 300 rows, 12 columns, 200 branches, as many conditions as the totals need,
+// 21 repetitions); KV_BENCH_DB=path keeps the database.
 
+#include "../BenchUtil.h"
 #include "components/db/FbClient.h"
 #include "model/DbSchema.h"
 
@@ -22,9 +27,10 @@
 
 namespace {
 
-constexpr int kRows = 300;     // rows of the template
-constexpr int kColumns = 12;   // column 12 = columns 1..11; every 10th row = the 9 rows above
-constexpr int kBranches = 200; // branches of the owner, each with a filled entry
+int kRows = 300;     // rows of the template
+int kColumns = 12;   // the last column = the columns before it; every 10th row = the 9 rows above
+int kBranches = 200; // branches of the owner, each with a filled entry
+int kConditions = 0; // conditions of the template; beyond the calculating ones, check-only ones
 
 using Att = std::shared_ptr<fb::Attachment>;
 
@@ -72,6 +78,7 @@ struct TData
     int Period = 0;
     int DataId = 0;   // the owner's entry, recalculated and copied
     int FirstRow = 0; // ROW_IDs are FirstRow .. FirstRow + kRows - 1
+    int Conditions = 0;
 };
 
 TData Generate(const Att &att)
@@ -103,21 +110,50 @@ TData Generate(const Att &att)
         {d.Report, kColumns});
     d.FirstRow = Scalar(att, QStringLiteral("SELECT MIN(ROW_ID) FROM \"ROW\" WHERE REPORT = ?"), {d.Report}).toInt();
 
-    // Conditions: column 12 = columns 1..11; row 10k = rows 10k-9 .. 10k-1.
-    const int colCond = Scalar(att, QStringLiteral(
-        "INSERT INTO REPCONDITION (RCONDID, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1) "
-        "VALUES (1, (SELECT COLID FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = ?), 'E', '1', '1', ?, '2020-01-01') "
-        "RETURNING RCONDID"), {d.Report, kColumns, d.Report}).toInt();
-    Exec(att, QStringLiteral("EXECUTE PROCEDURE SAVEREPCOND(?, (SELECT COLID FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = 1), "
-                             "(SELECT COLID FROM \"COLUMN\" WHERE REPORT = ? AND COLNUM = ?), NULL, 1)"),
-         {colCond, d.Report, d.Report, kColumns - 1});
-    for (int total = 10; total <= kRows; total += 10) {
-        const int rowId = d.FirstRow + total - 1;
-        const int cond = Scalar(att, QStringLiteral(
-            "INSERT INTO REPCONDITION (RCONDID, MAINROW, CONDITION, CALCULATE, ENABLED, REPORT, DATE1) "
-            "VALUES (1, ?, 'E', '1', '1', ?, '2020-01-01') RETURNING RCONDID"), {rowId, d.Report}).toInt();
-        Exec(att, QStringLiteral("EXECUTE PROCEDURE SAVEREPCOND(?, ?, ?, NULL, 1)"), {cond, rowId - 9, rowId - 1});
+    // Conditions: the last column = the columns before it; row 10k = rows 10k-9 .. 10k-1;
+    // then check-only conditions up to the asked number: row i against row i + 1 (neither a
+    // total), with every relation in turn, spread over the report. One transaction for all.
+    const int calculating = kRows / 10 + 1;
+    const int extra = std::max(0, kConditions - calculating);
+    {
+        fb::Transaction tr(att);
+        fb::Statement insert(tr, QStringLiteral(
+            "INSERT INTO REPCONDITION (RCONDID, MAINROW, MAINCOL, CONDITION, CALCULATE, ENABLED, REPORT, DATE1, DESCRIPT) "
+            "VALUES (1, ?, ?, ?, ?, '1', ?, '2020-01-01', ?) RETURNING RCONDID"));
+        fb::Statement save(tr, QStringLiteral("EXECUTE PROCEDURE SAVEREPCOND(?, ?, ?, NULL, 1)"));
+        auto add = [&](const QVariant &mainRow, const QVariant &mainCol, const char *relation, bool calc,
+                       const QVariant &descript, const QVariant &first, const QVariant &last) {
+            const QVariantList values{mainRow, mainCol, QString::fromLatin1(relation),
+                                      QString::fromLatin1(calc ? "1" : "0"), d.Report, descript};
+            for (int i = 0; i < values.size(); ++i)
+                insert.setParam(i, values.at(i));
+            insert.execute();
+            const int cond = insert.value(0).toInt();
+            save.setParam(0, cond);
+            save.setParam(1, first);
+            save.setParam(2, last);
+            save.execute();
+        };
+        const int firstCol = Scalar(att, QStringLiteral("SELECT MIN(COLID) FROM \"COLUMN\" WHERE REPORT = ?"), {d.Report}).toInt();
+        add(QVariant(), firstCol + kColumns - 1, "E", true, QVariant(), firstCol, firstCol + kColumns - 2);
+        for (int total = 10; total <= kRows; total += 10) {
+            const int rowId = d.FirstRow + total - 1;
+            add(rowId, QVariant(), "E", true, QVariant(), rowId - 9, rowId - 1);
+        }
+        std::vector<int> candidates;
+        for (int i = 1; i < kRows; ++i) {
+            if (i % 10 != 0 && (i + 1) % 10 != 0)
+                candidates.push_back(i);
+        }
+        const char *relations[] = {"G", "L", "E", "g", "l", "e"};
+        for (int k = 0; k < extra && !candidates.empty(); ++k) {
+            const int position = candidates[size_t(k) * candidates.size() / size_t(extra)];
+            const int rowId = d.FirstRow + position - 1;
+            add(rowId, QVariant(), relations[k % 6], false, QStringLiteral("Проверьте строку"), rowId + 1, rowId + 1);
+        }
+        tr.commit();
     }
+    d.Conditions = calculating + extra;
 
     // Entries of the owner and every branch, every row filled.
     Exec(att, QStringLiteral("INSERT INTO REPORTLIST (DATAID, STATUS, BRANCH, PERIOD, REPORT) "
@@ -178,12 +214,80 @@ void Report(const char *what, double proc, double floor, double aim)
                 ratio <= aim ? "ok" : "OVER AIM");
 }
 
+// SUM(...) of pattern %1 for columns 1..count, joined by sep.
+QString Terms(const QString &pattern, int count, const QString &sep)
+{
+    QStringList p;
+    for (int c = 1; c <= count; ++c)
+        p << pattern.arg(c);
+    return p.join(sep);
+}
+
+// The value of column number `num` of row alias `a`, for a column number known only at run time.
+QString ColumnByNumber(const QString &num, const QString &a)
+{
+    QString s = QStringLiteral("CASE %1").arg(num);
+    for (int c = 1; c <= kColumns; ++c)
+        s += QStringLiteral(" WHEN %1 THEN %2.COL%1").arg(c).arg(a);
+    return s + QStringLiteral(" END");
+}
+
+// Whether stored value M violates relation R against the computed S, as the check decides it.
+QString Violated(const QString &m, const QString &sv)
+{
+    const QString d = QStringLiteral("(COALESCE(%1, 0) - COALESCE(%2, 0))").arg(m, sv);
+    return QStringLiteral("CASE C.CONDITION WHEN 'E' THEN IIF(ABS(%1) > 0.005, 1, 0) "
+                          "WHEN 'e' THEN IIF(ABS(%1) <= 0.005, 1, 0) WHEN 'G' THEN IIF(%1 < -0.005, 1, 0) "
+                          "WHEN 'g' THEN IIF(%1 <= 0.005, 1, 0) WHEN 'L' THEN IIF(%1 > 0.005, 1, 0) "
+                          "WHEN 'l' THEN IIF(%1 >= -0.005, 1, 0) ELSE 0 END").arg(d);
+}
+
+// The check's floor: the violated cells of every row and column condition of the template,
+// counted by one query over the stored figures (no formula texts, no validity dates).
+QString CheckFloorSql()
+{
+    QStringList rowCells;
+    for (int c = 1; c <= kColumns; ++c)
+        rowCells << Violated(QStringLiteral("M.COL%1").arg(c), QStringLiteral("G.S%1").arg(c));
+    return QStringLiteral(
+               "EXECUTE BLOCK (D INTEGER = ?, T INTEGER = ?) RETURNS (N INTEGER) AS BEGIN "
+               "SELECT (SELECT SUM(%1) FROM ("
+               "   SELECT C.RCONDID, C.CONDITION, C.MAINROW, %2 FROM REPCONDITION C "
+               "   JOIN CONDREP E ON E.REPCOND = C.RCONDID "
+               "   JOIN REPDATA S ON S.DATAID = :D AND S.\"ROW\" = E.SECONDROW "
+               "   WHERE C.REPORT = :T AND C.ENABLED = '1' AND C.MAINROW IS NOT NULL AND C.MAINCOL IS NULL "
+               "   GROUP BY C.RCONDID, C.CONDITION, C.MAINROW) G "
+               " JOIN REPCONDITION C ON C.RCONDID = G.RCONDID "
+               " JOIN REPDATA M ON M.DATAID = :D AND M.\"ROW\" = G.MAINROW) "
+               "+ (SELECT COUNT(*) FROM ("
+               "   SELECT C.RCONDID, V.\"ROW\" RID, MAX(%3) SUM1, SUM(E.FACTOR * %4) SUM2 "
+               "   FROM REPCONDITION C JOIN \"COLUMN\" MK ON MK.COLID = C.MAINCOL "
+               "   JOIN CONDREP E ON E.REPCOND = C.RCONDID JOIN \"COLUMN\" SK ON SK.COLID = E.SECONDCOL "
+               "   CROSS JOIN REPDATA V "
+               "   WHERE C.REPORT = :T AND C.ENABLED = '1' AND C.MAINROW IS NULL AND V.DATAID = :D "
+               "   GROUP BY C.RCONDID, V.\"ROW\") G JOIN REPCONDITION C ON C.RCONDID = G.RCONDID "
+               " WHERE %5 = 1) FROM RDB$DATABASE INTO :N; SUSPEND; END")
+        .arg(rowCells.join(QStringLiteral(" + ")),
+             Terms(QStringLiteral("SUM(E.FACTOR * S.COL%1) S%1"), kColumns, QStringLiteral(", ")),
+             ColumnByNumber(QStringLiteral("MK.COLNUM"), QStringLiteral("V")),
+             ColumnByNumber(QStringLiteral("SK.COLNUM"), QStringLiteral("V")),
+             Violated(QStringLiteral("G.SUM1"), QStringLiteral("G.SUM2")));
+}
+
 } // namespace
+
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int reps = argc > 1 ? std::max(3, atoi(argv[1])) : 21;
+    const bench::TArgs args(argc, argv);
+    const int reps = args.Int("reps", 21, 3, 0);
+    kRows = std::max(10, args.Int("rows", 300) / 10 * 10);
+    kColumns = std::min(25, args.Int("columns", 12, 2));
+    kBranches = args.Int("branches", 200, 0);
+    kConditions = args.Int("conditions", 0, 0);
+    const QStringList only = args.Text("only").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto wanted = [&only](const char *what) { return only.isEmpty() || only.contains(QLatin1String(what)); };
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "cannot make a temporary folder\n");
@@ -196,8 +300,13 @@ int main(int argc, char **argv)
                                                                     : dir.filePath(QStringLiteral("bench.fdb"));
         params.user = QStringLiteral("SYSDBA");
         Att att = TDbSchema().Create(params, false);
-        std::printf("generating: %d rows x %d columns, owner + %d branches ...\n", kRows, kColumns, kBranches);
+        std::printf("generating: %d rows x %d columns, owner + %d branches, %d conditions asked ...\n", kRows,
+                    kColumns, kBranches, kConditions);
+        QElapsedTimer generation;
+        generation.start();
         const TData d = Generate(att);
+        std::printf("generated in %.1f s: %d conditions, %lld source rows\n", generation.nsecsElapsed() / 1e9,
+                    d.Conditions, qint64(kBranches) * kRows);
 
         const QString columns = ColumnList(QStringLiteral("COL%1"));
         const QString summary = QString(25, QLatin1Char('0'));
@@ -208,75 +317,109 @@ int main(int argc, char **argv)
                 Scalar(att, QStringLiteral("SELECT COUNT(*) FROM REPBUFFER WHERE DATAID = ?"), {key});
             };
         };
-
-        // Warm-up of every statement.
-        Exec(att, QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {d.DataId});
-        Exec(att, QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(-2, ?, ?, ?)"), {d.Owner, d.Report, d.Period});
-        Exec(att, QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {d.DataId});
+        const QString size = QStringLiteral("%1 rows x %2 cols").arg(kRows).arg(kColumns);
 
         std::printf("\n%-16s %10s %10s %8s %8s\n", "procedure", "proc, ms", "floor, ms", "ratio", "aim");
 
-        // RepToBuffer.
-        const QString toBufferFloorSql =
-            QStringLiteral("INSERT INTO REPBUFFER (DATAID, \"ROW\", NAME, ROWNUM, ROWCODE, SUMMARY, %1) "
-                           "SELECT ?, R.ROW_ID, R.NAME, R.ROWNUM, R.ROWCODE, '%2', %3 FROM \"ROW\" R "
-                           "LEFT JOIN REPDATA V ON V.DATAID = ? AND V.\"ROW\" = R.ROW_ID "
-                           "WHERE R.REPORT = ? AND R.DATE1 <= ? AND (R.DATE2 IS NULL OR R.DATE2 >= ?)")
-                .arg(columns, summary, ColumnList(QStringLiteral("V.COL%1")));
-        const TPair toBuffer = Compare(att, reps, QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {d.DataId},
-                                       toBufferFloorSql,
-                                       {d.DataId, d.DataId, d.Report, QDate(2025, 3, 31), QDate(2025, 3, 1)},
-                                       erase(d.DataId));
-        Report("RepToBuffer", toBuffer.Proc, toBuffer.Floor, 1.5);
+        if (wanted("tobuffer")) {
+            Exec(att, QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {d.DataId});
+            const QString toBufferFloorSql =
+                QStringLiteral("INSERT INTO REPBUFFER (DATAID, \"ROW\", NAME, ROWNUM, ROWCODE, SUMMARY, %1) "
+                               "SELECT ?, R.ROW_ID, R.NAME, R.ROWNUM, R.ROWCODE, '%2', %3 FROM \"ROW\" R "
+                               "LEFT JOIN REPDATA V ON V.DATAID = ? AND V.\"ROW\" = R.ROW_ID "
+                               "WHERE R.REPORT = ? AND R.DATE1 <= ? AND (R.DATE2 IS NULL OR R.DATE2 >= ?)")
+                    .arg(columns, summary, ColumnList(QStringLiteral("V.COL%1")));
+            const TPair toBuffer = Compare(att, reps, QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {d.DataId},
+                                           toBufferFloorSql,
+                                           {d.DataId, d.DataId, d.Report, QDate(2025, 3, 31), QDate(2025, 3, 1)},
+                                           erase(d.DataId));
+            Report("RepToBuffer", toBuffer.Proc, toBuffer.Floor, 1.5);
+            bench::ScaleLine("RepToBuffer", size, toBuffer.Proc, toBuffer.Floor, 1.5, double(kRows) * kColumns, "cell");
+            erase(d.DataId)();
+        }
 
-        // SUMREPTOBUFFER over the owner's 200 branches.
-        const QString sumFloorSql =
-            QStringLiteral("INSERT INTO REPBUFFER (DATAID, \"ROW\", NAME, ROWNUM, ROWCODE, SUMMARY, %1) "
-                           "SELECT ?, R.ROW_ID, R.NAME, R.ROWNUM, R.ROWCODE, '%2', %3 "
-                           "FROM (SELECT V.\"ROW\" RID, %4 FROM REPORTLIST L "
-                           "  JOIN REPDATA V ON V.DATAID = L.DATAID "
-                           "  WHERE L.REPORT = ? AND L.PERIOD = ? AND L.BRANCH <> ? GROUP BY V.\"ROW\") S "
-                           "JOIN \"ROW\" R ON R.ROW_ID = S.RID WHERE R.REPORT = ?")
-                .arg(columns, summary, ColumnList(QStringLiteral("S.S%1")),
-                     ColumnList(QStringLiteral("SUM(V.COL%1) S%1")));
-        const TPair sum = Compare(att, reps, QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(-2, ?, ?, ?)"),
-                                  {d.Owner, d.Report, d.Period}, sumFloorSql,
-                                  {-d.Report, d.Report, d.Period, d.Owner, d.Report}, erase(-d.Report));
-        Report("SUMREPTOBUFFER", sum.Proc, sum.Floor, 2.0);
+        if (wanted("sum") && kBranches > 0) {
+            Exec(att, QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(-2, ?, ?, ?)"), {d.Owner, d.Report, d.Period});
+            const QString sumFloorSql =
+                QStringLiteral("INSERT INTO REPBUFFER (DATAID, \"ROW\", NAME, ROWNUM, ROWCODE, SUMMARY, %1) "
+                               "SELECT ?, R.ROW_ID, R.NAME, R.ROWNUM, R.ROWCODE, '%2', %3 "
+                               "FROM (SELECT V.\"ROW\" RID, %4 FROM REPORTLIST L "
+                               "  JOIN REPDATA V ON V.DATAID = L.DATAID "
+                               "  WHERE L.REPORT = ? AND L.PERIOD = ? AND L.BRANCH <> ? GROUP BY V.\"ROW\") S "
+                               "JOIN \"ROW\" R ON R.ROW_ID = S.RID WHERE R.REPORT = ?")
+                    .arg(columns, summary, ColumnList(QStringLiteral("S.S%1")),
+                         ColumnList(QStringLiteral("SUM(V.COL%1) S%1")));
+            const TPair sum = Compare(att, std::max(3, reps / (1 + kBranches / 500)),
+                                      QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(-2, ?, ?, ?)"),
+                                      {d.Owner, d.Report, d.Period}, sumFloorSql,
+                                      {-d.Report, d.Report, d.Period, d.Owner, d.Report}, erase(-d.Report));
+            Report("SUMREPTOBUFFER", sum.Proc, sum.Floor, 1.5);
+            bench::ScaleLine("SUMREPTOBUFFER", QStringLiteral("%1 branches x %2 rows").arg(kBranches).arg(kRows),
+                             sum.Proc, sum.Floor, 1.5, double(kBranches) * kRows, "source row");
+            erase(-d.Report)();
+        }
 
-        // RECALCREPORT of the owner's 300-row entry.
-        // Before each run (not timed) the entered figures change, so every run writes new values.
-        auto touch = [&att, &d] {
-            Exec(att, QStringLiteral("UPDATE REPDATA SET COL1 = COL1 + 1 WHERE DATAID = ?"), {d.DataId});
-            Scalar(att, QStringLiteral("SELECT SUM(COL1) FROM REPDATA WHERE DATAID = ?"), {d.DataId});
-        };
-        QStringList sets;
-        const QString isTotal = QStringLiteral("MOD(D.\"ROW\" - %1, 10) = 9").arg(d.FirstRow);
-        const QString group = QStringLiteral("FROM REPDATA S WHERE S.DATAID = D.DATAID "
-                                             "AND S.\"ROW\" BETWEEN D.\"ROW\" - 9 AND D.\"ROW\" - 1");
-        for (int c = 1; c < kColumns; ++c)
-            sets << QStringLiteral("COL%1 = IIF(%2, (SELECT SUM(S.COL%1) %3), D.COL%1)").arg(c).arg(isTotal, group);
-        sets << QStringLiteral("COL%1 = IIF(%2, (SELECT SUM(%3) %4), %5)")
-                    .arg(kColumns)
-                    .arg(isTotal,
-                         [] { QStringList p; for (int c = 1; c < kColumns; ++c) p << QStringLiteral("S.COL%1").arg(c); return p.join(QStringLiteral(" + ")); }(),
-                         group,
-                         [] { QStringList p; for (int c = 1; c < kColumns; ++c) p << QStringLiteral("D.COL%1").arg(c); return p.join(QStringLiteral(" + ")); }());
-        const QString recalcFloorSql =
-            QStringLiteral("UPDATE REPDATA D SET %1 WHERE D.DATAID = ?").arg(sets.join(QStringLiteral(", ")));
-        const TPair recalc = Compare(att, reps, QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {d.DataId},
-                                     recalcFloorSql, {d.DataId}, touch);
-        Report("RECALCREPORT", recalc.Proc, recalc.Floor, 5.0);
+        if (wanted("recalc")) {
+            Exec(att, QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {d.DataId});
+            // Before each run (not timed) the entered figures change, so every run writes new values.
+            auto touch = [&att, &d] {
+                Exec(att, QStringLiteral("UPDATE REPDATA SET COL1 = COL1 + 1 WHERE DATAID = ?"), {d.DataId});
+                Scalar(att, QStringLiteral("SELECT SUM(COL1) FROM REPDATA WHERE DATAID = ?"), {d.DataId});
+            };
+            QStringList sets;
+            const QString isTotal = QStringLiteral("MOD(D.\"ROW\" - %1, 10) = 9").arg(d.FirstRow);
+            const QString group = QStringLiteral("FROM REPDATA S WHERE S.DATAID = D.DATAID "
+                                                 "AND S.\"ROW\" BETWEEN D.\"ROW\" - 9 AND D.\"ROW\" - 1");
+            for (int c = 1; c < kColumns; ++c)
+                sets << QStringLiteral("COL%1 = IIF(%2, (SELECT SUM(S.COL%1) %3), D.COL%1)").arg(c).arg(isTotal, group);
+            sets << QStringLiteral("COL%1 = IIF(%2, (SELECT SUM(%3) %4), %5)")
+                        .arg(kColumns)
+                        .arg(isTotal, Terms(QStringLiteral("S.COL%1"), kColumns - 1, QStringLiteral(" + ")), group,
+                             Terms(QStringLiteral("D.COL%1"), kColumns - 1, QStringLiteral(" + ")));
+            const QString recalcFloorSql =
+                QStringLiteral("UPDATE REPDATA D SET %1 WHERE D.DATAID = ?").arg(sets.join(QStringLiteral(", ")));
+            const TPair recalc = Compare(att, reps, QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {d.DataId},
+                                         recalcFloorSql, {d.DataId}, touch);
+            Report("RECALCREPORT", recalc.Proc, recalc.Floor, 3.0);
+            // Computed cells: every cell of a total row, the last column of the other rows.
+            const double cells = double(kRows / 10) * kColumns + double(kRows - kRows / 10);
+            bench::ScaleLine("RECALCREPORT", size, recalc.Proc, recalc.Floor, 3.0, cells, "computed cell");
+        }
 
-        // For information: the check and the evaluation of one cell, without a floor.
-        QElapsedTimer timer;
-        timer.start();
-        const int failures = Scalar(att, QStringLiteral("SELECT COUNT(*) FROM CHECKREPCOND(?)"), {d.DataId}).toInt();
-        std::printf("\nCheckRepCond     %10.3f ms (%d failed cells)\n", double(timer.nsecsElapsed()) / 1e6, failures);
-        Exec(att, QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {d.DataId});
-        timer.restart();
-        Scalar(att, QStringLiteral("EXECUTE PROCEDURE SUMREPCOND(?, ?, ?)"), {d.DataId, d.FirstRow + kRows - 1, kColumns});
-        std::printf("SUMREPCOND       %10.3f ms\n", double(timer.nsecsElapsed()) / 1e6);
+        if (wanted("check")) {
+            const QString procSql = QStringLiteral("SELECT COUNT(*) FROM CHECKREPCOND(?)");
+            const QString floorSql = CheckFloorSql();
+            const int failures = Scalar(att, procSql, {d.DataId}).toInt();
+            const int floorFailures = Scalar(att, floorSql, {d.DataId, d.Report}).toInt();
+            if (failures != floorFailures)
+                std::printf("(the check found %d failed cells, its floor %d)\n", failures, floorFailures);
+            std::vector<double> procTimes, floorTimes;
+            for (int i = 0; i < std::max(3, reps / 3); ++i) {
+                QElapsedTimer t;
+                t.start();
+                Scalar(att, procSql, {d.DataId});
+                procTimes.push_back(t.nsecsElapsed() / 1e6);
+                t.restart();
+                Scalar(att, floorSql, {d.DataId, d.Report});
+                floorTimes.push_back(t.nsecsElapsed() / 1e6);
+            }
+            const double proc = bench::Median(procTimes);
+            const double floor = bench::Median(floorTimes);
+            Report("CheckRepCond", proc, floor, 3.0);
+            std::printf("  (%d conditions, %d failed cells)\n", d.Conditions, failures);
+            bench::ScaleLine("CheckRepCond", QStringLiteral("%1 conds, %2").arg(d.Conditions).arg(size), proc, floor,
+                             3.0, double(d.Conditions), "condition",
+                             QStringLiteral("%1 failed cells").arg(failures));
+        }
+
+        if (only.isEmpty()) {
+            // For information: the evaluation of one cell, without a floor.
+            Exec(att, QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {d.DataId});
+            QElapsedTimer timer;
+            timer.start();
+            Scalar(att, QStringLiteral("EXECUTE PROCEDURE SUMREPCOND(?, ?, ?)"), {d.DataId, d.FirstRow + kRows - 1, kColumns});
+            std::printf("\nSUMREPCOND       %10.3f ms\n", double(timer.nsecsElapsed()) / 1e6);
+        }
         att->detach();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "failed: %s\n", e.what());

@@ -1,8 +1,10 @@
 // Generates a landscape report of 2,000 rows (a name, a row number and 12 value columns with a
 // display format, rules between the columns) and exports it to PDF; the floor draws the same
 // texts at the same places with the same fonts straight onto a QPdfWriter. Prints both times,
-// their ratio and the time until the preview shows the first page.
+// their ratio, the time until the preview shows the first page, and the peak resident memory
+// of the generation beside the bytes of the data printed. Usage: bench_print [--rows N]
 
+#include "../BenchUtil.h"
 #include "print/MemoryDataSource.h"
 #include "print/NewQRPreview.h"
 #include "print/PDFFilter.h"
@@ -22,7 +24,7 @@
 
 namespace {
 
-constexpr int kRows = 2000;
+int kRows = 2000;
 constexpr int kCols = 12;
 constexpr double kNameWidth = 53.2;
 constexpr double kNumWidth = 7.9;
@@ -121,6 +123,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    kRows = bench::TArgs(argc, argv).Int("rows", 2000, 10);
     TQuickRep::installFontSubstitutions();
     QTemporaryDir dir;
     TMemoryDataSource data;
@@ -129,9 +132,19 @@ int main(int argc, char **argv)
     // Warm the font caches once so neither side pays for them.
     floorPdf(dir.filePath(QStringLiteral("warm.pdf")));
 
+    // The data as printed: every text and value of every row.
+    qint64 dataBytes = 0;
+    for (int r = 0; r < kRows; ++r) {
+        dataBytes += QStringLiteral("Показатель отчета номер %1").arg(r + 1).toUtf8().size() + QString::number(r + 1).size();
+        dataBytes += qint64(kCols) * 8;
+    }
+
     double best = 1e18, bestGen = 0, bestExport = 0, bestFloor = 1e18;
+    long peakKb = 0;
     int pages = 0;
     for (int run = 0; run < 3; ++run) {
+        bench::ResetPeakRss();
+        const long before = bench::StatusKb("VmRSS");
         TQuickRep rep;
         build(rep, data);
         QElapsedTimer t;
@@ -140,6 +153,7 @@ int main(int argc, char **argv)
         const double gen = t.nsecsElapsed() / 1e6;
         TQRPDFFilter().exportReport(*printer, dir.filePath(QStringLiteral("engine.pdf")));
         const double total = t.nsecsElapsed() / 1e6;
+        peakKb = std::max(peakKb, bench::StatusKb("VmHWM") - before);
         pages = printer->pageCount();
         if (total < best) {
             best = total;
@@ -164,5 +178,13 @@ int main(int argc, char **argv)
     std::printf("floor (texts and rules straight onto QPdfWriter): %.1f ms\n", bestFloor);
     std::printf("ratio engine / floor: %.2f (aim: within 3)\n", best / bestFloor);
     std::printf("first page in the preview: %.1f ms with %d page(s) ready (aim: under 500 ms)\n", firstPage, pagesAtShow);
+    std::printf("peak memory of generation and export: %.1f MB for %.2f MB of data\n", peakKb / 1024.0,
+                bench::Mb(dataBytes));
+    bench::ScaleLine("print to PDF", QStringLiteral("%1 rows x %2 cols, %3 pages").arg(kRows).arg(kCols).arg(pages), best,
+                     bestFloor, 3.0, double(kRows) * (kCols + 2), "cell",
+                     QStringLiteral("first page %1 ms (aim 500); peak %2 MB for %3 MB of data")
+                         .arg(firstPage, 0, 'f', 0)
+                         .arg(peakKb / 1024.0, 0, 'f', 1)
+                         .arg(bench::Mb(dataBytes), 0, 'f', 2));
     return 0;
 }

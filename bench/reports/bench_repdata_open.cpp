@@ -3,8 +3,10 @@
 // window part (the grid built from the template and shown), against the floor: one
 // INSERT ... SELECT into the work table and a raw fetch of those rows on the same connection.
 //
-// Run: QT_QPA_PLATFORM=offscreen KV_SOURCE_DIR=<checkout> build/bin/bench_repdata_open [rounds]
+// Run: QT_QPA_PLATFORM=offscreen KV_SOURCE_DIR=<checkout> build/bin/bench_repdata_open
+//      [--rows R] [--columns C] [--rounds K]   (defaults 300 rows, 25 columns, 15 rounds)
 
+#include "../BenchUtil.h"
 #include "components/MessageService.h"
 #include "components/db/DBUtils.h"
 #include "components/db/FbClient.h"
@@ -25,8 +27,8 @@
 #include <vector>
 
 namespace {
-constexpr int Rows = 300;
-constexpr int Columns = 25;
+int Rows = 300;
+int Columns = 25;
 
 double Median(std::vector<double> v)
 {
@@ -96,7 +98,10 @@ void FloorCleanup(const std::shared_ptr<fb::Attachment> &attachment, int dataId)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? qMax(3, atoi(argv[1])) : 15;
+    const bench::TArgs args(argc, argv);
+    const int rounds = args.Int("rounds", 15, 3, 0);
+    Rows = args.Int("rows", 300, 2);
+    Columns = std::min(25, args.Int("columns", 25, 1));
     TMessageService::SetAnswerer([](const TMessageRequest &) { return QMessageBox::No; });
 
     TTestDatabase db(TTestDatabase::SchemaOnly);
@@ -175,9 +180,13 @@ int main(int argc, char **argv)
     const double w = Median(whole);
     std::printf("Opening the report data window, %d rows x %d columns, median of %d rounds\n", Rows, Columns, rounds);
     std::printf("  floor (INSERT ... SELECT + raw fetch):   %8.2f ms\n", f);
-    std::printf("  data part (RepToBuffer + data set):      %8.2f ms   ratio to floor %.2f (aim <= 2)\n", d, f > 0 ? d / f : 0);
+    std::printf("  data part (RepToBuffer + data set):      %8.2f ms   ratio to floor %.2f (aim <= 1.5)\n", d, f > 0 ? d / f : 0);
     std::printf("  window part (grid built and shown):      %8.2f ms\n", w - d);
-    std::printf("  whole opening:                           %8.2f ms   (aim < 150 ms)\n", w);
+    std::printf("  whole opening, first screen shown:       %8.2f ms   (aim < 200 ms)\n", w);
+    const QString size = QStringLiteral("%1 rows x %2 cols").arg(Rows).arg(Columns);
+    bench::ScaleLine("open report: data part", size, d, f, 1.5, double(Rows) * Columns, "cell");
+    bench::ScaleLine("open report: first screen", size, w, 0, 0, double(Rows) * Columns, "cell",
+                     QStringLiteral("window part %1 ms; aim < 200 ms: %2").arg(std::max(0.0, w - d), 0, 'f', 1).arg(w < 200 ? "ok" : "OVER"));
     DM1 = nullptr;
     return 0;
 }
