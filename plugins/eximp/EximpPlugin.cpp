@@ -1,9 +1,8 @@
 // The import/export plug-in's entry points. The program loads the library for one export or
 // import: piInit, then piExport or piImport, then piDone, and releases it again.
 //
-// Nothing may leave an entry point as an exception: the program unloads the library right
-// after the call, and an exception object whose code lives in the unloaded library would
-// crash the program. Every failure is shown here, in the plug-in's own message.
+// A failure leaves an entry point as an exception: the program's loader turns it into the
+// program's own error before it releases the library, and its error handler shows and logs it.
 
 #include "ExImpData.h"
 #include "FormExport.h"
@@ -41,17 +40,8 @@ void TakeApplicationTitle()
 
 template <class Fn> void Run(Fn fn)
 {
-    try {
-        TakeApplicationTitle();
-        fn();
-    } catch (const std::exception &e) {
-        try {
-            TMessageService::ShowMessageBox(QString::fromUtf8(e.what()), QMessageBox::Critical, QMessageBox::Ok,
-                                            QMessageBox::NoButton, QString(), State().Window);
-        } catch (...) {
-        }
-    } catch (...) {
-    }
+    TakeApplicationTitle();
+    fn();
 }
 
 void Export()

@@ -16,3 +16,8 @@ void SetHelpFile(QObject *object, const QString &helpFile);
 QString HelpFile(const QWidget *widget);
 // Opens the help page of the focused control of a window (or the window's own context).
 void ShowWindowHelp(QWidget *window);
+
+// Makes every help request of the program open its page: the Help buttons and F1 of the
+// component library's dialogs, and the title bar's "?" of any dialog (the active window's
+// page). Idempotent; called at start-up and by the frame.
+void InstallHelpRequests();

@@ -65,8 +65,10 @@ TMainForm::TMainForm(QWidget *parent)
     m_loader->AfterLoadLibrary = [this](TrDLLloader *) { rDLLloader1AfterLoadLibrary(); };
     m_loader->BeforeFreeLibrary = [this](TrDLLloader *) { rDLLloader1BeforeFreeLibrary(); };
 
+    // The program's own files, unless the installation names others.
     ErrorHandler1()->SetIniFile(QStringLiteral("VeskErr.ini"));
     ErrorHandler1()->SetLogFile(QStringLiteral("VeskErr.log"));
+    ReadInstallationErrorFiles();
 
     CreateReportActions();
     CreateReportMenus();
@@ -455,18 +457,23 @@ void TMainForm::Launcher1Finished()
 
 void TMainForm::RunPlugin(const char *entry)
 {
+    // Loading calls piInit; when that fails the library is already released again.
     m_loader->SetActive(true);
-    // The plug-in is released whatever the operation does; its error goes on afterwards.
-    struct Release
-    {
-        TrDLLloader *loader;
-        ~Release()
-        {
-            Guarded([this] { loader->SetActive(false); });
-        }
-    } release { m_loader.get() };
-    if (auto call = reinterpret_cast<TPiCall>(m_loader->GetProc(QString::fromLatin1(entry))))
-        call();
+    // The plug-in is released whatever the operation does; its error, made the program's own
+    // while the library was loaded, goes on to the error handler afterwards.
+    std::exception_ptr failure;
+    try {
+        if (auto call = reinterpret_cast<TPiCall>(m_loader->GetProc(QString::fromLatin1(entry))))
+            m_loader->Call(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        m_loader->SetActive(false);
+        return;
+    }
+    Guarded([this] { m_loader->SetActive(false); }, this);
+    std::rethrow_exception(failure);
 }
 
 void TMainForm::AExportExecute()

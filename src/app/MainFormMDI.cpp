@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/AppSettings.h"
 #include "app/BandGripStyle.h"
+#include "app/DialogHelp.h"
 #include "app/FormDBInfo.h"
 #include "app/FormMDI.h"
 #include "app/HelpSystem.h"
@@ -11,8 +12,12 @@
 #include "components/Errors.h"
 #include "components/Guard.h"
 #include "components/Launcher.h"
+#include "components/LayoutShortcuts.h"
 #include "components/MessageService.h"
 #include "components/Registry.h"
+#include "components/Translations.h"
+#include "components/db/DataSet.h"
+#include "components/db/DataSource.h"
 #include "components/rBackground.h"
 #include "components/rColors.h"
 #include "components/rDBActions.h"
@@ -24,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QKeySequence>
@@ -31,6 +37,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPrinter>
@@ -107,6 +114,9 @@ TMainFormMDI::TMainFormMDI(QWidget *parent)
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
+    // The frame's popup menu ("Свойства...") on the empty client area; a child's own area
+    // keeps its own menu.
+    m_mdiArea->viewport()->installEventFilter(this);
     // The frame's placement is kept per user and its empty client area painted with the colour
     // or picture the user chose ("Свойства...").
     TrBackground *keeper = TrBackground::Attach(
@@ -114,9 +124,14 @@ TMainFormMDI::TMainFormMDI(QWidget *parent)
     keeper->setObjectName(QStringLiteral("rBackground1"));
     keeper->SetColor(rColors::clBtnShadow);
 
+    // Qt's own dialogs and buttons in Russian, and Ctrl-shortcuts under the Russian layout.
+    InstallQtTranslations();
+    LayoutShortcuts::Install();
+
     m_errorHandler->setObjectName(QStringLiteral("ErrorHandler1"));
     m_errorHandler->SetIniLocation(flDefault);
-    m_errorHandler->SetLogLocation(flProgram);
+    // The log lies in the user's data folder unless the installation names another path.
+    m_errorHandler->SetLogLocation(flUserData);
     m_errorHandler->SetSaveLog(false);
 
     CreateActions();
@@ -157,25 +172,31 @@ TMainFormMDI *TMainFormMDI::Instance()
 
 // --- creation ------------------------------------------------------------------------------
 
-void TMainFormMDI::FormCreate()
+void TMainFormMDI::ReadInstallationErrorFiles()
 {
     // The suite's installation names the error rules and the log under the suite's key.
     const QString programKey = AppSettings::ProgramKey();
-    if (programKey.compare(QStringLiteral("\\Vesk"), Qt::CaseInsensitive) == 0
-        || programKey.startsWith(QStringLiteral("\\Vesk\\"), Qt::CaseInsensitive)) {
-        TRegistry registry;
-        if (registry.OpenKey(AppSettings::SuiteKey(), false)) {
-            const QString ini = registry.ReadString(QStringLiteral("IniErrors"));
-            const QString log = registry.ReadString(QStringLiteral("LogErrors"));
-            if (!ini.isEmpty())
-                m_errorHandler->SetIniFile(ini);
-            if (!log.isEmpty())
-                m_errorHandler->SetLogFile(log);
-            registry.CloseKey();
-        }
-    }
+    if (programKey.compare(QStringLiteral("\\Vesk"), Qt::CaseInsensitive) != 0
+        && !programKey.startsWith(QStringLiteral("\\Vesk\\"), Qt::CaseInsensitive))
+        return;
+    TRegistry registry;
+    if (!registry.OpenKey(AppSettings::SuiteKey(), false))
+        return;
+    const QString ini = registry.ReadString(QStringLiteral("IniErrors"));
+    const QString log = registry.ReadString(QStringLiteral("LogErrors"));
+    if (!ini.isEmpty())
+        m_errorHandler->SetIniFile(ini);
+    if (!log.isEmpty())
+        m_errorHandler->SetLogFile(log);
+    registry.CloseKey();
+}
+
+void TMainFormMDI::FormCreate()
+{
+    ReadInstallationErrorFiles();
     m_errorHandler->SetUserName(DBUserName());
     m_errorHandler->Install();
+    InstallHelpRequests();
 
     SetTitleText(QStringLiteral("База данных не подключена"));
     LoadGlyphs();
@@ -255,7 +276,7 @@ void TMainFormMDI::CreateActions()
     AArrange = MakeAction(QStringLiteral("AArrange"), QStringLiteral("&Упорядочить значки"),
         QStringLiteral("Упорядочить свернутые окна"));
     AClose = MakeAction(QStringLiteral("AClose"), QStringLiteral("&Закрыть"),
-        QStringLiteral("Закрыть активное окно"));
+        QStringLiteral("Закрыть активное окно"), QKeySequence(Qt::CTRL | Qt::Key_F4));
     ADict = MakeAction(
         QStringLiteral("ADict"), QStringLiteral("&Справочники"), QStringLiteral("Справочники"));
     ADict->setEnabled(false);
@@ -403,6 +424,8 @@ void TMainFormMDI::CreateMenus()
     Windows1 = bar->addMenu(QStringLiteral("&Окна"));
     Windows1->setObjectName(QStringLiteral("Windows1"));
     Windows1->addActions({ ATileVertical, ATileHorizontal, ACascade, AArrange });
+    Windows1->addSeparator();
+    Windows1->addAction(AClose);
     Windows1->addSeparator();
     Windows1->addAction(APrintForm);
     m_windowListSeparator = Windows1->addSeparator();
@@ -746,6 +769,12 @@ QMdiSubWindow *TMainFormMDI::AddChild(QWidget *window)
     }
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Ctrl+F4 belongs to the frame's "Закрыть": the same key on every child's window menu would
+    // make it ambiguous as soon as two children are open, and then nothing closes.
+    if (QMenu *menu = sub->systemMenu())
+        for (QAction *item : menu->actions())
+            if (item->shortcuts().contains(AClose->shortcut()))
+                item->setShortcuts({});
     sub->setObjectName(window->objectName() + QStringLiteral("_Frame"));
     sub->setWindowIcon(window->windowIcon());
     window->show();
@@ -816,8 +845,12 @@ void TMainFormMDI::UpdateActions()
     APrintGrid->setEnabled(qobject_cast<TQRDBGridReport *>(m_activeGridReport.data()) != nullptr);
     ASetupGrid->setEnabled(m_activeGrid != nullptr);
     m_locateDlg->UpdateAvailability();
-    AFind->setEnabled(m_locateDlg->Available());
-    AFindNext->setEnabled(m_locateDlg->Available() && m_locateDlg->HasSearch());
+    // Nothing to find in an empty list.
+    TDataSource *located = m_locateDlg->DataSource();
+    const bool findable = m_locateDlg->Available() && located && located->DataSet()
+        && !located->DataSet()->IsEmpty();
+    AFind->setEnabled(findable);
+    AFindNext->setEnabled(findable && m_locateDlg->HasSearch());
     ACut->setEnabled(true);
     ACopy->setEnabled(true);
     APaste->setEnabled(true);
@@ -996,6 +1029,18 @@ void TMainFormMDI::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+}
+
+bool TMainFormMDI::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mdiArea->viewport() && event->type() == QEvent::ContextMenu) {
+        auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        if (!m_mdiArea->viewport()->childAt(menuEvent->pos())) {
+            PopupMenu1->popup(menuEvent->globalPos());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TMainFormMDI::event(QEvent *event)

@@ -199,6 +199,10 @@ protected:
 
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Gives the error handler the rules and log files the suite's installation names
+    // ("IniErrors", "LogErrors"); a value that is missing leaves the handler's file as it is.
+    void ReadInstallationErrorFiles();
     // Closes every child, first to last; false when one refused.
     bool CloseChildren();
 

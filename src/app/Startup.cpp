@@ -1,15 +1,18 @@
 #include "app/Startup.h"
 
 #include "app/AppSettings.h"
+#include "app/DialogHelp.h"
 #include "app/Logo.h"
 #include "app/MainForm.h"
 #include "components/ErrorHandler.h"
 #include "components/Errors.h"
 #include "components/Guard.h"
 #include "components/GuardedApplication.h"
+#include "components/LayoutShortcuts.h"
 #include "components/MessageService.h"
 #include "components/RegistryStore.h"
 #include "components/Resources.h"
+#include "components/Translations.h"
 #include "model/DM1.h"
 
 #include <QApplication>
@@ -77,6 +80,9 @@ void InitApplication()
     QApplication::setApplicationName(QStringLiteral("kestrum"));
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     qApp->setProperty("HelpFile", AppSettings::ProgramHelpFile());
+    InstallQtTranslations();
+    LayoutShortcuts::Install();
+    InstallHelpRequests();
 }
 
 int StartProgram(const QString &resourceFile)

@@ -205,9 +205,18 @@ QString TErrorHandler::ResolvedLogFile() const
     const QString name = m_logFile.trimmed();
     if (name.isEmpty())
         return QString();
-    if (name.contains(u'/') || m_logLocation != flProgram)
+    if (name.contains(u'/'))
         return m_logFile;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(m_logFile);
+    switch (m_logLocation) {
+    case flProgram:
+        return QDir(QCoreApplication::applicationDirPath()).filePath(m_logFile);
+    case flUserData:
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+            .filePath(m_logFile);
+    case flDefault:
+        break;
+    }
+    return m_logFile;
 }
 
 void TErrorHandler::PrepareTexts(const std::exception &error)
@@ -305,9 +314,14 @@ QString TErrorHandler::TranslateMessage(const QString &message)
             if (!found)
                 continue;
             int replacements = 0;
-            result = Expand(ini.ReadString(section, key, message), message, ini, 0, replacements);
-            m_saveLog = ini.ReadBool(section, kLogging, m_saveLog);
-            keyMatched = true;
+            const QString value
+                = Expand(ini.ReadString(section, key, message), message, ini, 0, replacements);
+            // A rule that gives no text leaves the word to the section's default.
+            if (!value.isEmpty()) {
+                result = value;
+                m_saveLog = ini.ReadBool(section, kLogging, m_saveLog);
+                keyMatched = true;
+            }
             break;
         }
         if (!keyMatched && result.isEmpty()) {
@@ -384,6 +398,9 @@ void TErrorHandler::WriteLog()
     const QString fileName = ResolvedLogFile();
     if (fileName.isEmpty())
         return;
+    // The user's data folder exists only once something was written there.
+    if (m_logLocation == flUserData && !m_logFile.contains(u'/'))
+        QDir().mkpath(QFileInfo(fileName).absolutePath());
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         throw EInOutError(QStringLiteral("Не удалось открыть журнал ошибок %1: %2")

@@ -19,7 +19,10 @@
 class Exception;
 class TOrderedIniFile;
 
-enum TrFileLocation { flDefault, flProgram };
+// Where a file name without a directory lies: used as it is, in the program's directory, or in
+// the user's data folder of the program (XDG data home; the program's folder is not writable
+// for users on an installed system).
+enum TrFileLocation { flDefault, flProgram, flUserData };
 enum TrEHStyle { ehCustom, ehInformation, ehWarning, ehQuestion, ehError };
 enum TrEHExtBtn { ebNone, ebAlways, ebAsSaveLog, ebDescNotEmpty };
 

@@ -36,7 +36,8 @@ QMessageBox::StandardButton TMessageService::ShowMessageBox(const QString &text,
         icon, request.Caption, text, buttons, parent ? parent : QApplication::activeWindow());
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
-    const int result = box.exec();
+    // A dialog answerer (in tests) sees the box as the user would, with its button texts.
+    const int result = ExecDialog(box);
     return QMessageBox::StandardButton(result);
 }
 

@@ -36,6 +36,7 @@ public:
 
     // A message box with the given text; an empty caption means the application title.
     // Returns the button pressed (the default button, or Escape's, when closed otherwise).
+    // Without an answerer the box goes through ExecDialog, so a dialog answerer gets it.
     static QMessageBox::StandardButton ShowMessageBox(const QString &text,
         QMessageBox::Icon icon = QMessageBox::Information,
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,

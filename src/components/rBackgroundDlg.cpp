@@ -2,6 +2,7 @@
 
 #include "components/Errors.h"
 #include "components/Guard.h"
+#include "components/HelpRequest.h"
 #include "components/rColors.h"
 
 #include <QColorDialog>
@@ -121,9 +122,12 @@ TrBackgroundDlg::TrBackgroundDlg(QWidget *parent) : QDialog(parent)
     QPushButton *ok = buttons->addButton(QDialogButtonBox::Ok);
     ok->setObjectName(QStringLiteral("OKBtn"));
     buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addButton(QDialogButtonBox::Help)->setObjectName(QStringLiteral("HelpBtn"));
+    QPushButton *help = buttons->addButton(QDialogButtonBox::Help);
+    help->setObjectName(QStringLiteral("HelpBtn"));
+    HelpRequest::Connect(help, this);
     layout->addWidget(buttons);
     setProperty("HelpContext", 10600);
+    setProperty("HelpFile", QStringLiteral("KVCOMP.HLP"));
 
     // The pictures beside the program.
     m_fileCombo->addItem(QStringLiteral("(Нет)"), QString());

@@ -1,6 +1,7 @@
 #include "components/rCommonFindDlg.h"
 
 #include "components/Guard.h"
+#include "components/HelpRequest.h"
 #include "components/Resources.h"
 
 #include "components/db/DBErrors.h"
@@ -27,6 +28,7 @@ TrCommonFindDlg::TrCommonFindDlg(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("rCommonFindDlg"));
     setWindowTitle(QStringLiteral("Поиск"));
     setProperty("HelpContext", 10100);
+    setProperty("HelpFile", QStringLiteral("KVCOMP.HLP"));
     auto *layout = new QVBoxLayout(this);
     m_criteria = new QGroupBox(QStringLiteral(" Критерии поиска "), this);
     m_criteria->setObjectName(QStringLiteral("CriteriaGroup"));
@@ -63,6 +65,7 @@ TrCommonFindDlg::TrCommonFindDlg(QWidget *parent) : QDialog(parent)
     m_cancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     auto *help = new QPushButton(QStringLiteral("Справка"), this);
     help->setObjectName(QStringLiteral("HelpBtn"));
+    HelpRequest::Connect(help, this);
     buttons->addWidget(m_find);
     buttons->addWidget(m_cancelBtn);
     buttons->addWidget(help);

@@ -1,5 +1,7 @@
 #include "components/rDLLloader.h"
 
+#include "components/Errors.h"
+#include "components/ErrorHandler.h"
 #include "components/LibraryVersion.h"
 
 #include <QCoreApplication>
@@ -406,7 +408,15 @@ void TrDLLloader::Load()
     m_loaded = true;
     m_versionHigh = high;
     m_versionLow = low;
-    DoAfterLoad();
+    try {
+        Call([this] { DoAfterLoad(); });
+    } catch (...) {
+        // The library did not start: it goes again, without the before-free notice.
+        ResetVersion();
+        m_library.unload();
+        m_loaded = false;
+        throw;
+    }
 }
 
 void TrDLLloader::Unload()
@@ -424,7 +434,27 @@ void TrDLLloader::Unload()
             self->m_loaded = false;
         }
     } release { this };
-    DoBeforeFree();
+    Call([this] { DoBeforeFree(); });
+}
+
+void TrDLLloader::Call(const std::function<void()> &call) const
+{
+    // The texts are copied out while the library is still loaded.
+    const QString title = QStringLiteral("Ошибка в библиотеке %1:").arg(m_libraryName);
+    try {
+        call();
+    } catch (const EAnyError &e) {
+        // A copy made here: the library may have thrown its own copy of the class.
+        throw EAnyError(e.Title(), e.Message(), e.Description());
+    } catch (const std::exception &e) {
+        const QString message = ExceptionMessage(e);
+        throw EAnyError(title, message,
+            QStringLiteral("Исключение %1 в библиотеке %2: %3")
+                .arg(ExceptionClassName(e), m_libraryName, message));
+    } catch (...) {
+        throw EAnyError(title, QStringLiteral("Неизвестная ошибка."),
+            QStringLiteral("Исключение неизвестного типа в библиотеке %1").arg(m_libraryName));
+    }
 }
 
 QFunctionPointer TrDLLloader::GetProc(const QString &name)

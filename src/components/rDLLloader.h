@@ -55,6 +55,13 @@ public:
     // The address of an exported function, or null when none is loaded or it has no such export.
     QFunctionPointer GetProc(const QString &name);
 
+    // Runs a call into the loaded library. Whatever the library throws comes back as the
+    // program's own EAnyError (title, the library's message, the class and text in the
+    // description): an exception object whose code lives in the library must not outlive it.
+    // The notifications run the same way, and a failing after-load notification releases the
+    // library again before its error goes on.
+    void Call(const std::function<void()> &call) const;
+
     std::function<void(TrDLLloader *sender)> AfterLoadLibrary;
     std::function<void(TrDLLloader *sender)> BeforeFreeLibrary;
 

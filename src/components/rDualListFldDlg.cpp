@@ -1,6 +1,7 @@
 #include "components/rDualListFldDlg.h"
 
 #include "components/Guard.h"
+#include "components/HelpRequest.h"
 #include "components/Resources.h"
 #include "components/rColors.h"
 
@@ -94,6 +95,7 @@ TrDualListFldDlg::TrDualListFldDlg(TrSetupFields &setup, bool canRestore, QWidge
     setObjectName(QStringLiteral("rDualListFldDlg"));
     setWindowTitle(QStringLiteral("Настройка столбцов таблицы"));
     setProperty("HelpContext", 10500);
+    setProperty("HelpFile", QStringLiteral("KVCOMP.HLP"));
     auto *layout = new QVBoxLayout(this);
     auto *lists = new QGridLayout;
     layout->addLayout(lists);
@@ -195,7 +197,9 @@ TrDualListFldDlg::TrDualListFldDlg(TrSetupFields &setup, bool canRestore, QWidge
     restore->setObjectName(QStringLiteral("RestoreBtn"));
     restore->setIcon(Glyph(QStringLiteral("BBRETRY")));
     restore->setEnabled(canRestore);
-    buttons->addButton(QDialogButtonBox::Help)->setObjectName(QStringLiteral("HelpBtn"));
+    QPushButton *help = buttons->addButton(QDialogButtonBox::Help);
+    help->setObjectName(QStringLiteral("HelpBtn"));
+    HelpRequest::Connect(help, this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

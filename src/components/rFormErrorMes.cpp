@@ -8,10 +8,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace {
 constexpr int kMemoTop = 164;
+constexpr int kMessageTop = 32;
+constexpr int kMessageWidth = 280;
+constexpr int kMessageHeight = 92;
+constexpr int kButtonsTop = 132;
+// The message grows the window up to this height; a longer one scrolls.
+constexpr int kMessageMaxHeight = 420;
 
 QString ToDisplay(QString text)
 {
@@ -42,9 +50,17 @@ TrFormErrorMes::TrFormErrorMes(QWidget *parent)
     bold.setBold(true);
     LError->setFont(bold);
 
-    LMessage = new QLabel(this);
+    // A long message grows the window and, beyond a screenful, scrolls: it is never cut off.
+    MessageArea = new QScrollArea(this);
+    MessageArea->setObjectName(QStringLiteral("MessageArea"));
+    MessageArea->setFrameShape(QFrame::NoFrame);
+    MessageArea->setWidgetResizable(true);
+    MessageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MessageArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MessageArea->setGeometry(80, kMessageTop, kMessageWidth, kMessageHeight);
+    LMessage = new QLabel;
     LMessage->setObjectName(QStringLiteral("LMessage"));
-    LMessage->setGeometry(80, 32, 280, 92);
+    MessageArea->setWidget(LMessage);
     LMessage->setAlignment(Qt::AlignCenter);
     LMessage->setWordWrap(true);
     LMessage->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -53,19 +69,19 @@ TrFormErrorMes::TrFormErrorMes(QWidget *parent)
 
     ExtButton = new QPushButton(this);
     ExtButton->setObjectName(QStringLiteral("ExtButton"));
-    ExtButton->setGeometry(8, 132, 110, 25);
+    ExtButton->setGeometry(8, kButtonsTop, 110, 25);
     ExtButton->hide();
 
     BitBtnOk = new QPushButton(QStringLiteral("&OK"), this);
     BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
-    BitBtnOk->setGeometry(140, 132, 100, 25);
+    BitBtnOk->setGeometry(140, kButtonsTop, 100, 25);
     BitBtnOk->setDefault(true);
     BitBtnOk->setProperty("HelpContext", 10301);
     BitBtnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
 
     BitBtnAll = new QPushButton(QStringLiteral("&Подробнее >>"), this);
     BitBtnAll->setObjectName(QStringLiteral("BitBtnAll"));
-    BitBtnAll->setGeometry(252, 132, 108, 25);
+    BitBtnAll->setGeometry(252, kButtonsTop, 108, 25);
     BitBtnAll->setProperty("HelpContext", 10302);
 
     MError = new QPlainTextEdit(this);
@@ -116,7 +132,25 @@ void TrFormErrorMes::SetTexts(
     LError->setText(ToDisplay(title));
     LMessage->setText(ToDisplay(message));
     MError->setPlainText(ToDisplay(description.join(u'\n')));
+    FitMessage();
     FormActivate();
+}
+
+void TrFormErrorMes::FitMessage()
+{
+    const int needed = LMessage->heightForWidth(kMessageWidth);
+    const int height = qBound(kMessageHeight, needed, kMessageMaxHeight);
+    m_extra = height - kMessageHeight;
+    MessageArea->setGeometry(80, kMessageTop, kMessageWidth, height);
+    for (QPushButton *button : { ExtButton, BitBtnOk, BitBtnAll })
+        button->move(button->x(), kButtonsTop + m_extra);
+    MError->setGeometry(8, kMemoTop + m_extra, 352, DesignedHeight - kMemoTop - 8);
+    ApplyForm(!MError->isHidden());
+}
+
+int TrFormErrorMes::DetailedHeight() const
+{
+    return DesignedHeight + m_extra;
 }
 
 void TrFormErrorMes::SetExtButton(
@@ -134,7 +168,7 @@ bool TrFormErrorMes::DetailsShown() const
 
 int TrFormErrorMes::ShortHeight() const
 {
-    return kMemoTop;
+    return kMemoTop + m_extra;
 }
 
 void TrFormErrorMes::showEvent(QShowEvent *event)
@@ -161,11 +195,11 @@ void TrFormErrorMes::ApplyForm(bool details)
 {
     MError->setVisible(details);
     if (details) {
-        setFixedSize(DesignedWidth, DesignedHeight);
+        setFixedSize(DesignedWidth, DetailedHeight());
         BitBtnAll->setText(QStringLiteral("&Кратко <<"));
         BitBtnAll->setProperty("HelpContext", 10303);
     } else {
-        setFixedSize(DesignedWidth, kMemoTop);
+        setFixedSize(DesignedWidth, ShortHeight());
         BitBtnAll->setText(QStringLiteral("&Подробнее >>"));
         BitBtnAll->setProperty("HelpContext", 10302);
     }

@@ -12,6 +12,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 class TrFormErrorMes : public QDialog
 {
@@ -28,11 +29,14 @@ public:
 
     // Whether the description is shown (the long form).
     bool DetailsShown() const;
-    // Client height of the short form: where the description begins.
+    // Client height of the short form: where the description begins. A message longer than
+    // the designed frame adds its extra height to both forms.
     int ShortHeight() const;
+    int DetailedHeight() const;
 
     QLabel *Image1 = nullptr;
     QLabel *LError = nullptr;
+    QScrollArea *MessageArea = nullptr; // holds LMessage; scrolls a message too long to fit
     QLabel *LMessage = nullptr;
     QPushButton *ExtButton = nullptr;
     QPushButton *BitBtnOk = nullptr;
@@ -46,6 +50,8 @@ private:
     void FormActivate();
     void BitBtnAllClick();
     void ApplyForm(bool details);
+    void FitMessage();
 
     std::function<void()> m_extClick;
+    int m_extra = 0;
 };

@@ -448,6 +448,7 @@ bool TFormRepData::FormClose()
         ExecProcInTransaction(dm.BufferProc);
         Modified = false;
         dm.ReportList->Refresh();
+        ShowFrameStatus(QStringLiteral("Данные сохранены"));
     } else if (PendingUpdates) {
         buffer->CancelUpdates();
         PendingUpdates = false;

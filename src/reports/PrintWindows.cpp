@@ -1,6 +1,7 @@
 #include "reports/PrintWindows.h"
 
 #include "reports/FormRowDet.h"
+#include "reports/RepDataCommands.h"
 
 #include "app/ChildWindows.h"
 #include "app/MainFormMDI.h"
@@ -34,9 +35,13 @@ void SBCheckClick()
 {
     TDM1 &dm = *DM1;
     TDataSet *list = dm.ReportList;
-    auto finish = [list] {
-        if (list->Active())
-            list->Refresh();
+    // The register shows the entry's new state as soon as the check is done.
+    bool refreshed = false;
+    auto finish = [list, &refreshed] {
+        if (refreshed || !list->Active())
+            return;
+        refreshed = true;
+        list->Refresh();
     };
     try {
         TFormErrorLog sheet(dm.Vesk);
@@ -50,15 +55,25 @@ void SBCheckClick()
         const QVariant dataId = list->HasRecord()
             ? list->FieldByName(QStringLiteral("DATAID"))->AsVariant()
             : QVariant();
-        if (sheet.OpenCheck(dataId))
+        if (sheet.OpenCheck(dataId)) {
+            finish();
+            ShowFrameStatus(CheckDoneText(sheet.CheckRep->RecordCount()));
             sheet.previewModal();
-        else
+        } else {
+            finish();
+            ShowFrameStatus(CheckDoneText(0));
             ShowMessageBox(QStringLiteral("Отчет не содержит ошибок."), QMessageBox::Information);
+        }
     } catch (...) {
         finish();
         throw;
     }
-    finish();
+}
+
+QString CheckDoneText(int errors)
+{
+    return errors == 0 ? QStringLiteral("Проверка выполнена: ошибок нет")
+                       : QStringLiteral("Проверка выполнена: найдено ошибок: %1").arg(errors);
 }
 
 void RegisterPrintWindows()

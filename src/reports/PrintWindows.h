@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The printing commands of the main window: printing the report the data window shows
 // ("PrintRep"), the check of the register's current entry with its error list ("CheckRep")
 // and the row detail dialog ("FormRowDet"). GUI thread only; failures are exceptions, which
@@ -16,5 +18,8 @@ void APrintRepExecute();
 bool APrintRepEnabled();
 
 // Checks the register's current entry: a message when every condition holds, otherwise the
-// error list in the preview; the register is refreshed in any case.
+// error list in the preview; the register is refreshed in any case, before the list is shown,
+// and the status bar tells the result (CheckDoneText).
 void SBCheckClick();
+// "Проверка выполнена: ошибок нет", or the number of violated cells.
+QString CheckDoneText(int errors);

@@ -13,6 +13,7 @@
 #include "components/db/DataSet.h"
 #include "components/db/DBUtils.h"
 #include "components/db/Database.h"
+#include "components/db/Query.h"
 #include "components/db/StoredProc.h"
 #include "components/db/Table.h"
 #include "model/DM1.h"
@@ -117,20 +118,58 @@ QWidget *OpenRepData(int mode, int source)
     return window;
 }
 
+void ShowFrameStatus(const QString &text)
+{
+    if (TMainFormMDI *frame = TMainFormMDI::Instance())
+        frame->ShowStatus(text);
+}
+
+QString CalcDoneText(int cells)
+{
+    const int lastTwo = cells % 100;
+    const int last = cells % 10;
+    const char16_t *noun = (lastTwo >= 11 && lastTwo <= 14) ? u"ячеек"
+        : last == 1                                        ? u"ячейка"
+        : (last >= 2 && last <= 4)                         ? u"ячейки"
+                                                           : u"ячеек";
+    return QStringLiteral("Расчет выполнен: %1 ").arg(cells) + QString::fromUtf16(noun);
+}
+
+namespace {
+// The cells the recalculation just computed; the server's list of them lasts until the commit.
+int ComputedCells(TDatabase *database)
+{
+    TQuery count(QStringLiteral("ComputedCells"));
+    count.SetDatabase(database);
+    count.SetSQLText(QStringLiteral(
+        "SELECT COUNT(*) FROM (SELECT DISTINCT ROW_ID, COLNUM FROM RP_CELL) C"));
+    count.Open();
+    const int cells = count.Fields().isEmpty() ? 0 : count.Fields().first()->AsInteger();
+    count.Close();
+    return cells;
+}
+} // namespace
+
 void SBCalcClick()
 {
     TDM1 &dm = *DM1;
     dm.RecalcReport->ParamByName(QStringLiteral("DATAID"))->SetValue(
         dm.ReportList->FieldByName(QStringLiteral("DATAID"))->Value());
+    int cells = 0;
     dm.Vesk->StartTransaction();
     try {
         dm.RecalcReport->ExecProc();
+        cells = ComputedCells(dm.Vesk);
         dm.Vesk->Commit();
     } catch (...) {
         if (dm.Vesk->InTransaction())
             dm.Vesk->Rollback();
         throw;
     }
+    // The register shows the entry's new state at once.
+    if (dm.ReportList->Active())
+        dm.ReportList->Refresh();
+    ShowFrameStatus(CalcDoneText(cells));
 }
 
 void ASaveRepExecute()
@@ -147,6 +186,7 @@ void ASaveRepExecute()
     ExecProcInTransaction(dm.BufferProc);
     window->Modified = false;
     dm.ReportList->Refresh();
+    ShowFrameStatus(QStringLiteral("Данные сохранены"));
 }
 
 bool ASaveRepEnabled()

@@ -27,10 +27,18 @@ bool CanOpenRepData();
 // 1 to 3 the consolidations. Returns the window (shown in the frame when there is one).
 QWidget *OpenRepData(int mode, int source);
 
-// Recalculates the register's current entry on the server (ACalcRep).
+// Recalculates the register's current entry on the server (ACalcRep); the status bar tells how
+// many cells were computed and the register shows the entry's new state at once.
 void SBCalcClick();
-// Saves the open data window's figures (ASaveRep); nothing without a window.
+// Saves the open data window's figures (ASaveRep); nothing without a window. The status bar
+// says "Данные сохранены".
 void ASaveRepExecute();
+
+// Writes a text into the frame's status bar, when there is a frame.
+void ShowFrameStatus(const QString &text);
+// "Расчет выполнен: " and the number of cells with the noun in its Russian plural form
+// ("1 ячейка", "2 ячейки", "5 ячеек").
+QString CalcDoneText(int cells);
 // Whether the save command is available: a data window exists and has unsaved changes.
 bool ASaveRepEnabled();
 // Empties the whole work table after the user confirmed (ClearBuf1).

@@ -157,6 +157,16 @@ void tst_FormMDI::findAndSetupFollowTheChild()
     QVERIFY(!frame.AFind->isEnabled());
     ds.Cancel();
     frame.BindDataSource(nullptr);
+
+    // Nothing is offered on an empty list.
+    TMemDataSet empty(0, true);
+    empty.Open();
+    child->DataSource()->SetDataSet(&empty);
+    frame.BindDataSource(child->DataSource());
+    frame.UpdateActions();
+    QVERIFY(!frame.AFind->isEnabled());
+    QVERIFY(!frame.AFindNext->isEnabled());
+    frame.BindDataSource(nullptr);
 }
 
 void tst_FormMDI::defaultsAndDoubleClick_data()

@@ -3,6 +3,7 @@
 // while a data window is open, export and import through the plug-in.
 
 #include "TestDatabase.h"
+#include "app/AppSettings.h"
 #include "app/ChildWindows.h"
 #include "app/Logo.h"
 #include "app/MainForm.h"
@@ -11,6 +12,7 @@
 #include "app/rPasswordDlg.h"
 #include "components/ErrorHandler.h"
 #include "components/MessageService.h"
+#include "components/Registry.h"
 #include "components/Resources.h"
 #include "components/db/AliasFile.h"
 #include "components/db/DataSource.h"
@@ -28,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -51,6 +54,8 @@ private slots:
     void startsOnWorkingDatabase();
     void workPeriodGoneShowsLatestPeriod();
     void menusAndToolButtons();
+    void installationNamesErrorFiles_data();
+    void installationNamesErrorFiles();
     void commandsWaitForTheirWindows();
     void registeredWindowOpensOnce();
     void closeQueryWithDataWindow_data();
@@ -331,6 +336,49 @@ void tst_MainForm::workPeriodGoneShowsLatestPeriod()
     const QString latest = DM1->Period->FieldByName(QStringLiteral("NAME"))->AsString();
     QVERIFY(!latest.isEmpty());
     QCOMPARE(MainForm->StatusPanel(1)->text(), latest);
+}
+
+void tst_MainForm::installationNamesErrorFiles_data()
+{
+    QTest::addColumn<QString>("iniValue");
+    QTest::addColumn<QString>("logValue");
+    QTest::addColumn<QString>("expectedIni");
+    QTest::addColumn<QString>("expectedLog");
+    QTest::newRow("installation names both") << "/opt/vesk/rules.ini" << "/var/log/vesk/errors.log"
+                                             << "/opt/vesk/rules.ini" << "/var/log/vesk/errors.log";
+    QTest::newRow("only the log") << QString() << "/var/log/vesk/errors.log" << QString()
+                                  << "/var/log/vesk/errors.log";
+    QTest::newRow("nothing named: the program's own") << QString() << QString() << QString()
+                                                      << "VeskErr.log";
+}
+
+void tst_MainForm::installationNamesErrorFiles()
+{
+    QFETCH(QString, iniValue);
+    QFETCH(QString, logValue);
+    QFETCH(QString, expectedIni);
+    QFETCH(QString, expectedLog);
+    {
+        TRegistry registry;
+        QVERIFY(registry.OpenKey(AppSettings::SuiteKey(), true));
+        if (!iniValue.isEmpty())
+            registry.WriteString(QStringLiteral("IniErrors"), iniValue);
+        if (!logValue.isEmpty())
+            registry.WriteString(QStringLiteral("LogErrors"), logValue);
+    }
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    MainForm = new TMainForm;
+    if (expectedIni.isEmpty())
+        QVERIFY(MainForm->ErrorHandler1()->IniFile().endsWith(QStringLiteral("/VeskErr.ini")));
+    else
+        QCOMPARE(MainForm->ErrorHandler1()->IniFile(), expectedIni);
+    QCOMPARE(MainForm->ErrorHandler1()->LogFile(), expectedLog);
+    // A bare name lies in the user's data folder, never beside the program.
+    if (!expectedLog.contains(QLatin1Char('/')))
+        QCOMPARE(MainForm->ErrorHandler1()->ResolvedLogFile(),
+            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                + QStringLiteral("/") + expectedLog);
 }
 
 void tst_MainForm::menusAndToolButtons()

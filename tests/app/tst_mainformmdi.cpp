@@ -13,9 +13,19 @@
 #include "components/Registry.h"
 #include "components/Resources.h"
 #include "components/rDBActions.h"
+#include "components/rCommonFindDlg.h"
+#include "components/rBackgroundDlg.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QWhatsThis>
+#include <QUrl>
+#include <QPushButton>
+#include <QDesktopServices>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -46,6 +56,11 @@ private slots:
     void menus();
     void statusAndHints();
     void childrenByName();
+    void closeActiveChildFromKeyboard();
+    void popupMenuOnEmptyClientArea();
+    void componentDialogsOpenTheirHelp_data();
+    void componentDialogsOpenTheirHelp();
+    void titleBarHelpOpensWindowPage();
     void revealChild();
     void printForm();
     void bandGripRect_data();
@@ -216,7 +231,7 @@ void tst_MainFormMDI::actionTexts_data()
                               << "Упорядочить свернутые окна" << QKeySequence();
     QTest::newRow("AClose") << "AClose"
                             << "&Закрыть"
-                            << "Закрыть активное окно" << QKeySequence();
+                            << "Закрыть активное окно" << QKeySequence(Qt::CTRL | Qt::Key_F4);
     QTest::newRow("ADict") << "ADict"
                            << "&Справочники"
                            << "Справочники" << QKeySequence();
@@ -338,6 +353,9 @@ void tst_MainFormMDI::menus()
     QCOMPARE(texts(frame.View2),
         QStringList({ "&Первая", "Послед&няя", "О&бновить", "&Выбрать...", "-", "Н&айти...",
             "На&йти далее", "-", "Напе&чатать...", "На&стройка..." }));
+    QCOMPARE(texts(frame.Windows1),
+        QStringList({ "&Рядом", "&Друг под другом", "&Каскадом", "&Упорядочить значки", "-",
+            "&Закрыть", "-", "&Напечатать", "-" }));
     QCOMPARE(texts(frame.Setup2),
         QStringList({ "&Справочники", "-", "Со&хранить настройки...", "&Загрузить настройки...",
             "&Удалить настройки", "-", "С&войства..." }));
@@ -406,6 +424,135 @@ void tst_MainFormMDI::childrenByName()
     rep->parentWidget()->close();
     QTRY_VERIFY(watch.isNull());
     QVERIFY(!frame.FindChildByName(QStringLiteral("FormRep")));
+}
+
+void tst_MainFormMDI::closeActiveChildFromKeyboard()
+{
+    TMainFormMDI frame;
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    auto *first = new QWidget;
+    first->setObjectName(QStringLiteral("First"));
+    auto *second = new QWidget;
+    second->setObjectName(QStringLiteral("Second"));
+    auto *editor = new QLineEdit(second);
+    frame.AddChild(first);
+    frame.AddChild(second);
+    editor->setFocus();
+    QCOMPARE(frame.ActiveChild(), second);
+    frame.UpdateActions();
+
+    // Ctrl+F4 closes the active child only, also while an editor inside it has the focus.
+    QTest::keyClick(editor, Qt::Key_F4, Qt::ControlModifier);
+    QTRY_VERIFY(!frame.FindChildByName(QStringLiteral("Second")));
+    QVERIFY(frame.FindChildByName(QStringLiteral("First")));
+}
+
+void tst_MainFormMDI::popupMenuOnEmptyClientArea()
+{
+    TMainFormMDI frame;
+    frame.resize(800, 600);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    auto *child = new QWidget;
+    child->setObjectName(QStringLiteral("Child"));
+    child->resize(200, 150);
+    frame.AddChild(child);
+    QWidget *viewport = frame.MdiArea()->viewport();
+    QMdiSubWindow *sub = frame.MdiArea()->subWindowList().first();
+    sub->move(0, 0);
+
+    // On a child the frame's menu stays away.
+    const QPoint onChild = sub->geometry().center();
+    QContextMenuEvent inside(QContextMenuEvent::Mouse, onChild, viewport->mapToGlobal(onChild));
+    QApplication::sendEvent(viewport, &inside);
+    QVERIFY(!frame.PopupMenu1->isVisible());
+
+    // On the empty area it offers "Свойства...".
+    const QPoint empty(viewport->width() - 10, viewport->height() - 10);
+    QVERIFY(!sub->geometry().contains(empty));
+    QContextMenuEvent outside(QContextMenuEvent::Mouse, empty, viewport->mapToGlobal(empty));
+    QApplication::sendEvent(viewport, &outside);
+    QTRY_VERIFY(frame.PopupMenu1->isVisible());
+    QCOMPARE(frame.PopupMenu1->actions(), QList<QAction *> { frame.APropForm });
+    frame.PopupMenu1->hide();
+}
+
+namespace {
+// Records the help pages the program opens instead of starting a browser.
+class THelpPages : public QObject
+{
+    Q_OBJECT
+public:
+    // Help pages of the component library for the given contexts, in a folder of their own.
+    THelpPages(const QString &root)
+    {
+        QDir().mkpath(root + QStringLiteral("/kvcomp"));
+        for (const char *page : { "index", "10100", "10500", "10600" }) {
+            QFile file(root + QStringLiteral("/kvcomp/%1.html").arg(QLatin1String(page)));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("<html></html>");
+        }
+        m_oldRoot = qgetenv("KV_HELP_DIR");
+        qputenv("KV_HELP_DIR", root.toUtf8());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open");
+    }
+    ~THelpPages() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        qputenv("KV_HELP_DIR", m_oldRoot);
+    }
+    QStringList Pages;
+public slots:
+    void Open(const QUrl &url) { Pages << url.toLocalFile(); }
+
+private:
+    QByteArray m_oldRoot;
+};
+} // namespace
+
+void tst_MainFormMDI::componentDialogsOpenTheirHelp_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("find") << "TrCommonFindDlg" << "kvcomp/10100.html";
+    QTest::newRow("window properties") << "TrBackgroundDlg" << "kvcomp/10600.html";
+}
+
+void tst_MainFormMDI::componentDialogsOpenTheirHelp()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, page);
+    TMainFormMDI frame;
+    THelpPages help(m_dir.filePath(QStringLiteral("help")));
+    std::unique_ptr<QDialog> window;
+    if (dialog == u"TrCommonFindDlg")
+        window = std::make_unique<TrCommonFindDlg>(nullptr);
+    else
+        window = std::make_unique<TrBackgroundDlg>(nullptr);
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("HelpBtn"));
+    QVERIFY(button);
+    QCOMPARE(button->text().remove(QLatin1Char('&')), QStringLiteral("Справка"));
+    button->click();
+    QCOMPARE(help.Pages.size(), 1);
+    QVERIFY2(help.Pages.first().endsWith(page), qPrintable(help.Pages.first()));
+}
+
+void tst_MainFormMDI::titleBarHelpOpensWindowPage()
+{
+    TMainFormMDI frame;
+    THelpPages help(m_dir.filePath(QStringLiteral("help")));
+    QDialog dialog;
+    dialog.setProperty("HelpContext", 10600);
+    dialog.setProperty("HelpFile", QStringLiteral("KVCOMP.HLP"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    // What the window manager's "?" sends.
+    QEvent enter(QEvent::EnterWhatsThisMode);
+    QApplication::sendEvent(qApp, &enter);
+    QVERIFY(!QWhatsThis::inWhatsThisMode());
+    QCOMPARE(help.Pages.size(), 1);
+    QVERIFY2(help.Pages.first().endsWith(QStringLiteral("kvcomp/10600.html")), qPrintable(help.Pages.first()));
 }
 
 void tst_MainFormMDI::revealChild()

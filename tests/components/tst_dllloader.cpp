@@ -1,6 +1,7 @@
 // The plug-in loader against three small libraries of its own: complete (version 2.1), lacking
 // piImport (1.9.9.9) and without version strings.
 
+#include "components/Errors.h"
 #include "components/rDLLloader.h"
 
 #include <QFile>
@@ -54,6 +55,8 @@ private slots:
     void damagedFileRefusedBeforeLoading_data();
     void damagedFileRefusedBeforeLoading();
     void exportTwiceLoadsAndReleasesTwice();
+    void failingInitReleasesLibrary();
+    void exceptionFromLibraryBecomesProgramError();
     void renameWhileLoadedRefused();
     void windowsNameFindsSharedObject();
     void storedFormLoadsAtEnd();
@@ -263,6 +266,65 @@ void TestDLLloader::damagedFileRefusedBeforeLoading()
     QVERIFY(!loader.Active());
     QVERIFY(!Mapped(damaged));
     QFile::remove(damaged);
+}
+
+void TestDLLloader::failingInitReleasesLibrary()
+{
+    TrDLLloader loader;
+    loader.SetLibraryName(Lib("throwing"));
+    loader.SetRequiredProcs(kEntryPoints);
+    using Init = void (*)(void *, void *);
+    int dones = 0;
+    loader.AfterLoadLibrary = [](TrDLLloader *l) {
+        reinterpret_cast<Init>(l->GetProc(QStringLiteral("piInit")))(
+            reinterpret_cast<void *>(1), nullptr);
+    };
+    loader.BeforeFreeLibrary = [&](TrDLLloader *) { ++dones; };
+    QString message, title;
+    try {
+        loader.SetActive(true);
+    } catch (const EAnyError &e) {
+        message = e.Message();
+        title = e.Title();
+    }
+    QCOMPARE(message, QStringLiteral("init failed"));
+    QVERIFY(title.contains(Lib("throwing")));
+    QVERIFY(!loader.Active());
+    QVERIFY(!Mapped(Lib("throwing")));
+    QCOMPARE(dones, 0);
+    // Loading again starts from scratch.
+    loader.AfterLoadLibrary = {};
+    loader.SetActive(true);
+    QVERIFY(Mapped(Lib("throwing")));
+    loader.SetActive(false);
+    QVERIFY(!Mapped(Lib("throwing")));
+}
+
+void TestDLLloader::exceptionFromLibraryBecomesProgramError()
+{
+    TrDLLloader loader;
+    loader.SetLibraryName(Lib("throwing"));
+    loader.SetRequiredProcs(kEntryPoints);
+    loader.SetActive(true);
+    using Proc = void (*)();
+    std::exception_ptr failure;
+    try {
+        loader.Call([&] { reinterpret_cast<Proc>(loader.GetProc(QStringLiteral("piExport")))(); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    loader.SetActive(false);
+    QVERIFY(!Mapped(Lib("throwing")));
+    QVERIFY(failure);
+    // The error outlives the library: it is the program's own class, texts copied.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EAnyError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("export failed"));
+        QVERIFY2(e.Description().contains(QStringLiteral("TPluginFault")), qPrintable(e.Description()));
+    } catch (...) {
+        QFAIL("not the program's own error");
+    }
 }
 
 void TestDLLloader::exportTwiceLoadsAndReleasesTwice()

@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -104,6 +107,8 @@ private slots:
     void logFailureStillShowsMessage();
 
     void windowForms();
+    void longMessageIsNeverCut_data();
+    void longMessageIsNeverCut();
     void styles();
     void extraButton_data();
     void extraButton();
@@ -309,9 +314,13 @@ void TestErrorHandler::rules_data()
     QTest::newRow("first matching key wins") << head + "nope=N\nwith=W1\ninside=W2\n"
                                              << "first words with inside"
                                              << "W1" << false;
-    QTest::newRow("key without value defaults to nothing") << head + "with=\n"
+    QTest::newRow("key without value gives the section's default")
+        << head + "with=\n<DEFAULT>=D\n"
+        << "first words with"
+        << "D" << false;
+    QTest::newRow("key without value and no default gives the message") << head + "with=\n"
                                                            << "first words with"
-                                                           << "" << false;
+                                                           << "first words with" << false;
     QTest::newRow("default missing gives the message") << head + "zzz=Z\n"
                                                        << "first words x"
                                                        << "first words x" << false;
@@ -590,6 +599,10 @@ void TestErrorHandler::logLocation_data()
     QTest::newRow("default location keeps the name")
         << "VeskErr.log" << int(flDefault) << "VeskErr.log";
     QTest::newRow("blank means no log") << "  " << int(flProgram) << "";
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QTest::newRow("user's data folder") << "VeskErr.log" << int(flUserData) << data + "/VeskErr.log";
+    QTest::newRow("user's data folder, directory given is kept")
+        << "/tmp/x/VeskErr.log" << int(flUserData) << "/tmp/x/VeskErr.log";
 }
 
 void TestErrorHandler::logLocation()
@@ -621,6 +634,41 @@ void TestErrorHandler::logFailureStillShowsMessage()
     QCOMPARE(m_shown, 1);
     QCOMPARE(m_shownMessage, QStringLiteral("Sys"));
     QCOMPARE(h.Description().size(), 2);
+}
+
+void TestErrorHandler::longMessageIsNeverCut_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("scrolls");
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << QStringLiteral("Строка сообщения номер %1").arg(i);
+    QTest::newRow("twelve lines grow the window") << lines.join(QStringLiteral("\r")) << false;
+    for (int i = 13; i <= 80; ++i)
+        lines << QStringLiteral("Строка сообщения номер %1").arg(i);
+    QTest::newRow("eighty lines scroll") << lines.join(QStringLiteral("\r")) << true;
+}
+
+void TestErrorHandler::longMessageIsNeverCut()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, scrolls);
+    TrFormErrorMes form;
+    form.SetTexts(QStringLiteral("Ошибка"), UnescapeText(message), { QStringLiteral("d") });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    // The label is as tall as its text needs at its width.
+    QVERIFY(form.LMessage->height() >= form.LMessage->heightForWidth(form.LMessage->width()));
+    QVERIFY(form.ShortHeight() > 164);
+    QCOMPARE(form.height(), form.ShortHeight());
+    QScrollBar *bar = form.MessageArea->verticalScrollBar();
+    QCOMPARE(bar->maximum() > 0, scrolls);
+    // The buttons sit below the message, never over it.
+    QVERIFY(form.BitBtnOk->y() >= form.MessageArea->geometry().bottom());
+    form.BitBtnAll->click();
+    QCOMPARE(form.height(), form.DetailedHeight());
+    QVERIFY(form.MError->y() >= form.BitBtnOk->geometry().bottom());
 }
 
 void TestErrorHandler::windowForms()

@@ -3,6 +3,7 @@
 
 #include "MemDataSet.h"
 
+#include "components/HelpRequest.h"
 #include "components/MessageService.h"
 #include "components/Registry.h"
 #include "components/RegistryStore.h"
@@ -99,6 +100,7 @@ private slots:
     void restoreLeavesEmptyKey();
     void dialogMovesColumnsAndSaves();
     void dialogCancelPutsColumnsBack();
+    void helpButtonAsksForTheDialogsPage();
     void fullKey_data();
     void fullKey();
     void fieldModeSavesVisibleFields();
@@ -282,6 +284,26 @@ void TestRSetupFields::dialogMovesColumnsAndSaves()
     QCOMPARE(f.Shown(), (QStringList{"AMOUNT", "NAME"}));
     QCOMPARE(Names(Stored()).mid(3), (QStringList{"AMOUNT", "NAME"}));
     QVERIFY(f.Setup->SettingsSaved());
+}
+
+void TestRSetupFields::helpButtonAsksForTheDialogsPage()
+{
+    TGridFixture f;
+    QList<QPair<QString, int>> requests;
+    HelpRequest::SetHandler([&](QWidget *window) {
+        requests.append({ window->property("HelpFile").toString(),
+            window->property("HelpContext").toInt() });
+    });
+    TMessageService::SetDialogAnswerer([&](QDialog &d) {
+        auto *help = d.findChild<QPushButton *>(QStringLiteral("HelpBtn"));
+        if (help)
+            help->click();
+        return int(QDialog::Rejected);
+    });
+    f.Setup->Execute();
+    TMessageService::SetDialogAnswerer({});
+    HelpRequest::SetHandler({});
+    QCOMPARE(requests, (QList<QPair<QString, int>> { { QStringLiteral("KVCOMP.HLP"), 10500 } }));
 }
 
 void TestRSetupFields::dialogCancelPutsColumnsBack()

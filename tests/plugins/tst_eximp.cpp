@@ -6,6 +6,7 @@
 
 #include "TestDatabase.h"
 
+#include "components/Errors.h"
 #include "components/rDLLloader.h"
 
 #include <QMainWindow>
@@ -54,7 +55,8 @@ private:
     QList<TExImpEntry> ExportAll();
     TExImpEntry OrdinaryEntry();
     // Runs one plug-in operation as the main window does: load, piInit, the call, piDone, release.
-    void RunPlugin(const char *entry);
+    // Returns the message of the error the operation raised (empty when none).
+    QString RunPlugin(const char *entry);
 
     std::unique_ptr<TTestDatabase> m_db;
     QMainWindow m_window;
@@ -95,7 +97,7 @@ QStringList TestExImp::Figures() const
     return result;
 }
 
-void TestExImp::RunPlugin(const char *entry)
+QString TestExImp::RunPlugin(const char *entry)
 {
     TrDLLloader loader;
     loader.SetLibraryName(PluginFile());
@@ -112,10 +114,18 @@ void TestExImp::RunPlugin(const char *entry)
         reinterpret_cast<TPiCall>(l->GetProc(QStringLiteral("piDone")))();
     };
     loader.SetActive(true);
-    reinterpret_cast<TPiCall>(loader.GetProc(QString::fromLatin1(entry)))();
+    QString error;
+    try {
+        loader.Call([&] { reinterpret_cast<TPiCall>(loader.GetProc(QString::fromLatin1(entry)))(); });
+    } catch (const EAnyError &e) {
+        error = e.Message();
+    }
     loader.SetActive(false);
-    QCOMPARE(inits, 1);
-    QCOMPARE(dones, 1);
+    [&] {
+        QCOMPARE(inits, 1);
+        QCOMPARE(dones, 1);
+    }();
+    return error;
 }
 
 void TestExImp::pluginCarriesItsVersion()
@@ -231,11 +241,11 @@ void TestExImp::mismatchedFileRefusedThroughPlugin()
         w->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
     });
     driver.ThenMessage(QMessageBox::Yes);
-    driver.ThenMessage();
-    RunPlugin("piImport");
+    // The refusal leaves the plug-in as the program's own error, for its error handler.
+    const QString error = RunPlugin("piImport");
     QCOMPARE(driver.UnexpectedWindows, QStringList());
-    QCOMPARE(driver.Icons.value(1), QMessageBox::Critical);
-    QVERIFY2(driver.Messages.value(1).contains(QStringLiteral("нет строки 9999")), qPrintable(driver.Messages.value(1)));
+    QCOMPARE(driver.Messages.size(), 1);
+    QVERIFY2(error.contains(QStringLiteral("нет строки 9999")), qPrintable(error));
     QCOMPARE(Figures(), before);
 }
 

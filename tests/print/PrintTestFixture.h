@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // Keeps the pages and titles of previewed reports; a modal preview returns at once after the
@@ -38,6 +39,8 @@ public:
         bool Modal = false;
     };
     QList<Shown> Reports;
+    // Called while a report is being shown (tests look at the program's state then).
+    std::function<void()> OnShow;
 
     void attach(TQRPrinter *printer) override { keep(printer, false); }
     void show(TQRPrinter *printer) override { keep(printer, false); }
@@ -57,6 +60,8 @@ private:
         for (int i = 0; i < 10000 && printer->state() == TQRPrinter::Generating; ++i)
             QCoreApplication::processEvents();
         Reports.append({ printer->title(), printer->pages(), modal });
+        if (OnShow)
+            OnShow();
     }
 };
 

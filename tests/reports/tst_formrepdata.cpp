@@ -529,6 +529,29 @@ private slots:
         QVERIFY(!TFormRepData::Instance());
     }
 
+    void savingTellsTheStatusBar()
+    {
+        KV_FIXTURE(f);
+        QVERIFY(f.ShowMainForm());
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+        Type(w, 10, 1, QStringLiteral("42"));
+        LeaveRow(w);
+        f.Main->ShowStatus(QString());
+        ASaveRepExecute();
+        QCOMPARE(f.Main->StatusText(), QStringLiteral("Данные сохранены"));
+        // Saving on closing says so too.
+        Type(w, 10, 1, QStringLiteral("43"));
+        LeaveRow(w);
+        f.Main->ShowStatus(QString());
+        f.Answers.push_back(QMessageBox::Yes);
+        CloseWindow(w);
+        QVERIFY(!TFormRepData::Instance());
+        QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[0], 1), QVariant(43.0));
+        QCOMPARE(f.Main->StatusText(), QStringLiteral("Данные сохранены"));
+        QVERIFY(f.Errors.isEmpty());
+    }
+
     void calculationChangesTheState()
     {
         KV_FIXTURE(f);
@@ -536,13 +559,38 @@ private slots:
         KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPDATA SET COL1 = 0 WHERE DATAID = ? AND \"ROW\" = ?"),
                         {f.JanEntry, f.T.RowIds[2]}));
         f.Dm->ReportList->Refresh();
+        QVERIFY(f.ShowMainForm());
         QVERIFY(f.LocateEntry(f.JanEntry));
         SBCalcClick();
         QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[2], 1), QVariant(12.0));
         QCOMPARE(f.Status(f.JanEntry), QStringLiteral("U"));
-        f.Dm->ReportList->Refresh();
-        QVERIFY(f.LocateEntry(f.JanEntry));
+        // The register shows the new state at once, on the same entry, and the status bar says
+        // what was done: row 030 computed in both columns.
+        QCOMPARE(f.Dm->ReportList->FieldByName(QStringLiteral("DATAID"))->AsInteger(), f.JanEntry);
         QCOMPARE(f.Dm->ReportListSTATUS->DisplayText(), QStringLiteral("Изменена"));
+        QCOMPARE(f.Main->StatusText(), QStringLiteral("Расчет выполнен: 2 ячейки"));
+    }
+
+    void calcDoneText_data()
+    {
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << QStringLiteral("Расчет выполнен: 0 ячеек");
+        QTest::newRow("one") << 1 << QStringLiteral("Расчет выполнен: 1 ячейка");
+        QTest::newRow("three") << 3 << QStringLiteral("Расчет выполнен: 3 ячейки");
+        QTest::newRow("five") << 5 << QStringLiteral("Расчет выполнен: 5 ячеек");
+        QTest::newRow("eleven") << 11 << QStringLiteral("Расчет выполнен: 11 ячеек");
+        QTest::newRow("twelve") << 12 << QStringLiteral("Расчет выполнен: 12 ячеек");
+        QTest::newRow("twenty-one") << 21 << QStringLiteral("Расчет выполнен: 21 ячейка");
+        QTest::newRow("one hundred twelve") << 112 << QStringLiteral("Расчет выполнен: 112 ячеек");
+        QTest::newRow("one hundred twenty-four") << 124 << QStringLiteral("Расчет выполнен: 124 ячейки");
+    }
+
+    void calcDoneText()
+    {
+        QFETCH(int, cells);
+        QFETCH(QString, text);
+        QCOMPARE(CalcDoneText(cells), text);
     }
 
     void calculationInsideATransactionFails()

@@ -4,6 +4,7 @@
 #include "reports/PrintWindows.h"
 
 #include "app/ChildWindows.h"
+#include "app/MainFormMDI.h"
 #include "components/Guard.h"
 #include "components/Resources.h"
 #include "components/db/DisplayFormat.h"
@@ -89,8 +90,10 @@ void TestPrintWindows::checkWithoutErrors()
     QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
     const int entry = f.Entry(kOfr, QStringLiteral("Уралмаш-Сервис"), kYear);
     QVERIFY(f.Dm->ReportList->Locate(QStringLiteral("DATAID"), entry));
+    TMainFormMDI frame;
     KV_DB(SBCheckClick());
     QCOMPARE(f.Messages, QStringList { QStringLiteral("Отчет не содержит ошибок.") });
+    QCOMPARE(frame.StatusText(), QStringLiteral("Проверка выполнена: ошибок нет"));
     QCOMPARE(f.Preview.Reports.size(), 0);
     QCOMPARE(
         f.Db.Scalar(QStringLiteral("SELECT STATUS FROM REPORTLIST WHERE DATAID = ?"), { entry })
@@ -120,8 +123,15 @@ void TestPrintWindows::checkListsErrorsByCondition()
         = f.Entry(repCode, QStringLiteral("Челябинский завод металлоконструкций"), period);
     QVERIFY(entry != 0);
     QVERIFY(f.Dm->ReportList->Locate(QStringLiteral("DATAID"), entry));
+    TMainFormMDI frame;
+    // While the list is shown, the register already shows the state the check left.
+    QString stateWhileShown;
+    f.Preview.OnShow = [&] {
+        stateWhileShown = f.Dm->ReportList->FieldByName(QStringLiteral("STATUS"))->AsString();
+    };
     KV_DB(SBCheckClick());
     QCOMPARE(f.Messages, QStringList());
+    QCOMPARE(stateWhileShown, QStringLiteral("E"));
     QCOMPARE(f.Preview.Reports.size(), 1);
     QVERIFY(f.Preview.Reports.at(0).Modal);
     RenderPages(QStringLiteral("errorlog-%1").arg(repCode), f.Preview.Reports.at(0).Pages);
@@ -135,6 +145,8 @@ void TestPrintWindows::checkListsErrorsByCondition()
         QStringLiteral("SELECT A.SUM1, A.SUM2, A.DESCRIPT, A.FORMULA FROM CheckRepCond(?) A"),
         { entry });
     QVERIFY(!rows.isEmpty());
+    QCOMPARE(frame.StatusText(),
+        QStringLiteral("Проверка выполнена: найдено ошибок: %1").arg(rows.size()));
     QStringList formulas;
     int withRecommendations = 0;
     for (int i = 0; i < rows.size(); ++i) {

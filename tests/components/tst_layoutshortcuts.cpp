@@ -1,0 +1,103 @@
+// Ctrl-shortcuts under the Russian keyboard layout: every Ctrl+Latin key also answers the
+// Cyrillic letter on the same key, for actions made before and after the watcher starts.
+
+#include "components/LayoutShortcuts.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+class tst_LayoutShortcuts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void alternates_data();
+    void alternates();
+    void cyrillicLetterTriggersAction_data();
+    void cyrillicLetterTriggersAction();
+};
+
+void tst_LayoutShortcuts::initTestCase()
+{
+    LayoutShortcuts::Install();
+}
+
+void tst_LayoutShortcuts::alternates_data()
+{
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<QList<QKeySequence>>("expected");
+    const auto cyr = [](Qt::KeyboardModifiers m, char16_t c) {
+        return QKeySequence(QKeyCombination(m, Qt::Key(c)));
+    };
+    QTest::newRow("Ctrl+F gets Ctrl+А")
+        << QKeySequence(Qt::CTRL | Qt::Key_F)
+        << QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::Key_F), cyr(Qt::ControlModifier, u'А') };
+    QTest::newRow("Ctrl+C gets Ctrl+С")
+        << QKeySequence(Qt::CTRL | Qt::Key_C)
+        << QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::Key_C), cyr(Qt::ControlModifier, u'С') };
+    QTest::newRow("Ctrl+Shift+Z keeps Shift")
+        << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)
+        << QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+               cyr(Qt::ControlModifier | Qt::ShiftModifier, u'Я') };
+    QTest::newRow("Ctrl+. gets Ctrl+Ю")
+        << QKeySequence(Qt::CTRL | Qt::Key_Period)
+        << QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::Key_Period), cyr(Qt::ControlModifier, u'Ю') };
+    QTest::newRow("F3 alone unchanged") << QKeySequence(Qt::Key_F3)
+                                        << QList<QKeySequence> { QKeySequence(Qt::Key_F3) };
+    QTest::newRow("Ctrl+Del unchanged")
+        << QKeySequence(Qt::CTRL | Qt::Key_Delete)
+        << QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::Key_Delete) };
+    QTest::newRow("Alt+F4 unchanged") << QKeySequence(Qt::ALT | Qt::Key_F4)
+                                      << QList<QKeySequence> { QKeySequence(Qt::ALT | Qt::Key_F4) };
+}
+
+void tst_LayoutShortcuts::alternates()
+{
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(QList<QKeySequence>, expected);
+    QCOMPARE(LayoutShortcuts::WithAlternates({ shortcut }), expected);
+    // Given twice, the counterpart is not repeated.
+    QCOMPARE(LayoutShortcuts::WithAlternates(expected), expected);
+}
+
+void tst_LayoutShortcuts::cyrillicLetterTriggersAction_data()
+{
+    QTest::addColumn<bool>("shortcutChangedLater");
+    QTest::newRow("shortcut set before the action joins the window") << false;
+    QTest::newRow("shortcut set after") << true;
+}
+
+void tst_LayoutShortcuts::cyrillicLetterTriggersAction()
+{
+    QFETCH(bool, shortcutChangedLater);
+    QMainWindow window;
+    auto *editor = new QLineEdit(&window);
+    window.setCentralWidget(editor);
+    auto *find = new QAction(QStringLiteral("Найти"), &window);
+    if (!shortcutChangedLater)
+        find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    window.addAction(find);
+    if (shortcutChangedLater)
+        find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    editor->setFocus();
+    QSignalSpy triggered(find, &QAction::triggered);
+
+    // Ctrl and the F key with the Russian layout active: the key is the letter А.
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key(u'А'), QString(), Qt::ControlModifier);
+    QCOMPARE(triggered.count(), 1);
+    QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(triggered.count(), 2);
+    // The letter without Ctrl is typed, not taken as the command.
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key(u'А'), QStringLiteral("а"), Qt::NoModifier);
+    QCOMPARE(triggered.count(), 2);
+    QCOMPARE(editor->text(), QStringLiteral("а"));
+}
+
+QTEST_MAIN(tst_LayoutShortcuts)
+#include "tst_layoutshortcuts.moc"
