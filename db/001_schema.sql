@@ -1,6 +1,7 @@
 /*
   Reporting database: tables, keys, generators, key triggers, indexes, the reference rows
-  the program needs to log in, and the two selectable lookups of organisations and accounts.
+  the program needs to log in, the two selectable lookups of organisations and accounts, and
+  the users' rights with the checks every procedure calls (enforced by 004_rights.sql).
 
   Conventions
   - The database is created with DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL; every
@@ -415,6 +416,40 @@ CREATE TABLE FRANSHON (
     CONSTRAINT PK_FRANSHON PRIMARY KEY (FRANID)
 );
 
+/* ---------------------------------------------------------------- users and rights */
+
+/* Who may see and change what on a shared server. USERNAME is the Firebird user name as the
+   server keeps it (upper case unless it was created quoted). A user listed here has the
+   organisations of R_RIGHTS and, with SETUP '1', may set up templates and conditions.
+   While this table is empty, and on the embedded engine, every user may do everything;
+   administrators (SYSDBA, the database's owner, the role RDB$ADMIN) always may. */
+CREATE TABLE R_USERS (
+    USERNAME     VARCHAR(63) CHARACTER SET UTF8 NOT NULL,
+    SETUP        VARCHAR(1) DEFAULT '0' NOT NULL,
+    CONSTRAINT PK_R_USERS PRIMARY KEY (USERNAME),
+    CONSTRAINT CK_R_USERS_SETUP CHECK (SETUP IN ('0', '1'))
+);
+
+/* The organisations of a user. RIGHTLEVEL: 1 read (see figures, print), 2 enter (create
+   and edit entries, calculate, check, import), 3 approve (also change an entry checked
+   without errors, state '1'). SUBTREE '1': BRANCH with every organisation below it. */
+CREATE TABLE R_RIGHTS (
+    USERNAME     VARCHAR(63) CHARACTER SET UTF8 NOT NULL,
+    BRANCH       INTEGER NOT NULL,
+    SUBTREE      VARCHAR(1) DEFAULT '0' NOT NULL,
+    RIGHTLEVEL   SMALLINT NOT NULL,
+    CONSTRAINT PK_R_RIGHTS PRIMARY KEY (USERNAME, BRANCH),
+    CONSTRAINT FK_R_RIGHTS_USERNAME FOREIGN KEY (USERNAME) REFERENCES R_USERS (USERNAME)
+        ON DELETE CASCADE,
+    CONSTRAINT FK_R_RIGHTS_BRANCH FOREIGN KEY (BRANCH) REFERENCES COMPANY (COMPID)
+        ON DELETE CASCADE,
+    CONSTRAINT CK_R_RIGHTS_SUBTREE CHECK (SUBTREE IN ('0', '1')),
+    CONSTRAINT CK_R_RIGHTS_RIGHTLEVEL CHECK (RIGHTLEVEL BETWEEN 1 AND 3)
+);
+
+CREATE EXCEPTION E_REP_NO_RIGHT 'Нет права @1 на организацию "@2" (COMPID = @3) у пользователя @4.';
+CREATE EXCEPTION E_REP_NO_SETUP 'Нет права настройки шаблонов и условий отчетов у пользователя @1.';
+
 /* ---------------------------------------------------------------- indexes */
 /* Foreign keys carry their own indexes; these serve the orders and searches of the
    program and the procedures. */
@@ -591,6 +626,135 @@ BEGIN
         INTO :BANKACC, :FULLNAME
     DO
         SUSPEND;
+END^
+
+/* ---------------------------------------------------------------- rights */
+
+/* 1 when the rights bind this attachment: a user who is not an administrator, attached
+   through a server, while some user is listed in R_USERS. The embedded engine checks no
+   password, so a user name there proves nothing and binds nothing. */
+CREATE FUNCTION RP_RIGHTSAPPLY RETURNS SMALLINT
+AS
+BEGIN
+    IF (RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') IS NULL) THEN
+        RETURN 0;
+    IF (CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN') THEN
+        RETURN 0;
+    IF (EXISTS (SELECT 1 FROM RDB$RELATIONS
+                WHERE RDB$RELATION_NAME = 'RDB$DATABASE' AND RDB$OWNER_NAME = CURRENT_USER)) THEN
+        RETURN 0;
+    IF (NOT EXISTS (SELECT 1 FROM R_USERS)) THEN
+        RETURN 0;
+    RETURN 1;
+END^
+
+/* The current user's right on organisation BRANCH: 0 none, 1 read, 2 enter, 3 approve;
+   the highest of the rights given on BRANCH itself and on the organisations above it
+   with their subtree. */
+CREATE FUNCTION RP_RIGHTLEVEL (BRANCH INTEGER) RETURNS SMALLINT
+AS
+DECLARE LVL SMALLINT;
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 0) THEN
+        RETURN 3;
+    WITH RECURSIVE UP (ID, DEPTH) AS (
+        SELECT COMPID, 0 FROM COMPANY WHERE COMPID = :BRANCH
+        UNION ALL
+        SELECT C.HIGHER, UP.DEPTH + 1 FROM COMPANY C JOIN UP ON C.COMPID = UP.ID
+        WHERE C.HIGHER IS NOT NULL AND UP.DEPTH < 64)
+    SELECT MAX(R.RIGHTLEVEL) FROM UP
+    JOIN R_RIGHTS R ON R.BRANCH = UP.ID AND R.USERNAME = CURRENT_USER
+    WHERE UP.DEPTH = 0 OR R.SUBTREE = '1'
+    INTO :LVL;
+    RETURN COALESCE(LVL, 0);
+END^
+
+/* 1 when the current user may set up templates and conditions. */
+CREATE FUNCTION RP_MAYSETUP RETURNS SMALLINT
+AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 0) THEN
+        RETURN 1;
+    IF (EXISTS (SELECT 1 FROM R_USERS WHERE USERNAME = CURRENT_USER AND SETUP = '1')) THEN
+        RETURN 1;
+    RETURN 0;
+END^
+
+/* 1 when the current user may read the figures of register entry DATAID. */
+CREATE FUNCTION RP_MAYREAD (DATAID INTEGER) RETURNS SMALLINT
+AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 0) THEN
+        RETURN 1;
+    IF (RP_RIGHTLEVEL((SELECT BRANCH FROM REPORTLIST WHERE DATAID = :DATAID)) >= 1) THEN
+        RETURN 1;
+    RETURN 0;
+END^
+
+/* Raises E_REP_NO_RIGHT unless the current user has the right NEED (1 read, 2 enter,
+   3 approve) on organisation BRANCH. */
+CREATE PROCEDURE RP_CHECKRIGHT (BRANCH INTEGER, NEED SMALLINT)
+AS
+DECLARE NAME VARCHAR(164) CHARACTER SET UTF8;
+BEGIN
+    IF (RP_RIGHTLEVEL(BRANCH) >= NEED) THEN
+        EXIT;
+    SELECT TRIM(COALESCE(FORM || ' ', '') || TRIM(BEGINQUOTE) || COALESCE(NAME, '') || TRIM(ENDQUOTE))
+    FROM COMPANY WHERE COMPID = :BRANCH INTO :NAME;
+    EXCEPTION E_REP_NO_RIGHT USING (
+        DECODE(NEED, 1, '"чтение"', 2, '"ввод"', '"утверждение"'), COALESCE(NAME, ''), BRANCH, CURRENT_USER);
+END^
+
+/* The right NEED on the organisation of register entry DATAID. An unknown entry is left to
+   the caller's own check. */
+CREATE PROCEDURE RP_CHECKENTRY (DATAID INTEGER, NEED SMALLINT)
+AS
+DECLARE B INTEGER;
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 0) THEN
+        EXIT;
+    SELECT BRANCH FROM REPORTLIST WHERE DATAID = :DATAID INTO :B;
+    IF (ROW_COUNT > 0) THEN
+        EXECUTE PROCEDURE RP_CHECKRIGHT(B, NEED);
+END^
+
+/* The right to change the figures or the register entry DATAID: enter, or approve when the
+   entry is checked without errors (state '1'). */
+CREATE PROCEDURE RP_CHECKWRITE (DATAID INTEGER)
+AS
+DECLARE B INTEGER;
+DECLARE ST VARCHAR(1);
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 0) THEN
+        EXIT;
+    SELECT BRANCH, STATUS FROM REPORTLIST WHERE DATAID = :DATAID INTO :B, :ST;
+    IF (ROW_COUNT > 0) THEN
+        EXECUTE PROCEDURE RP_CHECKRIGHT(B, IIF(ST = '1', 3, 2));
+END^
+
+/* Raises E_REP_NO_SETUP unless the current user may set up templates and conditions. */
+CREATE PROCEDURE RP_CHECKSETUP
+AS
+BEGIN
+    IF (RP_MAYSETUP() = 0) THEN
+        EXCEPTION E_REP_NO_SETUP USING (CURRENT_USER);
+END^
+
+/* The rights of the current user as the program shows them: one row per organisation with
+   the level (0 to 3), and in every row whether the rights bind the user at all (BOUND) and
+   whether the user may set up templates (SETUP). */
+CREATE PROCEDURE RP_MYRIGHTS
+RETURNS (COMPID INTEGER, RIGHTLEVEL SMALLINT, BOUND SMALLINT, SETUP SMALLINT)
+AS
+BEGIN
+    BOUND = RP_RIGHTSAPPLY();
+    SETUP = RP_MAYSETUP();
+    FOR SELECT COMPID FROM COMPANY INTO :COMPID
+    DO
+    BEGIN
+        RIGHTLEVEL = RP_RIGHTLEVEL(COMPID);
+        SUSPEND;
+    END
 END^
 
 SET TERM ; ^

@@ -3,6 +3,7 @@
 #include "model/DbSchema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 TTestDatabase::TTestDatabase(Content content)
@@ -12,6 +13,26 @@ TTestDatabase::TTestDatabase(Content content)
         return;
     }
     m_path = m_dir.filePath(QStringLiteral("test.fdb"));
+    Create(content);
+}
+
+TTestDatabase::TTestDatabase(Content content, const QString &server, const QString &password)
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("cannot make a temporary folder: %1").arg(m_dir.errorString());
+        return;
+    }
+    // The server process writes the file; the folder is removed with the object.
+    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                            | QFileDevice::ExeOther);
+    m_path = server + QLatin1Char(':') + m_dir.filePath(QStringLiteral("test.fdb"));
+    m_password = password;
+    Create(content);
+}
+
+void TTestDatabase::Create(Content content)
+{
     try {
         const QString source = qEnvironmentVariable("KV_SOURCE_DIR");
         const TDbSchema schema = source.isEmpty()
@@ -39,8 +60,16 @@ fb::ConnectParams TTestDatabase::Params() const
     fb::ConnectParams p;
     p.database = m_path;
     p.user = QStringLiteral("SYSDBA");
-    p.password = QStringLiteral("masterkey");
+    p.password = m_password;
     return p;
+}
+
+std::shared_ptr<fb::Attachment> TTestDatabase::ConnectAs(const QString &user, const QString &password) const
+{
+    fb::ConnectParams p = Params();
+    p.user = user;
+    p.password = password;
+    return fb::Attachment::connect(p);
 }
 
 std::shared_ptr<fb::Attachment> TTestDatabase::Connect() const

@@ -24,6 +24,10 @@ public:
     enum Content { SchemaOnly, WithDemo };
 
     explicit TTestDatabase(Content content = SchemaOnly);
+    // The same on a Firebird server: `server` is "host/port" (the test server's
+    // KV_TEST_SERVER), the database is created as SYSDBA with `password` in a temporary
+    // folder the server may write into.
+    TTestDatabase(Content content, const QString &server, const QString &password);
     ~TTestDatabase();
     TTestDatabase(const TTestDatabase &) = delete;
     TTestDatabase &operator=(const TTestDatabase &) = delete;
@@ -38,6 +42,8 @@ public:
     const std::shared_ptr<fb::Attachment> &Attachment() const { return m_attachment; }
     // A further attachment to the same database (another "user"); the caller owns it.
     std::shared_ptr<fb::Attachment> Connect() const;
+    // An attachment as another user (on a server the password is checked).
+    std::shared_ptr<fb::Attachment> ConnectAs(const QString &user, const QString &password) const;
     // Detaches and attaches again (the work table's rows of this connection vanish).
     void Reconnect();
 
@@ -53,8 +59,11 @@ public:
     static QString Describe(const std::exception &e);
 
 private:
+    void Create(Content content);
+
     QTemporaryDir m_dir;
     QString m_path;
+    QString m_password = QStringLiteral("masterkey");
     QString m_error;
     std::shared_ptr<fb::Attachment> m_attachment;
 };
