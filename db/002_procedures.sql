@@ -1510,7 +1510,8 @@ END^
    - row and cell conditions: SECELEM1/2 are rows; CONSTELEM (optional) the column of cell
      elements; SECONDROW = the row, SECONDCOL = CONSTELEM;
    - column conditions: SECELEM1/2 are columns; SECONDROW = 0, SECONDCOL = the column.
-   The tested element itself and elements the condition already has are skipped. */
+   The tested element itself and elements the condition already has are skipped; a
+   condition over every row is no single row, so none of its rows is skipped as itself. */
 CREATE PROCEDURE SAVEREPCOND (REPCOND INTEGER, SECELEM1 INTEGER, SECELEM2 INTEGER, CONSTELEM INTEGER,
     FACTOR DOUBLE PRECISION)
 AS
@@ -1582,14 +1583,14 @@ BEGIN
         END
         SELECT COUNT(*) FROM "ROW" R
         WHERE R.REPORT = :ST AND R.ROWNUM BETWEEN :LO AND :HI
-          AND NOT (R.ROW_ID = :MAINROW AND COALESCE(:CONSTELEM, :MAINCOL) IS NOT DISTINCT FROM :MAINCOL)
+          AND NOT (R.ROW_ID IS NOT DISTINCT FROM :MAINROW AND COALESCE(:CONSTELEM, :MAINCOL) IS NOT DISTINCT FROM :MAINCOL)
         INTO :CNT;
         IF (CNT = 0) THEN
             EXCEPTION E_REP_BAD_ELEMENT USING ('проверяемый элемент не может входить в собственную сумму.');
         INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR)
         SELECT 0, :REPCOND, R.ROW_ID, :CONSTELEM, :FACTOR FROM "ROW" R
         WHERE R.REPORT = :ST AND R.ROWNUM BETWEEN :LO AND :HI
-          AND NOT (R.ROW_ID = :MAINROW AND COALESCE(:CONSTELEM, :MAINCOL) IS NOT DISTINCT FROM :MAINCOL)
+          AND NOT (R.ROW_ID IS NOT DISTINCT FROM :MAINROW AND COALESCE(:CONSTELEM, :MAINCOL) IS NOT DISTINCT FROM :MAINCOL)
           AND NOT EXISTS (SELECT 1 FROM CONDREP E WHERE E.REPCOND = :REPCOND AND E.SECONDROW = R.ROW_ID
                           AND E.SECONDCOL IS NOT DISTINCT FROM :CONSTELEM);
     END

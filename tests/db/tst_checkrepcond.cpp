@@ -27,6 +27,8 @@ private slots:
     void saveRepCondColumnRangeCanBeEditedAgain();
     void saveRepCondCells();
     void saveRepCondRefusesOnlyItself();
+    void saveRepCondOverEveryCell_data();
+    void saveRepCondOverEveryCell();
 
 private:
     std::unique_ptr<TTestDatabase> m_db;
@@ -359,6 +361,38 @@ void TestCheckRepCond::saveRepCondRefusesOnlyItself()
                              {cond, t.RowIds[1], t.RowIds[1]}),
                   QStringLiteral("собственную"));
     QCOMPARE(m_db->Scalar(QStringLiteral("SELECT COUNT(*) FROM CONDREP")).toInt(), 0);
+}
+
+void TestCheckRepCond::saveRepCondOverEveryCell_data()
+{
+    QTest::addColumn<bool>("cellElements");
+    QTest::newRow("rows as elements") << false;
+    QTest::newRow("cells of one column as elements") << true;
+}
+
+void TestCheckRepCond::saveRepCondOverEveryCell()
+{
+    // A condition over every row and every column: rows 020..030 (of column 1 for cell
+    // elements) are all stored; none of them is the checked element itself.
+    QFETCH(bool, cellElements);
+    TTestData d(*m_db);
+    TTemplateDef def;
+    def.Rows = 4;
+    def.Columns = 2;
+    TTestTemplate t;
+    KV_DB(t = d.Template(def));
+    int cond = 0;
+    KV_DB(cond = d.Condition(t.RepId, QVariant(), QVariant(), QStringLiteral("G"), false, {}));
+    const QVariant column = cellElements ? QVariant(t.ColIds[0]) : QVariant();
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE SAVEREPCOND(?, ?, ?, ?, 1)"),
+                     {cond, t.RowIds[1], t.RowIds[2], column}));
+    QList<QVariantList> rows;
+    KV_DB(rows = m_db->Rows(QStringLiteral(
+        "SELECT SECONDROW, SECONDCOL FROM CONDREP WHERE REPCOND = ? ORDER BY SECONDROW"), {cond}));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0][0].toInt(), t.RowIds[1]);
+    QCOMPARE(rows[1][0].toInt(), t.RowIds[2]);
+    QCOMPARE(rows[0][1], column);
 }
 
 QTEST_GUILESS_MAIN(TestCheckRepCond)
