@@ -671,6 +671,15 @@ void TDM1::ReportListNewRecord(TDataSet *dataSet)
         report = LastReport;
         period = isNull(LastPeriod) ? WorkPeriod : LastPeriod;
     }
+    // Only a template the entry dialog offers for a new entry may be proposed: not read-only
+    // and not consolidating. The clone sees every template whatever filter the table has.
+    if (!isNull(report)) {
+        const auto flag = [this, &report](const char *name) {
+            return ReportClone->Lookup(QStringLiteral("REPID"), report, QString::fromLatin1(name)).toString();
+        };
+        if (flag("READONLY") != QLatin1String("0") || flag("ISPARENT") != QLatin1String("0"))
+            report = QVariant();
+    }
     dataSet->FieldByName(QStringLiteral("BRANCH"))->SetValue(branch);
     dataSet->FieldByName(QStringLiteral("REPORT"))->SetValue(report);
     dataSet->FieldByName(QStringLiteral("PERIOD"))->SetValue(period);

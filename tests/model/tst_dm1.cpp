@@ -77,6 +77,8 @@ private slots:
     void statusTexts();
     void registerDefaults();
     void registerDefaultsWithSearch();
+    void registerDefaultsOfferOnlyOpenTemplates_data();
+    void registerDefaultsOfferOnlyOpenTemplates();
     void registerDialogOpensFigures();
     void deletionGuard();
     void repBufferRefusesInsert();
@@ -737,6 +739,48 @@ void TestDM1::registerDefaultsWithSearch()
     // No period chosen in the search: the working period, not the current entry's.
     QCOMPARE(dm.ReportList->FieldByName("PERIOD")->AsInteger(), m_workPeriod);
     dm.ReportList->Cancel();
+}
+
+void TestDM1::registerDefaultsOfferOnlyOpenTemplates_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<bool>("fromSearch");
+    QTest::newRow("read-only template of the current entry") << "READONLY" << false;
+    QTest::newRow("consolidating template of the current entry") << "ISPARENT" << false;
+    QTest::newRow("read-only template chosen in the search") << "READONLY" << true;
+}
+
+void TestDM1::registerDefaultsOfferOnlyOpenTemplates()
+{
+    // A new entry is given only a template the entry dialog offers: not read-only, not
+    // consolidating; the organisation is still proposed.
+    QFETCH(QString, flag);
+    QFETCH(bool, fromSearch);
+    TDM1 &dm = *m_dm;
+    dm.ReportList->First();
+    const QVariant branch = dm.ReportList->FieldByName("BRANCH")->Value();
+    const QVariant report = dm.ReportList->FieldByName("REPORT")->Value();
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPORT SET %1 = '1' WHERE REPID = ?").arg(flag), {report}));
+    struct Restore
+    {
+        const TTestDatabase &db;
+        QString flag;
+        QVariant report;
+        ~Restore() { db.Exec(QStringLiteral("UPDATE REPORT SET %1 = '0' WHERE REPID = ?").arg(flag), {report}); }
+    } restore{*m_db, flag, report};
+    KV_DB(dm.Report->Refresh());
+    if (fromSearch) {
+        dm.RegisterSearch.Active = true;
+        dm.RegisterSearch.Report = report;
+        dm.ReportList->Last(); // another entry is current: the search's template would be taken
+    }
+    KV_DB(dm.ReportList->Insert());
+    if (!fromSearch)
+        QCOMPARE(dm.ReportList->FieldByName("BRANCH")->Value(), branch);
+    QVERIFY(dm.ReportList->FieldByName("REPORT")->IsNull());
+    QVERIFY(dm.ReportList->FieldByName("UNIT")->IsNull());
+    dm.ReportList->Cancel();
+    dm.RegisterSearch = TRegisterSearch();
 }
 
 void TestDM1::registerDialogOpensFigures()
