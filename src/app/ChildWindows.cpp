@@ -8,6 +8,7 @@ struct Entry
     TWindowFactory Factory;
     TWindowCommand Command;
     TWindowCommandState State;
+    TWindowRule Rule;
 };
 
 QHash<QString, Entry> &Registry()
@@ -39,6 +40,15 @@ void TChildWindows::RegisterCommand(
         return;
     }
     Registry()[Key(name)] = Entry { {}, std::move(command), std::move(enabled) };
+}
+
+void TChildWindows::RegisterRule(const QString &name, TWindowRule rule)
+{
+    if (!rule) {
+        Unregister(name);
+        return;
+    }
+    Registry()[Key(name)] = Entry { {}, {}, {}, std::move(rule) };
 }
 
 void TChildWindows::Unregister(const QString &name)
@@ -82,4 +92,13 @@ bool TChildWindows::CanRun(const QString &name, TMainFormMDI *frame)
     if (it == Registry().constEnd())
         return false;
     return !it->State || it->State(frame);
+}
+
+bool TChildWindows::Allows(const QString &name, TMainFormMDI *frame)
+{
+    const auto it = Registry().constFind(Key(name));
+    if (it == Registry().constEnd() || !it->Rule)
+        return true;
+    const TWindowRule rule = it->Rule;
+    return rule(frame);
 }

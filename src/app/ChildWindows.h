@@ -18,6 +18,10 @@
 //   "SaveRep"       saving the open data window's figures
 //   "PrintRep"      printing the report shown in the data window
 //   "ClearBuf"      emptying the work table
+// Rules the main window asks:
+//   "CanOpenRepData" whether a data window lets another one open, the database be re-opened,
+//                    figures be imported or the program close (it may close a viewing window
+//                    or warn about an edited one first)
 // GUI thread only.
 
 #include <QString>
@@ -34,6 +38,8 @@ using TWindowFactory = std::function<QWidget *(TMainFormMDI *frame)>;
 using TWindowCommand = std::function<void(TMainFormMDI *frame)>;
 // Whether a registered command can run now (for its enabled state); empty: always.
 using TWindowCommandState = std::function<bool(TMainFormMDI *frame)>;
+// A decision a later window's folder makes for the main window; it may ask the user.
+using TWindowRule = std::function<bool(TMainFormMDI *frame)>;
 
 class TChildWindows
 {
@@ -41,6 +47,7 @@ public:
     static void RegisterWindow(const QString &name, TWindowFactory factory);
     static void RegisterCommand(
         const QString &name, TWindowCommand command, TWindowCommandState enabled = {});
+    static void RegisterRule(const QString &name, TWindowRule rule);
     static void Unregister(const QString &name);
     static void Clear();
 
@@ -51,4 +58,6 @@ public:
     static bool Run(const QString &name, TMainFormMDI *frame);
     // Whether the command is registered and its state function allows it.
     static bool CanRun(const QString &name, TMainFormMDI *frame);
+    // Asks a rule; true when none is registered (no window of its folder can be open).
+    static bool Allows(const QString &name, TMainFormMDI *frame);
 };

@@ -264,6 +264,10 @@ void TMainForm::Open1Click(QObject *sender)
         }
     } finally { this, dm };
 
+    // Opening a database closes the current one, and with it the work table of an open data
+    // window: its figures would be gone while the window stays.
+    if (!CanOpenRepData())
+        return;
     if (!dm->Vesk->AfterConnect)
         dm->Vesk->AfterConnect = VeskAfterConnect;
     m_connect->SetDatabase(dm->Vesk);
@@ -508,19 +512,7 @@ void TMainForm::rDLLloader1BeforeFreeLibrary()
 
 bool TMainForm::CanOpenRepData()
 {
-    QWidget *window = ChildByName(QStringLiteral("FormRepData"));
-    if (!window)
-        return true;
-    if (window->property("Mode").toInt() == 2) {
-        QWidget *frame = window->parentWidget() ? window->parentWidget() : window;
-        frame->close();
-        return true;
-    }
-    ShowMessageBox(QStringLiteral("Не могу выполнить требуемое действие, так как\n"
-                                  "в этот момент выполняется корректировка данных.\n\n"
-                                  "Закройте окно с данными, а затем повторите действие."),
-        QMessageBox::Warning);
-    return false;
+    return TChildWindows::Allows(QStringLiteral("CanOpenRepData"), this);
 }
 
 bool TMainForm::FormCloseQuery()

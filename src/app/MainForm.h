@@ -31,9 +31,9 @@ public:
     TDM1 *DataModule() const { return m_dm; }
     TrDBConnect *VeskConnect() const { return m_connect.get(); }
 
-    // Whether a data window may be opened (and the program closed): none is open, or the open
-    // one only shows figures (it is closed then). An open one in new or edit mode refuses with
-    // a warning.
+    // Whether a data window may be opened (the database re-opened, figures imported, the
+    // program closed): the data window's own rule ("CanOpenRepData" in TChildWindows) decides;
+    // a viewing window is closed then, one in new or edit mode refuses with a warning.
     bool CanOpenRepData();
 
     QString DBUserName() const override;

@@ -264,6 +264,7 @@ void RegisterReportWindows()
     TChildWindows::RegisterCommand(QStringLiteral("CalcRep"), [](TMainFormMDI *) { SBCalcClick(); }, registerOpen);
     TChildWindows::RegisterCommand(QStringLiteral("SaveRep"), [](TMainFormMDI *) { ASaveRepExecute(); },
                                    [](TMainFormMDI *) { return ASaveRepEnabled(); });
+    TChildWindows::RegisterRule(QStringLiteral("CanOpenRepData"), [](TMainFormMDI *) { return CanOpenRepData(); });
     TChildWindows::RegisterCommand(QStringLiteral("ClearBuf"), [](TMainFormMDI *) { ClearBuf1Click(); },
                                    [](TMainFormMDI *) { return DM1 && DM1->Connected(); });
 }

@@ -50,5 +50,5 @@ void BindRepDataActions(TDataSource *source);
 
 // Registers this folder's windows and commands: with the data module's dialog openers the
 // register entry dialog ("ReportList") and the opening of figures ("OpenFromRegister"); with the
-// main window's registry the commands "CalcRep", "SaveRep" and "ClearBuf".
+// main window's registry the commands "CalcRep", "SaveRep" and "ClearBuf" and the rule "CanOpenRepData".
 void RegisterReportWindows();

@@ -60,6 +60,8 @@ private slots:
     void registeredWindowOpensOnce();
     void closeQueryWithDataWindow_data();
     void closeQueryWithDataWindow();
+    void reconnectAsksTheDataWindowRule_data();
+    void reconnectAsksTheDataWindowRule();
     void exportWithoutPluginReportsLoaderError();
     void splashWindow();
     void shortVersion_data();
@@ -495,43 +497,74 @@ void tst_MainForm::registeredWindowOpensOnce()
 
 void tst_MainForm::closeQueryWithDataWindow_data()
 {
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("closes");
-
-    QTest::newRow("viewing window is closed first") << 2 << true;
-    QTest::newRow("editing window keeps the program open") << 1 << false;
-    QTest::newRow("new figures keep the program open") << 0 << false;
+    QTest::addColumn<bool>("agrees");
+    QTest::newRow("the data window rule agrees: the program closes") << true;
+    QTest::newRow("the data window rule refuses: the program stays") << false;
 }
 
 void tst_MainForm::closeQueryWithDataWindow()
 {
-    QFETCH(int, mode);
-    QFETCH(bool, closes);
+    // Whether a data window lets the program go is decided by the data window's own rule (it
+    // closes a viewing window or warns about an edited one); the main window only asks it.
+    QFETCH(bool, agrees);
 
     TResources::LoadResourceLibrary(
         qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     MainForm = new TMainForm;
     MainForm->show();
-    auto *data = new QWidget;
-    data->setObjectName(QStringLiteral("FormRepData"));
-    data->setProperty("Mode", mode);
-    MainForm->AddChild(data);
-    QPointer<QWidget> watch(data);
+    int asked = 0;
+    TChildWindows::RegisterRule(QStringLiteral("CanOpenRepData"), [&](TMainFormMDI *) {
+        ++asked;
+        return agrees;
+    });
 
-    QCOMPARE(MainForm->close(), closes);
-    if (closes) {
-        QVERIFY(m_messages.isEmpty());
-        QTRY_VERIFY(watch.isNull());
-    } else {
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages.first().Text,
-            QStringLiteral("Не могу выполнить требуемое действие, так как\n"
-                           "в этот момент выполняется корректировка данных.\n\n"
-                           "Закройте окно с данными, а затем повторите действие."));
-        QCOMPARE(m_messages.first().Icon, QMessageBox::Warning);
-        QVERIFY(MainForm->isVisible());
-        QVERIFY(!watch.isNull());
+    QCOMPARE(MainForm->close(), agrees);
+    QCOMPARE(asked, 1);
+    QCOMPARE(MainForm->isVisible(), !agrees);
+    // Import asks the same rule before the plug-in may write figures.
+    if (!agrees) {
+        MainForm->AImport->trigger();
+        QCOMPARE(asked, 2);
+        QVERIFY(!MainForm->rDLLloader1()->Active());
     }
+}
+
+void tst_MainForm::reconnectAsksTheDataWindowRule_data()
+{
+    QTest::addColumn<bool>("agrees");
+    QTest::newRow("rule agrees: the login is shown") << true;
+    QTest::newRow("rule refuses: the connection stays, no login") << false;
+}
+
+void tst_MainForm::reconnectAsksTheDataWindowRule()
+{
+    // Opening a database from the menu closes the current one, and with it the work table of
+    // an open data window: the data window's rule is asked before the login.
+    QFETCH(bool, agrees);
+    const QString alias = PrepareDatabase({});
+    QVERIFY2(!alias.isEmpty(), qPrintable(m_db->ErrorText()));
+    AnswerLogin(alias, true);
+    TResources::LoadResourceLibrary(
+        qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
+    MainForm = new TMainForm;
+    TDM1 dm;
+    DM1 = &dm;
+    dm.Vesk->SetAliasName(alias);
+    dm.Vesk->SetParamValue(QStringLiteral("USER NAME"), QStringLiteral("SYSDBA"));
+    KV_DB(dm.Vesk->Open());
+    KV_DB(dm.OpenTables());
+    int asked = 0;
+    TChildWindows::RegisterRule(QStringLiteral("CanOpenRepData"), [&](TMainFormMDI *) {
+        ++asked;
+        return agrees;
+    });
+    MainForm->Open1->trigger();
+    QCOMPARE(asked, 1);
+    QCOMPARE(m_logins, agrees ? 1 : 0);
+    QVERIFY(dm.Connected()); // a cancelled login keeps the connection too
+    QVERIFY(dm.ReportList->Active());
+    delete MainForm;
+    DM1 = nullptr;
 }
 
 void tst_MainForm::exportWithoutPluginReportsLoaderError()
