@@ -25,7 +25,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPrinterInfo>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -34,12 +33,6 @@ TMainForm *MainForm = nullptr;
 namespace {
 
 const char *const kHintProperty = "kvHint";
-
-std::function<bool()> &PrinterCheck()
-{
-    static std::function<bool()> check;
-    return check;
-}
 
 // The plug-in's entry points; the library exports them as plain C functions.
 using TPiInit = void (*)(void *applicationWindow, void *databaseHandle);
@@ -320,18 +313,6 @@ void *TMainForm::DatabaseHandle() const
 
 // --- state ---------------------------------------------------------------------------------
 
-bool TMainForm::PrinterInstalled()
-{
-    if (PrinterCheck())
-        return PrinterCheck()();
-    return !QPrinterInfo::availablePrinterNames().isEmpty();
-}
-
-void TMainForm::SetPrinterCheck(std::function<bool()> check)
-{
-    PrinterCheck() = std::move(check);
-}
-
 void TMainForm::BindReportActions(TDataSource *source)
 {
     for (TrDBActions *a : { AEditRep, AViewRep, ACalcRep, ACheckRep }) {
@@ -369,10 +350,6 @@ void TMainForm::UpdateActions()
     TMainFormMDI::UpdateActions();
     if (!ASetupRep)
         return; // still being created
-    const bool printer = PrinterInstalled();
-    APrintForm->setEnabled(APrintForm->isEnabled() && printer);
-    APrintGrid->setEnabled(APrintGrid->isEnabled() && printer);
-
     const bool connected = DatabaseConnected();
     Report1->menuAction()->setEnabled(connected);
     ADict->setEnabled(connected);
@@ -386,7 +363,7 @@ void TMainForm::UpdateActions()
             && TChildWindows::CanRun(QStringLiteral("SaveRep"), this));
     QWidget *active = ActiveChild();
     EnableWhenRegistered(APrintRep, QStringLiteral("PrintRep"),
-        printer && active
+        active
             && active->objectName().compare(QStringLiteral("FormRepData"), Qt::CaseInsensitive) == 0
             && TChildWindows::CanRun(QStringLiteral("PrintRep"), this));
 }

@@ -71,10 +71,6 @@ public:
     QMenu *Setup1 = nullptr; // "На&стройка..." under "П&росмотр"
     QMenu *Report1 = nullptr; // "О&тчеты"
 
-    // Whether a printer is installed (the print commands need one); tests may override.
-    static bool PrinterInstalled();
-    static void SetPrinterCheck(std::function<bool()> check);
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool FormCloseQuery();

@@ -6,6 +6,7 @@
 #include "print/PDFFilter.h"
 #include "print/QRPrinter.h"
 #include "print/RTFFilter.h"
+#include "print/ReportTableFilter.h"
 #include "print/SVGFilter.h"
 #include "print/TextFilter.h"
 #include "print/ReportError.h"
@@ -27,6 +28,8 @@ std::vector<std::unique_ptr<TQRExportFilter>> TQRExportFilter::standardFilters()
     out.push_back(std::make_unique<TQRExcelFilter>());
     out.push_back(std::make_unique<TQRRTFFilter>());
     out.push_back(std::make_unique<TQRPDFFilter>());
+    out.push_back(std::make_unique<TReportTableFilter>(TReportTableFilter::Xlsx));
+    out.push_back(std::make_unique<TReportTableFilter>(TReportTableFilter::Csv));
     return out;
 }
 

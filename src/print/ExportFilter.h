@@ -20,10 +20,11 @@ public:
     virtual QString extension() const = 0;
     virtual void exportPages(const QList<TQRPage> &pages, const QString &title,
                              const QString &fileName) const = 0;
-    void exportReport(const TQRPrinter &printer, const QString &fileName) const;
+    virtual void exportReport(const TQRPrinter &printer, const QString &fileName) const;
 
     // The filters the preview offers, in the order of its save dialog: text, comma-separated
-    // text, SVG picture, HTML, spreadsheet, RTF, PDF.
+    // text, SVG picture, HTML, spreadsheet of the pages, RTF, PDF, then the report's table as
+    // a spreadsheet and as CSV.
     static std::vector<std::unique_ptr<TQRExportFilter>> standardFilters();
 
 protected:

@@ -5,6 +5,10 @@
 #include <QList>
 #include <QPageLayout>
 
+#include <memory>
+
+struct TReportTable;
+
 class TQRDBText;
 
 // Page and column geometry of a column sheet (mm, type sizes in points).
@@ -58,6 +62,10 @@ public:
     TQRLabel *LChiefName = nullptr;
     TQRLabel *LMainAcc = nullptr;
     TQRLabel *LMainAccName = nullptr;
+
+    // The report's figures as a table, taken when the sheet was built, for the preview's
+    // table exports; null for a sheet printed from other records.
+    std::shared_ptr<const TReportTable> Table;
 
 protected:
     TFormQRList2(const TQRSheetGeometry &geometry, QObject *parent);

@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QRegularExpression>
 #include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
@@ -729,9 +731,30 @@ void TrNewQRPreview::AVZ100Execute() { m_pane->setZoom(100); }
 void TrNewQRPreview::AVZWidthExecute() { m_pane->zoomToWidth(); }
 void TrNewQRPreview::AVZFitExecute() { m_pane->zoomToFit(); }
 
-void TrNewQRPreview::printReport(TQRPrinter *printer)
+std::unique_ptr<QPrinter> TrNewQRPreview::printDevice(TQRPrinter *printer)
 {
     std::unique_ptr<QPrinter> device = TPrintServices::createPrinter();
+    if (TPrintServices::printerInstalled())
+        return device;
+    // No paper without a printer: the dialog offers the PDF file, named after the report.
+    QString name = cleanTitle(printer->title()).trimmed();
+    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|]"));
+    name.replace(unsafe, QStringLiteral("_"));
+    if (name.isEmpty())
+        name = QStringLiteral("Отчет");
+    device->setOutputFormat(QPrinter::PdfFormat);
+    if (device->outputFileName().isEmpty())
+        device->setOutputFileName(QDir::home().filePath(name + QStringLiteral(".pdf")));
+    if (!TPrintServices::printDialog(device.get(), this))
+        return nullptr;
+    return device;
+}
+
+void TrNewQRPreview::printReport(TQRPrinter *printer)
+{
+    std::unique_ptr<QPrinter> device = printDevice(printer);
+    if (!device)
+        return;
     device->setPrintRange(QPrinter::AllPages);
     device->setFromTo(0, 0);
     printer->print(device.get());

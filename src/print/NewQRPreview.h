@@ -4,7 +4,10 @@
 #include <QPointer>
 #include <QSet>
 
+#include <memory>
+
 class QAction;
+class QPrinter;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -93,6 +96,9 @@ private:
     void setTabsVisible(bool on);
     void layoutStatusPanels();
     void printReport(TQRPrinter *printer);
+    // A printer for 'printer's pages; without an installed printer the printer dialog is
+    // asked first, set to a PDF file named after the report (null: cancelled).
+    std::unique_ptr<QPrinter> printDevice(TQRPrinter *printer);
     QAction *menuItemOf(TQRPrinter *printer) const;
     int tabOf(TQRPrinter *printer) const;
     void showNeighbour(int delta);

@@ -11,6 +11,7 @@
 #include "print/QRForm2_2.h"
 #include "print/QRForm4.h"
 #include "print/QRLabel.h"
+#include "print/ReportTable.h"
 
 #include <QRegularExpression>
 
@@ -43,6 +44,14 @@ std::unique_ptr<TFormQRList2> CreateReportSheet(const QString &code, QObject *pa
     return nullptr;
 }
 
+QString GenericSheetCode(int columns)
+{
+    for (int n : { 1, 2, 3, 4, 5, 6, 8, 10 })
+        if (columns <= n)
+            return QString::number(n);
+    return QStringLiteral("12");
+}
+
 QString ShortPersonName(const QString &fullName)
 {
     const QStringList words = fullName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -55,6 +64,17 @@ QString ShortPersonName(const QString &fullName)
 }
 
 namespace {
+
+// "2 графы", "5 граф", "1 графа".
+QString ColumnsText(int n)
+{
+    const int mod100 = n % 100, mod10 = n % 10;
+    const char *word = (mod100 >= 11 && mod100 <= 14) ? "граф"
+        : mod10 == 1                                  ? "графа"
+        : (mod10 >= 2 && mod10 <= 4)                  ? "графы"
+                                                      : "граф";
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+}
 
 void Require(bool found, const QString &what)
 {
@@ -100,9 +120,22 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
     const QString chief = ShortPersonName(Text(dm->Branch, QStringLiteral("CHIEF")));
     const QString mainAcc = ShortPersonName(Text(dm->Branch, QStringLiteral("MAINACC")));
 
-    out.Main = CreateReportSheet(dm->ReportREPORT->AsString());
-    if (!out.Main)
+    const QString code = dm->ReportREPORT->AsString();
+    if (code.isEmpty())
         return out;
+    out.Main = CreateReportSheet(code);
+    if (!out.Main) {
+        // A code without a sheet of its own: the generic sheet that holds every column.
+        int columns = 0;
+        for (dm->Column->First(); !dm->Column->Eof(); dm->Column->Next())
+            ++columns;
+        const QString generic = GenericSheetCode(columns);
+        out.Main = CreateReportSheet(generic);
+        out.MissingCode = code;
+        out.Note = QStringLiteral("Для кода печатной формы \"%1\" нет своего листа: отчет "
+                                  "напечатан на общем листе \"%2\" (%3)")
+                       .arg(code, generic, ColumnsText(columns));
+    }
     TFormQRList2 *sheet = out.Main.get();
     sheet->SetRecords(std::make_unique<TDataSetViewSource>(rows));
 
@@ -170,15 +203,20 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
 
     if (out.Continuation)
         out.Continuation->ReportTitle = QStringLiteral("(Продолжение) ") + sheet->ReportTitle;
+    // The table of the same rows, for the preview's table exports.
+    sheet->Table = std::make_shared<const TReportTable>(ReportTableOfWorkTable(dm, rows));
+    if (out.Continuation)
+        out.Continuation->Table = sheet->Table;
     return out;
 }
 
-void PrintReportForm(TDM1 *dm, TDataSet *rows)
+QString PrintReportForm(TDM1 *dm, TDataSet *rows)
 {
     TReportSheets sheets = BuildReportSheets(dm, rows);
     if (!sheets.Main)
-        return;
+        return QString();
     if (sheets.Continuation)
         sheets.Continuation->attachPreview();
     sheets.Main->previewModal();
+    return sheets.Note;
 }

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 TPrintServices::MessageBoxFn TPrintServices::MessageBoxHook;
 TPrintServices::FileDialogFn TPrintServices::SaveDialogHook;
@@ -18,6 +19,7 @@ TPrintServices::PrintDialogFn TPrintServices::PrintDialogHook;
 TPrintServices::PrinterFactoryFn TPrintServices::PrinterFactory;
 TPrintServices::ErrorFn TPrintServices::ErrorHook;
 TPrintServices::PageSetupFn TPrintServices::PageSetupHook;
+std::function<QStringList()> TPrintServices::PrinterNamesHook;
 QString TPrintServices::ApplicationTitle;
 QWidget *TPrintServices::MainWindow = nullptr;
 
@@ -98,6 +100,13 @@ bool TPrintServices::printDialog(QPrinter *printer, QWidget *parent)
         return PrintDialogHook(printer, parent);
     QPrintDialog dlg(printer, parent);
     return TMessageService::ExecDialog(dlg) == QDialog::Accepted;
+}
+
+bool TPrintServices::printerInstalled()
+{
+    const QStringList names
+        = PrinterNamesHook ? PrinterNamesHook() : QPrinterInfo::availablePrinterNames();
+    return !names.isEmpty();
 }
 
 std::unique_ptr<QPrinter> TPrintServices::createPrinter()

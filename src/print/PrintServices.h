@@ -40,6 +40,9 @@ public:
     static QString openFileName(QWidget *parent, const QString &title, const QString &filter,
                                 const QString &defaultExt, int *filterIndex);
     static bool printDialog(QPrinter *printer, QWidget *parent);
+    // Whether the system has a printer installed. Asked only when the user prints on paper,
+    // never to enable a command: the preview, exports and PDF files need no printer.
+    static bool printerInstalled();
     static std::unique_ptr<QPrinter> createPrinter();
     // Errors of slots and generation steps, which cannot throw into the event loop. Call only
     // inside a catch block: without ErrorHook the exception goes to the program's error handler.
@@ -52,6 +55,7 @@ public:
     static PrinterFactoryFn PrinterFactory;
     static ErrorFn ErrorHook;
     static PageSetupFn PageSetupHook;
+    static std::function<QStringList()> PrinterNamesHook;
 
     // Caption of message boxes; empty: the program's application title.
     static QString ApplicationTitle;

@@ -14,13 +14,15 @@
 #include "print/PrintReport.h"
 #include "print/QRLabel.h"
 
-void APrintRepExecute()
+void APrintRepExecute(TMainFormMDI *frame)
 {
     TDM1 &dm = *DM1;
     // An edit in progress in the grid prints as the user sees it.
     if (dm.RepBuffer->State() == dsEdit)
         dm.RepBuffer->Post();
-    PrintReportForm(&dm, dm.RepBuffer);
+    const QString note = PrintReportForm(&dm, dm.RepBuffer);
+    if (frame && !note.isEmpty())
+        frame->ShowStatus(note);
 }
 
 bool APrintRepEnabled()
@@ -79,7 +81,7 @@ QString CheckDoneText(int errors)
 void RegisterPrintWindows()
 {
     TChildWindows::RegisterCommand(
-        QStringLiteral("PrintRep"), [](TMainFormMDI *) { APrintRepExecute(); },
+        QStringLiteral("PrintRep"), [](TMainFormMDI *frame) { APrintRepExecute(frame); },
         [](TMainFormMDI *) { return APrintRepEnabled(); });
     TChildWindows::RegisterCommand(
         QStringLiteral("CheckRep"), [](TMainFormMDI *) { SBCheckClick(); },

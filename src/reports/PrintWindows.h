@@ -11,10 +11,14 @@
 // Called once at start-up.
 void RegisterPrintWindows();
 
+class TMainFormMDI;
+
 // Prints the report shown in the data window on the sheet its template names, in the preview.
-void APrintRepExecute();
-// Whether the shown report's template names a sheet code (the main window adds the printer
-// and the active data window).
+// A code without a sheet prints on the generic sheet, and the frame's status bar says so.
+void APrintRepExecute(TMainFormMDI *frame = nullptr);
+// Whether the shown report's template names a sheet code (the main window adds the active
+// data window). No printer is needed: the preview prints to paper or to a PDF file and
+// exports.
 bool APrintRepEnabled();
 
 // Checks the register's current entry: a message when every condition holds, otherwise the

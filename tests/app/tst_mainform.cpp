@@ -96,7 +96,6 @@ void tst_MainForm::init()
         m_messages.append(r);
         return QMessageBox::Ok;
     });
-    TMainForm::SetPrinterCheck([] { return true; });
 }
 
 void tst_MainForm::cleanup()
@@ -106,7 +105,6 @@ void tst_MainForm::cleanup()
     TChildWindows::Clear();
     TMessageService::SetAnswerer({});
     TMessageService::SetDialogAnswerer({});
-    TMainForm::SetPrinterCheck({});
     QFile::remove(m_dir.filePath(QStringLiteral("aliases.conf")));
     QFile::remove(m_dir.filePath(QStringLiteral("registry.reg")));
 }

@@ -123,6 +123,7 @@ private slots:
     void sampleScreenshot();
     void standardDialogsGoThroughMessageService();
     void printerSetUpPrintsTheChosenPages();
+    void printWithoutPrinterGoesThroughTheDialog();
     void generationErrorReachesErrorHandler();
     void messagesGoThroughMessageService();
 
@@ -154,6 +155,8 @@ void TestNewQRPreview::initTestCase()
         m_messages.append(text);
         return QMessageBox::Ok;
     };
+    // A printer is installed unless a test says otherwise.
+    TPrintServices::PrinterNamesHook = [] { return QStringList { QStringLiteral("Тестовый") }; };
     TPrintServices::PrinterFactory = [this] {
         auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
         p->setOutputFormat(QPrinter::PdfFormat);
@@ -438,10 +441,11 @@ void TestNewQRPreview::saveFilterList()
     QCOMPARE(TrNewQRPreview::saveFilter(),
              QStringLiteral("QuickReport файл(*.QRP)|*.QRP|Текстовый файл (*.TXT)|*.TXT|Текст с разделителями (*.CSV)|*.CSV"
                             "|Рисунок SVG (*.SVG)|*.SVG|Документ HTML (*.HTML)|*.HTML|Книга Excel (*.XLSX)|*.XLSX"
-                            "|Документ RTF (*.RTF)|*.RTF|Документ PDF (*.PDF)|*.PDF"));
+                            "|Документ RTF (*.RTF)|*.RTF|Документ PDF (*.PDF)|*.PDF"
+                            "|Таблица Excel (*.XLSX)|*.XLSX|Таблица CSV (*.CSV)|*.CSV"));
     const QStringList qt = TPrintServices::qtFilters(TrNewQRPreview::saveFilter());
     QCOMPARE(qt.value(0), QStringLiteral("QuickReport файл (*.QRP)"));
-    QCOMPARE(qt.size(), 8);
+    QCOMPARE(qt.size(), 10);
 }
 
 void TestNewQRPreview::saveExportAndLoad()
@@ -744,6 +748,39 @@ void TestNewQRPreview::printerSetUpPrintsTheChosenPages()
     QVERIFY(!text.contains(QStringLiteral("Пять страниц строка 26\n")));
     QVERIFY(text.contains(QStringLiteral("Пять страниц строка 80\n")));  // last row of page 3
     QVERIFY(!text.contains(QStringLiteral("Пять страниц строка 81\n")));  // page 4
+}
+
+void TestNewQRPreview::printWithoutPrinterGoesThroughTheDialog()
+{
+    Report r(QStringLiteral("Без принтера"), 3);
+    r.attach();
+    QStringList asked;
+    TPrintServices::PrinterNamesHook = [] { return QStringList(); };
+    TPrintServices::PrintDialogHook = [&asked](QPrinter *printer, QWidget *) {
+        // The dialog opens on a PDF file.
+        asked << QString::number(int(printer->outputFormat()));
+        return false;
+    };
+    trigger("AVPrint");
+    QCOMPARE(asked, QStringList { QString::number(int(QPrinter::PdfFormat)) });
+    QVERIFY(!QFile::exists(m_printed.value(0))); // cancelled: nothing printed
+    TPrintServices::PrintDialogHook = [&asked](QPrinter *, QWidget *) {
+        asked << QStringLiteral("ok");
+        return true;
+    };
+    trigger("AVPrint");
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(m_printed.size(), 2);
+    QFile pdf(m_printed.at(1));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    // With a printer, "Печать" prints at once, without the dialog.
+    TPrintServices::PrinterNamesHook = [] { return QStringList { QStringLiteral("Тестовый") }; };
+    trigger("AVPrint");
+    TPrintServices::PrintDialogHook = nullptr;
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(m_printed.size(), 3);
+    QVERIFY(QFile::exists(m_printed.at(2)));
 }
 
 void TestNewQRPreview::standardDialogsGoThroughMessageService()

@@ -69,7 +69,10 @@ private slots:
     void twoVersionsOfOneColumn();
     void consolidatedModes_data();
     void consolidatedModes();
-    void codeNamingNoSheetPrintsNothing();
+    void codeWithoutSheetPrintsOnGenericSheet_data();
+    void codeWithoutSheetPrintsOnGenericSheet();
+    void genericSheetByColumns_data();
+    void genericSheetByColumns();
     void printingKeepsTheWorkTablePosition();
     void emptyWorkTablePrintsNoPages();
     void pageHeaderAndFooterFromPageTwo();
@@ -424,16 +427,56 @@ void TestReportSheets::consolidatedModes()
     QVERIFY(texts.contains(QStringLiteral("Петров А. Н.")));
 }
 
-void TestReportSheets::codeNamingNoSheetPrintsNothing()
+void TestReportSheets::codeWithoutSheetPrintsOnGenericSheet_data()
 {
+    QTest::addColumn<QString>("code");
+    QTest::newRow("unknown statutory code") << "F3";
+    QTest::newRow("no sheet of seven") << "7";
+    QTest::newRow("leading space") << " 2";
+}
+
+void TestReportSheets::codeWithoutSheetPrintsOnGenericSheet()
+{
+    QFETCH(QString, code);
     TPrintFixture f;
     QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
-    // The balance sheet's code "F1" names no sheet.
-    KV_DB(f.OpenFigures(
-        f.Entry(QStringLiteral("0710001"), kUralmash, QStringLiteral("IV квартал 2025 года"))));
-    KV_DB(PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
-    QCOMPARE(f.Preview.Reports.size(), 0);
+    KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPORT = ? WHERE REPCODE = ?"), { code, kOfr }));
+    KV_DB(f.Dm->Report->Refresh());
+    KV_DB(f.OpenFigures(f.Entry(kOfr, kUralmash, QStringLiteral("2025 год"))));
+    TReportSheets sheets;
+    KV_DB(sheets = BuildReportSheets(f.Dm.get(), f.Dm->RepBuffer));
+    // Two template columns: the two-column sheet, told about rather than nothing at all.
+    QVERIFY(sheets.Main);
+    QCOMPARE(sheets.Main->SheetCode(), QStringLiteral("2"));
+    QCOMPARE(sheets.MissingCode, code);
+    QVERIFY2(sheets.Note.contains(QLatin1Char('"') + code + QLatin1Char('"')), qPrintable(sheets.Note));
+    QCOMPARE(BoundFields(sheets.Main.get()), (QStringList { "COL1", "COL2" }));
+    QString note;
+    KV_DB(note = PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
+    QCOMPARE(note, sheets.Note);
+    QCOMPARE(f.Preview.Reports.size(), 1);
+    QVERIFY(f.Preview.Texts().contains(QStringLiteral("Отчет о финансовых результатах")));
     QCOMPARE(f.Messages, QStringList());
+}
+
+void TestReportSheets::genericSheetByColumns_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("none") << 0 << "1";
+    QTest::newRow("one") << 1 << "1";
+    QTest::newRow("two") << 2 << "2";
+    QTest::newRow("seven takes eight") << 7 << "8";
+    QTest::newRow("eleven takes twelve") << 11 << "12";
+    QTest::newRow("twelve") << 12 << "12";
+    QTest::newRow("fifteen continue on twelve") << 15 << "12";
+}
+
+void TestReportSheets::genericSheetByColumns()
+{
+    QFETCH(int, columns);
+    QFETCH(QString, code);
+    QCOMPARE(GenericSheetCode(columns), code);
 }
 
 void TestReportSheets::printingKeepsTheWorkTablePosition()

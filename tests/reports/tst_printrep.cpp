@@ -45,6 +45,7 @@ class TestPrintRep : public QObject
 
 private slots:
     void printsTheShownReport();
+    void codeWithoutSheetPrintsOnTheGenericSheet();
     void commandState_data();
     void commandState();
 };
@@ -57,7 +58,6 @@ void TestPrintRep::printsTheShownReport()
     KV_DB(f.Dm->Report->Refresh());
     QVERIFY(f.ShowMainForm());
     RegisterPrintWindows();
-    TMainForm::SetPrinterCheck([] { return true; });
     TCapture capture;
     TQuickRep::setPreviewInterface(&capture);
 
@@ -76,7 +76,6 @@ void TestPrintRep::printsTheShownReport()
     QVERIFY(f.Main->APrintRep->isEnabled());
     f.Main->APrintRep->trigger();
     TQuickRep::setPreviewInterface(nullptr);
-    TMainForm::SetPrinterCheck({});
     QCOMPARE(f.Errors, QStringList());
     QCOMPARE(capture.Texts.size(), 1);
     const QStringList texts = capture.Texts.at(0);
@@ -90,20 +89,44 @@ void TestPrintRep::printsTheShownReport()
     QCOMPARE(f.Dm->RepBuffer->RecNo(), 2);
 }
 
+void TestPrintRep::codeWithoutSheetPrintsOnTheGenericSheet()
+{
+    KV_FIXTURE(f);
+    KV_DB(f.Db.Exec(
+        QStringLiteral("UPDATE REPORT SET REPORT = 'F3' WHERE REPID = ?"), { f.T.RepId }));
+    KV_DB(f.Dm->Report->Refresh());
+    QVERIFY(f.ShowMainForm());
+    RegisterPrintWindows();
+    TCapture capture;
+    TQuickRep::setPreviewInterface(&capture);
+    QVERIFY(f.LocateEntry(f.JanEntry));
+    KV_DB(OpenFromRegister(f.Dm->ReportList, TFormRepData::ModeView));
+    QVERIFY(QTest::qWaitForWindowExposed(TFormRepData::Instance()));
+    f.Main->UpdateActions();
+    QVERIFY(f.Main->APrintRep->isEnabled());
+    f.Main->APrintRep->trigger();
+    TQuickRep::setPreviewInterface(nullptr);
+    QCOMPARE(f.Errors, QStringList());
+    // The report prints on the two-column sheet, and the status bar names the code.
+    QCOMPARE(capture.Texts.size(), 1);
+    QVERIFY(capture.Texts.at(0).contains(QStringLiteral("Сведения о выручке")));
+    QVERIFY2(f.Main->StatusText().contains(QStringLiteral("\"F3\"")), qPrintable(f.Main->StatusText()));
+    QVERIFY2(f.Main->StatusText().contains(QStringLiteral("\"2\"")), qPrintable(f.Main->StatusText()));
+}
+
 void TestPrintRep::commandState_data()
 {
     QTest::addColumn<QString>("code");
-    QTest::addColumn<bool>("printer");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("sheet code and printer") << "3" << true << true;
-    QTest::newRow("no printer") << "3" << false << false;
-    QTest::newRow("no sheet code") << "" << true << false;
+    // No printer is asked about: the preview prints to paper or to a PDF file and exports.
+    QTest::newRow("sheet code") << "3" << true;
+    QTest::newRow("code without a sheet") << "F3" << true;
+    QTest::newRow("no sheet code") << "" << false;
 }
 
 void TestPrintRep::commandState()
 {
     QFETCH(QString, code);
-    QFETCH(bool, printer);
     QFETCH(bool, enabled);
     KV_FIXTURE(f);
     KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPORT = ? WHERE REPID = ?"),
@@ -111,7 +134,6 @@ void TestPrintRep::commandState()
     KV_DB(f.Dm->Report->Refresh());
     QVERIFY(f.ShowMainForm());
     RegisterPrintWindows();
-    TMainForm::SetPrinterCheck([printer] { return printer; });
     // Without the data window the command is off.
     f.Main->UpdateActions();
     QCOMPARE(f.Main->APrintRep->isEnabled(), false);
@@ -121,7 +143,6 @@ void TestPrintRep::commandState()
     QVERIFY(QTest::qWaitForWindowExposed(TFormRepData::Instance()));
     f.Main->UpdateActions();
     QCOMPARE(f.Main->APrintRep->isEnabled(), enabled);
-    TMainForm::SetPrinterCheck({});
 }
 
 QTEST_MAIN(TestPrintRep)

@@ -1,0 +1,538 @@
+#include "print/ReportTable.h"
+
+#include "print/DataSetViewSource.h"
+#include "print/ExportFilter.h"
+#include "print/MemoryDataSource.h"
+#include "print/ReportError.h"
+
+#include "components/Registry.h"
+#include "components/db/DBErrors.h"
+#include "components/db/Database.h"
+#include "components/db/Field.h"
+#include "components/db/Query.h"
+#include "components/db/StoredProc.h"
+#include "model/DM1.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kExportKey = QStringLiteral("\\Software\\KV\\Vesk\\Kestrum\\Export");
+
+// Rows of a SELECT whose parameters are written :P0, :P1, ...
+QList<QVariantList> Select(TDatabase *db, const QString &sql, const QVariantList &params = {})
+{
+    TQuery query;
+    query.SetDatabase(db);
+    query.SetSQLText(sql);
+    for (int i = 0; i < params.size(); ++i)
+        query.ParamByName(QStringLiteral("P%1").arg(i))->SetValue(params.at(i));
+    query.Open();
+    QList<QVariantList> out;
+    const int n = query.FieldCount();
+    for (; !query.Eof(); query.Next()) {
+        QVariantList row;
+        for (int i = 0; i < n; ++i)
+            row << query.Fields().at(i)->AsVariant();
+        out << row;
+    }
+    query.Close();
+    return out;
+}
+
+struct TTableContext
+{
+    QVariant Report, Period, Branch, Unit;
+};
+
+// Title block, columns and rows (with chapters) of the template for the period; values come
+// from 'values' (fields ROW, SUMMARY, COL1..COL25), matched by the row key.
+TReportTable Build(TDatabase *db, const TTableContext &ctx, TReportDataSource &values)
+{
+    TReportTable table;
+    const QList<QVariantList> report = Select(db,
+        QStringLiteral("SELECT NAME, REPCODE, ROWNUMSIZE FROM REPORT WHERE REPID = :P0"),
+        { ctx.Report });
+    if (report.isEmpty())
+        throw EDatabaseError(QStringLiteral("Не найден отчет с кодом %1").arg(ctx.Report.toString()));
+    table.Template = report.at(0).at(0).toString();
+    table.TemplateCode = report.at(0).at(1).toString().trimmed();
+    table.RowNumSize = std::max(1, report.at(0).at(2).isNull() ? 3 : report.at(0).at(2).toInt());
+
+    const QList<QVariantList> period = Select(db,
+        QStringLiteral("SELECT NAME1 FROM PERIOD WHERE PERID = :P0"),
+        { ctx.Period });
+    if (period.isEmpty())
+        throw EDatabaseError(QStringLiteral("Не найден период с кодом %1").arg(ctx.Period.toString()));
+    table.Period = period.at(0).at(0).toString();
+
+    if (!ctx.Unit.isNull()) {
+        const QList<QVariantList> unit = Select(
+            db, QStringLiteral("SELECT SHORTNAME FROM UNIT WHERE UNITID = :P0"), { ctx.Unit });
+        if (!unit.isEmpty())
+            table.Unit = unit.at(0).at(0).toString();
+    }
+
+    // The organisation as the printed form names it.
+    const int branch = ctx.Branch.toInt();
+    QVariant company = ctx.Branch;
+    if (branch < 0) {
+        const QList<QVariantList> owner = Select(db, QStringLiteral("SELECT OWNER FROM CONFIG"));
+        company = owner.isEmpty() ? QVariant() : owner.at(0).at(0);
+    }
+    if (!company.isNull()) {
+        TStoredProc objectName;
+        objectName.SetDatabase(db);
+        objectName.SetStoredProcName(QStringLiteral("OBJECTNAME"));
+        objectName.Prepare();
+        objectName.ParamByName(QStringLiteral("OBJECT"))->SetValue(company);
+        objectName.ParamByName(QStringLiteral("FLLOOKUP"))->SetValue(QStringLiteral("0"));
+        objectName.ExecProc();
+        table.Organisation = objectName.ParamByName(QStringLiteral("FULLNAME"))->AsString();
+    }
+    if (branch == -1)
+        table.Organisation += QStringLiteral(" (филиалы)");
+
+    // Columns valid for the period, one per number (the latest version).
+    const QList<QVariantList> columns = Select(db,
+        QStringLiteral("SELECT C.COLNUM, C.TITLE, C.FORMAT FROM \"COLUMN\" C "
+                       "JOIN PERIOD P ON P.PERID = :P1 WHERE C.REPORT = :P0 "
+                       "AND C.DATE1 <= P.REPDATE2 AND (C.DATE2 IS NULL OR C.DATE2 >= P.REPDATE1) "
+                       "ORDER BY C.COLNUM, C.DATE1"),
+        { ctx.Report, ctx.Period });
+    for (const QVariantList &c : columns) {
+        TReportTableColumn col;
+        col.ColNum = c.at(0).toInt();
+        col.Title = c.at(1).toString();
+        col.Heading = QString::number(col.ColNum) + QStringLiteral(". ") + col.Title;
+        col.Format = c.at(2).isNull() ? QStringLiteral("#,##0.##") : c.at(2).toString();
+        if (!table.Columns.isEmpty() && table.Columns.last().ColNum == col.ColNum)
+            table.Columns.last() = col;
+        else
+            table.Columns << col;
+    }
+
+    // The values and computed marks of every row the source holds.
+    struct TCells
+    {
+        QList<QVariant> Values;
+        QString Summary;
+    };
+    QHash<qint64, TCells> cells;
+    for (values.first(); !values.eof(); values.next()) {
+        TCells c;
+        for (const TReportTableColumn &col : table.Columns)
+            c.Values << values.fieldValue(QStringLiteral("COL%1").arg(col.ColNum));
+        c.Summary = values.fieldValue(QStringLiteral("SUMMARY")).toString();
+        cells.insert(values.fieldValue(QStringLiteral("ROW")).toLongLong(), c);
+    }
+
+    // Template rows valid for the period, in code order, with their chapters.
+    const QList<QVariantList> rows = Select(db,
+        QStringLiteral("SELECT R.ROW_ID, R.ROWNUM, R.ROWCODE, R.NAME, R.CHAPTER, C.NAME "
+                       "FROM \"ROW\" R JOIN PERIOD P ON P.PERID = :P1 "
+                       "LEFT JOIN CHAPTER C ON C.CHAPTERID = R.CHAPTER "
+                       "WHERE R.REPORT = :P0 AND R.DATE1 <= P.REPDATE2 "
+                       "AND (R.DATE2 IS NULL OR R.DATE2 >= P.REPDATE1) ORDER BY R.ROWNUM"),
+        { ctx.Report, ctx.Period });
+    QVariant chapter;
+    for (const QVariantList &r : rows) {
+        const qint64 rowId = r.at(0).toLongLong();
+        const auto found = cells.constFind(rowId);
+        // Rows the figures do not hold (a view filtered by the user) are not the report's.
+        if (found == cells.constEnd())
+            continue;
+        if (!r.at(4).isNull() && r.at(4) != chapter) {
+            TReportTableRow heading;
+            heading.RowKind = TReportTableRow::Chapter;
+            heading.Name = r.at(5).toString();
+            table.Rows << heading;
+        }
+        chapter = r.at(4);
+        TReportTableRow row;
+        row.RowId = r.at(0);
+        row.RowNum = r.at(1).toInt();
+        row.RowCode = r.at(2).toString().trimmed();
+        row.Name = r.at(3).toString();
+        row.Values = found->Values;
+        for (const TReportTableColumn &col : table.Columns)
+            row.Computed << (found->Summary.mid(col.ColNum - 1, 1) == QLatin1String("1"));
+        table.Rows << row;
+    }
+    return table;
+}
+
+// lxw calls as exceptions.
+void Check(lxw_error err)
+{
+    if (err != LXW_NO_ERROR)
+        throw EReportError(QStringLiteral("Ошибка записи книги: %1").arg(QString::fromUtf8(lxw_strerror(err))));
+}
+
+// A worksheet name: at most 31 characters, none of []:*?/\, unique in the book.
+QString SheetName(const QString &wanted, QStringList &taken)
+{
+    QString base = wanted;
+    for (QChar c : QStringLiteral("[]:*?/\\"))
+        base.replace(c, QLatin1Char('_'));
+    base = base.trimmed();
+    if (base.isEmpty())
+        base = QStringLiteral("Отчет");
+    base = base.left(31);
+    QString name = base;
+    for (int n = 2; taken.contains(name, Qt::CaseInsensitive); ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        name = base.left(31 - suffix.size()) + suffix;
+    }
+    taken << name;
+    return name;
+}
+
+// A number as CSV writes it: no grouping, no exponent, up to 15 significant digits.
+QString PlainNumber(double v, QChar decimalSeparator)
+{
+    QString s = QString::number(v, 'f', std::max(0, 14 - int(std::floor(std::log10(std::max(std::fabs(v), 1.0))))));
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    s.replace(QLatin1Char('.'), decimalSeparator);
+    return s;
+}
+
+QString CsvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"'))
+        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString t = text;
+    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+} // namespace
+
+QString TReportTableRow::Code(int rowNumSize) const
+{
+    if (RowKind == Chapter)
+        return QString();
+    if (!RowCode.isEmpty())
+        return RowCode;
+    return QStringLiteral("%1").arg(RowNum, rowNumSize, 10, QLatin1Char('0'));
+}
+
+QStringList TReportTable::HeaderRow() const
+{
+    QStringList out { NameTitle(), CodeTitle() };
+    for (const TReportTableColumn &c : Columns)
+        out << c.Heading;
+    return out;
+}
+
+QStringList TReportTable::TitleBlock() const
+{
+    QStringList out;
+    out << Organisation;
+    out << (TemplateCode.isEmpty() ? Template : Template + QStringLiteral(" (форма ") + TemplateCode + QLatin1Char(')'));
+    out << Period;
+    if (!Unit.isEmpty())
+        out << QStringLiteral("Единица измерения: ") + Unit;
+    return out;
+}
+
+TReportTable ReportTableOfWorkTable(TDM1 *dm, TDataSet *rows)
+{
+    TDataSetViewSource source(rows);
+    return Build(dm->Vesk, { dm->CurReport, dm->CurPeriod, dm->CurBranch, dm->CurUnit }, source);
+}
+
+TReportTable ReadReportTable(TDatabase *db, int dataId)
+{
+    const QList<QVariantList> entry = Select(db,
+        QStringLiteral("SELECT REPORT, PERIOD, BRANCH, UNIT FROM REPORTLIST WHERE DATAID = :P0"),
+        { dataId });
+    if (entry.isEmpty())
+        throw EDatabaseError(QStringLiteral("В реестре нет отчета с кодом данных %1").arg(dataId));
+    const TTableContext ctx { entry.at(0).at(0), entry.at(0).at(1), entry.at(0).at(2), entry.at(0).at(3) };
+
+    // The server puts the figures with their computed marks into this connection's own
+    // work-table rows; they are read and erased again.
+    db->ExecSQLDirect(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), { dataId });
+    TMemoryDataSource source;
+    try {
+        QStringList names { QStringLiteral("ROW"), QStringLiteral("SUMMARY") };
+        QString cols;
+        for (int n = 1; n <= 25; ++n) {
+            names << QStringLiteral("COL%1").arg(n);
+            cols += QStringLiteral(", COL%1").arg(n);
+        }
+        source.setFieldNames(names);
+        for (const QVariantList &r : Select(db,
+                 QStringLiteral("SELECT \"ROW\", SUMMARY") + cols
+                     + QStringLiteral(" FROM REPBUFFER WHERE DATAID = :P0"),
+                 { dataId }))
+            source.appendRecord(r);
+    } catch (...) {
+        db->ExecSQLDirect(QStringLiteral("EXECUTE PROCEDURE ERASEBUFFER(?)"), { dataId });
+        throw;
+    }
+    db->ExecSQLDirect(QStringLiteral("EXECUTE PROCEDURE ERASEBUFFER(?)"), { dataId });
+    return Build(db, ctx, source);
+}
+
+namespace {
+
+// A run of digit placeholders, point and grouping commas ("#,##0.##") in spreadsheet form.
+QString NumberRun(const QString &run, bool wholeValue)
+{
+    const int point = int(run.indexOf(QLatin1Char('.')));
+    QString intPart = point < 0 ? run : run.left(point);
+    QString decPart = point < 0 ? QString() : run.mid(point + 1);
+    decPart.remove(QLatin1Char('.')).remove(QLatin1Char(','));
+    if (intPart.contains(QLatin1Char(','))) {
+        // A comma anywhere in the integer part groups by three.
+        const int zeros = int(intPart.count(QLatin1Char('0')));
+        intPart = QStringLiteral("#,##") + QString(std::max(1, zeros), QLatin1Char('0'));
+    }
+    if (point < 0)
+        return intPart;
+    // Optional decimals only: a whole number would show a bare decimal point.
+    if (wholeValue && !decPart.contains(QLatin1Char('0')))
+        return intPart;
+    return intPart + QLatin1Char('.') + decPart;
+}
+
+} // namespace
+
+QString SpreadsheetNumberFormat(const QString &displayFormat, bool wholeValue)
+{
+    if (displayFormat.isEmpty())
+        return QStringLiteral("General");
+    QString out;
+    const int n = int(displayFormat.size());
+    int i = 0;
+    while (i < n) {
+        const QChar ch = displayFormat.at(i);
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            // Literal text, quoted the spreadsheet's way.
+            int end = int(displayFormat.indexOf(ch, i + 1));
+            if (end < 0)
+                end = n;
+            QString literal = displayFormat.mid(i + 1, end - i - 1);
+            literal.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+            out += QLatin1Char('"') + literal + QLatin1Char('"');
+            i = end + 1;
+        } else if (ch == QLatin1Char('0') || ch == QLatin1Char('#') || ch == QLatin1Char('.')
+            || ch == QLatin1Char(',')) {
+            int end = i;
+            while (end < n && QStringLiteral("0#.,").contains(displayFormat.at(end)))
+                ++end;
+            out += NumberRun(displayFormat.mid(i, end - i), wholeValue);
+            i = end;
+        } else if ((ch == QLatin1Char('E') || ch == QLatin1Char('e')) && i + 1 < n
+            && (displayFormat.at(i + 1) == QLatin1Char('+') || displayFormat.at(i + 1) == QLatin1Char('-'))) {
+            out += QStringLiteral("E") + displayFormat.at(i + 1);
+            i += 2;
+        } else if (ch == QLatin1Char(';') || ch == QLatin1Char(' ') || ch == QLatin1Char('-')
+            || ch == QLatin1Char('(') || ch == QLatin1Char(')')) {
+            out += ch;
+            ++i;
+        } else {
+            // Any other character prints as it stands.
+            out += QLatin1Char('\\') + ch;
+            ++i;
+        }
+    }
+    return out;
+}
+
+void WriteReportTableXlsx(const QList<TReportTable> &tables, const QString &fileName)
+{
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        throw EReportError(QStringLiteral("Не удалось создать временную папку"));
+    const QString tmpName = tmp.filePath(QStringLiteral("table.xlsx"));
+    const QByteArray path = QFile::encodeName(tmpName);
+    lxw_workbook *wb = workbook_new(path.constData());
+    if (!wb)
+        throw EReportError(QStringLiteral("Не удалось создать книгу \"%1\"").arg(fileName));
+    try {
+        lxw_format *title = workbook_add_format(wb);
+        format_set_bold(title);
+        format_set_font_size(title, 12);
+        lxw_format *header = workbook_add_format(wb);
+        format_set_bold(header);
+        format_set_text_wrap(header);
+        format_set_align(header, LXW_ALIGN_CENTER);
+        format_set_align(header, LXW_ALIGN_VERTICAL_CENTER);
+        format_set_border(header, LXW_BORDER_THIN);
+        format_set_bg_color(header, 0xEDEDED);
+        lxw_format *chapter = workbook_add_format(wb);
+        format_set_bold(chapter);
+        lxw_format *text = workbook_add_format(wb);
+        format_set_num_format(text, "@");
+        format_set_text_wrap(text);
+        format_set_align(text, LXW_ALIGN_VERTICAL_TOP);
+        lxw_format *codeText = workbook_add_format(wb);
+        format_set_num_format(codeText, "@");
+        format_set_align(codeText, LXW_ALIGN_CENTER);
+        format_set_align(codeText, LXW_ALIGN_VERTICAL_TOP);
+        lxw_format *boldText = workbook_add_format(wb);
+        format_set_num_format(boldText, "@");
+        format_set_text_wrap(boldText);
+        format_set_bold(boldText);
+        // Number formats by (format text, bold).
+        QHash<QString, lxw_format *> numberFormats;
+        QList<QByteArray> keep;
+        auto numberFormat = [&](const QString &spreadsheet, bool bold) {
+            const QString key = spreadsheet + (bold ? QStringLiteral("|b") : QStringLiteral("|n"));
+            if (lxw_format *f = numberFormats.value(key))
+                return f;
+            lxw_format *f = workbook_add_format(wb);
+            keep << spreadsheet.toUtf8();
+            format_set_num_format(f, keep.last().constData());
+            format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+            if (bold)
+                format_set_bold(f);
+            numberFormats.insert(key, f);
+            return f;
+        };
+
+        QStringList names;
+        for (const TReportTable &t : tables) {
+            const QString wanted = t.TemplateCode.isEmpty() ? t.Template : t.TemplateCode;
+            const QByteArray sheetName = SheetName(wanted, names).toUtf8();
+            lxw_worksheet *ws = workbook_add_worksheet(wb, sheetName.constData());
+            if (!ws)
+                throw EReportError(QStringLiteral("Не удалось добавить лист \"%1\"").arg(QString::fromUtf8(sheetName)));
+            auto str = [&](lxw_row_t r, lxw_col_t c, const QString &s, lxw_format *f) {
+                const QByteArray u = s.toUtf8();
+                Check(worksheet_write_string(ws, r, c, u.constData(), f));
+            };
+
+            lxw_row_t row = 0;
+            const QStringList block = t.TitleBlock();
+            for (int i = 0; i < block.size(); ++i)
+                str(row++, 0, block.at(i), i == 1 ? title : nullptr);
+            ++row;
+            const lxw_row_t headerRow = row;
+            const QStringList heads = t.HeaderRow();
+            QList<double> widths;
+            for (int c = 0; c < heads.size(); ++c) {
+                str(headerRow, lxw_col_t(c), heads.at(c), header);
+                widths << (c < 2 ? double(heads.at(c).size()) : std::min(24.0, double(heads.at(c).size())));
+            }
+            ++row;
+            for (const TReportTableRow &r : t.Rows) {
+                if (r.RowKind == TReportTableRow::Chapter) {
+                    str(row++, 0, r.Name, chapter);
+                    continue;
+                }
+                str(row, 0, r.Name, text);
+                widths[0] = std::max(widths[0], double(r.Name.size()));
+                const QString code = r.Code(t.RowNumSize);
+                str(row, 1, code, codeText);
+                widths[1] = std::max(widths[1], double(code.size()));
+                for (int c = 0; c < t.Columns.size(); ++c) {
+                    const QVariant v = r.Values.value(c);
+                    const bool bold = r.Computed.value(c);
+                    if (v.isNull() || !v.isValid()) {
+                        if (bold)
+                            Check(worksheet_write_blank(ws, row, lxw_col_t(c + 2), numberFormat(QStringLiteral("General"), true)));
+                        continue;
+                    }
+                    const double value = v.toDouble();
+                    const bool whole = std::fabs(value - std::round(value)) < 1e-9;
+                    const QString fmt = SpreadsheetNumberFormat(t.Columns.at(c).Format, whole);
+                    Check(worksheet_write_number(ws, row, lxw_col_t(c + 2), value, numberFormat(fmt, bold)));
+                    widths[c + 2] = std::max(widths[c + 2], std::min(24.0, std::log10(std::max(std::fabs(value), 1.0)) * 1.4 + 4));
+                }
+                ++row;
+            }
+            Check(worksheet_set_column(ws, 0, 0, std::clamp(widths.at(0) + 2, 20.0, 60.0), nullptr));
+            Check(worksheet_set_column(ws, 1, 1, std::clamp(widths.at(1) + 2, 6.0, 14.0), nullptr));
+            for (int c = 2; c < widths.size(); ++c)
+                Check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(widths.at(c) + 2, 12.0, 26.0), nullptr));
+            worksheet_freeze_panes(ws, headerRow + 1, 2);
+            worksheet_set_paper(ws, 9); // A4
+            if (t.Columns.size() > 4)
+                worksheet_set_landscape(ws);
+            else
+                worksheet_set_portrait(ws);
+            worksheet_fit_to_pages(ws, 1, 0);
+            worksheet_set_margins(ws, 0.6, 0.4, 0.6, 0.6);
+            Check(worksheet_repeat_rows(ws, headerRow, headerRow));
+        }
+        if (tables.isEmpty())
+            workbook_add_worksheet(wb, nullptr);
+    } catch (...) {
+        workbook_close(wb);
+        throw;
+    }
+    const lxw_error err = workbook_close(wb);
+    if (err != LXW_NO_ERROR)
+        throw EReportError(QStringLiteral("Не удалось записать книгу \"%1\": %2")
+                               .arg(fileName, QString::fromUtf8(lxw_strerror(err))));
+    QFile in(tmpName);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EReportError(QStringLiteral("Не удалось прочитать книгу \"%1\"").arg(tmpName));
+    QSaveFile out(fileName);
+    const QByteArray data = in.readAll();
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, out.errorString()));
+}
+
+void WriteReportTableCsv(const TReportTable &table, const QString &fileName, QChar decimalSeparator)
+{
+    QString out;
+    auto line = [&out](const QStringList &fields) {
+        QStringList f;
+        for (const QString &s : fields)
+            f << CsvField(s);
+        out += f.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    };
+    line(table.HeaderRow());
+    for (const TReportTableRow &r : table.Rows) {
+        QStringList fields { r.Name, r.Code(table.RowNumSize) };
+        for (int c = 0; c < table.Columns.size(); ++c) {
+            const QVariant v = r.Values.value(c);
+            fields << (v.isNull() || !v.isValid() ? QString() : PlainNumber(v.toDouble(), decimalSeparator));
+        }
+        if (r.RowKind == TReportTableRow::Chapter)
+            fields = QStringList { r.Name };
+        line(fields);
+    }
+    QSaveFile file(fileName);
+    const QByteArray data = QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, file.errorString()));
+}
+
+QChar CsvDecimalSeparator()
+{
+    TRegistry reg;
+    if (!reg.OpenKey(kExportKey, false))
+        return QLatin1Char(',');
+    return reg.ReadString(QStringLiteral("CsvDecimalSeparator"), QStringLiteral(",")) == QLatin1String(".")
+        ? QLatin1Char('.')
+        : QLatin1Char(',');
+}
+
+void SetCsvDecimalSeparator(QChar separator)
+{
+    TRegistry reg;
+    if (reg.OpenKey(kExportKey, true))
+        reg.WriteString(QStringLiteral("CsvDecimalSeparator"), QString(separator));
+}
