@@ -18,6 +18,8 @@ public:
     // As shown in the save dialog's list, and the extension without the dot.
     virtual QString description() const = 0;
     virtual QString extension() const = 0;
+    // Whether the filter writes the report's pages (false: the report's table of figures).
+    virtual bool exportsPages() const { return true; }
     virtual void exportPages(const QList<TQRPage> &pages, const QString &title,
                              const QString &fileName) const = 0;
     virtual void exportReport(const TQRPrinter &printer, const QString &fileName) const;

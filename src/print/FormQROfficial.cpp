@@ -1,6 +1,8 @@
 #include "print/FormQROfficial.h"
 
+#include "print/QRDBText.h"
 #include "print/QRLabel.h"
+#include "print/ReportDataSource.h"
 
 namespace {
 
@@ -26,6 +28,30 @@ TFormQROfficial::TFormQROfficial(
     BuildCodeBlock(layout);
     TitleBand1->BeforePrint
         = [this](TQRBand *, bool &printBand) { TitleBand1BeforePrint(printBand); };
+    LValueCol2->OnPrint = [this](TQRControl *, QString &text) {
+        if (!FormRowCodes())
+            return;
+        const QString code = CurrentRowCode();
+        if (!code.isEmpty())
+            text = code;
+    };
+}
+
+QString TFormQROfficial::CurrentRowCode() const
+{
+    const TReportDataSource *data = dataSource();
+    if (!data || !data->hasField(QStringLiteral("ROWCODE")))
+        return QString();
+    const QVariant code = data->fieldValue(QStringLiteral("ROWCODE"));
+    return code.isNull() ? QString() : code.toString().trimmed();
+}
+
+void TFormQROfficial::LValueCol1Print(QString &value)
+{
+    // The form's code prints in the code column, not after the name.
+    if (FormRowCodes() && !CurrentRowCode().isEmpty())
+        return;
+    TFormQRList2::LValueCol1Print(value);
 }
 
 void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
@@ -137,7 +163,7 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
 
     const double unitTop = y;
     LabelUnit = row(TQRCodeRow(QStringLiteral("LabelUnit"), QStringLiteral("Единица измерения:"),
-        QStringLiteral("по СОЕИ"), { QStringLiteral("LSOEI") }));
+        layout.UnitCode, { QStringLiteral("LSOEI") }));
     LabelUnit->setGeometry(0, unitTop + 0.5, 30, kRowHeight - 0.5);
     LSOEI = Label(QStringLiteral("LSOEI"));
     LUnitOff = new TQRLabel(TitleBand1);
@@ -147,8 +173,14 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
     LUnitOff->setFont(unitFont);
     LUnitOff->setGeometry(30, unitTop + 0.5, 50, kRowHeight - 0.5);
 
-    row(TQRCodeRow({}, {}, QStringLiteral("Контрольная сумма"), { QStringLiteral("LControl") }));
-    LControl = Label(QStringLiteral("LControl"));
+    if (layout.ControlSum) {
+        row(TQRCodeRow({}, {}, QStringLiteral("Контрольная сумма"), { QStringLiteral("LControl") }));
+        LControl = Label(QStringLiteral("LControl"));
+    } else {
+        LControl = new TQRLabel(TitleBand1);
+        LControl->setObjectName(QStringLiteral("LControl"));
+        LControl->Enabled = false;
+    }
 
     TitleBand1->Height = y + 3;
 }

@@ -36,6 +36,9 @@ struct TQROfficialLayout
     QString BranchCaption
         = QStringLiteral("Отрасль (вид деятельности)_____________________________________________");
     QString BranchCode = QStringLiteral("по ОКОНХ");
+    QString UnitCode = QStringLiteral("по СОЕИ");
+    // The "Контрольная сумма" line (without it LControl exists, disabled).
+    bool ControlSum = true;
 };
 
 // The official sheet: a column sheet whose title carries the statutory code block ("КОДЫ" with
@@ -49,6 +52,9 @@ public:
     explicit TFormQROfficial(QObject *parent = nullptr);
 
     bool IsOfficial() const override { return true; }
+    // Whether the code column prints the form's own code of a row (ROWCODE) where the row has
+    // one, instead of the row number followed by the code after the name.
+    virtual bool FormRowCodes() const { return true; }
 
     // The last day of the reporting period (PERIOD.REPDATE2), set by the code that fills the
     // sheet; the statutory forms compute their date texts from it.
@@ -73,6 +79,9 @@ protected:
         const TQRSheetGeometry &geometry, const TQROfficialLayout &layout, QObject *parent);
     void FormQRListBeforePrint(bool &printReport) override;
     void TitleBand1BeforePrint(bool &printBand);
+    void LValueCol1Print(QString &value) override;
+    // The form's code of the current row, or empty.
+    QString CurrentRowCode() const;
 
 private:
     void BuildCodeBlock(const TQROfficialLayout &layout);

@@ -7,6 +7,7 @@
 #include "print/FormQRListSheets.h"
 #include "print/FormQROfficial.h"
 #include "print/QRDBText.h"
+#include "print/QRForm1.h"
 #include "print/QRForm2.h"
 #include "print/QRForm2_2.h"
 #include "print/QRForm4.h"
@@ -35,6 +36,8 @@ std::unique_ptr<TFormQRList2> CreateReportSheet(const QString &code, QObject *pa
         return std::make_unique<TFormQRList10>(parent);
     if (code == QLatin1String("12"))
         return std::make_unique<TFormQRList12>(parent);
+    if (code == QLatin1String("F1"))
+        return std::make_unique<TQRForm1>(parent);
     if (code == QLatin1String("F2"))
         return std::make_unique<TQRForm2>(parent);
     if (code == QLatin1String("F22"))
@@ -197,6 +200,10 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
         if (unitFound)
             official->LSOEI->Caption = DisplayText(dm->Units, QStringLiteral("SOEI"));
         official->RepDate2 = dm->PeriodREPDATE2->AsDate();
+        if (TQRLabel *inn = official->Label(QStringLiteral("LINN"))) {
+            TField *f = dm->Branch->FindField(QStringLiteral("INN"));
+            inn->Caption = f && !f->IsNull() ? QString::number(qint64(f->AsFloat())) : QString();
+        }
     } else if (!dm->ReportREPCODE->AsString().trimmed().isEmpty()) {
         sheet->LFormCode->Caption = QStringLiteral("Форма ") + dm->ReportREPCODE->AsString();
     }

@@ -12,6 +12,8 @@ class TQRForm2_2 : public TFormQROfficial
 public:
     explicit TQRForm2_2(QObject *parent = nullptr);
     QString SheetCode() const override { return QStringLiteral("F22"); }
+    // The indicator codes come from the row names; the code column keeps the row number.
+    bool FormRowCodes() const override { return false; }
     static TQRSheetGeometry SheetGeometry();
     static TQROfficialLayout SheetLayout();
 

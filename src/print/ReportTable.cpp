@@ -137,7 +137,7 @@ TReportTable Build(TDatabase *db, const TTableContext &ctx, TReportDataSource &v
 
     // Template rows valid for the period, in code order, with their chapters.
     const QList<QVariantList> rows = Select(db,
-        QStringLiteral("SELECT R.ROW_ID, R.ROWNUM, R.ROWCODE, R.NAME, R.CHAPTER, C.NAME "
+        QStringLiteral("SELECT R.ROW_ID, R.ROWNUM, R.ROWCODE, R.NAME, R.CHAPTER, C.NAME AS CHAPTERNAME "
                        "FROM \"ROW\" R JOIN PERIOD P ON P.PERID = :P1 "
                        "LEFT JOIN CHAPTER C ON C.CHAPTERID = R.CHAPTER "
                        "WHERE R.REPORT = :P0 AND R.DATE1 <= P.REPDATE2 "

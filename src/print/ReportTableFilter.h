@@ -13,6 +13,7 @@ public:
 
     QString description() const override;
     QString extension() const override;
+    bool exportsPages() const override { return false; }
     void exportPages(const QList<TQRPage> &pages, const QString &title,
                      const QString &fileName) const override;
     void exportReport(const TQRPrinter &printer, const QString &fileName) const override;

@@ -142,6 +142,7 @@ private slots:
     void initTestCase();
     void exportIsReadBack_data();
     void exportIsReadBack();
+    void tableFiltersRefuseReportsWithoutTable();
     void csvQuotesAndFields();
     void spreadsheetStoresNumbers();
     void printingToPdfPrinter();
@@ -172,7 +173,24 @@ void TestQRExport::exportIsReadBack_data()
     QTest::addColumn<QString>("extension");
     const auto filters = TQRExportFilter::standardFilters();
     for (int i = 0; i < int(filters.size()); ++i)
-        QTest::newRow(qPrintable(filters.at(size_t(i))->extension())) << i << filters.at(size_t(i))->extension();
+        if (filters.at(size_t(i))->exportsPages())
+            QTest::newRow(qPrintable(filters.at(size_t(i))->extension())) << i << filters.at(size_t(i))->extension();
+}
+
+void TestQRExport::tableFiltersRefuseReportsWithoutTable()
+{
+    // A report of other records than a template's rows (an error list, a grid) has no table.
+    const auto filters = TQRExportFilter::standardFilters();
+    int tables = 0;
+    for (const auto &filter : filters) {
+        if (filter->exportsPages())
+            continue;
+        ++tables;
+        const QString file = m_dir.filePath(QStringLiteral("table.") + filter->extension().toLower());
+        QVERIFY_THROWS_EXCEPTION(EReportError, filter->exportReport(*m_pages, file));
+        QVERIFY(!QFile::exists(file));
+    }
+    QCOMPARE(tables, 2);
 }
 
 void TestQRExport::exportIsReadBack()

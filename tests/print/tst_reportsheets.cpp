@@ -81,6 +81,7 @@ private slots:
     void statutoryDates();
     void f22RowNamesAndCodes();
     void f4SpanningHeading();
+    void balanceSheetForm();
     void percentage_data();
     void percentage();
 };
@@ -123,8 +124,8 @@ void TestReportSheets::sheetByCode_data()
                                        << "" << 0 << false;
     QTest::newRow("F3 names no sheet") << "F3"
                                        << "" << 0 << false;
-    QTest::newRow("F1 names no sheet") << "F1"
-                                       << "" << 0 << false;
+    QTest::newRow("F1") << "F1"
+                        << "QRForm1" << 3 << true;
     QTest::newRow("leading space") << " 2"
                                    << "" << 0 << false;
     QTest::newRow("lower case") << "f2"
@@ -248,11 +249,12 @@ void TestReportSheets::valueColumnsBoundAndFormatted()
     const QString text2 = FormatFloat(QStringLiteral("0.000"), revenue2.toDouble());
     QVERIFY2(texts.contains(text1), qPrintable(text1));
     QVERIFY2(texts.contains(text2), qPrintable(text2));
-    QVERIFY(texts.contains(QStringLiteral("Выручка(2110)")));
-    // The row code column prints the row number; the form's own code follows the name.
-    const qsizetype at = texts.indexOf(QStringLiteral("Выручка(2110)"));
+    // A statutory form prints the form's own four-digit code in the code column, and the
+    // name alone.
+    QVERIFY(!texts.contains(QStringLiteral("Выручка(2110)")));
+    const qsizetype at = texts.indexOf(QStringLiteral("Выручка"));
     QVERIFY(at >= 0);
-    QCOMPARE(texts.value(at + 1), QStringLiteral("10"));
+    QCOMPARE(texts.value(at + 1), QStringLiteral("2110"));
 }
 
 void TestReportSheets::wideReportContinues()
@@ -620,6 +622,52 @@ void TestReportSheets::f22RowNamesAndCodes()
     QCOMPARE(TQRForm2_2::IndicatorCode(QStringLiteral("A//12")), QStringLiteral("12"));
     QCOMPARE(TQRForm2_2::IndicatorCode(QStringLiteral("A")), QString());
     QCOMPARE(TQRForm2_2::RowNamePart(QStringLiteral("A//B//C")), QStringLiteral("A"));
+}
+
+void TestReportSheets::balanceSheetForm()
+{
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    KV_DB(f.OpenFigures(
+        f.Entry(QStringLiteral("0710001"), kUralmash, QStringLiteral("IV квартал 2025 года"))));
+    QString note;
+    KV_DB(note = PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
+    QCOMPARE(note, QString());
+    QCOMPARE(f.Preview.Reports.size(), 1);
+    RenderPages(QStringLiteral("F1-demo"), f.Preview.Reports.at(0).Pages);
+    const QStringList texts = f.Preview.Texts();
+    auto has = [&texts](const QString &t) {
+        return texts.contains(t) ? QString() : t + QStringLiteral(" not in: ") + texts.join(QStringLiteral(" | "));
+    };
+    for (const QString &expected : { QStringLiteral("Бухгалтерский баланс"),
+             QStringLiteral("на 31 декабря 2025 г."), QStringLiteral("КОДЫ"),
+             QStringLiteral("Форма по ОКУД"), QStringLiteral("0710001"),
+             QStringLiteral("Дата (число, месяц, год)"), QStringLiteral("31"), QStringLiteral("12"),
+             QStringLiteral("2025"), QStringLiteral("по ОКПО"), QStringLiteral("40112301"),
+             QStringLiteral("Идентификационный номер налогоплательщика"), QStringLiteral("ИНН"),
+             QStringLiteral("6673123456"), QStringLiteral("по ОКВЭД 2"),
+             QStringLiteral("по ОКОПФ / ОКФС"), QStringLiteral("по ОКЕИ"), QStringLiteral("384"),
+             QStringLiteral("в тыс. руб."), QStringLiteral("Наименование показателя"),
+             QStringLiteral("Код"), QStringLiteral("На 31 декабря 2025 г."),
+             QStringLiteral("На 31 декабря 2024 г."), QStringLiteral("На 31 декабря 2023 г."),
+             QStringLiteral("Руководитель"), QStringLiteral("Главный бухгалтер") })
+        QVERIFY2(has(expected).isEmpty(), qPrintable(has(expected)));
+    // No control sum and no old unit classifier on this form.
+    QVERIFY(!texts.contains(QStringLiteral("Контрольная сумма")));
+    QVERIFY(!texts.contains(QStringLiteral("по СОЕИ")));
+    // The sides and sections head their rows, and every row prints its form code.
+    auto at = [&texts](const QString &t) { return texts.indexOf(t); };
+    QVERIFY(at(QStringLiteral("АКТИВ")) >= 0);
+    QVERIFY(at(QStringLiteral("АКТИВ")) < at(QStringLiteral("I. Внеоборотные активы")));
+    QVERIFY(at(QStringLiteral("I. Внеоборотные активы")) < at(QStringLiteral("Нематериальные активы")));
+    QCOMPARE(texts.value(at(QStringLiteral("Нематериальные активы")) + 1), QStringLiteral("1110"));
+    QVERIFY(at(QStringLiteral("II. Оборотные активы")) > at(QStringLiteral("Итого по разделу I")));
+    QVERIFY(at(QStringLiteral("ПАССИВ")) > at(QStringLiteral("БАЛАНС (актив)")));
+    QVERIFY(at(QStringLiteral("ПАССИВ")) < at(QStringLiteral("III. Капитал и резервы")));
+    QCOMPARE(texts.count(QStringLiteral("АКТИВ")), 1);
+    QCOMPARE(texts.count(QStringLiteral("ПАССИВ")), 1);
+    QCOMPARE(texts.value(at(QStringLiteral("БАЛАНС (пассив)")) + 1), QStringLiteral("1700"));
+    QVERIFY(!texts.contains(QStringLiteral("Нематериальные активы(1110)")));
 }
 
 void TestReportSheets::f4SpanningHeading()
