@@ -4,6 +4,7 @@
 #include "components/db/DBUtils.h"
 #include "model/DialogOpeners.h"
 #include "model/RecordTexts.h"
+#include "model/PeriodRules.h"
 #include "model/rPeriod.h"
 
 #include <QDate>
@@ -24,12 +25,6 @@ QVariant currentValue(TDataSet *dataSet, const QString &field)
     if (!dataSet->Active() || dataSet->IsEmpty())
         return {};
     return dataSet->FieldByName(field)->Value();
-}
-
-// Day 0 of the date system, which a null date counts as in period naming.
-QDate dateOrDayZero(TField *field)
-{
-    return field->IsNull() ? QDate(1899, 12, 30) : field->AsDate();
 }
 
 } // namespace
@@ -615,30 +610,19 @@ void TDM1::ColumnAfterOpen(TDataSet *)
 // ---------------------------------------------------------------------------------------------
 // Periods and the register
 
-void TDM1::PeriodNewRecord(TDataSet *)
+void TDM1::PeriodNewRecord(TDataSet *dataSet)
 {
-    PeriodONDAY->SetValue(QStringLiteral("0"));
-    TrPeriod period;
-    period.SetPeriod(TrPeriod::pkMonth, 0, QDate::currentDate());
-    PeriodREPDATE1->SetValue(period.Date1);
-    PeriodREPDATE2->SetValue(period.Date2);
+    PeriodNewRecordRule(dataSet);
 }
 
 void TDM1::PeriodONDAYChange(TField *sender)
 {
-    if (sender->AsString() == QLatin1String("1"))
-        PeriodREPDATE2->SetValue(PeriodREPDATE1->Value());
+    PeriodOnDayRule(sender->DataSet());
 }
 
-void TDM1::PeriodREPDATE1Change(TField *)
+void TDM1::PeriodREPDATE1Change(TField *sender)
 {
-    const TrPeriod period(dateOrDayZero(PeriodREPDATE1), dateOrDayZero(PeriodREPDATE2));
-    const QString name = period.PeriodName(false);
-    PeriodNAME->SetValue(name);
-    if (PeriodONDAY->AsString() == QLatin1String("1"))
-        PeriodNAME1->SetValue(QStringLiteral("на ") + name);
-    else
-        PeriodNAME1->SetValue(period.PeriodName(true));
+    PeriodNamingRule(sender->DataSet());
 }
 
 void TDM1::PeriodONDAYGetText(TField *sender, QString &text, bool displayText)

@@ -2,6 +2,7 @@
 // fields carry the tag 1, so the column setup never offers them.
 
 #include "model/DM1.h"
+#include "model/TableFields.h"
 
 namespace {
 
@@ -189,7 +190,9 @@ void ChapterFields(TDataSet *ds)
     ValidityFields(ds, false);
 }
 
-void PeriodFields(TDataSet *ds)
+} // namespace
+
+void DeclarePeriodFields(TDataSet *ds)
 {
     Int(ds, "PERID").Internal().Hidden();
     Str(ds, "ONDAY", 1).Label("Тип").Required().Centre().Width(10);
@@ -199,7 +202,7 @@ void PeriodFields(TDataSet *ds)
     Date(ds, "REPDATE2").Label("По").Required();
 }
 
-void CompanyFields(TDataSet *ds)
+void DeclareCompanyFields(TDataSet *ds)
 {
     Int(ds, "COMPID").Internal().Hidden();
     Str(ds, "FORM", 80).Label("Форма").Width(20);
@@ -224,7 +227,49 @@ void CompanyFields(TDataSet *ds)
     CalcStr(ds, "ForLookup", 80).Internal().Hidden();
 }
 
-} // namespace
+void DeclareUnitFields(TDataSet *ds)
+{
+    Int(ds, "UNITID").Required().Internal().Hidden();
+    Int(ds, "SOEI").Label("Код СОЕИ").Format("0000");
+    Str(ds, "SHORTNAME", 20).Label("Краткое назв.").Required().ReadOnly();
+    Str(ds, "FULLNAME", 80).Label("Наименование").Required();
+}
+
+void DeclareAddressFields(TDataSet *ds)
+{
+    Int(ds, "ADDID");
+    for (const char *part : {"COUNTRY", "STATE", "RAYON", "CITY", "STREET"})
+        Str(ds, QString::fromLatin1(part), 25);
+    Int(ds, "HOUSE");
+    Str(ds, "BUILDING", 10);
+    Str(ds, "ROOM", 10);
+    Int(ds, "POSTINDEX").Label("Почтовый индекс").Range(QVariant(), 999999);
+}
+
+void DeclareBankFields(TDataSet *ds)
+{
+    Int(ds, "COMPID");
+    Str(ds, "FORM", 80);
+    Str(ds, "NAME", 80);
+    Int(ds, "BIK");
+    Str(ds, "ENDQUOTE", 1);
+    Str(ds, "BEGINQUOTE", 1);
+}
+
+void DeclareBankAccountFields(TDataSet *ds, TDataSet *bank, TDataSet *listBankAccs)
+{
+    Int(ds, "BANKACCID").Hidden();
+    Int(ds, "OBJECT").Required().Hidden();
+    Str(ds, "BANKACCOUNT", 25).Label("Номер").Required().Width(21);
+    Int(ds, "BANK").Required().Hidden();
+    LookupStr(ds, "BankLookup", 80, "BANK", bank, "COMPID", "NAME", false).Label("Банк");
+    Str(ds, "MAIN", 1).Required().Hidden();
+    Date(ds, "OPENDATE").Label("Дата открытия").Required().Hidden();
+    Date(ds, "CLOSEDATE").Hidden();
+    if (listBankAccs)
+        LookupStr(ds, "BankAccString", 200, "BANKACCID", listBankAccs, "BANKACC", "FULLNAME", false)
+            .Hidden();
+}
 
 void TDM1::DeclareFields()
 {
@@ -235,7 +280,7 @@ void TDM1::DeclareFields()
     ColumnFields(Column);
     ColumnFields(ColumnClone);
     ChapterFields(Chapter);
-    PeriodFields(Period);
+    DeclarePeriodFields(Period);
 
     // The register.
     CalcStr(ReportList, "Status_", 2).Label(kBlank);
@@ -301,12 +346,9 @@ void TDM1::DeclareFields()
     Str(RCType, "CODE", 1);
     Str(RCType, "NAME", 40);
 
-    CompanyFields(Branch);
+    DeclareCompanyFields(Branch);
 
-    Int(Units, "UNITID").Required().Internal().Hidden();
-    Int(Units, "SOEI").Label("Код СОЕИ").Format("0000");
-    Str(Units, "SHORTNAME", 20).Label("Краткое назв.").Required().ReadOnly();
-    Str(Units, "FULLNAME", 80).Label("Наименование").Required();
+    DeclareUnitFields(Units);
 
     Str(Analysis, "CODE", 20).Label("Код").Required().Width(10);
     CalcStr(Analysis, "Name", 120).Label("Наименование").Width(60);
@@ -317,31 +359,11 @@ void TDM1::DeclareFields()
     Memo(Franshon, "TEXT1").Label("Текст1").Hidden();
     Memo(Franshon, "TEXT2").Label("Текст2").Hidden();
 
-    Int(Address, "ADDID");
-    for (const char *part : {"COUNTRY", "STATE", "RAYON", "CITY", "STREET"})
-        Str(Address, QString::fromLatin1(part), 25);
-    Int(Address, "HOUSE");
-    Str(Address, "BUILDING", 10);
-    Str(Address, "ROOM", 10);
-    Int(Address, "POSTINDEX").Label("Почтовый индекс").Range(QVariant(), 999999);
+    DeclareAddressFields(Address);
 
-    Int(BankAccount, "BANKACCID").Hidden();
-    Int(BankAccount, "OBJECT").Required().Hidden();
-    Str(BankAccount, "BANKACCOUNT", 25).Label("Номер").Required().Width(21);
-    Int(BankAccount, "BANK").Required().Hidden();
-    LookupStr(BankAccount, "BankLookup", 80, "BANK", Bank, "COMPID", "NAME", false).Label("Банк");
-    Str(BankAccount, "MAIN", 1).Required().Hidden();
-    Date(BankAccount, "OPENDATE").Label("Дата открытия").Required().Hidden();
-    Date(BankAccount, "CLOSEDATE").Hidden();
-    LookupStr(BankAccount, "BankAccString", 200, "BANKACCID", ListBankAccs, "BANKACC", "FULLNAME", false)
-        .Hidden();
+    DeclareBankAccountFields(BankAccount, Bank, ListBankAccs);
 
-    Int(Bank, "COMPID");
-    Str(Bank, "FORM", 80);
-    Str(Bank, "NAME", 80);
-    Int(Bank, "BIK");
-    Str(Bank, "ENDQUOTE", 1);
-    Str(Bank, "BEGINQUOTE", 1);
+    DeclareBankFields(Bank);
 
     Int(Group, "CATID").Hidden();
     Str(Group, "NAME", 80).Label("Наименование").Required().Width(60);

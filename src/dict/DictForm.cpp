@@ -1,0 +1,186 @@
+#include "dict/DictForm.h"
+
+#include "app/AppSettings.h"
+#include "app/ChildWindows.h"
+#include "app/DBVersion.h"
+#include "app/SystemUser.h"
+#include "app/rDBConnect.h"
+#include "components/ErrorHandler.h"
+#include "components/Guard.h"
+#include "components/Resources.h"
+#include "model/DictDM.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+TDictForm *DictForm = nullptr;
+
+TDictLogin TDictLogin::FromCommandLine(const QStringList &arguments)
+{
+    TDictLogin login;
+    for (int i = 1; i + 1 < arguments.size(); ++i) {
+        const QString option = arguments.at(i).toLower();
+        if (option == QLatin1String("-alias"))
+            login.Alias = arguments.at(++i);
+        else if (option == QLatin1String("-user"))
+            login.User = arguments.at(++i);
+    }
+    if (qEnvironmentVariableIsSet("ISC_PASSWORD")) {
+        login.Password = qEnvironmentVariable("ISC_PASSWORD");
+        login.HasPassword = true;
+        // Nothing started from here inherits it.
+        qunsetenv("ISC_PASSWORD");
+    }
+    return login;
+}
+
+TDictForm::TDictForm(TDictDM *dm, QWidget *parent)
+    : TMainFormMDI(parent)
+    , m_dm(dm)
+    , m_connect(std::make_unique<TrDBConnect>())
+{
+    setObjectName(QStringLiteral("DictForm"));
+    m_connect->setObjectName(QStringLiteral("VeskConnect"));
+    ErrorHandler1()->SetIniFile(QStringLiteral("VeskErr.ini"));
+    ErrorHandler1()->SetLogFile(QStringLiteral("VeskErr.log"));
+    // This program is the dictionaries program: the frame's command that starts it has no use.
+    ADict->setVisible(false);
+    if (QToolButton *button = ToolButton(QStringLiteral("SBDict")))
+        button->setVisible(false);
+    CreateDictActions();
+    if (!DictForm)
+        DictForm = this;
+    UpdateActions();
+}
+
+TDictForm::~TDictForm()
+{
+    if (DictForm == this)
+        DictForm = nullptr;
+}
+
+void TDictForm::CreateDictActions()
+{
+    auto make = [this](const char *name, const QString &caption, const QString &hint,
+                    const QString &window) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+        addAction(action);
+        ConnectGuarded(action, &QAction::triggered, this, [this, window] { OpenChildOnce(window); });
+        return action;
+    };
+    ACompanies = make("ACompanies", QStringLiteral("&Организации"),
+        QStringLiteral("Организации: владелец и филиалы"), QStringLiteral("FormCompanies"));
+    APeriods = make("APeriods", QStringLiteral("&Периоды"), QStringLiteral("Отчетные периоды"),
+        QStringLiteral("FormPeriods"));
+    AUnits = make("AUnits", QStringLiteral("&Единицы измерения"),
+        QStringLiteral("Единицы измерения"), QStringLiteral("FormUnits"));
+    ABanks = make("ABanks", QStringLiteral("&Банки"), QStringLiteral("Банки"),
+        QStringLiteral("FormBanks"));
+
+    Dict1 = new QMenu(QStringLiteral("&Справочники"), this);
+    Dict1->setObjectName(QStringLiteral("Dict1"));
+    Dict1->addActions({ ACompanies, APeriods, AUnits, ABanks });
+    menuBar()->insertMenu(Setup2->menuAction(), Dict1);
+    const int dictImage = ActionImageIndex(ADict);
+    for (QAction *action : { ACompanies, APeriods, AUnits, ABanks }) {
+        if (dictImage >= 0)
+            SetActionImage(action, dictImage);
+        AddToolButton(ToolBarSpecial, action, QStringLiteral("SB") + action->objectName().mid(1));
+        action->setEnabled(false);
+    }
+}
+
+void TDictForm::Open1Click(QObject *sender)
+{
+    struct Finally
+    {
+        TDictForm *form;
+        ~Finally()
+        {
+            Guarded(
+                [this] {
+                    form->ErrorHandler1()->SetUserName(form->DBUserName());
+                    form->SetTitleText(form->m_dm->Vesk->AliasName());
+                    form->UpdateActions();
+                },
+                form);
+        }
+    } finally { this };
+
+    if (!m_dm->Vesk->AfterConnect)
+        m_dm->Vesk->AfterConnect = VeskAfterConnect;
+    m_connect->SetDatabase(m_dm->Vesk);
+    // The same remembered alias and user as the reporting program.
+    m_connect->SetRegKey(AppSettings::SettingsKey());
+    m_connect->SetDrivers(AppSettings::AllowedDrivers());
+
+    bool connected = false;
+    if (!sender && !m_startLogin.Alias.isEmpty()) {
+        m_connect->SetAlias(m_startLogin.Alias);
+        if (!m_startLogin.User.isEmpty())
+            m_connect->SetUser(m_startLogin.User);
+        if (m_startLogin.HasPassword) {
+            // The reporting program's own login: no second question. When it no longer works,
+            // the dialog asks, with the alias and user already chosen.
+            m_connect->SetAutoLogon(true);
+            try {
+                connected = m_connect->Execute();
+            } catch (const std::exception &) {
+                Guarded([] { throw; }, this);
+            }
+            m_connect->SetAutoLogon(false);
+        }
+        m_startLogin.Password.clear();
+    }
+    if (!connected && !m_connect->Execute())
+        return;
+    ShowStatus(QStringLiteral("Открытие таблиц ..."));
+    m_dm->OpenTables();
+    ShowStatus(QStringLiteral("Готово"));
+}
+
+QString TDictForm::DBUserName() const
+{
+    if (m_dm && m_dm->Connected())
+        return m_dm->Vesk->ParamValue(QStringLiteral("USER NAME")) + QStringLiteral(" (БД)");
+    return SystemUserName() + QStringLiteral(" (ОС)");
+}
+
+TDatabase *TDictForm::ConnectedDatabase() const
+{
+    return m_dm ? m_dm->Vesk : nullptr;
+}
+
+void TDictForm::UpdateActions()
+{
+    TMainFormMDI::UpdateActions();
+    if (!ACompanies)
+        return; // still being created
+    const bool connected = m_dm && m_dm->Connected();
+    Dict1->menuAction()->setEnabled(connected);
+    for (QAction *action : { ACompanies, APeriods, AUnits, ABanks })
+        action->setEnabled(connected && TChildWindows::IsRegistered(
+                               QStringLiteral("Form") + action->objectName().mid(1)));
+}
+
+QWidget *TDictForm::OpenChildOnce(const QString &name)
+{
+    if (QWidget *existing = ChildByName(name)) {
+        RevealChild(existing);
+        return existing;
+    }
+    QWidget *window = TChildWindows::Create(name, this);
+    if (!window)
+        return nullptr;
+    if (window->objectName().isEmpty())
+        window->setObjectName(name);
+    AddChild(window);
+    return window;
+}

@@ -1,0 +1,295 @@
+#include "dict/FormCompanies.h"
+
+#include "app/DialogHelp.h"
+#include "app/MainFormMDI.h"
+#include "components/Guard.h"
+#include "components/MessageService.h"
+#include "components/db/DataSource.h"
+#include "components/widgets/DBGrid.h"
+#include "dict/FormMoveCompany.h"
+#include "model/DictDM.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const int kIdRole = Qt::UserRole + 1;
+
+bool IsNull(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+} // namespace
+
+TCompanyTree::TCompanyTree(QWidget *parent)
+    : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setDefaultDropAction(Qt::MoveAction);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+QVariant TCompanyTree::ItemId(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, kIdRole) : QVariant();
+}
+
+void TCompanyTree::dropEvent(QDropEvent *event)
+{
+    // The tree is rebuilt from the database after the move; Qt's own moving of items is not
+    // used, so a refused move leaves the tree as it was.
+    QTreeWidgetItem *dragged = currentItem();
+    QTreeWidgetItem *target = itemAt(event->position().toPoint());
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    if (!dragged || !target || dragged == target || IsNull(ItemId(dragged)))
+        return;
+    emit MoveRequested(ItemId(dragged), ItemId(target));
+}
+
+TFormCompanies::TFormCompanies(TDictDM *dm, QWidget *parent)
+    : TFormMDI(parent)
+    , m_dm(dm)
+{
+    setObjectName(QStringLiteral("FormCompanies"));
+    setWindowTitle(QStringLiteral("Организации"));
+    SetHelpContext(this, 50100);
+    resize(900, 520);
+
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->removeWidget(Panel1());
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    AMove = new QAction(QStringLiteral("Пере&нести в..."), this);
+    AMove->setObjectName(QStringLiteral("AMove"));
+    AMove->setStatusTip(QStringLiteral("Подчинить организацию другой организации"));
+    AOwner = new QAction(QStringLiteral("Сделать &владельцем"), this);
+    AOwner->setObjectName(QStringLiteral("AOwner"));
+    AOwner->setStatusTip(QStringLiteral("Сделать организацию владельцем базы данных"));
+    ToolBar1->addActions({ AMove, AOwner });
+    layout->addWidget(ToolBar1);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter1"));
+    m_splitter->setChildrenCollapsible(false);
+    TreeView1 = new TCompanyTree(m_splitter);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    m_splitter->addWidget(TreeView1);
+
+    auto *right = new QSplitter(Qt::Vertical, m_splitter);
+    right->setObjectName(QStringLiteral("Splitter2"));
+    right->setChildrenCollapsible(false);
+    auto *top = new QWidget(right);
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    LabelOwner = new QLabel(top);
+    LabelOwner->setObjectName(QStringLiteral("LabelOwner"));
+    topLayout->addWidget(LabelOwner);
+    topLayout->addWidget(Panel1(), 1);
+    right->addWidget(top);
+
+    auto *bottom = new QWidget(right);
+    auto *bottomLayout = new QVBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    bottomLayout->addWidget(new QLabel(QStringLiteral("Банковские счета организации"), bottom));
+    DBGrid2 = new TrDBGrid(bottom);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    bottomLayout->addWidget(DBGrid2, 1);
+    right->addWidget(bottom);
+    right->setSizes({ 340, 160 });
+    m_splitter->addWidget(right);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({ 280, 620 });
+    layout->addWidget(m_splitter, 1);
+
+    DataSource()->SetDataSet(m_dm->Company);
+    DBGrid1()->SetDataSource(DataSource());
+    DBGrid2->SetDataSource(m_dm->DSBankAccount);
+    AttachGrid(DBGrid2);
+    for (TrDBGrid *grid : { DBGrid1(), DBGrid2 })
+        grid->installEventFilter(this);
+    PopupMenu1()->addSeparator();
+    PopupMenu1()->addActions({ AMove, AOwner });
+    m_focused = DBGrid1();
+
+    ConnectGuarded(AMove, &QAction::triggered, this, &TFormCompanies::AMoveExecute);
+    ConnectGuarded(AOwner, &QAction::triggered, this, &TFormCompanies::AOwnerExecute);
+    ConnectGuarded(TreeView1, &QTreeWidget::currentItemChanged, this, &TFormCompanies::TreeView1Change);
+    connect(TreeView1, &TCompanyTree::MoveRequested, this,
+        [this](const QVariant &compId, const QVariant &newHigher) {
+            Guarded([&] { MoveCompany(compId, newHigher); }, this);
+        });
+    m_dm->OnCompaniesChanged = [this] { FillTree(); };
+    DataSource()->OnDataChange = [this](TDataSource *, TField *) { UpdateCommands(); };
+
+    FillTree();
+    SelectInTree(QVariant());
+}
+
+TFormCompanies::~TFormCompanies()
+{
+    m_dm->OnCompaniesChanged = nullptr;
+    DBGrid2->SetDataSource(nullptr);
+    Guarded([this] { m_dm->ShowAllCompanies(); });
+}
+
+void TFormCompanies::FillTree()
+{
+    const QVariant keep = SelectedId();
+    const bool hadSelection = TreeView1->currentItem() != nullptr;
+    const QList<TCompanyNode> nodes = m_dm->CompanyTree();
+    QSignalBlocker block(TreeView1);
+    TreeView1->clear();
+    auto *root = new QTreeWidgetItem(TreeView1, { QStringLiteral("Организации") });
+    root->setData(0, kIdRole, QVariant());
+    root->setFlags(root->flags() & ~Qt::ItemIsDragEnabled);
+
+    QHash<QString, QTreeWidgetItem *> items;
+    for (const TCompanyNode &node : nodes) {
+        auto *item = new QTreeWidgetItem({ node.Text });
+        item->setData(0, kIdRole, node.Id);
+        if (!IsNull(m_dm->OwnerID) && node.Id.toInt() == m_dm->OwnerID.toInt()) {
+            QFont font = item->font(0);
+            font.setBold(true);
+            item->setFont(0, font);
+            item->setToolTip(0, QStringLiteral("Владелец базы данных"));
+        }
+        items.insert(node.Id.toString(), item);
+    }
+    // Each organisation goes under its higher one; one whose higher one is missing, or whose
+    // chain of higher organisations runs in a circle, is shown at the top.
+    for (const TCompanyNode &node : nodes) {
+        QTreeWidgetItem *item = items.value(node.Id.toString());
+        QTreeWidgetItem *parent = IsNull(node.Higher) ? nullptr : items.value(node.Higher.toString());
+        for (QTreeWidgetItem *up = parent; up; up = up->parent())
+            if (up == item) {
+                parent = nullptr;
+                break;
+            }
+        (parent ? parent : root)->addChild(item);
+    }
+    TreeView1->expandAll();
+
+    QString owner = QStringLiteral("(не выбран)");
+    for (const TCompanyNode &node : nodes)
+        if (!IsNull(m_dm->OwnerID) && node.Id.toInt() == m_dm->OwnerID.toInt())
+            owner = node.Text;
+    LabelOwner->setText(QStringLiteral("Владелец базы данных: ") + owner);
+    if (hadSelection) {
+        block.unblock();
+        SelectInTree(keep);
+    }
+}
+
+void TFormCompanies::SelectInTree(const QVariant &compId)
+{
+    QTreeWidgetItem *found = TreeView1->topLevelItem(0);
+    if (!IsNull(compId)) {
+        QTreeWidgetItemIterator it(TreeView1);
+        for (; *it; ++it)
+            if (!IsNull(TCompanyTree::ItemId(*it)) && TCompanyTree::ItemId(*it).toInt() == compId.toInt()) {
+                found = *it;
+                break;
+            }
+    }
+    if (TreeView1->currentItem() == found)
+        TreeView1Change();
+    else
+        TreeView1->setCurrentItem(found);
+}
+
+QVariant TFormCompanies::SelectedId() const
+{
+    return TCompanyTree::ItemId(TreeView1->currentItem());
+}
+
+void TFormCompanies::TreeView1Change()
+{
+    const QVariant id = SelectedId();
+    m_dm->NewHigher = id;
+    m_dm->ShowBranchesOf(id);
+    UpdateCommands();
+}
+
+void TFormCompanies::UpdateCommands()
+{
+    const bool current = m_dm->Company->Active() && !m_dm->Company->IsEmpty();
+    AMove->setEnabled(current);
+    AOwner->setEnabled(current);
+}
+
+void TFormCompanies::MoveCompany(const QVariant &compId, const QVariant &newHigher)
+{
+    m_dm->MoveCompany(compId, newHigher);
+    FillTree();
+}
+
+void TFormCompanies::AMoveExecute()
+{
+    if (!m_dm->Company->Active() || m_dm->Company->IsEmpty())
+        return;
+    const QVariant id = m_dm->Company->FieldByName(QStringLiteral("COMPID"))->Value();
+    TFormMoveCompany dialog(m_dm->CompanyTree(), id,
+        m_dm->Company->FieldByName(QStringLiteral("HIGHER"))->Value(), this);
+    if (TMessageService::ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    MoveCompany(id, dialog.ChosenHigher());
+}
+
+void TFormCompanies::AOwnerExecute()
+{
+    if (!m_dm->Company->Active() || m_dm->Company->IsEmpty())
+        return;
+    const QVariant id = m_dm->Company->FieldByName(QStringLiteral("COMPID"))->Value();
+    const QString name = m_dm->Company->FieldByName(QStringLiteral("ForLookup"))->AsString();
+    if (TMessageService::ShowMessageBox(
+            QStringLiteral("Сделать организацию «%1» владельцем базы данных?\nСводные отчеты "
+                           "строятся по владельцу и его филиалам.")
+                .arg(name),
+            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    m_dm->SetOwner(id);
+}
+
+bool TFormCompanies::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn)
+        if (auto *grid = qobject_cast<TrDBGrid *>(watched))
+            Guarded([&] { EnterGrid(grid); }, this);
+    return TFormMDI::eventFilter(watched, event);
+}
+
+void TFormCompanies::EnterGrid(TrDBGrid *grid)
+{
+    m_focused = grid;
+    if (TMainFormMDI *frame = Frame()) {
+        frame->SetActiveGrid(grid);
+        frame->BindDataSource(grid->DataSource());
+    }
+}
+
+void TFormCompanies::FormActivate()
+{
+    TFormMDI::FormActivate();
+    EnterGrid(m_focused ? m_focused : DBGrid1());
+}
+
+void TFormCompanies::FormDeactivate()
+{
+    TFormMDI::FormDeactivate();
+    if (TMainFormMDI *frame = Frame())
+        frame->BindDataSource(nullptr);
+}

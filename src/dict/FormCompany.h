@@ -1,0 +1,38 @@
+#pragma once
+
+// The organisation dialog ("Организация"): every field of an organisation — legal form, name
+// and its quotes, INN, OKPO and BIK with their "one" flags, OKONH, the chief and the chief
+// accountant with their telephones, the legal and the actual address, notes. The addresses are
+// written with the organisation, in its transaction. Opened by the data module after an
+// organisation is inserted or put into edit state; one modal use; GUI thread only.
+
+#include "app/FormDBBlank.h"
+
+#include "model/DictDM.h"
+
+class QLineEdit;
+class QTabWidget;
+class TrDBEdit;
+
+class TFormCompany : public TFormDBBlank
+{
+    Q_OBJECT
+
+public:
+    TFormCompany(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int newWordForm = 2);
+    ~TFormCompany() override;
+
+    QTabWidget *PageControl1 = nullptr;
+    TrDBEdit *EditName = nullptr;
+    TrDBEdit *EditINN = nullptr;
+    TrDBEdit *EditBIK = nullptr;
+    // The parts of the legal (0) and actual (1) address, in the order of TAddressParts.
+    QList<QLineEdit *> AddressEdits[2];
+
+    TAddressParts AddressShown(int which) const;
+
+private:
+    QWidget *AddressPage(int which, const TAddressParts &parts);
+
+    TDictDM *m_dm;
+};

@@ -1,0 +1,72 @@
+#include "dict/RecordEditors.h"
+
+#include "app/DialogHelp.h"
+#include "app/FormDBBlank.h"
+#include "components/db/DataSource.h"
+#include "components/widgets/DBCheckBox.h"
+#include "components/widgets/DBDateEdit.h"
+#include "components/widgets/DBEdit.h"
+#include "components/widgets/DBMemo.h"
+#include "reports/DialogEditors.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+QFormLayout *DialogForm(TFormDBBlank *dialog)
+{
+    QGroupBox *box = dialog->GroupBox1();
+    auto *outer = box->layout() ? box->layout() : new QVBoxLayout(box);
+    auto *content = new QWidget(box);
+    outer->addWidget(content);
+    auto *form = new QFormLayout(content);
+    form->setHorizontalSpacing(8);
+    form->setVerticalSpacing(4);
+    return form;
+}
+
+template <class W>
+static W *Bound(W *widget, TDataSource *source, const char *field, const char *name, int helpContext)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->SetDataSource(source);
+    widget->SetDataField(QString::fromLatin1(field));
+    if (helpContext)
+        SetHelpContext(widget, helpContext);
+    return widget;
+}
+
+TrDBEdit *FieldEdit(QWidget *parent, TDataSource *source, const char *field, const char *name,
+    int helpContext)
+{
+    return Bound(new TrDBEdit(parent), source, field, name, helpContext);
+}
+
+TrDBCheckBox *FieldCheck(QWidget *parent, TDataSource *source, const char *field,
+    const QString &caption, const char *name, int helpContext)
+{
+    auto *check = Bound(new TrDBCheckBox(parent), source, field, name, helpContext);
+    check->setText(caption);
+    return check;
+}
+
+TrDBDateEdit *FieldDate(QWidget *parent, TDataSource *source, const char *field, const char *name,
+    int helpContext)
+{
+    return Bound(new TrDBDateEdit(parent), source, field, name, helpContext);
+}
+
+TrDBMemo *FieldMemo(QWidget *parent, TDataSource *source, const char *field, const char *name,
+    int helpContext)
+{
+    return Bound(new TrDBMemo(parent), source, field, name, helpContext);
+}
+
+void FlushBeforePost(TFormDBBlank *dialog, std::function<void()> also)
+{
+    dialog->DataSource()->OnUpdateData = [dialog, also](TDataSource *) {
+        UpdateEditorRecords(dialog);
+        if (also)
+            also();
+    };
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// What the dictionaries' record dialogs share: a form layout in the dialog's content area,
+// editors bound to a field of the dialog's data source with their help context, and the
+// writing of what the editors still hold before the dialog's data set posts.
+
+#include <QString>
+
+#include <functional>
+
+class QFormLayout;
+class QWidget;
+class TDataSource;
+class TFormDBBlank;
+class TrDBCheckBox;
+class TrDBDateEdit;
+class TrDBEdit;
+class TrDBMemo;
+
+// A form layout placed in the dialog's GroupBox1.
+QFormLayout *DialogForm(TFormDBBlank *dialog);
+TrDBEdit *FieldEdit(QWidget *parent, TDataSource *source, const char *field, const char *name,
+    int helpContext);
+TrDBCheckBox *FieldCheck(QWidget *parent, TDataSource *source, const char *field,
+    const QString &caption, const char *name, int helpContext);
+TrDBDateEdit *FieldDate(QWidget *parent, TDataSource *source, const char *field, const char *name,
+    int helpContext);
+TrDBMemo *FieldMemo(QWidget *parent, TDataSource *source, const char *field, const char *name,
+    int helpContext);
+// The editors write what they hold when the data set takes the controls' values (a post by
+// Ctrl+Enter or the save button keeps the last entry); `also` runs after them.
+void FlushBeforePost(TFormDBBlank *dialog, std::function<void()> also = {});

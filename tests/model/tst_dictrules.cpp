@@ -1,0 +1,256 @@
+// The checks of the dictionaries program's reference data (INN, BIK, bank accounts, plural
+// counts) and the periods it creates for a year, named by the period naming rules.
+
+#include "components/db/DBErrors.h"
+#include "model/DictRules.h"
+#include "model/PeriodRules.h"
+
+#include <QTest>
+
+class TestDictRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void inn_data();
+    void inn();
+    void innStoredAsNumber_data();
+    void innStoredAsNumber();
+    void innTypedText();
+    void bik_data();
+    void bik();
+    void account_data();
+    void account();
+    void countText_data();
+    void countText();
+    void yearPeriods_data();
+    void yearPeriods();
+    void yearPeriodNames_data();
+    void yearPeriodNames();
+    void recordNamesOnDay();
+};
+
+void TestDictRules::inn_data()
+{
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("organisation, correct check digit") << "7707083893" << true;
+    QTest::newRow("organisation, last digit wrong") << "7707083894" << false;
+    QTest::newRow("organisation, leading zero") << "0274062111" << true;
+    QTest::newRow("individual, both check digits right") << "500100732259" << true;
+    QTest::newRow("individual, 11th digit wrong") << "500100732269" << false;
+    QTest::newRow("individual, 12th digit wrong") << "500100732258" << false;
+    QTest::newRow("nine digits") << "770708389" << false;
+    QTest::newRow("eleven digits") << "77070838931" << false;
+    QTest::newRow("a letter") << "77070838a3" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestDictRules::inn()
+{
+    QFETCH(QString, digits);
+    QFETCH(bool, valid);
+    const QString error = InnError(digits);
+    QCOMPARE(error.isEmpty(), valid);
+    if (!valid)
+        QVERIFY2(error.startsWith(QStringLiteral("ИНН")), qPrintable(error));
+}
+
+void TestDictRules::innStoredAsNumber_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("null") << QVariant() << QString();
+    QTest::newRow("ten digits") << QVariant(7707083893.0) << "7707083893";
+    QTest::newRow("organisation that lost its leading zero") << QVariant(274062111.0) << "0274062111";
+    QTest::newRow("twelve digits") << QVariant(500100732259.0) << "500100732259";
+    QTest::newRow("individual that lost its leading zero") << QVariant(50100732259.0) << "050100732259";
+}
+
+void TestDictRules::innStoredAsNumber()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, text);
+    QCOMPARE(InnText(stored), text);
+}
+
+void TestDictRules::innTypedText()
+{
+    QCOMPARE(InnValue(QStringLiteral(" 0274 062 111 ")).toDouble(), 274062111.0);
+    QVERIFY(InnValue(QStringLiteral("  ")).isNull());
+    QCOMPARE(InnValue(QStringLiteral("050100732259")).toDouble(), 50100732259.0);
+    // Eleven typed digits would come back as a person's number with a leading zero.
+    for (const QString &typed : { QStringLiteral("77-07083893"), QStringLiteral("77070838931") }) {
+        bool refused = false;
+        try {
+            InnValue(typed);
+        } catch (const EDatabaseError &e) {
+            refused = e.Message().contains(typed);
+        }
+        QVERIFY2(refused, qPrintable(typed));
+    }
+}
+
+void TestDictRules::bik_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("stored without its leading zero") << QVariant(44525225) << "044525225" << true;
+    QTest::newRow("another country code") << QVariant(144525225) << "144525225" << false;
+    QTest::newRow("too long") << QVariant(1044525225) << "1044525225" << false;
+    QTest::newRow("too short") << QVariant(4452522) << "004452522" << false;
+}
+
+void TestDictRules::bik()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QCOMPARE(BikText(stored), text);
+    QCOMPARE(BikError(text).isEmpty(), valid);
+}
+
+void TestDictRules::account_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("bik");
+    QTest::addColumn<bool>("valid");
+    // Published requisites of a large bank: its correspondent account and a client account.
+    QTest::newRow("correspondent account keyed by the region digits")
+        << "30101810400000000225" << "044525225" << true;
+    QTest::newRow("correspondent account, one digit changed")
+        << "30101810400000000226" << "044525225" << false;
+    QTest::newRow("settlement account keyed by the last BIK digits")
+        << "40702810938000000001" << "044525225" << true;
+    QTest::newRow("settlement account at another bank") << "40702810938000000001" << "044525593" << false;
+    QTest::newRow("nineteen digits") << "4070281093800000000" << "044525225" << false;
+    QTest::newRow("bank without a valid BIK") << "40702810938000000001" << "44525225" << false;
+}
+
+void TestDictRules::account()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, bik);
+    QFETCH(bool, valid);
+    const QString error = AccountError(account, bik);
+    QVERIFY2(error.isEmpty() == valid, qPrintable(error));
+}
+
+void TestDictRules::countText_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1") << 1 << "1 филиал";
+    QTest::newRow("2") << 2 << "2 филиала";
+    QTest::newRow("4") << 4 << "4 филиала";
+    QTest::newRow("5") << 5 << "5 филиалов";
+    QTest::newRow("11") << 11 << "11 филиалов";
+    QTest::newRow("12") << 12 << "12 филиалов";
+    QTest::newRow("21") << 21 << "21 филиал";
+    QTest::newRow("22") << 22 << "22 филиала";
+    QTest::newRow("111") << 111 << "111 филиалов";
+    QTest::newRow("0") << 0 << "0 филиалов";
+}
+
+void TestDictRules::countText()
+{
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(CountText(count, QStringLiteral("филиал"), QStringLiteral("филиала"),
+                 QStringLiteral("филиалов")),
+        text);
+}
+
+void TestDictRules::yearPeriods_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<bool>("weeks");
+    QTest::addColumn<bool>("days");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QDate>("lastWeekStart");
+    QTest::newRow("2027: year, halves, quarters, months") << 2027 << false << false << 19 << QDate();
+    // 1 January 2027 is a Friday: the first week of the year begins on 4 January.
+    QTest::newRow("2027 with weeks") << 2027 << true << false << 19 + 52 << QDate(2027, 12, 27);
+    // 2024 begins on a Monday: 53 Mondays, the last week ends on 5 January 2025.
+    QTest::newRow("2024 with weeks") << 2024 << true << false << 19 + 53 << QDate(2024, 12, 30);
+    QTest::newRow("2027 with days") << 2027 << false << true << 19 + 365 << QDate();
+    QTest::newRow("leap year with days") << 2028 << false << true << 19 + 366 << QDate();
+}
+
+void TestDictRules::yearPeriods()
+{
+    QFETCH(int, year);
+    QFETCH(bool, weeks);
+    QFETCH(bool, days);
+    QFETCH(int, count);
+    QFETCH(QDate, lastWeekStart);
+    const QList<TPeriodSpec> specs = YearPeriods(year, { weeks, days });
+    QCOMPARE(specs.size(), count);
+    QDate lastWeek;
+    for (const TPeriodSpec &spec : specs) {
+        // Every period is one of the kind it was made as, so the reporting program's period
+        // arithmetic finds it again.
+        const int kind = TrPeriod(spec.Date1, spec.Date2).PeriodKind();
+        if (spec.Kind == TrPeriod::pkWeek) {
+            QCOMPARE(spec.Date1.dayOfWeek(), int(Qt::Monday));
+            QCOMPARE(spec.Date1.daysTo(spec.Date2), qint64(6));
+            QCOMPARE(spec.Date1.year(), year);
+            lastWeek = spec.Date1;
+        } else {
+            QCOMPARE(kind, spec.Kind);
+        }
+        QVERIFY(spec.Date1.year() == year);
+        QCOMPARE(spec.Name, TrPeriod(spec.Date1, spec.Date2).PeriodName(false));
+        QCOMPARE(spec.Name1, TrPeriod(spec.Date1, spec.Date2).PeriodName(true));
+    }
+    QCOMPARE(lastWeek, lastWeekStart);
+}
+
+void TestDictRules::yearPeriodNames_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("name1");
+    QTest::addColumn<QDate>("date1");
+    QTest::addColumn<QDate>("date2");
+    QTest::newRow("the year") << 0 << "2027 год" << "за 2027 год" << QDate(2027, 1, 1) << QDate(2027, 12, 31);
+    QTest::newRow("second half-year") << 2 << "II полугодие 2027 года" << "за II полугодие 2027 года"
+                                      << QDate(2027, 7, 1) << QDate(2027, 12, 31);
+    QTest::newRow("first quarter") << 3 << "I квартал 2027 года" << "за I квартал 2027 года"
+                                   << QDate(2027, 1, 1) << QDate(2027, 3, 31);
+    QTest::newRow("fourth quarter") << 6 << "IV квартал 2027 года" << "за IV квартал 2027 года"
+                                    << QDate(2027, 10, 1) << QDate(2027, 12, 31);
+    QTest::newRow("February") << 8 << "Февраль 2027 года" << "за Февраль 2027 года"
+                              << QDate(2027, 2, 1) << QDate(2027, 2, 28);
+    QTest::newRow("December") << 18 << "Декабрь 2027 года" << "за Декабрь 2027 года"
+                              << QDate(2027, 12, 1) << QDate(2027, 12, 31);
+    QTest::newRow("first week") << 19 << "04.01.2027 - 10.01.2027" << "с 04.01.2027 по 10.01.2027"
+                                << QDate(2027, 1, 4) << QDate(2027, 1, 10);
+}
+
+void TestDictRules::yearPeriodNames()
+{
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(QString, name1);
+    QFETCH(QDate, date1);
+    QFETCH(QDate, date2);
+    const QList<TPeriodSpec> specs = YearPeriods(2027, { true, false });
+    QCOMPARE(specs.at(index).Date1, date1);
+    QCOMPARE(specs.at(index).Date2, date2);
+    QCOMPARE(specs.at(index).Name, name);
+    QCOMPARE(specs.at(index).Name1, name1);
+}
+
+void TestDictRules::recordNamesOnDay()
+{
+    const TPeriodNames onDay = PeriodRecordNames(QDate(2027, 3, 31), QDate(2027, 3, 31), true);
+    QCOMPARE(onDay.Name, QStringLiteral("31 марта 2027 г."));
+    QCOMPARE(onDay.Name1, QStringLiteral("на 31 марта 2027 г."));
+    const TPeriodNames forDay = PeriodRecordNames(QDate(2027, 3, 31), QDate(2027, 3, 31), false);
+    QCOMPARE(forDay.Name1, QStringLiteral("за 31 марта 2027 г."));
+}
+
+QTEST_GUILESS_MAIN(TestDictRules)
+#include "tst_dictrules.moc"
