@@ -192,8 +192,11 @@ void TDictDM::BindEvents()
     auto ds = [this](void (TDictDM::*handler)(TDataSet *)) {
         return [this, handler](TDataSet *dataSet) { (this->*handler)(dataSet); };
     };
-    auto dialog = [](const QString &name, int newWordForm) {
-        return [name, newWordForm](TDataSet *dataSet) { OpenDialog(name, dataSet, newWordForm); };
+    auto dialog = [this](const QString &name, int newWordForm) {
+        return [this, name, newWordForm](TDataSet *dataSet) {
+            if (!m_withoutDialogs)
+                OpenDialog(name, dataSet, newWordForm);
+        };
     };
 
     Company->OnNewRecord = ds(&TDictDM::CompanyNewRecord);
@@ -380,7 +383,15 @@ void TDictDM::MoveCompany(const QVariant &compId, const QVariant &newHigher)
         Refuse(QStringLiteral("Организация не найдена: возможно, ее удалил другой пользователь."));
     if (SameFieldValue(Company->FieldByName(QStringLiteral("HIGHER"))->Value(), newHigher))
         return;
-    Company->Edit();
+    // A move changes one field: no record dialog.
+    m_withoutDialogs = true;
+    try {
+        Company->Edit();
+    } catch (...) {
+        m_withoutDialogs = false;
+        throw;
+    }
+    m_withoutDialogs = false;
     try {
         Company->FieldByName(QStringLiteral("HIGHER"))->SetValue(newHigher);
         m_pendingAddresses = false;

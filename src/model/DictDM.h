@@ -152,6 +152,7 @@ private:
     std::vector<std::unique_ptr<TDataSource>> m_sources;
     std::vector<std::unique_ptr<TDataSet>> m_dataSets;
     std::unique_ptr<TDatabase> m_database;
+    bool m_withoutDialogs = false;
     bool m_branchFilter = false;
     QVariant m_branchesOf;
     bool m_pendingAddresses = false;
