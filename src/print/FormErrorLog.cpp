@@ -1,6 +1,7 @@
 #include "print/FormErrorLog.h"
 
 #include "components/db/Database.h"
+#include "components/rProgressDlg.h"
 #include "components/db/Field.h"
 #include "components/db/Query.h"
 #include "print/DataSetReportSource.h"
@@ -166,8 +167,14 @@ bool TFormErrorLog::OpenCheck(const QVariant &dataId)
     if (started)
         db->StartTransaction();
     try {
-        CheckRep->Open();
-        CheckRep->FetchAll();
+        auto run = [this] {
+            CheckRep->Open();
+            CheckRep->FetchAll();
+        };
+        if (db && db->Attachment())
+            RunWithProgress(db->Attachment(), QStringLiteral("Идет проверка отчета..."), run);
+        else
+            run();
         if (started)
             db->Commit();
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "components/Errors.h"
 #include "components/Guard.h"
 #include "components/MessageService.h"
+#include "components/rProgressDlg.h"
 #include "components/db/DBUtils.h"
 #include "components/db/Query.h"
 #include "components/db/StoredProc.h"
@@ -202,7 +203,8 @@ void TFormRepSum::BitBtn1Click()
         dataId = -report;
     }
     try {
-        ExecProcInTransaction(proc);
+        RunWithProgress(dm.Vesk->Attachment(), QStringLiteral("Идет подготовка сводного отчета..."),
+                        [proc] { ExecProcInTransaction(proc); }, true, this);
         if (!HasFigures(dataId)) {
             EraseRows(dataId);
             TMessageService::ShowMessageBox(EmptyResultText(), QMessageBox::Information);

@@ -10,6 +10,7 @@
 #include "components/MessageService.h"
 #include "components/rDBActions.h"
 #include "components/rLocateDlg.h"
+#include "components/rProgressDlg.h"
 #include "components/db/DataSet.h"
 #include "components/db/DBUtils.h"
 #include "components/db/Database.h"
@@ -158,7 +159,8 @@ void SBCalcClick()
     int cells = 0;
     dm.Vesk->StartTransaction();
     try {
-        dm.RecalcReport->ExecProc();
+        RunWithProgress(dm.Vesk->Attachment(), QStringLiteral("Идет расчет отчета..."),
+                        [&dm] { dm.RecalcReport->ExecProc(); });
         cells = ComputedCells(dm.Vesk);
         dm.Vesk->Commit();
     } catch (...) {

@@ -413,6 +413,37 @@ void Attachment::executeImmediate(const QString &sql)
     });
 }
 
+void Attachment::cancelOperation()
+{
+    IAttachment *h = m_handle;
+    if (!h)
+        return;
+    try {
+        StatusHolder st;
+        h->cancelOperation(&st, fb_cancel_raise);
+    } catch (const FbException &) {
+        // Nothing was running, or the statement has just finished: nothing to stop.
+    }
+}
+
+void Attachment::clearCancel()
+{
+    if (!m_handle)
+        return;
+    try {
+        StatusHolder st;
+        m_handle->ping(&st);
+    } catch (const FbException &) {
+        // The pending request fired on the ping, which is what was wanted; a lost connection
+        // shows on the next real call.
+    }
+}
+
+bool isCancelError(const EDBEngineError &error)
+{
+    return error.HasErrorCode(int(isc_cancelled));
+}
+
 QString Attachment::serverVersion() const
 {
     if (!m_handle)

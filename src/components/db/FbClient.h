@@ -68,6 +68,14 @@ public:
     // Server version text as the engine reports it, for example "3.0.11".
     QString serverVersion() const;
 
+    // Asks the engine to stop the statement that runs on this attachment, from another thread
+    // than the one running it; that statement then fails with the engine's cancel error
+    // (isCancelError). Does nothing when no statement runs or the connection is gone.
+    void cancelOperation();
+    // Takes back a cancel request that found no statement running, which the engine would
+    // otherwise hold against the next call on this attachment (a rollback, for example).
+    void clearCancel();
+
 private:
     explicit Attachment(Firebird::IAttachment *handle, ConnectParams params);
     Firebird::IAttachment *m_handle = nullptr;
@@ -204,6 +212,9 @@ private:
     QVector<int> m_outScale;
     bool m_hasRow = false;
 };
+
+// True for the failure of a statement that cancelOperation stopped.
+bool isCancelError(const EDBEngineError &error);
 
 // Turns a Firebird status vector into the error chain of an EDBEngineError.
 QList<TDBError> errorChain(const intptr_t *statusVector);
