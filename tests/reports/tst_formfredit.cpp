@@ -1,10 +1,12 @@
 // The floating row editor: opened from the register for a template without fixed rows, rows
 // posted straight to the database with the entry's DATAID, the position kept after the reopen,
-// and independent windows for two entries.
+// the highlight, the record and the typing on one row after a post, and independent windows
+// for two entries.
 
 #include "RepTestFixture.h"
 
 #include "components/db/DataSource.h"
+#include "components/rDBActions.h"
 #include "components/widgets/DBGrid.h"
 #include "reports/FormFREdit.h"
 #include "reports/FormRepData.h"
@@ -118,6 +120,93 @@ private slots:
         OpenFromRegister(f.Dm->ReportList, 2);
         QCOMPARE(Editors().size(), 1);
         QCOMPARE(Editors().first()->DBGrid1()->model()->rowCount(), 2);
+        QVERIFY(f.Errors.isEmpty());
+    }
+
+    void typingFollowsTheHighlightAfterAPost_data()
+    {
+        QTest::addColumn<int>("insertAt"); // the row the insertion starts on
+        QTest::addColumn<int>("leaveBy");  // a key; 0 a click on another row, -1 the post command, -2 Enter in the last column
+        QTest::addColumn<bool>("inFrame"); // the window in the main window, inserting with its command
+        QTest::newRow("inserted on the first row, left downwards") << 0 << int(Qt::Key_Down) << false;
+        QTest::newRow("inserted on the second row, left upwards") << 1 << int(Qt::Key_Up) << false;
+        QTest::newRow("inserted on the second row, left downwards") << 1 << int(Qt::Key_Down) << false;
+        QTest::newRow("in the frame, first row, downwards") << 0 << int(Qt::Key_Down) << true;
+        QTest::newRow("in the frame, first row, clicked away") << 0 << 0 << true;
+        QTest::newRow("in the frame, first row, posted in place") << 0 << -1 << true;
+        QTest::newRow("in the frame, last column, Enter") << 0 << -2 << true;
+    }
+
+    void typingFollowsTheHighlightAfterAPost()
+    {
+        // A new row is posted by leaving it; the list is read again in the server's order.
+        // Whatever row the cursor lands on, the highlighted row is the current record and
+        // takes the next figure typed.
+        QFETCH(int, insertAt);
+        QFETCH(int, leaveBy);
+        QFETCH(bool, inFrame);
+        KV_FIXTURE(f);
+        if (inFrame)
+            QVERIFY(f.ShowMainForm());
+        TFloating fl;
+        KV_DB(fl = AddFloating(f));
+        KV_DB(TTestData(f.Db).FloatRow(fl.Other, QStringLiteral("ООО \"Запад\""), {200.0, 6.0}));
+        KV_DB(TTestData(f.Db).FloatRow(fl.Other, QStringLiteral("ООО \"Север\""), {300.0, 7.0}));
+        QVERIFY(f.LocateEntry(fl.Other));
+        OpenFromRegister(f.Dm->ReportList, 1);
+        TFormFREdit *w = inFrame ? qobject_cast<TFormFREdit *>(f.Child(QStringLiteral("FormFREdit")))
+                                 : Editors().value(0);
+        QVERIFY(w);
+        if (!inFrame) {
+            w->show();
+            w->activateWindow();
+        }
+        QVERIFY(QTest::qWaitForWindowActive(w->window()));
+        TrDBGrid *grid = w->DBGrid1();
+        TQuery *rows = w->RepFRData();
+        const int nameColumn = grid->FieldColumn(QStringLiteral("NAME"));
+        const int valueColumn = grid->FieldColumn(QStringLiteral("COL1"));
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(insertAt, nameColumn));
+        if (inFrame) {
+            f.Main->UpdateActions();
+            QVERIFY(f.Main->AInsert->isEnabled());
+            f.Main->AInsert->trigger();
+        } else {
+            rows->Insert();
+        }
+        QCOMPARE(rows->State(), dsInsert);
+        QTest::keyClicks(grid, QStringLiteral("N"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ew Ltd"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (leaveBy == -1) {
+            rows->Post(); // a command: the event loop runs before the next key
+            QApplication::processEvents();
+        } else if (leaveBy == -2) {
+            grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), grid->model()->columnCount() - 1));
+            QTest::keyClicks(grid, QStringLiteral("1"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else if (leaveBy != 0) {
+            QTest::keyClick(grid, Qt::Key(leaveBy));
+        } else {
+            const QRect cell = grid->visualRect(grid->model()->index(3, valueColumn));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        // No event loop pass here: the next key a user types may already be waiting.
+        QCOMPARE(rows->State(), dsBrowse);
+        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPFLOATROWDATA WHERE DATAID = ?"), {fl.Other}).toInt(), 4);
+        QCOMPARE(grid->currentIndex().row(), rows->CurrentIndex());
+        const QModelIndexList selected = grid->selectionModel()->selectedIndexes();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().row(), rows->CurrentIndex());
+        const QString highlighted = grid->model()->index(grid->currentIndex().row(), nameColumn).data().toString();
+        grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), valueColumn));
+        QTest::keyClicks(grid, QStringLiteral("5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        rows->Post();
+        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT COL1 FROM REPFLOATROWDATA WHERE DATAID = ? AND NAME = ?"),
+                             {fl.Other, highlighted}),
+                 QVariant(5.0));
         QVERIFY(f.Errors.isEmpty());
     }
 

@@ -391,8 +391,12 @@ void TrDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
             // Leaving a row posts it, as the data set does on every move.
             Guarded([&] { ds->SetRecNo(current.row() + 1); }, this);
             m_following = false;
-            if (ds->CurrentIndex() != current.row())
-                FollowDataSet(); // the move was refused (a post failed): stay on the record
+            // The move was refused (a post failed), or posting re-read the data set in its own
+            // order and the cursor landed elsewhere: the grid goes to the record.
+            if (ds->CurrentIndex() != current.row()) {
+                FollowDataSet();
+                m_followedInMove = true;
+            }
         }
     }
     verticalHeader()->viewport()->update();
@@ -502,7 +506,20 @@ void TrDBGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    m_followedInMove = false;
     QTableView::keyPressEvent(event);
+    // The view selects the cell it moved to after the move is done; when the cursor followed
+    // the record elsewhere meanwhile, the highlight goes with the cursor.
+    if (m_followedInMove) {
+        m_followedInMove = false;
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && selectionModel()) {
+            QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+            if (selectionBehavior() == SelectRows)
+                flags |= QItemSelectionModel::Rows;
+            selectionModel()->select(current, flags);
+        }
+    }
 }
 
 void TrDBGrid::mouseDoubleClickEvent(QMouseEvent *event)

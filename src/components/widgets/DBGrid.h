@@ -137,6 +137,7 @@ private:
     std::unique_ptr<TrGridLink> m_link;
     QHash<QString, int> m_widthChars; // by upper-case field name
     bool m_following = false;
+    bool m_followedInMove = false; // the cursor followed the record while the view moved
     TrDBGridDelegate *m_delegate = nullptr;
     QTableView *m_frozen = nullptr;
     int m_fixedCols = 0;
