@@ -130,7 +130,8 @@ void TFormMDI::PopupMenu1Popup()
 {
     if (!m_frame)
         return;
-    auto *insert = qobject_cast<TrCustomDBActions *>(Insert1);
+    // The popup's items may be a window's own; the frame's insert command knows the data.
+    auto *insert = qobject_cast<TrCustomDBActions *>(m_frame->AInsert);
     TDataSource *source = insert ? insert->DataSource() : nullptr;
     TDataSet *ds = source ? source->DataSet() : nullptr;
     const bool empty = ds && ds->Bof() && ds->Eof();

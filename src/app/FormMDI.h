@@ -35,7 +35,8 @@ public:
     // The grid report of DBGrid1 (its page header is the report title, the window's caption).
     TQRDBGridReport *QRDBGridReport1() const { return m_gridReport.get(); }
 
-    // The popup's items: the frame's actions (null without a frame).
+    // The popup's items: the frame's actions (null without a frame); a window may put items of
+    // its own in their place.
     QAction *Insert1 = nullptr;
     QAction *Edit1 = nullptr;
     QAction *View1 = nullptr;

@@ -44,13 +44,25 @@ void TFormFREdit::FormCreate(TDataSet *reportList)
     // Cells are edited in place; the whole row is not selected.
     DBGrid1()->setSelectionBehavior(QAbstractItemView::SelectItems);
     DataSource()->SetAutoEdit(true);
-    // The popup offers adding and changing rows; viewing makes no sense where cells are edited.
-    if (Insert1)
-        Insert1->setText(QStringLiteral("&Добавить"));
-    if (Edit1)
-        Edit1->setText(QStringLiteral("&Изменить"));
-    if (View1)
-        View1->setVisible(false);
+    // The popup offers adding and changing rows in words of its own, and no viewing where cells
+    // are edited in place. Its items are the window's: the frame's commands, which every window
+    // shares, keep their texts; an item runs its command and is enabled with it.
+    auto ownItem = [this](QAction *command, const QString &text, bool followCommand) {
+        if (!command)
+            return command;
+        auto *item = new QAction(command->icon(), text, this);
+        item->setEnabled(followCommand && command->isEnabled());
+        if (followCommand) {
+            connect(command, &QAction::changed, item, [item, command] { item->setEnabled(command->isEnabled()); });
+            connect(item, &QAction::triggered, command, &QAction::trigger);
+        }
+        PopupMenu1()->insertAction(command, item);
+        PopupMenu1()->removeAction(command);
+        return item;
+    };
+    Insert1 = ownItem(Insert1, QStringLiteral("&Добавить"), true);
+    Edit1 = ownItem(Edit1, QStringLiteral("&Изменить"), true);
+    View1 = ownItem(View1, View1 ? View1->text() : QString(), false);
 
     m_query = std::make_unique<TQuery>(QStringLiteral("RepFRData"));
     TQuery &q = *m_query;

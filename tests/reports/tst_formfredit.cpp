@@ -11,6 +11,8 @@
 #include "reports/FormFREdit.h"
 #include "reports/FormRepData.h"
 
+#include <QMenu>
+
 class TestFormFREdit : public QObject
 {
     Q_OBJECT
@@ -207,6 +209,45 @@ private slots:
         QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT COL1 FROM REPFLOATROWDATA WHERE DATAID = ? AND NAME = ?"),
                              {fl.Other, highlighted}),
                  QVariant(5.0));
+        QVERIFY(f.Errors.isEmpty());
+    }
+
+    void popupItemsAreTheWindowsOwn()
+    {
+        // The editor offers adding and changing rows in its popup menu under its own words; the
+        // frame's record commands, which every other window uses, keep theirs.
+        KV_FIXTURE(f);
+        QVERIFY(f.ShowMainForm());
+        TFloating fl;
+        KV_DB(fl = AddFloating(f));
+        TMainForm &main = *f.Main;
+        const QStringList texts{main.AInsert->text(), main.AEdit->text(), main.AView->text()};
+        QVERIFY(f.LocateEntry(fl.Other));
+        OpenFromRegister(f.Dm->ReportList, 1);
+        auto *w = qobject_cast<TFormFREdit *>(f.Child(QStringLiteral("FormFREdit")));
+        QVERIFY(w);
+        QCOMPARE((QStringList{main.AInsert->text(), main.AEdit->text(), main.AView->text()}), texts);
+        QVERIFY(main.AView->isVisible());
+        QStringList items;
+        for (QAction *a : w->PopupMenu1()->actions())
+            if (!a->isSeparator() && a->isVisible())
+                items << a->text();
+        QCOMPARE(items.mid(0, 3), (QStringList{"&Добавить", "&Изменить", texts[2]}));
+        QAction *view = w->PopupMenu1()->actions().at(2);
+        main.UpdateActions();
+        QVERIFY(!view->isEnabled());
+        // The window's own item does what the frame's command does.
+        QAction *add = w->PopupMenu1()->actions().at(0);
+        QVERIFY(add->isEnabled());
+        add->trigger();
+        QCOMPARE(w->RepFRData()->State(), dsInsert);
+        w->RepFRData()->Cancel();
+        // Closed, it leaves the frame's commands as they were.
+        w->window()->close();
+        w->close();
+        QApplication::processEvents();
+        QCOMPARE((QStringList{main.AInsert->text(), main.AEdit->text(), main.AView->text()}), texts);
+        QVERIFY(main.AView->isVisible());
         QVERIFY(f.Errors.isEmpty());
     }
 
