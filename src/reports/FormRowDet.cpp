@@ -173,7 +173,8 @@ void TFormRowDet::BitBtn1Click()
     try {
         ExecProcInTransaction(proc);
     } catch (...) {
-        EraseRows(dataId);
+        // The failure under way is the one that goes on; one of the clean-up is shown apart.
+        Guarded([dataId] { EraseRows(dataId); });
         throw;
     }
 
@@ -225,7 +226,7 @@ void TFormRowDet::BitBtn1Click()
         sheet->RowNumName = dm.RowNumName->AsString();
         sheet->previewModal();
     } catch (...) {
-        cleanUp();
+        Guarded(cleanUp);
         throw;
     }
     cleanUp();

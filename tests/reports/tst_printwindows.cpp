@@ -60,6 +60,7 @@ private slots:
     void rowDetailStaysOpenAndRepeats();
     void rowDetailShortOfColumns();
     void rowDetailServerErrorCleansUp();
+    void rowDetailKeepsTheCauseWhenCleanUpFails();
     void checkFailureStillRefreshesRegister();
 };
 
@@ -379,6 +380,45 @@ void TestPrintWindows::rowDetailServerErrorCleansUp()
     QVERIFY(refused);
     QCOMPARE(f.Preview.Reports.size(), 0);
     QCOMPARE(BufferRows(f, TFormRowDet::DetailDataID(c.RepId)), 0);
+    QVERIFY(!f.Dm->Vesk->InTransaction());
+}
+
+void TestPrintWindows::rowDetailKeepsTheCauseWhenCleanUpFails()
+{
+    // The detail fails, and erasing its rows fails too: the error that goes on is the one
+    // that made the detail fail.
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    TRowDetCase c = OfrRevenue(f, 1);
+    TFormRowDet dialog;
+    KV_DB(Choose(dialog, c));
+    const QVariant foreignRow = f.Db.Scalar(
+        QStringLiteral("SELECT FIRST 1 ROW_ID FROM \"ROW\" WHERE REPORT <> ? ORDER BY ROW_ID"),
+        { c.RepId });
+    dialog.Row->SetKeyValue(foreignRow);
+    KV_DB(f.Db.Exec(QStringLiteral("CREATE EXCEPTION E_TEST_ERASE 'erasing failed'")));
+    KV_DB(f.Db.Exec(QStringLiteral("ALTER PROCEDURE ERASEBUFFER (DATAID INTEGER, \"TYPE\" VARCHAR(1) = 'R') "
+                                   "AS BEGIN EXCEPTION E_TEST_ERASE; END")));
+    QStringList shown;
+    SetExceptionSink([&](QObject *, std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            shown << TTestDatabase::Describe(e);
+        }
+    });
+    QString raised;
+    try {
+        dialog.BitBtn1Click();
+    } catch (const std::exception &e) {
+        raised = TTestDatabase::Describe(e);
+    }
+    SetExceptionSink({});
+    QVERIFY2(raised.contains(QStringLiteral("REPROWTOBUFFER")), qPrintable(raised));
+    QVERIFY2(!raised.contains(QStringLiteral("E_TEST_ERASE")), qPrintable(raised));
+    // The failed clean-up is not swallowed: it is shown on its own.
+    QVERIFY2(shown.join(u'\n').contains(QStringLiteral("E_TEST_ERASE")), qPrintable(shown.join(u'\n')));
+    QCOMPARE(f.Preview.Reports.size(), 0);
     QVERIFY(!f.Dm->Vesk->InTransaction());
 }
 
