@@ -1,6 +1,7 @@
 #include "Console.h"
 
 #include "DataGenerator.h"
+#include "UsersCommand.h"
 
 #include "components/db/AliasFile.h"
 #include "components/db/DBErrors.h"
@@ -178,6 +179,8 @@ int TConsole::Run(const QStringList &arguments)
             return Info(rest);
         if (command == QLatin1String("generate"))
             return Generate(rest);
+        if (command == QLatin1String("users"))
+            return TUsersCommand(m_out, m_err).Run(rest);
         if (command == QLatin1String("help") || command == QLatin1String("--help")
             || command == QLatin1String("-h"))
             return Help();
@@ -204,6 +207,11 @@ int TConsole::Help()
         "      тип, версия и счетчик базы данных\n"
         "  kvconsole generate DBPATH --branches N --periods M --rows R [--columns C]\n"
         "      создать большой набор данных для замеров (C по умолчанию 25)\n"
+        "  kvconsole users -alias NAME -user ADMIN add LOGIN | drop LOGIN | list\n"
+        "  kvconsole users -alias NAME -user ADMIN grant LOGIN --branch ID [--subtree] --level read|enter|approve\n"
+        "  kvconsole users -alias NAME -user ADMIN grant|revoke LOGIN [--branch ID] [--setup]\n"
+        "      пользователи базы данных на сервере и их права на организации и настройку шаблонов;\n"
+        "      пароль нового пользователя - из KV_NEW_PASSWORD\n"
         "\n"
         "Пароль берется из переменной окружения ISC_PASSWORD, пользователь по умолчанию -\n"
         "из ISC_USER или SYSDBA. Коды выхода: 0 - выполнено, 1 - ошибка, 2 - неверный вызов.\n");
@@ -214,7 +222,7 @@ int TConsole::Help()
 int TConsole::UsageError(const QString &message)
 {
     m_err << QStringLiteral("Ошибка: ") << message << Qt::endl
-          << QStringLiteral("Вызов: kvconsole create|r|info|generate ... (kvconsole help)") << Qt::endl;
+          << QStringLiteral("Вызов: kvconsole create|r|info|generate|users ... (kvconsole help)") << Qt::endl;
     return Usage;
 }
 

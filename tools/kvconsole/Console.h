@@ -8,6 +8,7 @@
 //   kvconsole r SCRIPT -alias NAME -user USER [-v]
 //   kvconsole info DBPATH
 //   kvconsole generate DBPATH --branches N --periods M --rows R [--columns C]
+//   kvconsole users -alias NAME -user ADMIN add|drop|grant|revoke|list ... (UsersCommand.h)
 //
 // A database made without the demo data gets an owner organisation (--owner, default
 // "Головная организация") and the current month as its working period, so that the program

@@ -1,0 +1,257 @@
+// "kvconsole users" run as a process against the private test server (KV_TEST_SERVER): adding
+// a login, giving and taking rights, listing them, dropping the login; and its refusals.
+
+#include "components/db/FbClient.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Result
+{
+    int Code = -1;
+    QString Out;
+    QString Err;
+};
+
+const QString kLogin = QStringLiteral("KVC_BRANCH");
+const QString kNewPassword = QStringLiteral("Kv-new-7'x");
+
+} // namespace
+
+class TestKvConsoleUsers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void usageErrors_data();
+    void usageErrors();
+    void embeddedDatabaseRefused();
+    void addGrantRevokeDrop();
+
+private:
+    Result Run(const QStringList &args, const QMap<QString, QString> &env = {});
+    QStringList Users(const QStringList &rest) const
+    {
+        return QStringList{QStringLiteral("users"), QStringLiteral("-alias"), QStringLiteral("Srv"),
+                           QStringLiteral("-user"), QStringLiteral("SYSDBA")}
+               + rest;
+    }
+    // COMPID -> level, and the setup flag, as the server gives them to `login`.
+    QMap<int, int> Levels(const QString &login, const QString &password, int *setup = nullptr) const;
+
+    QString m_program;
+    QString m_server, m_password;
+    QString m_database;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestKvConsoleUsers::initTestCase()
+{
+    m_program = qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvconsole");
+    QVERIFY2(QFile::exists(m_program), qPrintable(m_program + " is not built"));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_server = qEnvironmentVariable("KV_TEST_SERVER");
+    m_password = qEnvironmentVariable("KV_TEST_SERVER_PASSWORD");
+    if (m_server.isEmpty())
+        return;
+    QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                             | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                             | QFileDevice::ExeOther);
+    m_database = m_server + QLatin1Char(':') + m_dir->filePath(QStringLiteral("server.fdb"));
+    const Result r = Run({QStringLiteral("create"), m_database, QStringLiteral("--demo"), QStringLiteral("--alias"),
+                          QStringLiteral("Srv")});
+    QVERIFY2(r.Code == 0, qPrintable(r.Out + r.Err));
+    // A login left over from an earlier run that stopped half-way.
+    Run(Users({QStringLiteral("drop"), kLogin}));
+}
+
+void TestKvConsoleUsers::cleanupTestCase()
+{
+    if (!m_server.isEmpty())
+        Run(Users({QStringLiteral("drop"), kLogin}));
+}
+
+Result TestKvConsoleUsers::Run(const QStringList &args, const QMap<QString, QString> &env)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("KV_ALIAS_FILE"), m_dir->filePath(QStringLiteral("aliases.conf")));
+    e.insert(QStringLiteral("ISC_PASSWORD"), m_password);
+    e.remove(QStringLiteral("ISC_USER"));
+    e.remove(QStringLiteral("KV_NEW_PASSWORD"));
+    for (auto it = env.constBegin(); it != env.constEnd(); ++it) {
+        if (it.value().isNull())
+            e.remove(it.key());
+        else
+            e.insert(it.key(), it.value());
+    }
+    p.setProcessEnvironment(e);
+    p.start(m_program, args);
+    Result r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.Err = QStringLiteral("timed out");
+        return r;
+    }
+    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.Out = QString::fromUtf8(p.readAllStandardOutput());
+    r.Err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QMap<int, int> TestKvConsoleUsers::Levels(const QString &login, const QString &password, int *setup) const
+{
+    fb::ConnectParams params;
+    params.database = m_database;
+    params.user = login;
+    params.password = password;
+    auto att = fb::Attachment::connect(params);
+    QMap<int, int> levels;
+    {
+        fb::Transaction tr(att);
+        fb::Statement st(tr, QStringLiteral("SELECT COMPID, RIGHTLEVEL, SETUP FROM RP_MYRIGHTS"));
+        st.execute();
+        while (st.fetch()) {
+            levels.insert(st.value(0).toInt(), st.value(1).toInt());
+            if (setup)
+                *setup = st.value(2).toInt();
+        }
+        st.close();
+        tr.commit();
+    }
+    att->detach();
+    return levels;
+}
+
+#define RUN_OK(result)                                                                      \
+    do {                                                                                    \
+        const Result kvRun = (result);                                                      \
+        QVERIFY2(kvRun.Code == 0, qPrintable(QStringLiteral("exit %1\n%2\n%3")              \
+                                                 .arg(kvRun.Code)                           \
+                                                 .arg(kvRun.Out, kvRun.Err)));              \
+    } while (false)
+
+void TestKvConsoleUsers::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("newPassword");
+    const QStringList base = {"users", "-alias", "Srv", "-user", "SYSDBA"};
+    QTest::newRow("no alias") << QStringList{"users", "-user", "SYSDBA", "list"} << false;
+    QTest::newRow("no administrator") << QStringList{"users", "-alias", "Srv", "list"} << false;
+    QTest::newRow("no action") << base << false;
+    QTest::newRow("unknown action") << base + QStringList{"rename", "X"} << false;
+    QTest::newRow("add without a password") << base + QStringList{"add", "KVC_X"} << false;
+    QTest::newRow("password on the command line") << base + QStringList{"add", "KVC_X", "-pass", "x"} << true;
+    QTest::newRow("login that is no name") << base + QStringList{"add", "x;DROP"} << true;
+    QTest::newRow("grant without what") << base + QStringList{"grant", "KVC_X"} << false;
+    QTest::newRow("grant without a level") << base + QStringList{"grant", "KVC_X", "--branch", "2"} << false;
+    QTest::newRow("grant with an unknown level") << base + QStringList{"grant", "KVC_X", "--branch", "2", "--level", "all"} << false;
+    QTest::newRow("branch that is no number") << base + QStringList{"grant", "KVC_X", "--branch", "A", "--level", "read"} << false;
+    QTest::newRow("list with a login") << base + QStringList{"list", "KVC_X"} << false;
+    QTest::newRow("drop with a level") << base + QStringList{"drop", "KVC_X", "--level", "read"} << false;
+}
+
+void TestKvConsoleUsers::usageErrors()
+{
+    if (m_server.isEmpty())
+        QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
+    QFETCH(QStringList, args);
+    QFETCH(bool, newPassword);
+    QMap<QString, QString> env;
+    if (newPassword)
+        env.insert(QStringLiteral("KV_NEW_PASSWORD"), kNewPassword);
+    const Result r = Run(args, env);
+    QCOMPARE(r.Code, 2);
+    QVERIFY2(r.Err.startsWith(QStringLiteral("Ошибка: ")), qPrintable(r.Err));
+    // Nothing was created.
+    QVERIFY(Run(Users({QStringLiteral("list")})).Out.indexOf(QStringLiteral("KVC_X")) < 0);
+}
+
+void TestKvConsoleUsers::embeddedDatabaseRefused()
+{
+    const QString file = m_dir->filePath(QStringLiteral("local.fdb"));
+    RUN_OK(Run({QStringLiteral("create"), file, QStringLiteral("--alias"), QStringLiteral("Local")}));
+    const Result r = Run({QStringLiteral("users"), QStringLiteral("-alias"), QStringLiteral("Local"),
+                          QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("add"), QStringLiteral("KVC_X")},
+                         {{QStringLiteral("KV_NEW_PASSWORD"), kNewPassword}});
+    QCOMPARE(r.Code, 1);
+    QVERIFY2(r.Err.contains(QStringLiteral("только на сервере")), qPrintable(r.Err));
+}
+
+void TestKvConsoleUsers::addGrantRevokeDrop()
+{
+    if (m_server.isEmpty())
+        QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
+    // Demo organisations: 1 the owner; 2 a branch with 5 and 6 below it; 3, 4 (7 below 4).
+    const Result added = Run(Users({QStringLiteral("add"), QStringLiteral("kvc_branch")}),
+                             {{QStringLiteral("KV_NEW_PASSWORD"), kNewPassword}});
+    RUN_OK(added);
+    QVERIFY(!added.Out.contains(kNewPassword));
+    QVERIFY(!QFile(m_dir->filePath(QStringLiteral("aliases.conf"))).open(QIODevice::ReadOnly)
+            || !QFile(m_dir->filePath(QStringLiteral("aliases.conf"))).readAll().contains(kNewPassword.toUtf8()));
+    const QMap<int, int> none = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}};
+    int setup = -1;
+    QMap<int, int> levels;
+    try {
+        levels = Levels(kLogin, kNewPassword, &setup);
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(levels, none);
+    QCOMPARE(setup, 0);
+
+    RUN_OK(Run(Users({QStringLiteral("grant"), kLogin, QStringLiteral("--branch"), QStringLiteral("2"),
+                      QStringLiteral("--subtree"), QStringLiteral("--level"), QStringLiteral("enter")})));
+    RUN_OK(Run(Users({QStringLiteral("grant"), kLogin, QStringLiteral("--branch"), QStringLiteral("4"),
+                      QStringLiteral("--level"), QStringLiteral("read")})));
+    RUN_OK(Run(Users({QStringLiteral("grant"), kLogin, QStringLiteral("--setup")})));
+    QCOMPARE(Levels(kLogin, kNewPassword, &setup), (QMap<int, int>{{1, 0}, {2, 2}, {3, 0}, {4, 1}, {5, 2}, {6, 2}, {7, 0}}));
+    QCOMPARE(setup, 1);
+
+    const Result list = Run(Users({QStringLiteral("list")}));
+    RUN_OK(list);
+    const QStringList lines = list.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).startsWith(QStringLiteral("Пользователь")), qPrintable(list.Out));
+    const QString line2 = lines.filter(QStringLiteral("Уралмаш-Сервис")).value(0).simplified();
+    QCOMPARE(line2, QStringLiteral("KVC_BRANCH да 2 Уралмаш-Сервис да ввод"));
+    const QString line4 = lines.filter(QStringLiteral("Пермская")).value(0).simplified();
+    QCOMPARE(line4, QStringLiteral("KVC_BRANCH да 4 Пермская торговая компания нет чтение"));
+
+    // Giving again replaces the level.
+    RUN_OK(Run(Users({QStringLiteral("grant"), kLogin, QStringLiteral("--branch"), QStringLiteral("4"),
+                      QStringLiteral("--level"), QStringLiteral("approve")})));
+    QCOMPARE(Levels(kLogin, kNewPassword).value(4), 3);
+
+    RUN_OK(Run(Users({QStringLiteral("revoke"), kLogin, QStringLiteral("--branch"), QStringLiteral("2")})));
+    QCOMPARE(Levels(kLogin, kNewPassword, &setup), (QMap<int, int>{{1, 0}, {2, 0}, {3, 0}, {4, 3}, {5, 0}, {6, 0}, {7, 0}}));
+    QCOMPARE(setup, 1);
+    QCOMPARE(Run(Users({QStringLiteral("revoke"), kLogin, QStringLiteral("--branch"), QStringLiteral("2")})).Code, 1);
+    RUN_OK(Run(Users({QStringLiteral("revoke"), kLogin})));
+    QCOMPARE(Levels(kLogin, kNewPassword, &setup), none);
+    QCOMPARE(setup, 0);
+
+    RUN_OK(Run(Users({QStringLiteral("drop"), kLogin})));
+    bool refused = false;
+    try {
+        Levels(kLogin, kNewPassword);
+    } catch (const std::exception &) {
+        refused = true;
+    }
+    QVERIFY2(refused, "the dropped login still attaches");
+    QCOMPARE(Run(Users({QStringLiteral("list")})).Out.trimmed(),
+             QStringLiteral("Права не заданы: каждый пользователь может все"));
+    QCOMPARE(Run(Users({QStringLiteral("grant"), kLogin, QStringLiteral("--setup")})).Code, 1);
+}
+
+QTEST_GUILESS_MAIN(TestKvConsoleUsers)
+#include "tst_kvconsole_users.moc"
