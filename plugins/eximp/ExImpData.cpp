@@ -113,7 +113,7 @@ TExImpEntry TExImpData::ReadEntry(fb::Transaction &tr, int dataId)
         st.close();
     }
     if (entry.FloatRows) {
-        fb::Statement st(tr, QStringLiteral("SELECT ROWNUM, NAME, ROWCODE, %1 FROM REPFLOATROWDATA "
+        fb::Statement st(tr, QStringLiteral("SELECT ROWNUM, NAME, ROWCODE, %1 FROM V_REPFLOATROWDATA "
                                             "WHERE DATAID = ? ORDER BY ROWNUM")
                                  .arg(ColumnList()));
         st.setParam(0, dataId);
@@ -127,7 +127,7 @@ TExImpEntry TExImpData::ReadEntry(fb::Transaction &tr, int dataId)
             entry.Rows.append(row);
         }
     } else {
-        fb::Statement st(tr, QStringLiteral("SELECT W.ROWNUM, W.ROWCODE, %1 FROM REPDATA D "
+        fb::Statement st(tr, QStringLiteral("SELECT W.ROWNUM, W.ROWCODE, %1 FROM V_REPDATA D "
                                             "JOIN \"ROW\" W ON W.ROW_ID = D.\"ROW\" "
                                             "WHERE D.DATAID = ? ORDER BY W.ROWNUM, W.ROW_ID")
                                  .arg(ColumnList(QStringLiteral("D."))));
@@ -330,7 +330,8 @@ int TExImpData::ImportEntry(fb::Transaction &tr, const TExImpEntry &entry)
 
     const QString table = floating ? QStringLiteral("REPFLOATROWDATA") : QStringLiteral("REPDATA");
     {
-        fb::Statement st(tr, QStringLiteral("DELETE FROM %1 WHERE DATAID = ?").arg(table));
+        // Through the view: the table's rows are read only by the procedures and the views.
+        fb::Statement st(tr, QStringLiteral("DELETE FROM V_%1 WHERE DATAID = ?").arg(table));
         st.setParam(0, dataId);
         st.execute();
     }

@@ -117,6 +117,36 @@ void TMainForm::CreateReportActions()
         QStringLiteral("Рассчитать данные"), QStringLiteral("CalcRep"));
     ACheckRep = makeDB(QStringLiteral("ACheckRep"), QStringLiteral("Про&верить"),
         QStringLiteral("Проверить данные"), QStringLiteral("CheckRep"));
+    // The user's rights on the current entry's organisation: a command they do not allow is
+    // disabled and its tool tip says why (the server refuses it anyway).
+    enum TNeed { NeedRead, NeedEnter, NeedChange };
+    const auto guardByRights = [](TrDBActions *action, TNeed need) {
+        auto previous = action->ActiveChanged;
+        action->ActiveChanged = [previous, need](TrCustomDBActions *a, TDataLink *link, bool &enabled) {
+            if (previous)
+                previous(a, link, enabled);
+            QString why;
+            TDataSet *entry = a->DataSource() ? a->DataSource()->DataSet() : nullptr;
+            TField *branch = entry ? entry->FindField(QStringLiteral("BRANCH")) : nullptr;
+            if (enabled && DM1 && branch) {
+                const TUserRights &rights = DM1->Rights;
+                TField *status = entry->FindField(QStringLiteral("STATUS"));
+                why = need == NeedRead    ? rights.WhyNotRead(branch->Value())
+                    : need == NeedEnter ? rights.WhyNotEnter(branch->Value())
+                                        : rights.WhyNotChange(branch->Value(), status ? status->AsString() : QString());
+            }
+            enabled = enabled && why.isEmpty();
+            const QString tip = why.isEmpty() ? a->Hint() : a->Hint() + QStringLiteral(": ") + why;
+            if (a->toolTip() != tip) {
+                a->setToolTip(tip);
+                a->setStatusTip(tip);
+            }
+        };
+    };
+    guardByRights(AEditRep, NeedChange);
+    guardByRights(AViewRep, NeedRead);
+    guardByRights(ACalcRep, NeedChange);
+    guardByRights(ACheckRep, NeedEnter);
     ASaveRep = make(QStringLiteral("ASaveRep"), QStringLiteral("Со&хранить"),
         QStringLiteral("Сохранить данные"));
     APrintRep = make(QStringLiteral("APrintRep"), QStringLiteral("&Напечатать..."),

@@ -369,8 +369,18 @@ void TDM1::OpenTables()
     Column->SetMasterSource(DSReport);
     ColumnCOLNUM->SetMaxValue(25);
 
+    Rights.Load(Vesk);
+    if (Rights.Bound()) {
+        ReportList->OnFilterRecord = [this](TDataSet *dataSet, bool &accept) {
+            accept = Rights.LevelOf(dataSet->FieldByName(QStringLiteral("BRANCH"))->Value()) >= TUserRights::Read;
+        };
+    } else {
+        ReportList->OnFilterRecord = nullptr;
+    }
     ReportListFilter.clear();
     SetDataSetFilter(ReportList, ReportListFilter);
+    if (ReportList->OnFilterRecord)
+        ReportList->SetFiltered(true);
     ReportList->Open();
     RepBuffer->Open();
 }

@@ -21,6 +21,7 @@
 #include "components/db/Query.h"
 #include "components/db/StoredProc.h"
 #include "components/db/Table.h"
+#include "model/UserRights.h"
 
 #include <QObject>
 #include <QString>
@@ -87,6 +88,9 @@ public:
     // The register entry current when an insert began.
     QVariant LastBranch, LastReport, LastPeriod;
     TRegisterSearch RegisterSearch;
+    // The user's rights in the open database (read by OpenTables; everything allowed when
+    // none bind the user). The register shows only entries of organisations the user may read.
+    TUserRights Rights;
     // The open second-element dialog, set by its opener while it is shown (null otherwise).
     QObject *FormSecCond = nullptr;
     // Set by the report data window while it exists: called when the work table's record takes

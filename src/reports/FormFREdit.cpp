@@ -69,7 +69,10 @@ void TFormFREdit::FormCreate(TDataSet *reportList)
     q.SetDatabase(dm.Vesk);
     q.SetRequestLive(true);
     q.SetUpdateMode(upWhereChanged);
-    q.SetSQL({QStringLiteral("SELECT * FROM RepFloatRowData WHERE DataID=:DataID"), QStringLiteral("ORDER BY RowNum")});
+    // The floating rows through their view, which shows (and lets change) only entries the
+    // user may read; the server checks the rest.
+    q.SetSQL({QStringLiteral("SELECT * FROM V_RepFloatRowData WHERE DataID=:DataID"), QStringLiteral("ORDER BY RowNum")});
+    q.SetUpdateTableName(QStringLiteral("V_REPFLOATROWDATA"));
     auto *dataId = q.AddField<TIntegerField>(QStringLiteral("DATAID"));
     dataId->SetVisible(false);
     auto *rowNum = q.AddField<TIntegerField>(QStringLiteral("ROWNUM"));

@@ -11,6 +11,7 @@
 #include "components/db/StoredProc.h"
 #include "components/widgets/DBLookupCombo.h"
 #include "model/DM1.h"
+#include "model/DM1.h"
 #include "model/DialogOpeners.h"
 
 #include <QGroupBox>
@@ -110,6 +111,18 @@ void TFormRepEdit::FormActivate()
                                      + QStringLiteral("0") + QStringLiteral("'"));
     }
     const bool editing = Editing();
+    // Entries are made and moved only for organisations the user may enter figures for.
+    TDataSet *objects = Related(RelObjects);
+    if (editing && objects && DM1 && DM1->Rights.Bound() && !objects->OnFilterRecord) {
+        m_objectsWereFiltered = objects->Filtered();
+        objects->OnFilterRecord = [](TDataSet *dataSet, bool &accept) {
+            accept = DM1 && DM1->Rights.LevelOf(dataSet->FieldByName(QStringLiteral("OBJID"))->Value())
+                >= TUserRights::Enter;
+        };
+        objects->SetFiltered(false); // applies the new record filter
+        objects->SetFiltered(true);
+        m_objectsNarrowed = true;
+    }
     struct TBinding
     {
         TrDBLookupCombo *Combo;
@@ -195,6 +208,14 @@ void TFormRepEdit::BitBtn4Click()
 
 void TFormRepEdit::FormDestroy()
 {
+    if (m_objectsNarrowed) {
+        if (TDataSet *objects = Related(RelObjects)) {
+            objects->OnFilterRecord = nullptr;
+            objects->SetFiltered(false);
+            objects->SetFiltered(m_objectsWereFiltered);
+        }
+        m_objectsNarrowed = false;
+    }
     if (m_filterSaved) {
         if (TDataSet *report = Related(RelReport))
             SetDataSetFilter(report, m_savedReportFilter);

@@ -10,6 +10,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -52,5 +53,8 @@ private:
     QList<TDataSet *> m_related;
     QString m_savedReportFilter;
     bool m_filterSaved = false;
+    // The organisations list narrowed to those the user may enter figures for, while editing.
+    bool m_objectsNarrowed = false;
+    bool m_objectsWereFiltered = false;
     bool m_activated = false;
 };

@@ -205,11 +205,21 @@ void TFormRepSum::BitBtn1Click()
     try {
         RunWithProgress(dm.Vesk->Attachment(), QStringLiteral("Идет подготовка сводного отчета..."),
                         [proc] { ExecProcInTransaction(proc); }, true, this);
+        // The server sums only organisations the user may read and counts those left out.
+        const TParam *leftOutParam = proc->Params().FindParam(QStringLiteral("LEFTOUT"));
+        const int leftOut = leftOutParam ? leftOutParam->Value().toInt() : 0;
+        const QString leftOutText = leftOut > 0
+            ? QStringLiteral("В свод не вошли данные организаций, на которые у вас нет права чтения: %1.").arg(leftOut)
+            : QString();
         if (!HasFigures(dataId)) {
             EraseRows(dataId);
-            TMessageService::ShowMessageBox(EmptyResultText(), QMessageBox::Information);
+            TMessageService::ShowMessageBox(
+                leftOutText.isEmpty() ? EmptyResultText() : EmptyResultText() + QLatin1Char('\n') + leftOutText,
+                QMessageBox::Information);
             return;
         }
+        if (!leftOutText.isEmpty())
+            TMessageService::ShowMessageBox(leftOutText, QMessageBox::Information);
         OpenRepData(TFormRepData::ModeView, index + 1);
     } catch (...) {
         // A failed consolidation leaves no rows behind; the first failure is the one shown.

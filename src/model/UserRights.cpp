@@ -1,0 +1,87 @@
+#include "model/UserRights.h"
+
+#include "components/db/Database.h"
+#include "components/db/Query.h"
+
+void TUserRights::Clear()
+{
+    m_bound = false;
+    m_setup = true;
+    m_levels.clear();
+}
+
+void TUserRights::Load(TDatabase *database)
+{
+    Clear();
+    if (!database || !database->Connected())
+        return;
+    // A database made before rights existed has no such procedure: nothing binds there.
+    TQuery has(QStringLiteral("RightsExist"));
+    has.SetDatabase(database);
+    has.SetSQL({QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'RP_MYRIGHTS'")});
+    has.Open();
+    const bool exists = has.Fields().value(0) && has.Fields().value(0)->AsInteger() > 0;
+    has.Close();
+    if (!exists)
+        return;
+    TQuery q(QStringLiteral("MyRights"));
+    q.SetDatabase(database);
+    q.SetSQL({QStringLiteral("SELECT COMPID, RIGHTLEVEL, BOUND, SETUP FROM RP_MYRIGHTS")});
+    q.Open();
+    QHash<int, int> levels;
+    bool bound = false;
+    bool setup = true;
+    for (q.First(); !q.Eof(); q.Next()) {
+        levels.insert(q.FieldByName(QStringLiteral("COMPID"))->AsInteger(),
+                      q.FieldByName(QStringLiteral("RIGHTLEVEL"))->AsInteger());
+        bound = q.FieldByName(QStringLiteral("BOUND"))->AsInteger() == 1;
+        setup = q.FieldByName(QStringLiteral("SETUP"))->AsInteger() == 1;
+    }
+    q.Close();
+    m_bound = bound;
+    m_setup = setup;
+    m_levels = levels;
+}
+
+int TUserRights::LevelOf(const QVariant &compId) const
+{
+    if (!m_bound)
+        return Approve;
+    bool ok = false;
+    const int id = compId.toInt(&ok);
+    return ok && !compId.isNull() ? m_levels.value(id, None) : None;
+}
+
+namespace {
+
+QString refusal(const char *right)
+{
+    return QStringLiteral("Нет права \"%1\" на организацию этого отчета").arg(QString::fromUtf8(right));
+}
+
+} // namespace
+
+QString TUserRights::WhyNotRead(const QVariant &compId) const
+{
+    return LevelOf(compId) >= Read ? QString() : refusal("чтение");
+}
+
+QString TUserRights::WhyNotEnter(const QVariant &compId) const
+{
+    return LevelOf(compId) >= Enter ? QString() : refusal("ввод");
+}
+
+QString TUserRights::WhyNotChange(const QVariant &compId, const QString &status) const
+{
+    if (status == QLatin1String("1") && LevelOf(compId) < Approve) {
+        return LevelOf(compId) >= Enter
+                   ? QStringLiteral("Отчет проверен без ошибок: изменить его можно только с правом \"утверждение\"")
+                   : refusal("ввод");
+    }
+    return WhyNotEnter(compId);
+}
+
+QString TUserRights::WhyNotSetup() const
+{
+    return MaySetup() ? QString() : QStringLiteral("Нет права настройки шаблонов и условий отчетов");
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The current user's rights in the open database, as the server gives them (RP_MYRIGHTS):
+// per organisation a level (0 none, 1 read, 2 enter, 3 approve) and whether the user may set
+// up templates and conditions. The server enforces them; the program uses this copy only to
+// show what the user may see and to disable what he may not run, with the reason.
+//
+// Not bound (the embedded engine, no rights given, an administrator, or a database made
+// before rights existed): everything is allowed. Owned by the data module, read when a
+// database is opened; GUI thread only.
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+class TDatabase;
+
+class TUserRights
+{
+public:
+    enum Level { None = 0, Read = 1, Enter = 2, Approve = 3 };
+
+    // Reads the rights of the connected user; a database without RP_MYRIGHTS allows all.
+    void Load(TDatabase *database);
+    // Everything allowed (no database, or before loading).
+    void Clear();
+
+    bool Bound() const { return m_bound; }
+    int LevelOf(const QVariant &compId) const;
+    bool MaySetup() const { return !m_bound || m_setup; }
+
+    // Why the user may not do it, or an empty text when he may. `status` is the entry's
+    // STATUS: changing an entry checked without errors ("1") needs the approve right.
+    QString WhyNotRead(const QVariant &compId) const;
+    QString WhyNotEnter(const QVariant &compId) const;
+    QString WhyNotChange(const QVariant &compId, const QString &status) const;
+    QString WhyNotSetup() const;
+
+private:
+    bool m_bound = false;
+    bool m_setup = true;
+    QHash<int, int> m_levels;
+};
