@@ -19,6 +19,9 @@
 #include "model/DialogOpeners.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QProcessEnvironment>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -247,7 +250,8 @@ void TMainForm::FormCreate()
 
     TRegistry registry;
     if (registry.OpenKey(AppSettings::SuiteKey(), false)) {
-        m_launcher->ProgramName = registry.ReadString(QStringLiteral("Dictionary"));
+        m_dictionarySetting = registry.ReadString(QStringLiteral("Dictionary"));
+        m_launcher->ProgramName = m_dictionarySetting;
         registry.CloseKey();
     }
 
@@ -453,17 +457,124 @@ void TMainForm::AFilterExecute()
     } catch (...) { }
 }
 
+QString TMainForm::DictProgram()
+{
+    return AppSettings::ToolsDir() + QStringLiteral("/kvdict");
+}
+
+QString TMainForm::DictParameters(const QString &alias, const QString &user)
+{
+    auto quoted = [](QString text) {
+        text.replace(QLatin1Char('"'), QStringLiteral("\"\"\""));
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    };
+    return QStringLiteral("-alias %1 -user %2").arg(quoted(alias), quoted(user));
+}
+
+bool TMainForm::EmbeddedDatabase(const QString &serverName)
+{
+    // A server's database is named "host:path" or "host/port:path"; a file path (also one with
+    // a drive letter) is opened by the embedded engine.
+    const qsizetype colon = serverName.indexOf(QLatin1Char(':'));
+    return colon < 0 || colon == 1 || serverName.startsWith(QLatin1Char('/'))
+        || serverName.startsWith(QLatin1Char('.'));
+}
+
 void TMainForm::ADictExecute()
 {
-    m_launcher->Execute();
+    TDM1 *dm = m_dm ? m_dm : DM1;
+    const bool connected = dm && dm->Connected();
+    // The setting of the suite names the dictionaries program when it is set; otherwise it is
+    // this suite's own, which is given the login (the password only in its environment) so it
+    // opens the same database without asking again.
+    const bool own = m_dictionarySetting.isEmpty();
+    m_launcher->ProgramName = own ? DictProgram() : m_dictionarySetting;
+    m_launcher->Parameters.clear();
+    m_launcher->Environment.clear();
+    if (own && connected) {
+        m_launcher->Parameters = DictParameters(dm->Vesk->AliasName(), m_connect->User());
+        QStringList environment = QProcessEnvironment::systemEnvironment().toStringList();
+        environment.erase(std::remove_if(environment.begin(), environment.end(),
+                              [](const QString &line) { return line.startsWith(QLatin1String("ISC_PASSWORD=")); }),
+            environment.end());
+        environment.append(QStringLiteral("ISC_PASSWORD=") + m_connect->Password());
+        m_launcher->Environment = environment;
+    }
+    // The embedded engine opens a database file for one program at a time: the connection is
+    // handed over while the dictionaries program runs, as when another database is opened.
+    const bool handOver = connected && EmbeddedDatabase(dm->Vesk->ServerName());
+    if (handOver) {
+        if (!CanOpenRepData())
+            return;
+        m_dictAlias = dm->Vesk->AliasName();
+        dm->CloseDatabase();
+        m_dictHoldsDatabase = true;
+        UpdateActions();
+    }
+    try {
+        m_launcher->Execute();
+    } catch (...) {
+        m_launcher->Environment.clear();
+        if (m_dictHoldsDatabase) {
+            m_dictHoldsDatabase = false;
+            Guarded([this] { ReconnectAfterDictionaries(); }, this);
+        }
+        throw;
+    }
+    m_launcher->Environment.clear();
+    if (m_dictHoldsDatabase)
+        ShowStatus(QStringLiteral("Открыты справочники: база данных вернется после их закрытия"));
     if (QToolButton *button = ToolButton(QStringLiteral("SBDict")))
         button->setEnabled(false);
 }
 
 void TMainForm::Launcher1Finished()
 {
+    // Not under an open dialog (a login, a record being entered): its data sets would change
+    // beneath it. The work waits until the dialog is closed.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(500, this, [this] { Guarded([this] { Launcher1Finished(); }, this); });
+        return;
+    }
     if (QToolButton *button = ToolButton(QStringLiteral("SBDict")))
         button->setEnabled(true);
+    if (m_dictHoldsDatabase) {
+        m_dictHoldsDatabase = false;
+        ReconnectAfterDictionaries();
+        return;
+    }
+    TDM1 *dm = m_dm ? m_dm : DM1;
+    if (dm && dm->Connected()) {
+        dm->RefreshLookups();
+        UpdateActions();
+    }
+}
+
+void TMainForm::ReconnectAfterDictionaries()
+{
+    TDM1 *dm = m_dm ? m_dm : DM1;
+    if (!dm || dm->Connected())
+        return;
+    struct Finally
+    {
+        TMainForm *form;
+        TDM1 *dm;
+        ~Finally()
+        {
+            Guarded(
+                [this] {
+                    form->ErrorHandler1()->SetUserName(form->DBUserName());
+                    form->SetTitleText(dm->Vesk->AliasName());
+                    form->UpdateActions();
+                },
+                form);
+        }
+    } finally { this, dm };
+    ShowStatus(QStringLiteral("Открытие таблиц ..."));
+    // The login of this run, as it was: no question unless it no longer works.
+    m_connect->Connect(m_dictAlias, m_connect->User(), m_connect->Password());
+    dm->OpenTables();
+    ShowStatus(QStringLiteral("Готово"));
 }
 
 void TMainForm::RunPlugin(const char *entry)

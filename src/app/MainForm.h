@@ -45,6 +45,11 @@ public:
 
     TImageList &GridImages() { return m_gridImages; }
     TLauncher *Launcher1() const { return m_launcher.get(); }
+    // The suite's own dictionaries program (beside this program's tools) and its command line
+    // for a login; whether a database name is a file of the embedded engine.
+    static QString DictProgram();
+    static QString DictParameters(const QString &alias, const QString &user);
+    static bool EmbeddedDatabase(const QString &serverName);
     TrDLLloader *rDLLloader1() const { return m_loader.get(); }
     // The register window binds the figures commands (edit, view, calculate, check) to its
     // data source while it is active, and unbinds them (none) when it is deactivated. They are
@@ -76,8 +81,13 @@ protected:
     bool FormCloseQuery();
 
     void AFilterExecute() override;
+    // Starts the suite's dictionaries program (the "Dictionary" setting, else kvdict beside this
+    // program, given the login); an embedded database is closed while it runs.
     void ADictExecute() override;
+    // The dictionaries program has ended: the database comes back, or its lookups are read
+    // again.
     void Launcher1Finished();
+    void ReconnectAfterDictionaries();
     void ASetupRepExecute();
     void AListRepExecute();
     void AExportExecute();
@@ -105,6 +115,9 @@ private:
     TDM1 *m_dm = nullptr;
     std::unique_ptr<TrDBConnect> m_connect;
     std::unique_ptr<TLauncher> m_launcher;
+    QString m_dictionarySetting;
+    QString m_dictAlias;
+    bool m_dictHoldsDatabase = false;
     std::unique_ptr<TrDLLloader> m_loader;
     TImageList m_gridImages { QSize(12, 12) };
     QWidget *m_formRep = nullptr;

@@ -4,6 +4,10 @@
 #include "app/MainFormMDI.h"
 #include "dict/FormCompanies.h"
 #include "dict/FormCompany.h"
+#include "dict/FormPeriod.h"
+#include "dict/FormPeriods.h"
+#include "dict/FormReference.h"
+#include "dict/FormUnits.h"
 #include "model/DialogOpeners.h"
 #include "model/DictDM.h"
 
@@ -16,8 +20,9 @@ int ShowRecordDialog(TDictDM *dm, const TDialogRequest &request)
     return TFormDBBlank::Run(dialog);
 }
 
-const char *const kWindows[] = { "FormCompanies" };
-const char *const kDialogs[] = { "FormCompany" };
+const char *const kWindows[] = { "FormCompanies", "FormPeriods", "FormUnits", "FormBanks" };
+const char *const kDialogs[]
+    = { "FormCompany", "FormPeriod", "FormUnit", "FormBank", "FormBankAccount" };
 
 } // namespace
 
@@ -25,8 +30,26 @@ void RegisterDictWindows(TDictDM *dm)
 {
     TChildWindows::RegisterWindow(QStringLiteral("FormCompanies"),
         [dm](TMainFormMDI *) -> QWidget * { return new TFormCompanies(dm); });
+    TChildWindows::RegisterWindow(QStringLiteral("FormPeriods"),
+        [dm](TMainFormMDI *) -> QWidget * { return new TFormPeriods(dm); });
+    TChildWindows::RegisterWindow(QStringLiteral("FormUnits"), [dm](TMainFormMDI *) -> QWidget * {
+        return new TFormDictList(QStringLiteral("FormUnits"), QStringLiteral("Единицы измерения"),
+            50700, dm->Units);
+    });
+    TChildWindows::RegisterWindow(QStringLiteral("FormBanks"), [dm](TMainFormMDI *) -> QWidget * {
+        return new TFormDictList(QStringLiteral("FormBanks"), QStringLiteral("Банки"), 50900, dm->Bank);
+    });
     TDialogOpeners::Register(QStringLiteral("FormCompany"),
         [dm](const TDialogRequest &request) { return ShowRecordDialog<TFormCompany>(dm, request); });
+    TDialogOpeners::Register(QStringLiteral("FormPeriod"),
+        [dm](const TDialogRequest &request) { return ShowRecordDialog<TFormPeriod>(dm, request); });
+    TDialogOpeners::Register(QStringLiteral("FormUnit"),
+        [dm](const TDialogRequest &request) { return ShowRecordDialog<TFormUnit>(dm, request); });
+    TDialogOpeners::Register(QStringLiteral("FormBank"),
+        [dm](const TDialogRequest &request) { return ShowRecordDialog<TFormBank>(dm, request); });
+    TDialogOpeners::Register(QStringLiteral("FormBankAccount"), [dm](const TDialogRequest &request) {
+        return ShowRecordDialog<TFormBankAccount>(dm, request);
+    });
 }
 
 void UnregisterDictWindows()

@@ -388,6 +388,51 @@ void TDM1::OpenTables()
 // ---------------------------------------------------------------------------------------------
 // Services
 
+void TDM1::RefreshLookups()
+{
+    if (!Connected())
+        return;
+    auto scalar = [this](const QString &sql) {
+        TQuery query(QStringLiteral("LookupScalar"));
+        query.SetDatabase(Vesk);
+        query.SetSQLText(sql);
+        query.Open();
+        const QVariant value = query.IsEmpty() ? QVariant() : query.Fields().at(0)->Value();
+        query.Close();
+        return value;
+    };
+    OwnerID = scalar(QStringLiteral("SELECT FIRST 1 OWNER FROM CONFIG"));
+    OwnerName = GetObjectName(OwnerID);
+    WorkPeriod = scalar(QStringLiteral("SELECT PERIOD FROM MODULE WHERE MODID = 'R'"));
+
+    auto browsing = [](TDataSet *dataSet) { return dataSet->Active() && dataSet->State() == dsBrowse; };
+    for (TDataSet *dataSet : std::initializer_list<TDataSet *> { Branch, Units, Period })
+        if (browsing(dataSet))
+            dataSet->Refresh();
+    if (browsing(Objects))
+        Reopen(Objects, QStringLiteral("OBJID"));
+    if (browsing(Period) && !isNull(WorkPeriod)) {
+        const TBookmark current = Period->Bookmark();
+        if (Period->Locate(QStringLiteral("PERID"), WorkPeriod)) {
+            if (OnWorkPeriodLocated)
+                OnWorkPeriodLocated(Period->FieldByName(QStringLiteral("NAME"))->AsString());
+            const QVariant start = Period->FieldByName(QStringLiteral("REPDATE1"))->Value();
+            if (browsing(ValidPeriod)) {
+                const QVariant key = currentValue(ValidPeriod, QStringLiteral("PERID"));
+                ValidPeriod->Close();
+                ValidPeriod->ParamByName(QStringLiteral("Date"))->SetValue(start);
+                ValidPeriod->Open();
+                if (!isNull(key))
+                    ValidPeriod->Locate(QStringLiteral("PERID"), key);
+            }
+        }
+        if (Period->BookmarkValid(current))
+            Period->GotoBookmark(current);
+    }
+    if (browsing(ReportList))
+        ReportList->RefreshLookupLists();
+}
+
 QString TDM1::GetObjectName(const QVariant &objectId)
 {
     // No object (a database whose owner is not set yet) has no name; the server would refuse

@@ -74,6 +74,13 @@ public:
     // Called during OpenTables with the name of the working period (the status bar shows it).
     std::function<void(const QString &name)> OnWorkPeriodLocated;
 
+    // Reads again what other programs of the suite maintain (the dictionaries program): the
+    // owner and its name, the working period, and the lookups of organisations, periods and
+    // units (`Objects`, `Branch`, `Units`, `Period`, `ValidPeriod`, the register's cached
+    // lookups). Current records stay where they still exist. A data set being edited is left
+    // as it is. Nothing happens while the database is not connected.
+    void RefreshLookups();
+
     // Closes the database (and with it every data set).
     void CloseDatabase();
     bool Connected() const { return Vesk->Connected(); }

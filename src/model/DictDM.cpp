@@ -243,6 +243,19 @@ void TDictDM::BindEvents()
               text = displayText ? PeriodTypeText(sender->AsString()) : sender->AsString();
           };
     Period->OnCalcFields = ds(&TDictDM::PeriodCalcFields);
+    Period->OnFilterRecord = [this](TDataSet *dataSet, bool &accept) {
+        if (m_periodKind == AllPeriodKinds) {
+            accept = true;
+            return;
+        }
+        const TField *d1 = dataSet->FieldByName(QStringLiteral("REPDATE1"));
+        const TField *d2 = dataSet->FieldByName(QStringLiteral("REPDATE2"));
+        const bool onDay = dataSet->FieldByName(QStringLiteral("ONDAY"))->AsString() == QLatin1String("1");
+        const int kind = onDay ? int(OnDayKind)
+            : d1->IsNull() || d2->IsNull() ? int(TrPeriod::pkInterval)
+                                           : TrPeriod(d1->AsDate(), d2->AsDate()).PeriodKind();
+        accept = kind == m_periodKind;
+    };
     Period->BeforePost = ds(&TDictDM::PeriodBeforePost);
     Period->BeforeDelete = ds(&TDictDM::PeriodBeforeDelete);
     Period->AfterInsert = Period->AfterEdit = dialog(QStringLiteral("FormPeriod"), 1);
@@ -632,6 +645,21 @@ void TDictDM::ShowBranchesOf(const QVariant &higher)
     Company->SetFiltered(true);
 }
 
+void TDictDM::ShowPeriodKind(int kind)
+{
+    m_periodKind = kind;
+    Period->SetFiltered(false);
+    Period->SetFiltered(kind != AllPeriodKinds);
+}
+
+QVariant TDictDM::WorkPeriodName()
+{
+    if (IsNull(WorkPeriod))
+        return {};
+    const QVariant name = Scalar(QStringLiteral("SELECT NAME1 FROM PERIOD WHERE PERID = :ID"), { WorkPeriod });
+    return name.isValid() ? name : QVariant();
+}
+
 void TDictDM::ShowAllCompanies()
 {
     m_branchFilter = false;
@@ -689,8 +717,6 @@ void TDictDM::PeriodBeforePost(TDataSet *dataSet)
     const bool onDay = dataSet->FieldByName(QStringLiteral("ONDAY"))->AsString() == QLatin1String("1");
     if (onDay && d1->AsDate() != d2->AsDate())
         Refuse(QStringLiteral("Период на дату начинается и кончается одним днем."));
-    // The names always follow the dates, also when a date was typed back to its old value.
-    PeriodNamingRule(dataSet);
 
     const bool inserting = dataSet->State() == dsInsert;
     const QVariant id = inserting ? QVariant() : dataSet->FieldByName(QStringLiteral("PERID"))->Value();

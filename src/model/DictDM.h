@@ -101,6 +101,14 @@ public:
     // without a higher one); ShowAllCompanies lifts it.
     void ShowBranchesOf(const QVariant &higher);
     void ShowAllCompanies();
+    // Narrows `Period` to one kind (TrPeriod::Kind; OnDayKind: the periods on a date, which
+    // count as no other kind; AllPeriodKinds: every period).
+    static constexpr int AllPeriodKinds = -1;
+    static constexpr int OnDayKind = TrPeriod::pkInterval + 1;
+    void ShowPeriodKind(int kind);
+    // NAME1 of the working period (null when none is set or it is gone).
+    QVariant WorkPeriodName();
+
     // Called after an organisation was posted or deleted, or the owner changed.
     std::function<void()> OnCompaniesChanged;
 
@@ -153,6 +161,7 @@ private:
     std::vector<std::unique_ptr<TDataSet>> m_dataSets;
     std::unique_ptr<TDatabase> m_database;
     bool m_withoutDialogs = false;
+    int m_periodKind = AllPeriodKinds;
     bool m_branchFilter = false;
     QVariant m_branchesOf;
     bool m_pendingAddresses = false;

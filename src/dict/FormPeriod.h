@@ -1,0 +1,28 @@
+#pragma once
+
+// The period dialog ("Период"): whether the period is a date ("на дату") and its first and last
+// day; its kind and both names follow the dates as they are typed, by the period naming rules.
+// Opened by the data module after a period is inserted or put into edit state; one modal use;
+// GUI thread only.
+
+#include "app/FormDBBlank.h"
+
+class TDictDM;
+class TrDBCheckBox;
+class TrDBDateEdit;
+class TrDBEdit;
+
+class TFormPeriod : public TFormDBBlank
+{
+    Q_OBJECT
+
+public:
+    TFormPeriod(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int newWordForm = 1);
+
+    TrDBCheckBox *CheckOnDay = nullptr;
+    TrDBDateEdit *EditDate1 = nullptr;
+    TrDBDateEdit *EditDate2 = nullptr;
+    TrDBEdit *EditKind = nullptr;
+    TrDBEdit *EditName = nullptr;
+    TrDBEdit *EditName1 = nullptr;
+};

@@ -1,0 +1,142 @@
+#include "dict/FormPeriods.h"
+
+#include "app/DialogHelp.h"
+#include "app/MainFormMDI.h"
+#include "components/Guard.h"
+#include "components/MessageService.h"
+#include "components/db/DataSource.h"
+#include "components/widgets/DBGrid.h"
+#include "dict/FormYearPeriods.h"
+#include "model/DictDM.h"
+#include "model/DictRules.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TFormPeriods::TFormPeriods(TDictDM *dm, QWidget *parent)
+    : TFormMDI(parent)
+    , m_dm(dm)
+{
+    setObjectName(QStringLiteral("FormPeriods"));
+    setWindowTitle(QStringLiteral("Периоды"));
+    SetHelpContext(this, 50400);
+    resize(820, 480);
+
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->removeWidget(Panel1());
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ACreateYear = new QAction(QStringLiteral("Создать периоды &года..."), this);
+    ACreateYear->setObjectName(QStringLiteral("ACreateYear"));
+    ACreateYear->setStatusTip(QStringLiteral("Создать месяцы, кварталы, полугодия и год"));
+    AWorkPeriod = new QAction(QStringLiteral("Сделать &рабочим периодом"), this);
+    AWorkPeriod->setObjectName(QStringLiteral("AWorkPeriod"));
+    AWorkPeriod->setStatusTip(QStringLiteral("Сделать период рабочим периодом отчетности"));
+    ToolBar1->addActions({ ACreateYear, AWorkPeriod });
+    layout->addWidget(ToolBar1);
+    LabelWork = new QLabel(this);
+    LabelWork->setObjectName(QStringLiteral("LabelWork"));
+    layout->addWidget(LabelWork);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->setChildrenCollapsible(false);
+    ListKinds = new QListWidget(splitter);
+    ListKinds->setObjectName(QStringLiteral("ListKinds"));
+    ListKinds->addItem(QStringLiteral("Все периоды"));
+    for (int kind = TrPeriod::pkYear; kind <= TrPeriod::pkInterval; ++kind)
+        ListKinds->addItem(PeriodKindName(kind));
+    ListKinds->addItem(QStringLiteral("На дату"));
+    splitter->addWidget(ListKinds);
+    splitter->addWidget(Panel1());
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({ 150, 670 });
+    layout->addWidget(splitter, 1);
+
+    DataSource()->SetDataSet(m_dm->Period);
+    DBGrid1()->SetDataSource(DataSource());
+    PopupMenu1()->addSeparator();
+    PopupMenu1()->addActions({ ACreateYear, AWorkPeriod });
+
+    ConnectGuarded(ACreateYear, &QAction::triggered, this, &TFormPeriods::ACreateYearExecute);
+    ConnectGuarded(AWorkPeriod, &QAction::triggered, this, &TFormPeriods::AWorkPeriodExecute);
+    ConnectGuarded(ListKinds, &QListWidget::currentRowChanged, this, &TFormPeriods::ListKindsChange);
+    DataSource()->OnDataChange = [this](TDataSource *, TField *) {
+        AWorkPeriod->setEnabled(m_dm->Period->Active() && !m_dm->Period->IsEmpty());
+    };
+    ListKinds->setCurrentRow(0);
+    ShowWorkPeriod();
+}
+
+TFormPeriods::~TFormPeriods()
+{
+    Guarded([this] { m_dm->ShowPeriodKind(TDictDM::AllPeriodKinds); });
+}
+
+void TFormPeriods::ListKindsChange()
+{
+    const int row = ListKinds->currentRow();
+    // Row 0 is every period; the kinds follow in their order, the periods on a date last.
+    m_dm->ShowPeriodKind(row <= 0 ? TDictDM::AllPeriodKinds : row - 1);
+}
+
+void TFormPeriods::ShowWorkPeriod()
+{
+    const QVariant name = m_dm->WorkPeriodName();
+    LabelWork->setText(QStringLiteral("Рабочий период отчетности: ")
+        + (name.isNull() ? QStringLiteral("(не выбран)") : name.toString()));
+}
+
+void TFormPeriods::ACreateYearExecute()
+{
+    TFormYearPeriods dialog(this);
+    if (TMessageService::ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    int skipped = 0;
+    const int created = m_dm->CreateYearPeriods(dialog.Year(), dialog.Kinds(), &skipped);
+    QString text = created == 0
+        ? QStringLiteral("Все периоды %1 года уже есть, новых не создано.").arg(dialog.Year())
+        : QStringLiteral("Создано периодов %1 года: %2.").arg(dialog.Year()).arg(created);
+    if (created > 0 && skipped > 0)
+        text += QStringLiteral("\nУже были и пропущены: %1.").arg(skipped);
+    TMessageService::ShowMessageBox(text, QMessageBox::Information);
+}
+
+void TFormPeriods::AWorkPeriodExecute()
+{
+    if (!m_dm->Period->Active() || m_dm->Period->IsEmpty())
+        return;
+    const QVariant id = m_dm->Period->FieldByName(QStringLiteral("PERID"))->Value();
+    const QString name = m_dm->Period->FieldByName(QStringLiteral("NAME1"))->AsString();
+    if (TMessageService::ShowMessageBox(
+            QStringLiteral("Сделать период «%1» рабочим периодом отчетности?\nС него программа "
+                           "«Отчетность» предлагает периоды новых отчетов.")
+                .arg(name),
+            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    m_dm->SetWorkPeriod(id);
+    ShowWorkPeriod();
+}
+
+void TFormPeriods::FormActivate()
+{
+    TFormMDI::FormActivate();
+    if (TMainFormMDI *frame = Frame())
+        frame->BindDataSource(DataSource());
+}
+
+void TFormPeriods::FormDeactivate()
+{
+    TFormMDI::FormDeactivate();
+    if (TMainFormMDI *frame = Frame(); frame && frame->BoundDataSource() == DataSource())
+        frame->BindDataSource(nullptr);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The periods window: the reporting periods grouped by kind (a list of kinds beside the grid:
+// all periods, years, half-years, quarters, months, weeks, days, intervals, periods on a date),
+// the reporting module's working period above them, and the commands "Создать периоды года..."
+// and "Сделать рабочим периодом". Works on the dictionaries data module; GUI thread only.
+
+#include "app/FormMDI.h"
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QToolBar;
+class TDictDM;
+
+class TFormPeriods : public TFormMDI
+{
+    Q_OBJECT
+
+public:
+    explicit TFormPeriods(TDictDM *dm, QWidget *parent = nullptr);
+    ~TFormPeriods() override;
+
+    QListWidget *ListKinds = nullptr;
+    QLabel *LabelWork = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QAction *ACreateYear = nullptr;  // "Создать периоды года..."
+    QAction *AWorkPeriod = nullptr;  // "Сделать рабочим периодом"
+
+    void FormActivate() override;
+    void FormDeactivate() override;
+
+    void ACreateYearExecute();
+    void AWorkPeriodExecute();
+    void ShowWorkPeriod();
+
+private:
+    void ListKindsChange();
+
+    TDictDM *m_dm;
+};

@@ -1,0 +1,32 @@
+#include "dict/FormUnits.h"
+
+#include "app/DialogHelp.h"
+#include "app/MainFormMDI.h"
+#include "components/db/DataSource.h"
+#include "components/widgets/DBGrid.h"
+
+TFormDictList::TFormDictList(const QString &name, const QString &caption, int helpContext,
+    TDataSet *dataSet, QWidget *parent)
+    : TFormMDI(parent)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    SetHelpContext(this, helpContext);
+    resize(620, 400);
+    DataSource()->SetDataSet(dataSet);
+    DBGrid1()->SetDataSource(DataSource());
+}
+
+void TFormDictList::FormActivate()
+{
+    TFormMDI::FormActivate();
+    if (TMainFormMDI *frame = Frame())
+        frame->BindDataSource(DataSource());
+}
+
+void TFormDictList::FormDeactivate()
+{
+    TFormMDI::FormDeactivate();
+    if (TMainFormMDI *frame = Frame(); frame && frame->BoundDataSource() == DataSource())
+        frame->BindDataSource(nullptr);
+}
