@@ -10,12 +10,30 @@
 #include "dict/FormUnits.h"
 #include "model/DialogOpeners.h"
 #include "model/DictDM.h"
+#include "components/rDBActions.h"
+
+#include <QTimer>
 
 namespace {
+
+// The frame's record commands follow the data set again once the command that opened the
+// dialog has returned: a record refused and given up inside the dialog changes the state while
+// the command still runs, and the commands would otherwise keep the state they had then.
+void RefreshFrameCommands()
+{
+    TMainFormMDI *frame = TMainFormMDI::Instance();
+    if (!frame)
+        return;
+    QTimer::singleShot(0, frame, [frame] {
+        for (TrCustomDBActions *action : frame->findChildren<TrCustomDBActions *>())
+            action->UpdateTarget();
+    });
+}
 
 template <class T>
 int ShowRecordDialog(TDictDM *dm, const TDialogRequest &request)
 {
+    RefreshFrameCommands();
     T dialog(dm, TMainFormMDI::Instance(), request.DataSet, request.NewWordForm);
     return TFormDBBlank::Run(dialog);
 }

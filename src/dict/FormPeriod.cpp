@@ -7,7 +7,12 @@
 #include "components/widgets/DBEdit.h"
 #include "dict/RecordEditors.h"
 
+#include "components/db/DataSet.h"
+#include "model/PeriodRules.h"
+
+#include <QCheckBox>
 #include <QFormLayout>
+#include <QLabel>
 
 TFormPeriod::TFormPeriod(TDictDM *, QWidget *parent, TDataSet *dataSet, int newWordForm)
     : TFormDBBlank(parent, nullptr, newWordForm)
@@ -26,18 +31,42 @@ TFormPeriod::TFormPeriod(TDictDM *, QWidget *parent, TDataSet *dataSet, int newW
     form->addRow(QStringLiteral("&С:"), EditDate1);
     EditDate2 = FieldDate(content, source, "REPDATE2", "EditDate2", 50502);
     form->addRow(QStringLiteral("&По:"), EditDate2);
-    EditKind = FieldEdit(content, source, "KindName", "EditKind", 50503);
+    LabelKind = new QLabel(content);
+    LabelKind->setObjectName(QStringLiteral("LabelKind"));
     EditName = FieldEdit(content, source, "NAME", "EditName", 50503);
     EditName1 = FieldEdit(content, source, "NAME1", "EditName1", 50503);
     // Kind and names are the dates' own: they change with the dates.
-    for (TrDBEdit *shown : { EditKind, EditName, EditName1 }) {
+    for (TrDBEdit *shown : { EditName, EditName1 }) {
         shown->setReadOnly(true);
         shown->setFocusPolicy(Qt::ClickFocus);
     }
     EditName->setMinimumWidth(320);
-    form->addRow(QStringLiteral("Вид:"), EditKind);
+    form->addRow(QStringLiteral("Вид:"), LabelKind);
     form->addRow(QStringLiteral("Наименование:"), EditName);
     form->addRow(QStringLiteral("В заголовке отчетов:"), EditName1);
     FlushBeforePost(this);
     Bind(dataSet);
+    // The kind follows the dates as they are typed.
+    for (TrDBDateEdit *date : { EditDate1, EditDate2 })
+        connect(date, &QDateEdit::dateChanged, this, &TFormPeriod::ShowKind);
+    connect(CheckOnDay, &QCheckBox::toggled, this, &TFormPeriod::ShowKind);
+    ShowKind();
+}
+
+void TFormPeriod::ShowKind()
+{
+    TDataSet *period = DataSet();
+    if (!period || !period->HasRecord()) {
+        LabelKind->clear();
+        return;
+    }
+    const TField *d1 = period->FieldByName(QStringLiteral("REPDATE1"));
+    const TField *d2 = period->FieldByName(QStringLiteral("REPDATE2"));
+    if (d1->IsNull() || d2->IsNull()) {
+        LabelKind->clear();
+        return;
+    }
+    LabelKind->setText(period->FieldByName(QStringLiteral("ONDAY"))->AsString() == QLatin1String("1")
+            ? QStringLiteral("На дату")
+            : PeriodKindName(TrPeriod(d1->AsDate(), d2->AsDate()).PeriodKind()));
 }

@@ -11,6 +11,7 @@ class TDictDM;
 class TrDBCheckBox;
 class TrDBDateEdit;
 class TrDBEdit;
+class QLabel;
 
 class TFormPeriod : public TFormDBBlank
 {
@@ -22,7 +23,10 @@ public:
     TrDBCheckBox *CheckOnDay = nullptr;
     TrDBDateEdit *EditDate1 = nullptr;
     TrDBDateEdit *EditDate2 = nullptr;
-    TrDBEdit *EditKind = nullptr;
+    QLabel *LabelKind = nullptr; // the kind of the dates shown
     TrDBEdit *EditName = nullptr;
     TrDBEdit *EditName1 = nullptr;
+
+private:
+    void ShowKind();
 };
