@@ -154,6 +154,12 @@ void TMainForm::CreateReportActions()
         QStringLiteral("Сохранить данные"));
     APrintRep = make(QStringLiteral("APrintRep"), QStringLiteral("&Напечатать..."),
         QStringLiteral("Напечатать отчет"));
+    ASheetImport = make(QStringLiteral("ASheetImport"), QStringLiteral("Загрузить из &таблицы..."),
+        QStringLiteral("Загрузить данные отчета из книги Excel или файла CSV"));
+    ASheetImport->setProperty("kvCategory", QStringLiteral("Report"));
+    ASheetImport->setEnabled(false);
+    ConnectGuarded(ASheetImport, &QAction::triggered, this,
+        [this] { TChildWindows::Run(QStringLiteral("SheetImport"), this); });
     AExport = make(QStringLiteral("AExport"), QStringLiteral("Экспорт"), QStringLiteral("Экспорт"));
     AImport = make(QStringLiteral("AImport"), QStringLiteral("Импорт"), QStringLiteral("Импорт"));
     Summary1 = make(QStringLiteral("Summary1"), QStringLiteral("С&водные отчеты..."), QString());
@@ -217,7 +223,7 @@ void TMainForm::CreateReportMenus()
     Report1->setObjectName(QStringLiteral("Report1"));
     Report1->addActions({ AListRep, Summary1, RowDetail1 });
     Report1->addSeparator();
-    Report1->addActions({ AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep });
+    Report1->addActions({ AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, ASheetImport });
     Report1->addSeparator();
     Report1->addAction(APrintRep);
     menuBar()->insertMenu(Help1->menuAction(), Report1);
@@ -395,6 +401,8 @@ void TMainForm::UpdateActions()
     EnableWhenRegistered(ASaveRep, QStringLiteral("SaveRep"),
         FindChildByName(QStringLiteral("FormRepData"))
             && TChildWindows::CanRun(QStringLiteral("SaveRep"), this));
+    EnableWhenRegistered(ASheetImport, QStringLiteral("SheetImport"),
+        TChildWindows::CanRun(QStringLiteral("SheetImport"), this));
     QWidget *active = ActiveChild();
     EnableWhenRegistered(APrintRep, QStringLiteral("PrintRep"),
         active

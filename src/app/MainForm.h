@@ -67,6 +67,7 @@ public:
     TrDBActions *ACheckRep = nullptr;
     QAction *ASaveRep = nullptr;
     QAction *APrintRep = nullptr;
+    QAction *ASheetImport = nullptr; // figures from a spreadsheet ("SheetImport")
     QAction *AExport = nullptr;
     QAction *AImport = nullptr;
     QAction *Summary1 = nullptr;

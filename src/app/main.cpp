@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 #include "catalogue/CatalogueWindows.h"
 #include "catalogue/SetupWindows.h"
+#include "reports/FormSheetImport.h"
 #include "reports/PrintWindows.h"
 #include "reports/RepDataCommands.h"
 #include "reports/SummaryWindows.h"
@@ -14,5 +15,6 @@ int main(int argc, char *argv[])
     RegisterReportWindows();
     RegisterSummaryWindows();
     RegisterPrintWindows();
+    RegisterSheetImport();
     return RunProgram(argc, argv);
 }
