@@ -262,8 +262,9 @@ void TFormQRList2::Build()
         AddRule(DetailBand1, x);
     AddHLine(DetailBand1, 0, tableWidth, false);
 
-    // Signatures.
+    // Signatures, never on a page of their own: the last rows come along.
     SummaryBand1->Height = 26;
+    SummaryBand1->KeepWithPrevious = true;
     auto sign = [&](double top, const QString &captionName, const QString &caption,
                     const QString &nameName) {
         auto *c = new TQRLabel(SummaryBand1, caption);

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 
 QPointer<TrNewQRPreview> TrNewQRPreview::s_instance;
+int TrNewQRPreview::s_lastSaveType = 1;
 
 namespace {
 
@@ -75,10 +77,21 @@ void TrNewQRPreview::attachReport(TQRPrinter *printer)
     w->updateActions();
 }
 
+bool TrNewQRPreview::isBusy() const
+{
+    // The current report's own state: a report still being generated elsewhere in the list
+    // does not hold back the one shown, and the flag cannot outlive its generation.
+    const TQRPrinter *cur = m_pane->current();
+    return cur && cur->state() == TQRPrinter::Generating;
+}
+
 void TrNewQRPreview::showReport(TQRPrinter *printer)
 {
     attachReport(printer);
     TrNewQRPreview *w = s_instance;
+    // The report shown is the current one, also when others (a continuation sheet) came first.
+    w->m_pane->showReport(printer);
+    w->updateActions();
     if (w->isMinimized()) {
         // Restored to the state it had before it was minimised (maximised stays maximised).
         w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
@@ -94,6 +107,8 @@ void TrNewQRPreview::showReportModal(TQRPrinter *printer)
 {
     attachReport(printer);
     QPointer<TrNewQRPreview> w = s_instance;
+    w->m_pane->showReport(printer);
+    w->updateActions();
     if (w->isVisible())
         w->hide();
     w->setWindowModality(Qt::ApplicationModal);
@@ -557,9 +572,7 @@ void TrNewQRPreview::ReportProgress(TQRPrinter *printer, int percent)
 {
     m_progress->setValue(std::clamp(percent, 0, 100));
     m_progress->setVisible(percent >= 1 && percent <= 99);
-    TQRPrinter *cur = m_pane->current();
-    if (cur && printer->reportForm() && printer->reportForm() == cur->reportForm())
-        m_busy = percent < 100;
+    Q_UNUSED(printer);
     updateActions();
 }
 
@@ -623,7 +636,7 @@ void TrNewQRPreview::updateActions()
     const QScrollBar *h = m_pane->horizontalScrollBar();
     const QScrollBar *v = m_pane->verticalScrollBar();
     const bool atBottom = v->value() >= v->maximum() && page >= count;
-    const bool generated = has && cur->isGenerated() && !m_busy;
+    const bool generated = has && cur->isGenerated() && !isBusy();
     const bool several = m_pane->reportCount() > 1;
     auto set = [this](const char *name, bool on) { action(QString::fromLatin1(name))->setEnabled(on); };
     set("AVFirst", has && page > 1);
@@ -773,9 +786,23 @@ void TrNewQRPreview::AVPrintExecute()
         QList<QPointer<TQRPrinter>> all;
         for (int i = m_pane->reportCount() - 1; i >= 0; --i)
             all.append(m_pane->report(i));
-        for (const QPointer<TQRPrinter> &p : all)
-            if (p)
-                printReport(p);
+        // A report still being generated has only part of its pages: it is left out, and
+        // the user is told which.
+        QStringList left;
+        for (const QPointer<TQRPrinter> &p : all) {
+            if (!p)
+                continue;
+            if (!p->isGenerated()) {
+                left << cleanTitle(p->title());
+                continue;
+            }
+            printReport(p);
+        }
+        if (!left.isEmpty())
+            TPrintServices::messageBox(this,
+                QStringLiteral("Не напечатаны отчеты, которые еще создаются:\n") + left.join(QLatin1Char('\n'))
+                    + QStringLiteral("\nНапечатайте их, когда они будут готовы."),
+                QMessageBox::Warning);
         return;
     }
     printReport(cur);
@@ -832,16 +859,33 @@ void TrNewQRPreview::AVSaveExecute()
     TQRPrinter *cur = m_pane->current();
     if (!cur)
         return;
-    int index = 1;
+    // The dialog offers the type chosen last.
+    int index = s_lastSaveType;
     const QString fileName = TPrintServices::saveFileName(this, QStringLiteral("Сохранить отчет"), saveFilter(),
                                                           kPageFileExt, &index);
     if (fileName.isEmpty())
         return;
+    if (index >= 1)
+        s_lastSaveType = index;
+    // An extension the user typed names the format when it is not the chosen type's.
+    const auto filters = TQRExportFilter::standardFilters();
+    const QString typed = QFileInfo(fileName).suffix().toUpper();
+    const QString chosen = index <= 1 ? kPageFileExt
+        : index - 2 < int(filters.size()) ? filters.at(size_t(index - 2))->extension() : QString();
+    if (!typed.isEmpty() && typed != chosen) {
+        if (typed == kPageFileExt)
+            index = 1;
+        else
+            for (int i = 0; i < int(filters.size()); ++i)
+                if (filters.at(size_t(i))->extension() == typed) {
+                    index = i + 2;
+                    break;
+                }
+    }
     if (index <= 1) {
         cur->saveToFile(fileName);
         return;
     }
-    const auto filters = TQRExportFilter::standardFilters();
     if (index - 2 >= int(filters.size()))
         throw EReportError(QStringLiteral("Неизвестный формат файла"));
     filters.at(size_t(index - 2))->exportReport(*cur, fileName);

@@ -47,7 +47,8 @@ public:
     QTabBar *tabs() const { return m_tabs; }
     QMenu *reportMenu() const { return m_menu; }
     QAction *action(const QString &name) const;
-    bool isBusy() const { return m_busy; }
+    // The current report is still being generated.
+    bool isBusy() const;
     bool tabsVisible() const;
 
     // Control characters become spaces, runs of spaces one space.
@@ -136,10 +137,11 @@ private:
     QLabel *m_panel[4] = {};
     QWidget *m_progressPanel = nullptr;
     QProgressBar *m_progress = nullptr;
-    bool m_busy = false;
     bool m_tabsShown = false;
     bool m_refreshing = false;
     QSet<TQRPrinter *> m_watched;
 
     static QPointer<TrNewQRPreview> s_instance;
+    // The save dialog's type chosen last in this run (from 1).
+    static int s_lastSaveType;
 };

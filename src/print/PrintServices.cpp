@@ -67,16 +67,25 @@ QString runFileDialog(QWidget *parent, const QString &title, const QString &filt
     const int chosen = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
     if (filterIndex)
         *filterIndex = chosen;
-    QString file = dlg.selectedFiles().constFirst();
-    if (save && QFileInfo(file).suffix().isEmpty()) {
-        // A name without extension gets the extension of the format chosen.
-        static const QRegularExpression ext(QStringLiteral("\\*\\.(\\w+)"));
-        const QRegularExpressionMatch m = ext.match(dlg.selectedNameFilter());
-        file += QLatin1Char('.') + (m.hasMatch() ? m.captured(1) : defaultExt);
-    }
-    return file;
+    const QString file = dlg.selectedFiles().constFirst();
+    return save ? TPrintServices::withExtension(file, dlg.selectedNameFilter(), defaultExt) : file;
 }
 } // namespace
+
+QString TPrintServices::withExtension(const QString &fileName, const QString &nameFilter,
+                                     const QString &defaultExt)
+{
+    // Any extension the user typed stays as typed; a missing one is the chosen format's, in
+    // the lower case file names carry ("report.pdf", not "report.PDF").
+    if (!QFileInfo(fileName).suffix().isEmpty())
+        return fileName;
+    static const QRegularExpression ext(QStringLiteral("\\*\\.(\\w+)"));
+    const QRegularExpressionMatch m = ext.match(nameFilter);
+    const QString suffix = m.hasMatch() ? m.captured(1) : defaultExt;
+    if (suffix.isEmpty())
+        return fileName;
+    return fileName + QLatin1Char('.') + suffix.toLower();
+}
 
 QString TPrintServices::saveFileName(QWidget *parent, const QString &title, const QString &filter,
                                      const QString &defaultExt, int *filterIndex)

@@ -37,6 +37,10 @@ public:
                                                   const QString &caption = QString());
     static QString saveFileName(QWidget *parent, const QString &title, const QString &filter,
                                 const QString &defaultExt, int *filterIndex);
+    // A saved file's name: a name without extension gets the chosen format's (from the
+    // dialog's filter "Description (*.EXT)", else defaultExt) in lower case.
+    static QString withExtension(const QString &fileName, const QString &nameFilter,
+                                 const QString &defaultExt);
     static QString openFileName(QWidget *parent, const QString &title, const QString &filter,
                                 const QString &defaultExt, int *filterIndex);
     static bool printDialog(QPrinter *printer, QWidget *parent);

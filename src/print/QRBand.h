@@ -42,6 +42,10 @@ public:
     bool Transparent = true;
     // Start a new page before this band prints (not on an empty page).
     bool ForceNewPage = false;
+    // When the band does not fit on the page, the bands of the last record printed go to the
+    // next page with it, so it never stands alone under the page's headers (summaries with
+    // signatures).
+    bool KeepWithPrevious = false;
 
     // The band printed right after this one; set through TQuickRep::addChildBand.
     TQRBand *ChildBand = nullptr;

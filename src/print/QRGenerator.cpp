@@ -173,16 +173,47 @@ void TQRGenerator::printBand(TQRBand *band)
     QList<Placed> placed;
     double height = layoutBand(band, width, placed);
     if (!pageBand && m_bodyBands > 0 && m_y + height > m_limit + kEps) {
-        newPageOrColumn();
+        if (!band->KeepWithPrevious || !moveLastRecordToNextPage()) {
+            newPageOrColumn();
+            if (m_recording) {
+                // The record goes on at the top of the new page: nothing of it to take along.
+                m_last = LastRecord();
+                m_last.page = m_rep->m_pageNumber;
+                m_last.commands = m_page.commands().size();
+                m_last.top = m_y;
+                m_last.bodyBandsBefore = m_bodyBands;
+            }
+        }
         // Texts such as the page number may read differently on the new page.
         placed.clear();
         height = layoutBand(band, width, placed);
     }
     const double x = ps.LeftMargin + (inColumn ? m_column * (ps.columnWidth() + ps.ColumnSpace) : 0);
     drawBand(band, x, m_y, width, height, placed);
+    if (m_recording && !pageBand)
+        m_last.bands.append({ band, placed, x, m_y, width, height });
     m_y += height;
     if (!pageBand)
         ++m_bodyBands;
+}
+
+bool TQRGenerator::moveLastRecordToNextPage()
+{
+    if (m_last.bands.isEmpty() || m_last.page != m_rep->m_pageNumber || m_last.bodyBandsBefore == 0
+        || m_rep->Page.Columns > 1)
+        return false;
+    const LastRecord last = m_last;
+    m_last = LastRecord();
+    m_page.truncate(last.commands);
+    m_y = last.top;
+    m_bodyBands = last.bodyBandsBefore;
+    newPageOrColumn();
+    for (const Drawn &d : last.bands) {
+        drawBand(d.band, d.x, m_y, d.width, d.height, d.placed, false);
+        m_y += d.height;
+        ++m_bodyBands;
+    }
+    return true;
 }
 
 double TQRGenerator::layoutBand(TQRBand *band, double width, QList<Placed> &placed)
@@ -230,7 +261,7 @@ double TQRGenerator::layoutBand(TQRBand *band, double width, QList<Placed> &plac
 }
 
 void TQRGenerator::drawBand(TQRBand *band, double x, double y, double width, double height,
-                            const QList<Placed> &placed)
+                            const QList<Placed> &placed, bool notify)
 {
     if (!band->Transparent && band->Color.isValid())
         m_page.addFill(QRectF(x, y, width, height), band->Color);
@@ -254,7 +285,8 @@ void TQRGenerator::drawBand(TQRBand *band, double x, double y, double width, dou
             if (c->Frame.DrawRight)
                 m_page.addLine(r.topRight(), QPointF(r.right(), bottom), w, c->Frame.Color);
         }
-        c->afterPrint();
+        if (notify)
+            c->afterPrint();
     }
     if (band->Frame.any()) {
         const double w = band->Frame.Width * kQRMmPerPoint;
@@ -289,6 +321,14 @@ void TQRGenerator::processRecord()
     TReportDataSource *data = m_rep->dataSource();
     ++m_rep->m_recordNumber;
     const TQREvalContext ctx = context();
+    // The record's bands (its group headers and detail) are kept while they are on the page,
+    // so a summary that must not stand alone can take them along.
+    m_last = LastRecord();
+    m_last.page = m_rep->m_pageNumber;
+    m_last.commands = m_page.commands().size();
+    m_last.top = m_y;
+    m_last.bodyBandsBefore = m_bodyBands;
+    m_recording = true;
     int changed = -1;
     for (int i = 0; i < m_groups.size(); ++i) {
         const QVariant v = m_groups.at(i)->groupValue(ctx);
@@ -313,6 +353,9 @@ void TQRGenerator::processRecord()
     for (TQRBand *b : m_rep->bands())
         if (b->BandType == rbDetail)
             printChain(b);
+    m_recording = false;
+    if (m_last.page != m_rep->m_pageNumber)
+        m_last = LastRecord();
     ++m_records;
     data->next();
 }
@@ -347,8 +390,12 @@ bool TQRGenerator::step()
         }
         case Records:
             if (m_rep->dataSource()->eof()) {
-                if (!m_firstRecord)
+                if (!m_firstRecord) {
+                    // The closing group footers stay with the last record.
+                    m_recording = m_last.page == m_rep->m_pageNumber;
                     printGroupFooters(0);
+                    m_recording = false;
+                }
                 m_phase = Summary;
                 break;
             }

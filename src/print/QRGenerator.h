@@ -42,7 +42,10 @@ private:
     void printBand(TQRBand *band);
     double layoutBand(TQRBand *band, double width, QList<Placed> &placed);
     void drawBand(TQRBand *band, double x, double y, double width, double height,
-                  const QList<Placed> &placed);
+                  const QList<Placed> &placed, bool notify = true);
+    // Takes the last record's bands off the page and draws them again at the top of the
+    // next one; false when they are not on this page or nothing else is.
+    bool moveLastRecordToNextPage();
     double chainDesignHeight(TQRBand *band) const;
     bool isColumnBand(const TQRBand *band) const;
     void processRecord();
@@ -66,4 +69,22 @@ private:
     QList<QVariant> m_groupValues;
     bool m_firstRecord = true;
     QList<TQRControl *> m_aggregates;
+
+    // The bands of the record printed last, as drawn, while they are on the current page.
+    struct Drawn
+    {
+        TQRBand *band;
+        QList<Placed> placed;
+        double x, y, width, height;
+    };
+    struct LastRecord
+    {
+        int page = 0;
+        qsizetype commands = 0;  // page commands before the record
+        double top = 0;
+        int bodyBandsBefore = 0;
+        QList<Drawn> bands;
+    };
+    LastRecord m_last;
+    bool m_recording = false;
 };

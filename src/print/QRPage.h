@@ -44,6 +44,8 @@ public:
     void setSizeMm(const QSizeF &s) { m_size = s; }
     const QList<TQRDrawCommand> &commands() const { return m_commands; }
     void append(const TQRDrawCommand &c) { m_commands.append(c); }
+    // Drops the commands after the first n (to take back what was drawn since).
+    void truncate(qsizetype n) { if (n < m_commands.size()) m_commands.resize(n); }
 
     void addText(const QRectF &rectMm, const QString &text, const QFont &font, const QColor &color,
                  int alignment, bool wordWrap, double angle = 0);

@@ -408,7 +408,7 @@ void tst_MainForm::menusAndToolButtons()
     QCOMPARE(texts(MainForm->Report1),
         QStringList({ "&Список", "С&водные отчеты...", "&Расшифровки строк...", "-",
             "&Изменить данные...", "&Просмотреть данные...", "Р&ассчитать данные...", "Про&верить",
-            "Со&хранить", "-", "&Напечатать..." }));
+            "Со&хранить", "Загрузить из &таблицы...", "-", "&Напечатать..." }));
     // The reporting menu is enabled only while a database is connected.
     QVERIFY(!MainForm->Report1->menuAction()->isEnabled());
 

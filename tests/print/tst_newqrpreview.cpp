@@ -109,6 +109,12 @@ private slots:
     void printAllLastToFirst_data();
     void printAllLastToFirst();
     void busyWhileGenerating();
+    void busyFollowsTheCurrentReport();
+    void printAllLeavesOutReportsBeingGenerated();
+    void shownReportBecomesCurrent();
+    void saveRemembersTypeAndFollowsTypedExtension();
+    void savedNameGetsLowerCaseExtension_data();
+    void savedNameGetsLowerCaseExtension();
     void saveFilterList();
     void saveExportAndLoad();
     void loadingMissingFile();
@@ -419,9 +425,9 @@ void TestNewQRPreview::busyWhileGenerating()
     QVERIFY(window()->isVisible());
     QCOMPARE(p->state(), TQRPrinter::Generating);
     QVERIFY(p->pageCount() >= 1);  // the first page is there at once
-    QTRY_VERIFY(window()->isBusy());
+    QVERIFY(window()->isBusy());
     auto *bar = window()->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
-    QVERIFY(!bar->isHidden());
+    QTRY_VERIFY(!bar->isHidden());
     QVERIFY(bar->value() >= 1 && bar->value() <= 99);
     window()->updateActions();
     for (const char *n : {"AVPrint", "AVPrinterSetUp", "AVSave", "AVLoad", "AVRepreview", "AVPageSetup"})
@@ -434,6 +440,113 @@ void TestNewQRPreview::busyWhileGenerating()
         QVERIFY2(enabled(n), n);
     QCOMPARE(p->pageCount(), 75);  // 26 rows under the title, then 27 to a page
     QVERIFY(bar->isHidden());
+}
+
+void TestNewQRPreview::busyFollowsTheCurrentReport()
+{
+    Report small(QStringLiteral("Малый"), 3);
+    small.attach();
+    Report big(QStringLiteral("Большой"), 2000);
+    big.rep.preview();
+    TQRPrinter *p = big.rep.qrPrinter();
+    QCOMPARE(window()->pane()->current(), p);
+    QTRY_VERIFY(window()->isBusy());
+    window()->updateActions();
+    QVERIFY(!enabled("AVPrint"));
+    // Another tab while the big one generates: its commands are there.
+    window()->pane()->showReport(small.rep.qrPrinter());
+    window()->updateActions();
+    QVERIFY(!window()->isBusy());
+    for (const char *n : {"AVPrint", "AVPrinterSetUp", "AVSave"})
+        QVERIFY2(enabled(n), n);
+    // Back on the big one until it is done, then its commands come back too.
+    window()->pane()->showReport(p);
+    window()->updateActions();
+    QVERIFY(!enabled("AVSave"));
+    window()->pane()->showReport(small.rep.qrPrinter());
+    QTRY_COMPARE_WITH_TIMEOUT(p->state(), TQRPrinter::Ready, 60000);
+    window()->pane()->showReport(p);
+    window()->updateActions();
+    QVERIFY(!window()->isBusy());
+    QVERIFY(enabled("AVSave"));
+}
+
+void TestNewQRPreview::printAllLeavesOutReportsBeingGenerated()
+{
+    Report small(QStringLiteral("Готовый"), 3);
+    small.attach();
+    Report big(QStringLiteral("Большой"), 2000);
+    big.rep.preview();
+    QTRY_VERIFY(window()->isBusy());
+    window()->pane()->showReport(small.rep.qrPrinter());
+    m_answer = QMessageBox::Yes;
+    trigger("AVPrint");
+    QCOMPARE(m_printed.size(), 1);
+    QVERIFY(QFile::exists(m_printed.at(0)));
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.at(0).contains(QStringLiteral("Большой")), qPrintable(m_messages.at(0)));
+    QTRY_COMPARE_WITH_TIMEOUT(big.rep.qrPrinter()->state(), TQRPrinter::Ready, 60000);
+}
+
+void TestNewQRPreview::shownReportBecomesCurrent()
+{
+    // A continuation sheet is attached first, then the main sheet is shown.
+    Report continuation(QStringLiteral("(Продолжение) Отчет"), 3);
+    continuation.attach();
+    Report main(QStringLiteral("Отчет"), 3);
+    main.rep.prepare();
+    TrNewQRPreview::showReport(main.rep.qrPrinter());
+    QCOMPARE(window()->pane()->current(), main.rep.qrPrinter());
+    QCOMPARE(window()->pane()->pageNumber(), 1);
+    QCOMPARE(window()->tabs()->currentIndex(), 1);
+}
+
+void TestNewQRPreview::saveRemembersTypeAndFollowsTypedExtension()
+{
+    Report a(QStringLiteral("Первый"), 3);
+    a.attach();
+    QList<int> offered;
+    TPrintServices::SaveDialogHook = [&](QWidget *, const QString &, const QString &, const QString &, int *index) {
+        offered << *index;
+        *index = m_filterIndex;
+        return m_fileName;
+    };
+    m_fileName = m_dir.filePath(QStringLiteral("types.html"));
+    m_filterIndex = 5; // HTML
+    trigger("AVSave");
+    trigger("AVSave");
+    QCOMPARE(offered, (QList<int> { 1, 5 }));
+    // The PDF type chosen, but the user typed ".txt": a text file is written.
+    m_fileName = m_dir.filePath(QStringLiteral("typed.txt"));
+    m_filterIndex = 8;
+    trigger("AVSave");
+    QFile f(m_fileName);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(!f.read(5).startsWith("%PDF"));
+    TPrintServices::SaveDialogHook = [this](QWidget *, const QString &title, const QString &, const QString &ext, int *index) {
+        m_messages.append(title + QLatin1Char('|') + ext);
+        *index = m_filterIndex;
+        return m_fileName;
+    };
+}
+
+void TestNewQRPreview::savedNameGetsLowerCaseExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none typed") << "/tmp/otchet" << "Документ PDF (*.PDF)" << "/tmp/otchet.pdf";
+    QTest::newRow("typed upper stays") << "/tmp/otchet.PDF" << "Документ PDF (*.PDF)" << "/tmp/otchet.PDF";
+    QTest::newRow("typed lower stays") << "/tmp/otchet.pdf" << "Документ PDF (*.PDF)" << "/tmp/otchet.pdf";
+    QTest::newRow("default when the filter has none") << "/tmp/otchet" << "Все" << "/tmp/otchet.qrp";
+}
+
+void TestNewQRPreview::savedNameGetsLowerCaseExtension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, filter);
+    QFETCH(QString, expected);
+    QCOMPARE(TPrintServices::withExtension(typed, filter, QStringLiteral("QRP")), expected);
 }
 
 void TestNewQRPreview::saveFilterList()
@@ -815,7 +928,7 @@ void TestNewQRPreview::standardDialogsGoThroughMessageService()
     TPrintServices::SaveDialogHook = saveHook;
     QCOMPARE(seen, (QStringList{QStringLiteral("Сохранить отчет"), QStringLiteral("Параметры страницы")}));
     QCOMPARE(index, 8);
-    QCOMPARE(chosen, base + QStringLiteral(".PDF"));  // the chosen format's extension is added
+    QCOMPARE(chosen, base + QStringLiteral(".pdf"));  // the chosen format's extension is added
     QVERIFY(ok);
     QCOMPARE(settings.Orientation, QPageLayout::Landscape);
     QCOMPARE(settings.LeftMargin, 25.0);

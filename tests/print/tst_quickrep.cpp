@@ -97,6 +97,8 @@ private slots:
     void bandAtItsMillimetrePosition();
     void stretchedTextPushesTheBand();
     void pageBreaksWhereBandsNoLongerFit();
+    void summaryKeepsTheLastRecord_data();
+    void summaryKeepsTheLastRecord();
     void pageHeaderFirstPage_data();
     void pageHeaderFirstPage();
     void lastPageFooter_data();
@@ -192,6 +194,53 @@ void TestQuickRep::pageBreaksWhereBandsNoLongerFit()
     for (int n = 1; n <= 3; ++n)
         QCOMPARE(textsOf(p->page(n), QStringLiteral("Графа 1")).size(), 1);
     QVERIFY(!p->page(2).texts().contains(QStringLiteral("Заголовок")));
+}
+
+void TestQuickRep::summaryKeepsTheLastRecord_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QStringList>("lastPage");  // the rows and the summary on the last page
+    // 24 rows fill page 1 and 25 page 2: with 49 the summary finds no room on page 2.
+    QTest::newRow("full page: the last row comes along") << 49 << true << 3 << QStringList { "Row 49", "Подписи" };
+    QTest::newRow("without keeping, the summary stands alone") << 49 << false << 3 << QStringList { "Подписи" };
+    QTest::newRow("room left: nothing moves") << 45 << true << 2 << QStringList { "Row 25", "Row 45", "Подписи" };
+    QTest::newRow("one row on the page: no page of its own") << 25 << true << 2 << QStringList { "Row 25", "Подписи" };
+}
+
+void TestQuickRep::summaryKeepsTheLastRecord()
+{
+    QFETCH(int, records);
+    QFETCH(bool, keep);
+    QFETCH(int, pages);
+    QFETCH(QStringList, lastPage);
+    Fixture f(records);
+    f.rep.FirstPageHeader = false;
+    TQRBand *summary = f.rep.addBand(rbSummary, QStringLiteral("SummaryBand1"));
+    summary->Height = 30;
+    summary->KeepWithPrevious = keep;
+    (new TQRLabel(summary, QStringLiteral("Подписи")))->setGeometry(0, 5, 60, 5);
+    TQRPrinter *p = f.rep.generate();
+    QCOMPARE(p->pageCount(), pages);
+    const QStringList texts = p->page(pages).texts();
+    QStringList found;
+    for (const QString &t : lastPage)
+        if (texts.contains(t))
+            found << t;
+    QCOMPARE(found, lastPage);
+    if (records == 49) {
+        // A row prints once; on its new page under the column header, the summary under it.
+        int printed = 0;
+        for (int n = 1; n <= pages; ++n)
+            printed += int(textsOf(p->page(n), QStringLiteral("Row 49")).size());
+        QCOMPARE(printed, 1);
+        QCOMPARE(texts.contains(QStringLiteral("Row 48")), false);
+        if (keep) {
+            QVERIFY(near(textOf(p->page(3), QStringLiteral("Row 49")).rect.top(), 10 + 8 + 6 + 1));
+            QVERIFY(near(textOf(p->page(3), QStringLiteral("Подписи")).rect.top(), 10 + 8 + 6 + 10 + 5));
+        }
+    }
 }
 
 void TestQuickRep::pageHeaderFirstPage_data()
