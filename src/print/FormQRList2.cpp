@@ -5,6 +5,8 @@
 #include "print/QRPage.h"
 #include "print/ReportDataSource.h"
 
+#include "components/db/DisplayFormat.h"
+
 #include <QFontMetricsF>
 #include <QRegularExpression>
 
@@ -250,8 +252,11 @@ void TFormQRList2::Build()
         value(QStringLiteral("LValueCol2_"), 1, QString(), ArialFont(g.NumSize), Qt::AlignHCenter);
     for (int i = 0; i < g.ValueWidths.size(); ++i) {
         if (firstValue + i + 1 < edges.size()) {
-            value(QStringLiteral("LValueColN%1").arg(i + 1), firstValue + i, QString(),
+            TQRDBText *t = value(QStringLiteral("LValueColN%1").arg(i + 1), firstValue + i, QString(),
                 ArialFont(g.ValueSize), Qt::AlignRight);
+            t->OnPrint = [this, t](TQRControl *, QString &text) {
+                text = AlignedValue(text, m_decimals.value(t->objectName(), -1));
+            };
         } else {
             auto *t = new TQRDBText(DetailBand1);
             t->setObjectName(QStringLiteral("LValueColN%1").arg(i + 1));
@@ -302,6 +307,56 @@ void TFormQRList2::ArrangeBands(double width)
     LPeriod->setGeometry(0, 0.5, width, 5.5);
     LFormCode->setGeometry(0, 7.5, width / 2, 4.5);
     LUnit->setGeometry(width / 2, 7.5, width / 2, 4.5);
+}
+
+int TFormQRList2::DecimalsOf(const QString &text)
+{
+    const QChar point = DefaultFormatLocale().decimalPoint().at(0);
+    const qsizetype at = text.lastIndexOf(point);
+    if (at < 0)
+        return 0;
+    int n = 0;
+    for (qsizetype i = at + 1; i < text.size() && text.at(i).isDigit(); ++i)
+        ++n;
+    return n;
+}
+
+QString TFormQRList2::AlignedValue(const QString &text, int decimals)
+{
+    // Only plain numbers ending in a digit are padded; texts, exponents and negative numbers
+    // in brackets print as their format gives them.
+    if (decimals <= 0 || text.isEmpty() || !text.back().isDigit() || text.contains(QLatin1Char('E'))
+        || text.contains(QLatin1Char('e')))
+        return text;
+    const int have = DecimalsOf(text);
+    if (have >= decimals)
+        return text;
+    QString out = text;
+    if (have == 0)
+        out += DefaultFormatLocale().decimalPoint();
+    return out + QString(decimals - have, QLatin1Char('0'));
+}
+
+void TFormQRList2::FormQRListBeforePrint(bool &printReport)
+{
+    TFormQRList::FormQRListBeforePrint(printReport);
+    m_decimals.clear();
+    TReportDataSource *data = dataSource();
+    if (!data)
+        return;
+    QList<TQRDBText *> values;
+    for (int i = 1; auto *t = findChild<TQRDBText *>(QStringLiteral("LValueColN%1").arg(i)); ++i)
+        if (t->Enabled && !t->DataField.isEmpty() && data->hasField(t->DataField))
+            values << t;
+    if (values.isEmpty())
+        return;
+    for (data->first(); !data->eof(); data->next())
+        for (TQRDBText *t : values) {
+            const QString text = data->fieldText(t->DataField);
+            if (!text.isEmpty() && text.back().isDigit())
+                m_decimals[t->objectName()] = std::max(m_decimals.value(t->objectName()), DecimalsOf(text));
+        }
+    data->first();
 }
 
 void TFormQRList2::LValueCol1Print(QString &value)

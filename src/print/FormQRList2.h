@@ -2,6 +2,7 @@
 
 #include "print/FormQRList.h"
 
+#include <QHash>
 #include <QList>
 #include <QPageLayout>
 
@@ -72,6 +73,13 @@ protected:
     // The printed row name: the name followed by "(" code ")" when the row has a code.
     virtual void LValueCol1Print(QString &value);
     void ArrangeBands(double width) override;
+    // Before printing: the decimals each value column prints with (see AlignedValue).
+    void FormQRListBeforePrint(bool &printReport) override;
+    // A value of a column whose display format leaves decimals out where they are zero
+    // ("#,##0.##") prints with as many decimals as the column's longest value, so the values
+    // of one column line up on the decimal comma.
+    static QString AlignedValue(const QString &text, int decimals);
+    static int DecimalsOf(const QString &text);
 
     // Left edges of the table's columns and its right edge (mm from the left margin): name,
     // [code,] number, value columns.
@@ -85,4 +93,5 @@ protected:
 private:
     void Build();
     TQRSheetGeometry m_geometry;
+    QHash<QString, int> m_decimals; // value control -> decimals to print
 };

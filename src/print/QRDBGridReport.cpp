@@ -13,6 +13,8 @@
 #include "components/db/Field.h"
 
 #include <QFontInfo>
+
+#include <optional>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -233,11 +235,32 @@ bool TQRDBGridReport::Build()
         caption->AutoSize = false;
         caption->WordWrap = false;
 
+        // The column's own font and colours, as "Настройка..." set them for the grid.
+        std::optional<QFont> columnFont;
+        std::optional<QColor> background, foreground;
+        if (UseGridSettings && model->rowCount() > 0) {
+            if (model->CellFont)
+                columnFont = model->CellFont(0, field, grid->font());
+            if (model->CellBackground)
+                background = model->CellBackground(0, field);
+            if (model->CellForeground)
+                foreground = model->CellForeground(0, field);
+        }
+        if (background && background->isValid() && *background != QColor(Qt::white)) {
+            auto *fill = new TQRLabel(detail);
+            fill->setObjectName(QStringLiteral("CellFill") + QString::number(printed));
+            fill->setGeometry(left, 0, width, detail->Height);
+            fill->Transparent = false;
+            fill->Color = *background;
+            fill->FrameToBandBottom = true;
+        }
         auto *cell = new TQRDBText(detail, fieldName);
         cell->setObjectName(QStringLiteral("Cell") + QString::number(printed));
         cell->Alignment = Horizontal(field->Alignment());
         if (UseGridSettings)
-            cell->setFont(grid->font());
+            cell->setFont(columnFont ? *columnFont : grid->font());
+        if (foreground && foreground->isValid())
+            cell->FontColor = *foreground;
         cell->AutoSize = false;
         cell->AutoStretch = AutoStretch;
 

@@ -28,6 +28,9 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QPainter>
+
+#include "components/rColors.h"
+#include "components/rSetupFields.h"
 #include <QTest>
 
 #include <memory>
@@ -397,13 +400,71 @@ private slots:
             if (column < 0 && !f.Title(c).trimmed().isEmpty() && !f.Cell(0, c).trimmed().isEmpty())
                 column = c;
         QVERIFY(column >= 0);
-        const TQRDrawCommand *title = FindText(pages->page(1), f.Title(column));
-        const TQRDrawCommand *cell = FindText(pages->page(1), f.Cell(0, column));
+        const TQRPage first = pages->page(1);
+        const TQRDrawCommand *title = FindText(first, f.Title(column));
+        const TQRDrawCommand *cell = FindText(first, f.Cell(0, column));
         QVERIFY(title && cell);
         QCOMPARE(title->pointSize, useGridSettings ? 7.0 : 10.0);
         QCOMPARE(cell->pointSize, useGridSettings ? 13.0 : 10.0);
         QCOMPARE(title->fontFamily,
             useGridSettings ? QStringLiteral("Liberation Mono") : QStringLiteral("Arial"));
+    }
+
+    void columnFontsAndColours()
+    {
+        KV_GRID_FIXTURE(f);
+        TrSetupFields *setup = TrSetupFields::ForGrid(f.Grid(), QStringLiteral("\\Software\\KV\\Test\\Grids"));
+        TQRDBGridReport probe;
+        probe.SetDBGrid(f.Grid());
+        const QList<int> fitting = f.FittingColumns(probe.Page.columnWidth());
+        int column = -1, other = -1;
+        for (int c : fitting) {
+            if (f.Cell(0, c).trimmed().isEmpty())
+                continue;
+            if (column < 0)
+                column = c;
+            else if (other < 0 && f.Cell(0, c) != f.Cell(0, column))
+                other = c;
+        }
+        QVERIFY(column >= 0 && other >= 0);
+        const QString text = f.Cell(0, column);
+        const QString otherText = f.Cell(0, other);
+        // "Настройка...": the column in bold 12 pt, red on yellow.
+        const QString field = f.Grid()->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        QList<TColumnSetup> columns = setup->Columns();
+        bool changed = false;
+        for (TColumnSetup &c : columns)
+            if (c.Title == field) {
+                c.FontStyle = 1;
+                c.FontSize = 12;
+                c.FontColor = rColors::FromQColor(Qt::red);
+                c.Color = rColors::FromQColor(QColor(255, 255, 0));
+                changed = true;
+            }
+        QVERIFY(changed);
+        setup->SetColumns(columns);
+        QCOMPARE(f.Cell(0, column), text);
+        TQRDBGridReport gridReport;
+        gridReport.SetDBGrid(f.Grid());
+        QVERIFY(gridReport.Build());
+        TQRPrinter *pages = nullptr;
+        KV_DB(pages = gridReport.Report()->generate());
+        const TQRPage first = pages->page(1);
+        const TQRDrawCommand *cell = FindText(first, text);
+        const TQRDrawCommand *plain = FindText(first, otherText);
+        QVERIFY(cell && plain);
+        QVERIFY(cell->bold);
+        QCOMPARE(cell->pointSize, 12.0);
+        QCOMPARE(cell->color, QColor(Qt::red));
+        QVERIFY(!plain->bold);
+        QCOMPARE(plain->color, QColor(Qt::black));
+        int fills = 0;
+        const TQRPage page = pages->page(1);
+        for (const TQRDrawCommand &c : page.commands())
+            if (c.kind == TQRDrawCommand::FillRect && c.color == QColor(255, 255, 0)
+                && c.rect.left() <= cell->rect.left() && c.rect.right() >= cell->rect.right())
+                ++fills;
+        QVERIFY(fills >= 1);
     }
 
     void pageHeaderLines_data()

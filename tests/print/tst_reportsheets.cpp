@@ -77,6 +77,7 @@ private slots:
     void emptyWorkTablePrintsNoPages();
     void pageHeaderAndFooterFromPageTwo();
     void rowCodeSuffix();
+    void valuesLineUpOnTheDecimalComma();
     void statutoryDates_data();
     void statutoryDates();
     void f22RowNamesAndCodes();
@@ -548,6 +549,37 @@ void TestReportSheets::rowCodeSuffix()
     TFormQRList2 sheet;
     sheet.SetRecords(SheetRows(1));
     QVERIFY(sheet.generate()->page(1).texts().contains(QStringLiteral("Строка 1")));
+}
+
+void TestReportSheets::valuesLineUpOnTheDecimalComma()
+{
+    auto d = std::make_unique<TMemoryDataSource>(QStringList { QStringLiteral("NAME"),
+        QStringLiteral("ROWNUM"), QStringLiteral("ROWCODE"), QStringLiteral("COL1"), QStringLiteral("COL2") });
+    d->appendRecord({ QStringLiteral("А"), 1, QVariant(), 1234.5, 5.0 });
+    d->appendRecord({ QStringLiteral("Б"), 2, QVariant(), 12.0, 1000.0 });
+    d->appendRecord({ QStringLiteral("В"), 3, QVariant(), 0.25, QVariant() });
+    d->setDisplayFormat(QStringLiteral("COL1"), QStringLiteral("#,##0.##"));
+    d->setDisplayFormat(QStringLiteral("COL2"), QStringLiteral("#,##0"));
+    TFormQRList2 sheet;
+    sheet.SetRecords(std::move(d));
+    sheet.findChild<TQRDBText *>(QStringLiteral("LValueColN1"))->DataField = QStringLiteral("COL1");
+    sheet.findChild<TQRDBText *>(QStringLiteral("LValueColN2"))->DataField = QStringLiteral("COL2");
+    TQRPrinter *pages = sheet.generate();
+    const QStringList texts = pages->page(1).texts();
+    // Column 1 prints two decimals throughout, as its longest value needs; column 2 has none.
+    for (const QString &expected : { FormatFloat(QStringLiteral("#,##0.00"), 1234.5),
+             QStringLiteral("12,00"), QStringLiteral("0,25"), QStringLiteral("5"),
+             FormatFloat(QStringLiteral("#,##0"), 1000) })
+        QVERIFY2(texts.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + texts.join(QStringLiteral(" | "))));
+    QVERIFY(!texts.contains(QStringLiteral("12")));
+    // Right-aligned in one box, so the commas stand one above the other.
+    QList<double> rights;
+    const TQRPage page = pages->page(1);
+    for (const TQRDrawCommand &c : page.commands())
+        if (c.kind == TQRDrawCommand::Text && (c.text == QStringLiteral("12,00") || c.text == QStringLiteral("0,25")))
+            rights << c.rect.right();
+    QCOMPARE(rights.size(), 2);
+    QCOMPARE(rights.at(0), rights.at(1));
 }
 
 void TestReportSheets::statutoryDates_data()
