@@ -63,7 +63,7 @@ TFormCompanies::TFormCompanies(TDictDM *dm, QWidget *parent)
     setObjectName(QStringLiteral("FormCompanies"));
     setWindowTitle(QStringLiteral("Организации"));
     SetHelpContext(this, 50100);
-    resize(900, 520);
+    resize(980, 560);
 
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
     layout->removeWidget(Panel1());
@@ -111,7 +111,7 @@ TFormCompanies::TFormCompanies(TDictDM *dm, QWidget *parent)
     m_splitter->addWidget(right);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({ 280, 620 });
+    m_splitter->setSizes({ 340, 560 });
     layout->addWidget(m_splitter, 1);
 
     DataSource()->SetDataSet(m_dm->Company);

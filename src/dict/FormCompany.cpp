@@ -68,7 +68,7 @@ TFormCompany::TFormCompany(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int 
     auto *form = new QFormLayout(main);
     form->addRow(QStringLiteral("&Форма:"), FieldEdit(main, source, "FORM", "EditForm", 50201));
     EditName = FieldEdit(main, source, "NAME", "EditName", 50202);
-    EditName->setMinimumWidth(360);
+    EditName->setMinimumWidth(480);
     form->addRow(QStringLiteral("&Наименование:"), EditName);
     auto *quotes = new QWidget(main);
     auto *quotesLayout = new QHBoxLayout(quotes);

@@ -153,7 +153,11 @@ void TDictDM::DeclareFields()
     Period->FieldByName(QStringLiteral("KindName"))->SetDisplayWidth(10);
     Period->AddCalcField<TIntegerField>(QStringLiteral("Kind"))->SetVisible(false);
     Period->FieldByName(QStringLiteral("Kind"))->SetTag(1);
+    // The kind column tells a period on a date as well; the names fit beside the dates.
+    Period->FieldByName(QStringLiteral("ONDAY"))->SetVisible(false);
+    Period->FieldByName(QStringLiteral("NAME"))->SetDisplayWidth(28);
     Period->FieldByName(QStringLiteral("NAME1"))->SetVisible(true);
+    Period->FieldByName(QStringLiteral("NAME1"))->SetDisplayWidth(30);
 
     DeclareUnitFields(Units);
     Units->FieldByName(QStringLiteral("SHORTNAME"))->SetReadOnly(false);

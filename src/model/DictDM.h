@@ -81,7 +81,7 @@ public:
     void MoveCompany(const QVariant &compId, const QVariant &newHigher);
     // Creates the periods of a year that do not exist yet (same dates, not "on a date"), in one
     // transaction. Returns how many were created; `skipped` receives how many existed.
-    int CreateYearPeriods(int year, TYearPeriodKinds kinds, int *skipped = nullptr);
+    int CreateYearPeriods(int year, TYearPeriodKinds kinds = {}, int *skipped = nullptr);
 
     // True when putting `compId` under `newHigher` would make it its own higher organisation.
     bool WouldCycle(const QVariant &compId, const QVariant &newHigher);
