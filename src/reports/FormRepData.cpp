@@ -90,6 +90,10 @@ TFormRepData::TFormRepData(QWidget *parent)
         return handled;
     };
     ConnectGuarded(DBGrid1, &TrDBGrid::DblClick, this, &TFormRepData::DBGrid1DblClick);
+    connect(DBGrid1, &TrDBGrid::CurrentCellChanged, this, [this](const QModelIndex &current) {
+        if (current.row() != m_recomputedRow || current.column() != m_recomputedColumn)
+            m_recomputedRow = m_recomputedColumn = -1;
+    });
 
     g_instance = this;
     // Every post through the data source marks the window's figures as changed.
@@ -386,14 +390,23 @@ bool TFormRepData::DBGrid1KeyDown(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-        // Enter on a computed cell recomputes it; on any other cell it moves on.
+        // Enter on a computed cell recomputes it; the next Enter there, or Enter on any other
+        // cell, moves on.
         const TField *field = DBGrid1->SelectedField();
         const int n = ValueColumnNumber(field);
         TDataSet *buffer = DM1->RepBuffer;
         if (n > 0 && buffer->HasRecord()) {
             const QString summary = buffer->FieldByName(QStringLiteral("SUMMARY"))->AsString();
             if (summary.size() >= n && summary.at(n - 1) == QLatin1Char('1')) {
+                const QModelIndex here = DBGrid1->currentIndex();
+                if (here.row() == m_recomputedRow && here.column() == m_recomputedColumn) {
+                    m_recomputedRow = m_recomputedColumn = -1;
+                    return false;
+                }
                 DBGrid1DblClick();
+                const QModelIndex after = DBGrid1->currentIndex();
+                m_recomputedRow = after.row();
+                m_recomputedColumn = after.column();
                 return true;
             }
         }

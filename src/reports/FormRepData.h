@@ -77,6 +77,9 @@ private:
     int ValueColumnNumber(const TField *field) const;
 
     int m_codeWidth = 1;
+    // The computed cell Enter has just recomputed: the next Enter there moves on.
+    int m_recomputedRow = -1;
+    int m_recomputedColumn = -1;
     bool m_active = false;
     bool m_closing = false;
 };

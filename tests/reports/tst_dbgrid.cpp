@@ -5,6 +5,9 @@
 #include "components/widgets/DBGrid.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -98,6 +101,151 @@ private slots:
         // Nothing else in the model changed.
         QCOMPARE(model->index(0, 2).data(Qt::EditRole), QVariant(2.0));
         QCOMPARE(model->index(1, 1).data(Qt::EditRole), QVariant(11.0));
+    }
+
+    void tabWithoutEditorMovesBetweenCells()
+    {
+        QWidget window;
+        auto *grid = new TrDBGrid(&window);
+        auto *after = new QLineEdit(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(grid);
+        layout->addWidget(after);
+        QStandardItemModel *model = MakeModel(grid);
+        grid->setModel(model);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        grid->setCurrentIndex(model->index(0, 1));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(grid->currentIndex(), model->index(0, 2));
+        QVERIFY(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(grid->currentIndex(), model->index(0, 1));
+        QVERIFY(grid->hasFocus());
+        // From the last cell the focus goes on to the next control.
+        grid->setCurrentIndex(model->index(2, 3));
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QVERIFY(after->hasFocus());
+        QCOMPARE(grid->currentIndex(), model->index(2, 3));
+    }
+
+    void deleteClearsAnEditableCell()
+    {
+        TrDBGrid grid;
+        QStandardItemModel *model = MakeModel(&grid);
+        model->item(2, 3)->setEditable(false);
+        grid.setModel(model);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentIndex(model->index(1, 2));
+        QTest::keyClick(&grid, Qt::Key_Delete);
+        QVERIFY(model->index(1, 2).data(Qt::EditRole).isNull());
+        QCOMPARE(grid.currentIndex(), model->index(1, 2));
+        // A cell that cannot be edited keeps its figure.
+        grid.setCurrentIndex(model->index(2, 3));
+        QTest::keyClick(&grid, Qt::Key_Delete);
+        QCOMPARE(model->index(2, 3).data(Qt::EditRole), QVariant(23.0));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void editorShowsEveryDigit_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fraction with the comma") << 123.456 << QStringLiteral("123,456");
+        QTest::newRow("fifteen digits, no exponent") << 123456789012345.0 << QStringLiteral("123456789012345");
+        QTest::newRow("large round figure, no exponent") << 1e15 << QStringLiteral("1000000000000000");
+        QTest::newRow("small figure, no exponent") << 0.00001 << QStringLiteral("0,00001");
+        QTest::newRow("negative") << -2.5 << QStringLiteral("-2,5");
+        QTest::newRow("binary noise is not shown") << 0.1 + 0.2 << QStringLiteral("0,3");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("0");
+        QTest::newRow("kopecks of millions") << 1234567.89 << QStringLiteral("1234567,89");
+    }
+
+    void editorShowsEveryDigit()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        TrDBGrid grid;
+        QStandardItemModel *model = MakeModel(&grid);
+        model->item(0, 1)->setData(value, Qt::EditRole);
+        grid.setModel(model);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentIndex(model->index(0, 1));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), text);
+        // Committed unchanged, the figure stays exactly what it was.
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(model->index(0, 1).data(Qt::EditRole).toDouble(), value);
+    }
+
+    void tooManyDigitsAreRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("fifteen digits") << "123456789012345" << true;
+        QTest::newRow("sixteen digits") << "1234567890123456" << false;
+        QTest::newRow("fifteen with a fraction") << "1234567890123,45" << true;
+        QTest::newRow("seventeen with a fraction") << "123456789012345,67" << false;
+        QTest::newRow("leading and trailing zeros do not count") << "0,000000000000001000" << true;
+        QTest::newRow("grouped sixteen digits") << "1 234 567 890 123 456" << false;
+    }
+
+    void tooManyDigitsAreRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        TrDBGrid grid;
+        QStandardItemModel *model = MakeModel(&grid);
+        grid.setModel(model);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentIndex(model->index(0, 1));
+        grid.setFocus();
+        QTest::keyClicks(&grid, typed.left(1));
+        QTest::keyClicks(QApplication::focusWidget(), typed.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(m_messages.isEmpty(), accepted);
+        if (accepted) {
+            QVERIFY(model->index(0, 1).data(Qt::EditRole).toDouble() != 1.0);
+            return;
+        }
+        QCOMPARE(model->index(0, 1).data(Qt::EditRole), QVariant(1.0));
+        QVERIFY(m_messages.first().Text.contains(QStringLiteral("15 значащих цифр")));
+    }
+
+    void wideFigureShowsHashesAndATip()
+    {
+        TrDBGrid grid;
+        QStandardItemModel *model = MakeModel(&grid);
+        model->item(0, 1)->setData(QStringLiteral("12 345 678 901,25"), Qt::DisplayRole);
+        model->item(0, 0)->setData(QStringLiteral("Выручка от продажи товаров, продукции, работ, услуг"), Qt::DisplayRole);
+        grid.OnIsNumericColumn = [](int column) { return column > 0; };
+        grid.setModel(model);
+        grid.setColumnWidth(0, 60);
+        grid.setColumnWidth(1, 40);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        // A figure is never cut: hashes, and the figure in the tool tip.
+        QVERIFY(grid.ShownText(model->index(0, 1)).startsWith(QStringLiteral("#")));
+        QCOMPARE(grid.CutText(model->index(0, 1)), QStringLiteral("12 345 678 901,25"));
+        // A name that does not fit keeps its text and gets the whole of it as its tip.
+        QCOMPARE(grid.ShownText(model->index(0, 0)), QStringLiteral("Выручка от продажи товаров, продукции, работ, услуг"));
+        QCOMPARE(grid.CutText(model->index(0, 0)), QStringLiteral("Выручка от продажи товаров, продукции, работ, услуг"));
+        // Wide enough, the figure shows itself and needs no tip.
+        grid.setColumnWidth(1, 300);
+        QCOMPARE(grid.ShownText(model->index(0, 1)), QStringLiteral("12 345 678 901,25"));
+        QCOMPARE(grid.CutText(model->index(0, 1)), QString());
+        // The tip appears where the user rests the pointer.
+        grid.setColumnWidth(1, 40);
+        const QRect cell = grid.visualRect(model->index(0, 1));
+        QHelpEvent tip(QEvent::ToolTip, cell.center(), grid.viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid.viewport(), &tip);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("12 345 678 901,25"));
     }
 
     void enterWithoutEditorWrapsToNextRow()

@@ -197,6 +197,16 @@ private slots:
         QTest::keyClick(w->DBGrid1, Qt::Key_Return);
         QCOMPARE(CellValue(w, 30, 1), QVariant(111.5));
         QCOMPARE(w->DBGrid1->currentIndex(), Cell(w, 30, 1));
+        // The next Enter moves on; coming back, Enter recomputes again.
+        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        QCOMPARE(w->DBGrid1->currentIndex(), Cell(w, 30, 2));
+        w->DBGrid1->setCurrentIndex(Cell(w, 30, 1));
+        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        QCOMPARE(w->DBGrid1->currentIndex(), Cell(w, 30, 1));
+        // Delete empties a figure typed by the user.
+        w->DBGrid1->setCurrentIndex(Cell(w, 20, 2));
+        QTest::keyClick(w->DBGrid1, Qt::Key_Delete);
+        QVERIFY(CellValue(w, 20, 2).isNull());
         QVERIFY(f.Errors.isEmpty());
         // Saving writes the figures back and keeps the window open.
         LeaveRow(w);
@@ -535,6 +545,12 @@ private slots:
         QVERIFY(f.ShowMainForm());
         TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
         QVERIFY(w);
+        // In the frame, Delete empties the cell too (the frame's record commands do not take it).
+        w->DBGrid1->setCurrentIndex(Cell(w, 20, 2));
+        w->DBGrid1->setFocus();
+        f.Main->UpdateActions();
+        QTest::keyClick(w->DBGrid1, Qt::Key_Delete);
+        QVERIFY(CellValue(w, 20, 2).isNull());
         Type(w, 10, 1, QStringLiteral("42"));
         LeaveRow(w);
         f.Main->ShowStatus(QString());

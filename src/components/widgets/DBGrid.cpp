@@ -12,11 +12,15 @@
 #include "components/db/DisplayFormat.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QPointer>
 #include <QTimer>
+#include <QToolTip>
+
+#include <cmath>
 
 namespace {
 // The overlay that shows the fixed columns; the grid opens editors in it for those columns.
@@ -402,6 +406,8 @@ void TrDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     verticalHeader()->viewport()->update();
     if (m_frozen)
         m_frozen->viewport()->update();
+    if (current.row() != previous.row() || current.column() != previous.column())
+        emit CurrentCellChanged(current);
 }
 
 bool TrDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -447,15 +453,15 @@ void TrDBGrid::SetSelectedColumn(int column)
     setCurrentIndex(model()->index(row, column));
 }
 
-void TrDBGrid::MoveOn(bool forward)
+bool TrDBGrid::MoveOn(bool forward)
 {
     QAbstractItemModel *m = model();
     if (!m || m->rowCount() == 0)
-        return;
+        return false;
     QModelIndex current = currentIndex();
     if (!current.isValid()) {
         setCurrentIndex(m->index(0, qMax(FirstScrollingColumn(), 0)));
-        return;
+        return true;
     }
     int row = current.row();
     int column = current.column();
@@ -466,7 +472,7 @@ void TrDBGrid::MoveOn(bool forward)
             ++column;
             if (column >= columns) {
                 if (row + 1 >= m->rowCount())
-                    return; // the last cell: stay there
+                    return false; // the last cell: stay there
                 ++row;
                 column = firstColumn;
             }
@@ -474,7 +480,7 @@ void TrDBGrid::MoveOn(bool forward)
             --column;
             if (column < firstColumn) {
                 if (row == 0)
-                    return;
+                    return false;
                 --row;
                 column = columns - 1;
             }
@@ -483,6 +489,36 @@ void TrDBGrid::MoveOn(bool forward)
             break;
     }
     setCurrentIndex(m->index(row, column));
+    return true;
+}
+
+bool TrDBGrid::focusNextPrevChild(bool next)
+{
+    // The grid itself has the focus (no editor open): Tab and Shift+Tab move between cells as
+    // they do while editing; at the last cell the focus moves on to the next control.
+    if (hasFocus() && state() != EditingState && MoveOn(next))
+        return true;
+    return QTableView::focusNextPrevChild(next);
+}
+
+bool TrDBGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && !index.data(Qt::ToolTipRole).isValid()) {
+            const QRect rect = visualRect(index);
+            const QString text = CutText(index);
+            if (!text.isEmpty()) {
+                QToolTip::showText(help->globalPos(), text, viewport(), rect);
+                return true;
+            }
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void TrDBGrid::keyPressEvent(QKeyEvent *event)
@@ -505,6 +541,16 @@ void TrDBGrid::keyPressEvent(QKeyEvent *event)
         MoveOn(false);
         event->accept();
         return;
+    }
+    if (key == Qt::Key_Delete && mods == Qt::NoModifier && state() != EditingState) {
+        // Delete empties the current cell where it can be edited.
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && (model()->flags(current) & Qt::ItemIsEditable)
+            && !current.data(Qt::EditRole).isNull()) {
+            Guarded([&] { model()->setData(current, QVariant(), Qt::EditRole); }, this);
+            event->accept();
+            return;
+        }
     }
     m_followedInMove = false;
     QTableView::keyPressEvent(event);
@@ -605,6 +651,11 @@ bool TrDBGrid::AcceptEditText(const QModelIndex &index, const QString &text, QVa
         TMessageService::ShowMessageBox(NotANumberText(text), QMessageBox::Warning);
         return false;
     }
+    // A longer number would be rounded silently when it is stored.
+    if (SignificantDigits(text) > MaxSignificantDigits) {
+        TMessageService::ShowMessageBox(TooManyDigitsText(text), QMessageBox::Warning);
+        return false;
+    }
     value = number;
     return true;
 }
@@ -618,9 +669,70 @@ QString TrDBGrid::EditText(const QModelIndex &index) const
         bool ok = false;
         const double d = v.toDouble(&ok);
         if (ok)
-            return QString::number(d, 'g', 15).replace(QLatin1Char('.'), DefaultFormatLocale().decimalPoint());
+            return NumberEditText(d);
     }
     return v.toString();
+}
+
+QString TrDBGrid::ShownText(const QModelIndex &index) const
+{
+    return m_delegate->ShownText(index, visualRect(index));
+}
+
+QString TrDBGrid::CutText(const QModelIndex &index) const
+{
+    return m_delegate->CutText(index, visualRect(index));
+}
+
+QString TrDBGrid::NumberEditText(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    // Every significant digit, in fixed notation: 1e+15 would be read back by nobody.
+    const double magnitude = std::fabs(value);
+    const int intDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
+    const int leadingZeros = magnitude > 0 && magnitude < 1 ? -int(std::floor(std::log10(magnitude))) - 1 : 0;
+    const int decimals = qBound(0, MaxSignificantDigits - intDigits + leadingZeros, 40);
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text.replace(QLatin1Char('.'), DefaultFormatLocale().decimalPoint());
+}
+
+int TrDBGrid::SignificantDigits(const QString &text)
+{
+    // Digits before an exponent; a separator of either kind splits integer and fraction.
+    bool fraction = false;
+    QString integerPart, fractionPart;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('e') || c == QLatin1Char('E'))
+            break;
+        if (c == QLatin1Char('.') || c == QLatin1Char(','))
+            fraction = true;
+        else if (c.isDigit())
+            (fraction ? fractionPart : integerPart).append(c);
+    }
+    while (integerPart.startsWith(QLatin1Char('0')))
+        integerPart.remove(0, 1);
+    while (fractionPart.endsWith(QLatin1Char('0')))
+        fractionPart.chop(1);
+    if (integerPart.isEmpty())
+        while (fractionPart.startsWith(QLatin1Char('0')))
+            fractionPart.remove(0, 1);
+    return int(integerPart.size() + fractionPart.size());
+}
+
+QString TrDBGrid::TooManyDigitsText(const QString &text)
+{
+    return QStringLiteral("Число \"%1\" не может быть сохранено точно: допускается не более %2 значащих цифр.")
+        .arg(text.trimmed())
+        .arg(MaxSignificantDigits);
 }
 
 bool TrDBGrid::DefaultIsNumericColumn(int column) const

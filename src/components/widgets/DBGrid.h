@@ -63,8 +63,9 @@ public:
     void SetSelectedColumn(int column);
 
     // Moves the cursor to the next cell (forward) or the previous one, wrapping to the first
-    // scrolling column of the next row (the last of the previous row).
-    void MoveOn(bool forward);
+    // scrolling column of the next row (the last of the previous row). False at the last (or
+    // first) cell, where the cursor stays.
+    bool MoveOn(bool forward);
 
     // Whether a value typed into a column must be a number. Default: the bound field is a
     // floating-point or integer field; without a data source, the edit value is a number.
@@ -95,19 +96,40 @@ public:
 
     // The text shown when a typed value is refused; %1 is the value.
     static QString NotANumberText(const QString &text);
+    // The text shown when a typed number has more significant digits than can be kept.
+    static QString TooManyDigitsText(const QString &text);
 
     // Used by the delegate: offers a typed text for a cell. Returns false (after telling the
     // user) when the text is not acceptable there, and then nothing is written.
     bool AcceptEditText(const QModelIndex &index, const QString &text, QVariant &value) const;
-    // The text an editor starts with for a cell.
+    // The text an editor starts with for a cell: a number with the grid's decimal comma and
+    // every significant digit, never in exponent form.
     QString EditText(const QModelIndex &index) const;
+    // The text a cell shows at its present width: its display text, or "###" for a figure too
+    // wide for the column.
+    QString ShownText(const QModelIndex &index) const;
+    // The whole text of a cell that does not fit (its tool tip), empty when it fits.
+    QString CutText(const QModelIndex &index) const;
+    // A number as the editor shows it (see EditText).
+    static QString NumberEditText(double value);
+    // The most significant digits a typed number may have: a double keeps no more exactly.
+    static constexpr int MaxSignificantDigits = 15;
+    // The significant digits of a typed number (leading zeros and trailing zeros of the
+    // fraction do not count).
+    static int SignificantDigits(const QString &text);
 
 signals:
     void DblClick();
+    // The cursor moved to another cell (or the grid lost its current cell).
+    void CurrentCellChanged(const QModelIndex &current);
     void TitleBtnClick(int column);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Tab moves between cells also while no cell is being edited.
+    bool focusNextPrevChild(bool next) override;
+    // A cell or title whose text does not fit shows the whole text as a tool tip.
+    bool viewportEvent(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;

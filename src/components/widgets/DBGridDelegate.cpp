@@ -2,6 +2,7 @@
 
 #include "components/widgets/DBGrid.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,9 +18,62 @@ TrDBGridDelegate::TrDBGridDelegate(TrDBGrid *grid)
 {
 }
 
+namespace {
+// The width a cell's text may take: the cell less the style's text margins.
+int TextRoom(const QStyleOptionViewItem &option)
+{
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    return option.rect.width() - 2 * margin;
+}
+} // namespace
+
+QString TrDBGridDelegate::ShownText(const QModelIndex &index, const QRect &rect) const
+{
+    QStyleOptionViewItem option;
+    option.initFrom(m_grid->viewport());
+    option.widget = m_grid;
+    option.rect = rect;
+    option.font = m_grid->font();
+    option.fontMetrics = m_grid->fontMetrics();
+    initStyleOption(&option, index);
+    return option.text;
+}
+
+QString TrDBGridDelegate::CutText(const QModelIndex &index, const QRect &rect) const
+{
+    QStyleOptionViewItem option;
+    option.initFrom(m_grid->viewport());
+    option.widget = m_grid;
+    option.rect = rect;
+    option.font = m_grid->font();
+    option.fontMetrics = m_grid->fontMetrics();
+    QStyledItemDelegate::initStyleOption(&option, index);
+    const QString text = option.text;
+    ApplyCellParams(&option, index);
+    if (text.isEmpty() || option.fontMetrics.horizontalAdvance(text) <= TextRoom(option))
+        return QString();
+    return text;
+}
+
 void TrDBGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    ApplyCellParams(option, index);
+    // A figure too wide for its column is never shown cut: "###" tells the user to widen the
+    // column (the tool tip shows the figure).
+    if (m_grid->IsNumericColumn(index.column()) && !option->text.isEmpty()) {
+        const int room = TextRoom(*option);
+        if (option->fontMetrics.horizontalAdvance(option->text) > room) {
+            const int hash = qMax(1, option->fontMetrics.horizontalAdvance(QLatin1Char('#')));
+            option->text = QString(qBound(1, room / hash, 3), QLatin1Char('#'));
+        }
+    }
+}
+
+void TrDBGridDelegate::ApplyCellParams(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
     if (!m_grid->OnGetCellParams)
         return;
     QFont font = option->font;

@@ -21,6 +21,12 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
+    // The cell's whole text when it does not fit into the cell (the grid shows it as a tool
+    // tip); empty when it fits.
+    QString CutText(const QModelIndex &index, const QRect &rect) const;
+    // The text the cell shows in that rectangle.
+    QString ShownText(const QModelIndex &index, const QRect &rect) const;
+
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -28,6 +34,8 @@ protected:
 private:
     // Commits the editor's text; false when it was refused (the editor is then closed unchanged).
     bool Commit(QWidget *editor);
+    // The grid's colour and font for the cell.
+    void ApplyCellParams(QStyleOptionViewItem *option, const QModelIndex &index) const;
 
     TrDBGrid *m_grid;
     // Set while a refused text is being reported, so the focus change of the message box does
