@@ -290,7 +290,7 @@ void TMainForm::Open1Click(QObject *sender)
                     form->SetTitleText(dm->Vesk->AliasName());
                     const bool connected = dm->Connected();
                     form->Report1->menuAction()->setEnabled(connected);
-                    form->ADict->setEnabled(connected);
+                    form->ADict->setEnabled(connected && !form->m_dictRunning);
                     form->UpdateActions();
                 },
                 form);
@@ -363,8 +363,7 @@ void TMainForm::BindReportActions(TDataSource *source)
 
 bool TMainForm::FilterButtonDown() const
 {
-    QToolButton *button = ToolButton(QStringLiteral("SBFilter"));
-    return button && button->isChecked();
+    return AFilter->isChecked();
 }
 
 void TMainForm::EnableWhenRegistered(QAction *action, const QString &name, bool enabled)
@@ -392,7 +391,9 @@ void TMainForm::UpdateActions()
         return; // still being created
     const bool connected = DatabaseConnected();
     Report1->menuAction()->setEnabled(connected);
-    ADict->setEnabled(connected);
+    // The action itself stays disabled while the dictionaries program runs: its tool button
+    // follows the action whenever the action changes.
+    ADict->setEnabled(connected && !m_dictRunning);
     EnableWhenRegistered(ASetupRep, QStringLiteral("FormRep"), true);
     EnableWhenRegistered(AListRep, QStringLiteral("FormRepList"), ReportListOpen());
     EnableWhenRegistered(Summary1, QStringLiteral("FormRepSum"), true);
@@ -532,8 +533,10 @@ void TMainForm::ADictExecute()
     m_launcher->Environment.clear();
     if (m_dictHoldsDatabase)
         ShowStatus(QStringLiteral("Открыты справочники: база данных вернется после их закрытия"));
-    if (QToolButton *button = ToolButton(QStringLiteral("SBDict")))
-        button->setEnabled(false);
+    // The action itself stays disabled while the dictionaries program runs: its tool button
+    // follows the action whenever the action changes.
+    m_dictRunning = true;
+    ADict->setEnabled(false);
 }
 
 void TMainForm::Launcher1Finished()
@@ -544,8 +547,8 @@ void TMainForm::Launcher1Finished()
         QTimer::singleShot(500, this, [this] { Guarded([this] { Launcher1Finished(); }, this); });
         return;
     }
-    if (QToolButton *button = ToolButton(QStringLiteral("SBDict")))
-        button->setEnabled(true);
+    m_dictRunning = false;
+    UpdateActions();
     if (m_dictHoldsDatabase) {
         m_dictHoldsDatabase = false;
         ReconnectAfterDictionaries();

@@ -123,6 +123,7 @@ private:
     TImageList m_gridImages { QSize(12, 12) };
     QWidget *m_formRep = nullptr;
     QWidget *m_formRepList = nullptr;
+    bool m_dictRunning = false; // the dictionaries program started by ADict has not ended
 };
 
 // The main window of the running program, or null.

@@ -235,6 +235,9 @@ void TMainFormMDI::CreateActions()
     AFilter->setText(QStringLiteral("&Выбрать..."));
     AFilter->SetHint(QStringLiteral("Выбрать записи"));
     AFilter->SetNegative(DBOptions({ tboEditing }));
+    // The action, not its tool button, holds whether the register is narrowed by a search:
+    // Qt gives a button its action's state whenever the action changes.
+    AFilter->setCheckable(true);
     // Record shortcuts act only where a grid or the frame has the focus, so that Del and Ins
     // keep working in the editors of dialogs.
     for (QAction *a : { AInsert, ADelete, AEdit })
@@ -300,7 +303,11 @@ void TMainFormMDI::CreateActions()
 
     ConnectGuarded(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     ConnectGuarded(DBProp1, &QAction::triggered, this, &TMainFormMDI::DBProp1Click);
-    ConnectGuarded(AFilter, &QAction::triggered, this, &TMainFormMDI::AFilterExecute);
+    ConnectGuarded(AFilter, &QAction::triggered, this, [this] {
+        // A click does not change the state by itself; the search dialog decides it.
+        AFilter->setChecked(!AFilter->isChecked());
+        AFilterExecute();
+    });
     ConnectGuarded(APrintForm, &QAction::triggered, this, &TMainFormMDI::APrintFormExecute);
     ConnectGuarded(AFind, &QAction::triggered, this, [this] { m_locateDlg->Execute(false); });
     ConnectGuarded(AFindNext, &QAction::triggered, this, [this] { m_locateDlg->Execute(true); });

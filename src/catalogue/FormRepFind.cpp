@@ -7,6 +7,7 @@
 #include "components/Resources.h"
 #include "components/Guard.h"
 #include "components/MessageService.h"
+#include "components/rDBActions.h"
 #include "components/db/DataSet.h"
 #include "components/db/DBUtils.h"
 #include "components/widgets/DBLookupCombo.h"
@@ -19,18 +20,19 @@
 #include <QToolButton>
 
 namespace {
-// The frame's SBFilter tool button shows whether a search narrows the register.
-QToolButton *FilterButton()
+// The frame's AFilter, and with it its tool button SBFilter, shows whether a search narrows
+// the register.
+QAction *FilterAction()
 {
     TMainFormMDI *frame = TMainFormMDI::Instance();
-    return frame ? frame->ToolButton(QStringLiteral("SBFilter")) : nullptr;
+    return frame ? frame->AFilter : nullptr;
 }
 
 void DefaultFilterButton(bool down)
 {
-    if (QToolButton *button = FilterButton()) {
-        button->setCheckable(true);
-        button->setChecked(down);
+    if (QAction *action = FilterAction()) {
+        action->setCheckable(true);
+        action->setChecked(down);
     }
 }
 
@@ -46,8 +48,8 @@ std::function<void(bool)> TFormRepFind::SetFilterButtonDown = DefaultFilterButto
 
 bool TFormRepFind::FilterButtonDown()
 {
-    QToolButton *button = FilterButton();
-    return button && button->isChecked();
+    QAction *action = FilterAction();
+    return action && action->isChecked();
 }
 
 bool TFormRepFind::RegisterFiltered(const TDataSet *reportList)
@@ -172,7 +174,15 @@ void TFormRepFind::BBFindClick()
     const QString description = criteria.Description();
     SetDataSetFilter(m_reportList, filter);
     if (m_reportList->IsEmpty()) {
+        // The register is back to its whole list: its caption and the filter button say so.
         SetDataSetFilter(m_reportList, DM1->ReportListFilter);
+        ShowSearchState(false);
+        if (m_registerWindow) {
+            const QString caption = TRepFindCriteria::BaseCaption(m_registerWindow->windowTitle());
+            m_registerWindow->setWindowTitle(caption);
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(m_registerWindow->parentWidget()))
+                sub->setWindowTitle(caption);
+        }
         TMessageService::Beep();
         TMessageService::ShowMessageBox(QStringLiteral("Отчетов, отвечающих заданным условиям, не найдено."),
                                         QMessageBox::Warning, QMessageBox::Ok, QMessageBox::NoButton,

@@ -232,10 +232,16 @@ void TrCommonFindDlg::FindBtnClick()
 
 void TrCommonFindDlg::CancelBtnClick()
 {
-    if (m_searching)
+    reject();
+}
+
+void TrCommonFindDlg::reject()
+{
+    if (m_searching) {
         m_cancel = true;
-    else
-        reject();
+        return;
+    }
+    QDialog::reject();
 }
 
 void TrCommonFindDlg::showEvent(QShowEvent *event)

@@ -40,6 +40,9 @@ public:
     // The search ("Найти"); ends the dialog with Accepted (a match), NotFound or Rejected.
     void FindBtnClick();
     void CancelBtnClick();
+    // Esc and the window's close button: during a search they stop it (the search then ends
+    // the dialog with Rejected), otherwise they close the dialog.
+    void reject() override;
     // Leaving the value box: trims it and puts it at the top of the history.
     void ValueExit();
 

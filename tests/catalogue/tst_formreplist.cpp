@@ -6,6 +6,7 @@
 
 #include "catalogue/FormRepFind.h"
 #include "catalogue/FormRepList.h"
+#include "components/Launcher.h"
 #include "components/rLocateDlg.h"
 #include "components/db/DataSetModel.h"
 #include "components/rDBActions.h"
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 class TestFormRepList : public QObject
@@ -371,6 +374,79 @@ private slots:
         QCOMPARE(Shown(f).size(), 4); // back on the base filter
         QVERIFY(!FilterButton(f)->isChecked());
         QCOMPARE(w->windowTitle(), QStringLiteral("Введены данные для отчетов"));
+    }
+
+    void searchFindingNothingForgetsTheEarlierSearch()
+    {
+        KV_FIXTURE(f);
+        AddEntries(f);
+        QVERIFY(f.ShowMainForm());
+        TFormRepList *w = OpenRegister(f);
+        QVERIFY(w);
+        int run = 0;
+        TMessageService::SetDialogAnswerer([&](QDialog &dialog) {
+            auto *find = qobject_cast<TFormRepFind *>(&dialog);
+            ++run;
+            if (run == 1) {
+                find->Branch->SetKeyValue(f.Branch2);
+                find->Report->SetKeyValue(QVariant());
+                find->Period->SetKeyValue(QVariant());
+                find->BBFind->click();
+            } else {
+                find->Branch->SetKeyValue(f.Branch1);
+                find->Report->SetKeyValue(QVariant());
+                find->Period->SetKeyValue(f.Feb);
+                find->CheckBox1->setChecked(true); // nothing is unchecked there
+                find->BBFind->click();
+                find->BitBtn1->click(); // closes without a further change
+            }
+            return find->result();
+        });
+        f.Main->AFilter->trigger();
+        QApplication::processEvents();
+        QCOMPARE(Shown(f).size(), 2);
+        // The pressed filter button survives changes of its action.
+        f.Main->AFilter->setEnabled(false);
+        f.Main->AFilter->setEnabled(true);
+        f.Main->UpdateActions();
+        QVERIFY(FilterButton(f)->isChecked());
+        QVERIFY(w->windowTitle().startsWith(QStringLiteral("Введены данные для отчетов - ")));
+
+        f.Main->AFilter->trigger();
+        QApplication::processEvents();
+        QCOMPARE(run, 2);
+        QCOMPARE(f.Messages.size(), 1);
+        QCOMPARE(Shown(f).size(), 4);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Введены данные для отчетов"));
+        QVERIFY(!FilterButton(f)->isChecked());
+        QVERIFY(!f.Dm->RegisterSearch.Active);
+    }
+
+    void dictionariesStayDisabledWhileTheirProgramRuns()
+    {
+        KV_FIXTURE(f);
+        QVERIFY(f.ShowMainForm());
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("dict.sh"));
+        {
+            QFile script(program);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nsleep 1\n");
+        }
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        f.Main->Launcher1()->ProgramName = program;
+        f.Main->Launcher1()->TimerInterval = 50;
+        f.Main->UpdateActions();
+        QToolButton *button = f.Main->ToolButton(QStringLiteral("SBDict"));
+        QVERIFY(button->isEnabled());
+        f.Main->ADict->trigger();
+        // The periodic update of the commands does not give the button back early.
+        f.Main->UpdateActions();
+        QApplication::processEvents();
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!f.Main->ADict->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 10000);
+        QVERIFY(f.Errors.isEmpty());
     }
 
     void closingReleasesTheSearch()

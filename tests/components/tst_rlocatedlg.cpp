@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -88,6 +89,8 @@ private slots:
     void matching_data();
     void matching();
     void gridColumnsOffered();
+    void escapeStopsARunningSearch_data();
+    void escapeStopsARunningSearch();
 };
 
 void TestRLocateDlg::firstSearchAndContinuation()
@@ -235,6 +238,52 @@ void TestRLocateDlg::gridColumnsOffered()
         items << field->itemText(i);
     QCOMPARE(items, (QStringList{"CODE", QStringLiteral("Наименование"), "NOTE"}));
     QCOMPARE(field->currentText(), QStringLiteral("Наименование"));
+}
+
+void TestRLocateDlg::escapeStopsARunningSearch_data()
+{
+    QTest::addColumn<bool>("closeButton");
+    QTest::newRow("Esc") << false;
+    QTest::newRow("the window's close button") << true;
+}
+
+void TestRLocateDlg::escapeStopsARunningSearch()
+{
+    QFETCH(bool, closeButton);
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 5000; ++i)
+        rows.append({ i, QStringLiteral("Запись %1").arg(i), double(i), QString() });
+    TFixture f;
+    TMemDataSet many(rows, QStringLiteral("Many"));
+    many.Open();
+    TDataSource source(&many);
+    f.Locate.SetDataSource(&source);
+    many.First();
+    many.Next(); // the user stands on record 2
+    int examinedAtStop = -1;
+    TMessageService::SetDialogAnswerer([&](QDialog &d) {
+        auto *dlg = qobject_cast<TrCommonFindDlg *>(&d);
+        d.findChild<QComboBox *>(QStringLiteral("FieldCombo"))->setCurrentIndex(
+            d.findChild<QComboBox *>(QStringLiteral("FieldCombo"))->findData(QStringLiteral("NAME")));
+        d.findChild<QComboBox *>(QStringLiteral("ValueCombo"))->setEditText(QStringLiteral("нет такой"));
+        d.show();
+        // The user gives up as soon as the search runs.
+        QTimer::singleShot(0, &d, [&] {
+            examinedAtStop = many.RecNo();
+            if (closeButton)
+                d.close();
+            else
+                QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        dlg->FindBtnClick();
+        return d.result();
+    });
+    f.Locate.Execute(false);
+    // The search stopped there: no "not found", and the record is the one the user stood on.
+    QVERIFY(examinedAtStop > 0 && examinedAtStop < 5000);
+    QCOMPARE(f.Messages, QStringList());
+    QCOMPARE(many.FieldByName(QStringLiteral("CODE"))->AsInteger(), 2);
+    QVERIFY(!f.Locate.HasSearch());
 }
 
 QTEST_MAIN(TestRLocateDlg)
