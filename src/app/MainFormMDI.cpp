@@ -364,8 +364,7 @@ void TMainFormMDI::CreateActions()
             y += height;
         }
     });
-    ConnectGuarded(
-        ACascade, &QAction::triggered, m_mdiArea, [this] { m_mdiArea->cascadeSubWindows(); });
+    ConnectGuarded(ACascade, &QAction::triggered, this, [this] { CascadeChildren(); });
     ConnectGuarded(AArrange, &QAction::triggered, this, [this] {
         // Minimized children in a row along the bottom of the area.
         const QSize area = m_mdiArea->viewport()->size();
@@ -761,8 +760,37 @@ void TMainFormMDI::ChildActivated(QMdiSubWindow *window)
     UpdateActions();
 }
 
+void TMainFormMDI::CascadeChildren()
+{
+    // Each child keeps its own size (cut back only where the area is smaller), one step right
+    // and down from the one before. Qt's own cascade shrinks windows to their size hints, which
+    // the placement keepers then saved as the user's placement.
+    constexpr int step = 24;
+    const QRect area = m_mdiArea->viewport()->rect();
+    int index = 0;
+    for (QMdiSubWindow *w : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (w->isMinimized() || !w->isVisible())
+            continue;
+        if (w->isMaximized())
+            w->showNormal();
+        QPoint at(step * index, step * index);
+        if (at.x() + 200 > area.width() || at.y() + 150 > area.height()) {
+            index = 0;
+            at = QPoint(0, 0);
+        }
+        QSize size = w->size().boundedTo(QSize(area.width() - at.x(), area.height() - at.y()));
+        w->setGeometry(QRect(at, size));
+        w->raise();
+        ++index;
+    }
+}
+
 QMdiSubWindow *TMainFormMDI::AddChild(QWidget *window)
 {
+    // Beside a maximized child a new one opens maximized too, filling the area.
+    bool besideMaximized = false;
+    for (QMdiSubWindow *w : m_mdiArea->subWindowList())
+        besideMaximized = besideMaximized || w->isMaximized();
     // A window that was given a size keeps it as its client area.
     const bool sized = window->testAttribute(Qt::WA_Resized);
     const QSize wanted = window->size();
@@ -786,6 +814,10 @@ QMdiSubWindow *TMainFormMDI::AddChild(QWidget *window)
     sub->setWindowIcon(window->windowIcon());
     window->show();
     sub->show();
+    // The area maximizes a child shown beside a maximized one at once; sized while maximized it
+    // would keep a sliver as the size to restore to. It is sized normal and maximized after.
+    if (sub->isMaximized())
+        sub->showNormal();
     if (sized)
         sub->resize(wanted + (sub->size() - window->size()));
     if (placed && keeper->ReadSetting()) {
@@ -808,6 +840,8 @@ QMdiSubWindow *TMainFormMDI::AddChild(QWidget *window)
         if (keeper)
             keeper->Save();
     }
+    if (besideMaximized)
+        sub->showMaximized();
     m_mdiArea->setActiveSubWindow(sub);
     return sub;
 }

@@ -242,5 +242,6 @@ private:
     int m_dictStripEnd = 0;
     QTimer *m_updateTimer = nullptr;
     QAction *m_windowListSeparator = nullptr;
+    void CascadeChildren();
     std::function<std::unique_ptr<QPrinter>()> m_printerFactory;
 };

@@ -57,6 +57,8 @@ private slots:
     void statusAndHints();
     void childrenByName();
     void closeActiveChildFromKeyboard();
+    void childOpenedBesideAMaximizedOneIsMaximized();
+    void cascadeKeepsUsableSizes();
     void popupMenuOnEmptyClientArea();
     void componentDialogsOpenTheirHelp_data();
     void componentDialogsOpenTheirHelp();
@@ -553,6 +555,62 @@ void tst_MainFormMDI::titleBarHelpOpensWindowPage()
     QVERIFY(!QWhatsThis::inWhatsThisMode());
     QCOMPARE(help.Pages.size(), 1);
     QVERIFY2(help.Pages.first().endsWith(QStringLiteral("kvcomp/10600.html")), qPrintable(help.Pages.first()));
+}
+
+void tst_MainFormMDI::childOpenedBesideAMaximizedOneIsMaximized()
+{
+    TMainFormMDI frame;
+    frame.resize(900, 700);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    auto *first = new QWidget;
+    first->setObjectName(QStringLiteral("First"));
+    first->resize(300, 200);
+    frame.AddChild(first)->showMaximized();
+    auto *second = new QWidget;
+    second->setObjectName(QStringLiteral("Second"));
+    second->resize(320, 240);
+    QMdiSubWindow *sub = frame.AddChild(second);
+    QApplication::processEvents();
+    QVERIFY(sub->isMaximized());
+    QCOMPARE(sub->geometry(), frame.MdiArea()->viewport()->rect());
+    QCOMPARE(second->size(), sub->contentsRect().size());
+    // Restored, it has its own size, not a sliver.
+    sub->showNormal();
+    QApplication::processEvents();
+    QVERIFY(second->width() >= 320 && second->height() >= 240);
+}
+
+void tst_MainFormMDI::cascadeKeepsUsableSizes()
+{
+    TMainFormMDI frame;
+    frame.resize(900, 700);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QList<QMdiSubWindow *> subs;
+    QList<QSize> sizes;
+    for (int i = 0; i < 3; ++i) {
+        auto *child = new QWidget;
+        child->setObjectName(QStringLiteral("Child%1").arg(i));
+        child->resize(400 + 20 * i, 300);
+        subs << frame.AddChild(child);
+        sizes << subs.last()->size();
+    }
+    subs.first()->showMaximized();
+    frame.ACascade->trigger();
+    QApplication::processEvents();
+    const QRect area = frame.MdiArea()->viewport()->rect();
+    QPoint previous(-1, -1);
+    for (int i = 0; i < subs.size(); ++i) {
+        QMdiSubWindow *sub = subs.at(i);
+        QVERIFY(!sub->isMaximized());
+        QVERIFY2(area.contains(sub->geometry()), qPrintable(QStringLiteral("child %1 outside").arg(i)));
+        if (i > 0) // the first was maximized: it gets back its own size
+            QCOMPARE(sub->size(), sizes.at(i));
+        QVERIFY(sub->width() >= 400 && sub->height() >= 300);
+        QVERIFY(sub->x() > previous.x() && sub->y() > previous.y());
+        previous = sub->pos();
+    }
 }
 
 void tst_MainFormMDI::revealChild()
