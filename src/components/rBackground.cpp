@@ -380,7 +380,10 @@ void TrBackground::SaveToolBars()
 
 void TrBackground::RestoreSplittersAndToolBars()
 {
-    if (m_shown || !m_form || m_regKey.isEmpty())
+    // Only until the form's first showing is done; afterwards the layout is the user's. ("Shown"
+    // is no test: a painting keeper's hook marks the form shown before the keeper's own first
+    // showing runs.)
+    if (m_layoutRestored || !m_form || m_regKey.isEmpty())
         return;
     // Tool bars first: where they go changes the room the splitters divide.
     RestoreToolBars();
@@ -535,6 +538,7 @@ void TrBackground::FirstShow()
         if (m_setting.State == 1) {
             host->setWindowState(host->windowState() | Qt::WindowMaximized);
             RestoreSplittersAndToolBars();
+            m_layoutRestored = true;
             return;
         }
         const QRect work = WorkRect();
@@ -550,6 +554,7 @@ void TrBackground::FirstShow()
         m_normalBounds = r;
         RestoreSplittersAndToolBars();
     }
+    m_layoutRestored = true;
     m_normalBounds = host->geometry();
 }
 

@@ -152,6 +152,7 @@ private:
     QRect m_normalBounds;
     bool m_shown = false;
     bool m_created = false;
+    bool m_layoutRestored = false; // splitters and tool bars were restored at the first showing
     QStringList m_knownFiles;
     QImage m_bitmap;
     QString m_bitmapFile;

@@ -118,6 +118,7 @@ class TestRBackground : public QObject
 private slots:
     void initTestCase();
     void init();
+    void placementSplittersAndToolBarsRestored_data();
     void placementSplittersAndToolBarsRestored();
     void storedValueWithMissingPicture();
     void centredChildReopensCentred();
@@ -148,11 +149,21 @@ void TestRBackground::init()
     reg.DeleteKey(kKey);
 }
 
+void TestRBackground::placementSplittersAndToolBarsRestored_data()
+{
+    QTest::addColumn<bool>("painting");
+    QTest::newRow("keeper that does not paint") << false;
+    // The frame's keeper paints: its hook sees the window shown before the keeper does.
+    QTest::newRow("keeper that paints") << true;
+}
+
 void TestRBackground::placementSplittersAndToolBarsRestored()
 {
+    QFETCH(bool, painting);
+    const TrBackground::AttachOptions options = painting ? TrBackground::Painting : TrBackground::NoOptions;
     {
         TFormA form;
-        TrBackground::Attach(&form.Window, kKey);
+        TrBackground::Attach(&form.Window, kKey, options);
         form.Window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form.Window));
         form.Window.setGeometry(50, 60, 500, 400);
@@ -164,8 +175,9 @@ void TestRBackground::placementSplittersAndToolBarsRestored()
         QCOMPARE(form.Splitter->sizes().value(0), 120);
         form.Window.close();
     }
-    QCOMPARE(Stored(QStringLiteral("FormA")), QStringLiteral(";%1;0;50;60;500;400;0").arg(
-        rColors::FromQColor(QApplication::palette().color(QPalette::Window))));
+    if (!painting)
+        QCOMPARE(Stored(QStringLiteral("FormA")), QStringLiteral(";%1;0;50;60;500;400;0").arg(
+            rColors::FromQColor(QApplication::palette().color(QPalette::Window))));
     QVERIFY2(Stored(QStringLiteral("FormA_Splitters")).startsWith(QStringLiteral("2;Panel1;")),
              qPrintable(Stored(QStringLiteral("FormA_Splitters"))));
     QCOMPARE(Stored(QStringLiteral("FormA_ToolBars")), QStringLiteral("FormA"));
@@ -173,7 +185,7 @@ void TestRBackground::placementSplittersAndToolBarsRestored()
 
     TFormA again;
     QCOMPARE(again.Window.toolBarArea(again.Bar2), Qt::TopToolBarArea);
-    TrBackground::Attach(&again.Window, kKey);
+    TrBackground::Attach(&again.Window, kKey, options);
     again.Window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again.Window));
     QCOMPARE(again.Window.geometry(), QRect(50, 60, 500, 400));
