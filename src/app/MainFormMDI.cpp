@@ -804,6 +804,11 @@ QMdiSubWindow *TMainFormMDI::AddChild(QWidget *window)
     }
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Every grid of a list window shows the columns the user chose from the start, not only
+    // the grid that first gets the focus.
+    if (qobject_cast<TFormMDI *>(window))
+        for (TrDBGrid *grid : window->findChildren<TrDBGrid *>())
+            GridSetup(grid);
     // Ctrl+F4 belongs to the frame's "Закрыть": the same key on every child's window menu would
     // make it ambiguous as soon as two children are open, and then nothing closes.
     if (QMenu *menu = sub->systemMenu())

@@ -68,6 +68,7 @@ private slots:
     void defaultsAndDoubleClick_data();
     void defaultsAndDoubleClick();
     void savedColumnsComeBackWithTheWindow();
+    void savedColumnsOfEveryGridComeBack();
     void newWindowsOpenInsideTheFrame();
 };
 
@@ -253,6 +254,47 @@ void tst_FormMDI::savedColumnsComeBackWithTheWindow()
     QCOMPARE(frame.ActiveGrid(), second->DBGrid1());
     QVERIFY(second->DBGrid1()->isColumnHidden(1));
     QVERIFY(!second->DBGrid1()->isColumnHidden(0));
+}
+
+// A window with several grids (the report setup) shows the saved columns in each of them, not
+// only in the one that first gets the focus.
+void tst_FormMDI::savedColumnsOfEveryGridComeBack()
+{
+    TMainFormMDI frame;
+    frame.show();
+    TMemDataSet ds(2, true);
+    ds.Open();
+    TMemDataSet other(3, true);
+    other.Open();
+    TDataSource otherSource(&other);
+    struct TWindow
+    {
+        TFormMDI *Form;
+        TrDBGrid *Second;
+    };
+    auto open = [&] {
+        auto *child = new TFormMDI;
+        child->setObjectName(QStringLiteral("FormTwoGrids"));
+        auto *second = new TrDBGrid(child);
+        second->setObjectName(QStringLiteral("DBGrid2"));
+        second->SetDataSource(&otherSource);
+        frame.AddChild(child);
+        child->DataSource()->SetDataSet(&ds);
+        return TWindow { child, second };
+    };
+    TWindow first = open();
+    QCOMPARE(frame.ActiveGrid(), first.Form->DBGrid1());
+    first.Second->setColumnHidden(0, true);
+    TrSetupFields *setup = frame.GridSetup(first.Second);
+    QVERIFY(setup);
+    setup->SaveSettings();
+    first.Form->parentWidget()->close();
+    QTRY_COMPARE(frame.ActiveGrid(), nullptr);
+
+    TWindow second = open();
+    QCOMPARE(frame.ActiveGrid(), second.Form->DBGrid1());
+    QVERIFY(second.Second->isColumnHidden(0));
+    QVERIFY(!second.Second->isColumnHidden(1));
 }
 
 // However many windows are open, a new one opens wholly inside the client area; once the user
