@@ -301,6 +301,10 @@ void TMainForm::Open1Click(QObject *sender)
     // window: its figures would be gone while the window stays.
     if (!CanOpenRepData())
         return;
+    // The windows of the database that is open now would show its captions over emptied
+    // grids once another opens: they close first (and may refuse, with work of their own).
+    if (sender && dm->Connected() && !CloseChildren())
+        return;
     if (!dm->Vesk->AfterConnect)
         dm->Vesk->AfterConnect = VeskAfterConnect;
     m_connect->SetDatabase(dm->Vesk);

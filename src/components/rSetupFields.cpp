@@ -364,10 +364,8 @@ TColumnSetup TrSetupFields::DefaultColumn(TField *field) const
 {
     TColumnSetup c;
     c.FieldName = field->FieldName();
-    const QString upper = field->FieldName().toUpper();
-    c.Title = m_originalLabels.value(upper, field->DisplayLabel());
-    c.Alignment = AlignmentCode(m_originalAlignments.contains(upper) ? Qt::Alignment(m_originalAlignments.value(upper))
-                                                                     : field->Alignment());
+    c.Title = field->DisplayLabel();
+    c.Alignment = AlignmentCode(field->Alignment());
     if (m_grid) {
         c.SetFont(m_grid->font());
         if (m_model) {
@@ -420,12 +418,9 @@ void TrSetupFields::ApplyColumns()
     m_applying = true;
     QHeaderView *header = m_grid->horizontalHeader();
     const int count = m_model->columnCount();
-    // Titles and alignment live in the fields; their own values come back with the defaults.
-    for (auto it = m_originalLabels.cbegin(); it != m_originalLabels.cend(); ++it)
-        if (TField *f = ds->FindField(it.key())) {
-            f->SetDisplayLabel(it.value());
-            f->SetAlignment(Qt::Alignment(m_originalAlignments.value(it.key())));
-        }
+    // Titles and alignment are this grid's own (its model keeps them); the fields, which
+    // every other grid, grid printing and the locate dialog share, keep theirs.
+    m_model->ClearFieldOverrides();
     if (m_custom) {
         QSet<int> shown;
         int visual = 0;
@@ -434,13 +429,8 @@ void TrSetupFields::ApplyColumns()
             const int logical = f ? m_model->ColumnOfField(f) : -1;
             if (logical < 0 || shown.contains(logical))
                 continue;
-            const QString upper = f->FieldName().toUpper();
-            if (!m_originalLabels.contains(upper)) {
-                m_originalLabels.insert(upper, f->DisplayLabel());
-                m_originalAlignments.insert(upper, int(f->Alignment()));
-            }
-            f->SetDisplayLabel(c.Title);
-            f->SetAlignment(AlignmentOf(c.Alignment));
+            m_model->SetFieldTitle(f->FieldName(), c.Title);
+            m_model->SetFieldAlignment(f->FieldName(), AlignmentOf(c.Alignment));
             header->showSection(logical);
             header->moveSection(header->visualIndex(logical), visual++);
             header->resizeSection(logical, c.Width);

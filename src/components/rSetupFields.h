@@ -142,7 +142,5 @@ private:
     bool m_applying = false;
     bool m_callbacksInstalled = false;
     QList<TColumnSetup> m_columns;
-    QHash<QString, QString> m_originalLabels;  // by upper-case field name
-    QHash<QString, int> m_originalAlignments;
     QMetaObject::Connection m_resetConnection;
 };

@@ -24,6 +24,8 @@
 #include "model/DialogOpeners.h"
 
 #include <QComboBox>
+#include <QPointer>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -58,6 +60,8 @@ private slots:
     void installationNamesErrorFiles();
     void commandsWaitForTheirWindows();
     void registeredWindowOpensOnce();
+    void reconnectingClosesTheOldDatabasesWindows_data();
+    void reconnectingClosesTheOldDatabasesWindows();
     void closeQueryWithDataWindow_data();
     void closeQueryWithDataWindow();
     void reconnectAsksTheDataWindowRule_data();
@@ -469,6 +473,67 @@ void tst_MainForm::commandsWaitForTheirWindows()
     modified = true;
     MainForm->UpdateActions();
     QVERIFY(MainForm->ASaveRep->isEnabled());
+}
+
+namespace {
+// A child window that may refuse to close (as one with unsaved work does when the user cancels).
+class TChildThatMayStay : public QWidget
+{
+public:
+    bool Refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (Refuse)
+            event->ignore();
+        else
+            event->accept();
+    }
+};
+} // namespace
+
+void tst_MainForm::reconnectingClosesTheOldDatabasesWindows_data()
+{
+    QTest::addColumn<bool>("refuse");
+    QTest::newRow("windows close, then the login") << false;
+    QTest::newRow("a window that stays stops the re-connect") << true;
+}
+
+void tst_MainForm::reconnectingClosesTheOldDatabasesWindows()
+{
+    QFETCH(bool, refuse);
+    const QString alias = PrepareDatabase({});
+    QVERIFY2(!alias.isEmpty(), qPrintable(m_db->ErrorText()));
+    AnswerLogin(alias);
+    QPointer<TChildThatMayStay> child;
+    TChildWindows::RegisterWindow(QStringLiteral("FormRep"), [&](TMainFormMDI *) {
+        child = new TChildThatMayStay;
+        child->setWindowTitle(QStringLiteral("Настройка отчетов"));
+        return child.data();
+    });
+    QCOMPARE(StartProgram(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc")), -1);
+    QCOMPARE(m_logins, 1);
+    MainForm->UpdateActions();
+    MainForm->ASetupRep->trigger();
+    QVERIFY(MainForm->FindChildByName(QStringLiteral("FormRep")));
+    child->Refuse = refuse;
+
+    MainForm->Open1->trigger();
+    QApplication::processEvents();
+    if (refuse) {
+        // Nothing happens: no login, the window and the database stay.
+        QCOMPARE(m_logins, 1);
+        QVERIFY(MainForm->FindChildByName(QStringLiteral("FormRep")));
+        child->Refuse = false;
+    } else {
+        // What the old database's windows showed is gone before the new one opens.
+        QCOMPARE(m_logins, 2);
+        QTRY_VERIFY(!MainForm->FindChildByName(QStringLiteral("FormRep")));
+    }
+    QVERIFY(DM1->Connected());
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Отчетность - Test"));
+    QVERIFY(m_errors.isEmpty());
 }
 
 void tst_MainForm::registeredWindowOpensOnce()

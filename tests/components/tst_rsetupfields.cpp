@@ -101,6 +101,7 @@ private slots:
     void dialogMovesColumnsAndSaves();
     void dialogCancelPutsColumnsBack();
     void helpButtonAsksForTheDialogsPage();
+    void titlesAndAlignmentStayWithTheirGrid();
     void fullKey_data();
     void fullKey();
     void fieldModeSavesVisibleFields();
@@ -284,6 +285,42 @@ void TestRSetupFields::dialogMovesColumnsAndSaves()
     QCOMPARE(f.Shown(), (QStringList{"AMOUNT", "NAME"}));
     QCOMPARE(Names(Stored()).mid(3), (QStringList{"AMOUNT", "NAME"}));
     QVERIFY(f.Setup->SettingsSaved());
+}
+
+void TestRSetupFields::titlesAndAlignmentStayWithTheirGrid()
+{
+    TGridFixture f;
+    // A second grid on the same data set, as the locate dialog and grid printing see it too.
+    QTableView other;
+    other.setObjectName(QStringLiteral("DBGrid2"));
+    auto *otherModel = new TDataSetModel(&f.Source, &other);
+    other.setModel(otherModel);
+    TField *name = f.DataSet.FieldByName(QStringLiteral("NAME"));
+    const QString label = name->DisplayLabel();
+    const Qt::Alignment alignment = name->Alignment();
+
+    TColumnSetup column = f.Setup->DefaultColumn(name);
+    column.Title = QStringLiteral("Наименование");
+    column.Alignment = 1; // right
+    f.Setup->SetColumns({ column });
+    const int logical = f.Model->ColumnOfField(name);
+    QCOMPARE(f.Model->headerData(logical, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
+    QVERIFY(Qt::Alignment(f.Model->index(0, logical).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
+    // The field and the other grid keep theirs.
+    QCOMPARE(name->DisplayLabel(), label);
+    QCOMPARE(name->Alignment(), alignment);
+    const int otherLogical = otherModel->ColumnOfField(name);
+    QCOMPARE(otherModel->headerData(otherLogical, Qt::Horizontal).toString(), label);
+    QVERIFY(!(Qt::Alignment(otherModel->index(0, otherLogical).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight));
+    // Saved and loaded again, the title is the grid's; back to the defaults, the field's.
+    f.Setup->SaveSettings();
+    QString saved;
+    for (const auto &value : Stored())
+        if (value.first == u"NAME")
+            saved = value.second;
+    QVERIFY2(saved.startsWith(QStringLiteral("Наименование")), qPrintable(saved));
+    f.Setup->ClearColumns();
+    QCOMPARE(f.Model->headerData(logical, Qt::Horizontal).toString(), label);
 }
 
 void TestRSetupFields::helpButtonAsksForTheDialogsPage()

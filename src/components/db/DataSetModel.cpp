@@ -146,7 +146,7 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
         return text;
     }
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(f->Alignment() | Qt::AlignVCenter);
+        return QVariant::fromValue(FieldAlignment(f) | Qt::AlignVCenter);
     case Qt::BackgroundRole:
         if (CellBackground) {
             std::optional<QColor> c;
@@ -183,7 +183,7 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
         if (!f)
             return QVariant();
         if (role == Qt::DisplayRole)
-            return f->DisplayLabel();
+            return FieldTitle(f);
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::AlignCenter);
         return QVariant();
@@ -254,4 +254,43 @@ void TDataSetModel::fetchMore(const QModelIndex &parent)
         return;
     }
     m_fetching = false;
+}
+
+void TDataSetModel::SetFieldTitle(const QString &fieldName, const QString &title)
+{
+    if (title.isEmpty())
+        m_titles.remove(fieldName.toUpper());
+    else
+        m_titles.insert(fieldName.toUpper(), title);
+    if (!m_columns.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+}
+
+void TDataSetModel::SetFieldAlignment(const QString &fieldName, Qt::Alignment alignment)
+{
+    m_alignments.insert(fieldName.toUpper(), int(alignment));
+    if (!m_columns.isEmpty() && m_rows > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1), { Qt::TextAlignmentRole });
+}
+
+void TDataSetModel::ClearFieldOverrides()
+{
+    m_titles.clear();
+    m_alignments.clear();
+}
+
+QString TDataSetModel::FieldTitle(const TField *field) const
+{
+    if (!field)
+        return QString();
+    const auto it = m_titles.constFind(field->FieldName().toUpper());
+    return it != m_titles.cend() ? it.value() : field->DisplayLabel();
+}
+
+Qt::Alignment TDataSetModel::FieldAlignment(const TField *field) const
+{
+    if (!field)
+        return Qt::Alignment();
+    const auto it = m_alignments.constFind(field->FieldName().toUpper());
+    return it != m_alignments.cend() ? Qt::Alignment(it.value()) : field->Alignment();
 }

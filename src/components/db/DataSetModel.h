@@ -17,6 +17,8 @@
 #include <QFont>
 
 #include <functional>
+#include <QHash>
+
 #include <optional>
 
 class TDataSetModel : public QAbstractTableModel
@@ -47,6 +49,16 @@ public:
     // The model rebuilds its columns and rows (after fields were shown or hidden).
     void Reset();
 
+    // Column titles and alignment of this model's own, by field name (case-insensitive). A grid
+    // keeps the titles its user chose here, so they leave the fields' display labels and
+    // alignment alone, which every other grid, print and dialog of the data set shares. Without
+    // one the field's own is used. An empty title clears that field's title.
+    void SetFieldTitle(const QString &fieldName, const QString &title);
+    void SetFieldAlignment(const QString &fieldName, Qt::Alignment alignment);
+    void ClearFieldOverrides();
+    QString FieldTitle(const TField *field) const;
+    Qt::Alignment FieldAlignment(const TField *field) const;
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -65,6 +77,8 @@ private:
 
     std::unique_ptr<Link> m_link;
     QList<TField *> m_columns;
+    QHash<QString, QString> m_titles; // by upper-case field name
+    QHash<QString, int> m_alignments;
     int m_rows = 0;
     bool m_fetching = false;
 };
