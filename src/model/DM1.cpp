@@ -284,6 +284,9 @@ void TDM1::BindEvents()
     CondRep->OnNewRecord = ds(&TDM1::CondRepNewRecord);
     CondRep->OnCalcFields = ds(&TDM1::CondRepCalcFields);
     CondRep->AfterInsert = CondRep->AfterEdit = ds(&TDM1::CondRepAfterEdit);
+    // A change of a template's conditions changes the state of its checked entries on the server.
+    RepCond->AfterPost = RepCond->AfterDelete = CondRep->AfterPost = CondRep->AfterDelete
+        = ds(&TDM1::ConditionsChanged);
     for (TDataSet *set : {static_cast<TDataSet *>(RepCond), static_cast<TDataSet *>(CondRep)})
         for (const char *name : {"RowName", "ColName"})
             set->FieldByName(QString::fromLatin1(name))->OnGetText = getText(&TDM1::RepCondRowNameGetText);
@@ -871,6 +874,13 @@ void TDM1::BranchNewRecord(TDataSet *dataSet)
     for (const char *flag : {"INNONE", "OKPOONE", "BIKONE"})
         dataSet->FieldByName(QString::fromLatin1(flag))->SetValue(QStringLiteral("1"));
     dataSet->FieldByName(QStringLiteral("COMPID"))->SetValue(1);
+}
+
+void TDM1::ConditionsChanged(TDataSet *)
+{
+    // The register shows the entries' new states at once (checked entries become "C").
+    if (ReportList->Active() && ReportList->State() == dsBrowse && !ReportList->UpdatesPending())
+        ReportList->Refresh();
 }
 
 void TDM1::BranchAfterPost(TDataSet *)

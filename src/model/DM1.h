@@ -215,6 +215,7 @@ public:
     void CondRepNewRecord(TDataSet *dataSet);
     void CondRepCalcFields(TDataSet *dataSet);
     void CondRepAfterEdit(TDataSet *dataSet);
+    void ConditionsChanged(TDataSet *dataSet);
     void RepCondRowNameGetText(TField *sender, QString &text, bool displayText);
 
     void CompanyCalcFields(TDataSet *dataSet);

@@ -503,6 +503,15 @@ private slots:
         QStringList expected = before;
         expected.replaceInStrings(QStringLiteral("1"), QStringLiteral("C"));
         QCOMPARE(states(), expected);
+        // The register shows the new states at once.
+        QStringList shown;
+        TDataSet *list = f.Dm->ReportList;
+        QVERIFY(list->Active());
+        for (list->First(); !list->Eof(); list->Next())
+            if (list->FieldByName(QStringLiteral("REPORT"))->AsInteger() == s.Rep)
+                shown << list->FieldByName(QStringLiteral("STATUS"))->AsString();
+        QCOMPARE(shown.size(), expected.size());
+        QCOMPARE(shown.count(QStringLiteral("C")), expected.count(QStringLiteral("C")));
         QCOMPARE(
             f.Db.Scalar(QStringLiteral(
                             "SELECT ENABLED FROM REPCONDITION WHERE REPORT = ? AND MAINROW = ?"),
