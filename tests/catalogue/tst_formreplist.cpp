@@ -6,7 +6,6 @@
 
 #include "catalogue/FormRepFind.h"
 #include "catalogue/FormRepList.h"
-#include "components/Launcher.h"
 #include "components/rLocateDlg.h"
 #include "components/db/DataSetModel.h"
 #include "components/rDBActions.h"
@@ -18,8 +17,6 @@
 #include <QMenu>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 class TestFormRepList : public QObject
@@ -420,33 +417,6 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Введены данные для отчетов"));
         QVERIFY(!FilterButton(f)->isChecked());
         QVERIFY(!f.Dm->RegisterSearch.Active);
-    }
-
-    void dictionariesStayDisabledWhileTheirProgramRuns()
-    {
-        KV_FIXTURE(f);
-        QVERIFY(f.ShowMainForm());
-        QTemporaryDir dir;
-        const QString program = dir.filePath(QStringLiteral("dict.sh"));
-        {
-            QFile script(program);
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\nsleep 1\n");
-        }
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        f.Main->Launcher1()->ProgramName = program;
-        f.Main->Launcher1()->TimerInterval = 50;
-        f.Main->UpdateActions();
-        QToolButton *button = f.Main->ToolButton(QStringLiteral("SBDict"));
-        QVERIFY(button->isEnabled());
-        f.Main->ADict->trigger();
-        // The periodic update of the commands does not give the button back early.
-        f.Main->UpdateActions();
-        QApplication::processEvents();
-        QVERIFY(!button->isEnabled());
-        QVERIFY(!f.Main->ADict->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 10000);
-        QVERIFY(f.Errors.isEmpty());
     }
 
     void closingReleasesTheSearch()

@@ -197,6 +197,13 @@ void TestDictLaunch::embeddedDatabaseIsHandedOverAndLookupsRefreshed()
     // let go of it while the dictionaries program runs.
     QVERIFY(!DM1->Connected());
     QVERIFY(!MainForm->ToolButton(QStringLiteral("SBDict"))->isEnabled());
+    // The action carries the state: Qt gives the button its action's state whenever the action
+    // changes, and the button must not come back before the program has ended.
+    const QString hint = MainForm->ADict->toolTip();
+    MainForm->ADict->setToolTip(hint + QStringLiteral(" "));
+    MainForm->ADict->setToolTip(hint);
+    MainForm->UpdateActions();
+    QVERIFY(!MainForm->ToolButton(QStringLiteral("SBDict"))->isEnabled());
     WaitForTheEnd();
 
     QCOMPARE(Arguments(),
