@@ -102,6 +102,9 @@ void RefreshDataSet(TDataSet *ds, TField *field)
     try {
         ds->Refresh();
     } catch (const std::exception &e) {
+        // Reading again would drop cached edits not yet applied: the refusal stands.
+        if (ds->UpdatesPending())
+            throw;
         // The refresh could not re-read in place: read the data set again from the start and
         // come back to the record the user was on, when it is still there.
         qCInfo(lcComponents).noquote() << "refresh failed, reopening:" << e.what();

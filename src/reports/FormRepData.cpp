@@ -101,12 +101,26 @@ TFormRepData::TFormRepData(QWidget *parent)
         if (TFormRepData *window = TFormRepData::Instance())
             window->DSRepBufferUpdateData();
     };
+    // Re-reading the work table (the frame's Refresh) would drop the cached edits: they are
+    // applied to the work table first, as recomputing a cell does, and stay unsaved.
+    DM1->RepBuffer->BeforeRefresh = [](TDataSet *buffer) {
+        TFormRepData *window = TFormRepData::Instance();
+        if (!window)
+            return;
+        window->PostEdits();
+        if (buffer->State() == dsEdit || buffer->State() == dsInsert)
+            buffer->Post();
+        if (window->PendingUpdates && buffer->UpdatesPending())
+            buffer->ApplyUpdates();
+        window->PendingUpdates = false;
+    };
     try {
         FormCreate();
     } catch (...) {
         // No window came about: nothing may point at it.
         g_instance = nullptr;
         DM1->OnRepBufferUpdateData = nullptr;
+        DM1->RepBuffer->BeforeRefresh = nullptr;
         DBGrid1->SetDataSource(nullptr);
         DBMemo1->SetDataSource(nullptr);
         throw;
@@ -121,8 +135,10 @@ TFormRepData::~TFormRepData()
     DBMemo1->SetDataSource(nullptr);
     if (g_instance == this)
         g_instance = nullptr;
-    if (DM1 && !g_instance)
+    if (DM1 && !g_instance) {
         DM1->OnRepBufferUpdateData = nullptr;
+        DM1->RepBuffer->BeforeRefresh = nullptr;
+    }
 }
 
 void TFormRepData::FormCreate()
@@ -365,6 +381,9 @@ void TFormRepData::DBGrid1DblClick()
     const QString summary = buffer->FieldByName(QStringLiteral("SUMMARY"))->AsString();
     if (summary.size() < n || summary.at(n - 1) != QLatin1Char('1'))
         return;
+    // The formula may take cells of this very row: a figure typed into it counts.
+    if (buffer->State() == dsEdit)
+        buffer->Post();
     // A failed apply keeps the flag, so the edits are still applied (or dropped) later.
     if (PendingUpdates)
         buffer->ApplyUpdates();
@@ -418,6 +437,24 @@ void TFormRepData::DSRepBufferUpdateData()
 {
     Modified = true;
     PendingUpdates = true;
+}
+
+bool TFormRepData::HasUnpostedEdit() const
+{
+    if (Mode == ModeView)
+        return false;
+    const TDataSet *buffer = DM1->RepBuffer;
+    return DBGrid1->EditorChanged() || (buffer->State() == dsEdit && buffer->Modified());
+}
+
+bool TFormRepData::PostEdits()
+{
+    if (!DBGrid1->CommitEditor())
+        return false;
+    TDataSet *buffer = DM1->RepBuffer;
+    if (buffer->State() == dsEdit || buffer->State() == dsInsert)
+        buffer->Post();
+    return true;
 }
 
 void TFormRepData::FormActivate()

@@ -53,6 +53,12 @@ public:
 
     // The data module's update-data event of DSRepBuffer lands here.
     void DSRepBufferUpdateData();
+    // Whether a figure is typed but not yet posted (in the cell editor, or in the row the cursor
+    // has not left).
+    bool HasUnpostedEdit() const;
+    // Takes a typed figure into the work table's cache: the cell editor's text, then the row.
+    // False when the typed text was refused (the user was told).
+    bool PostEdits();
 
     // Handlers.
     void FormActivate();

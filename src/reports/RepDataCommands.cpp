@@ -154,6 +154,12 @@ int ComputedCells(TDatabase *database)
 void SBCalcClick()
 {
     TDM1 &dm = *DM1;
+    // The entry's figures open in the data window would be saved over the calculated ones: a
+    // viewing window is closed, an edited one refuses the calculation.
+    const QVariant entry = dm.ReportList->FieldByName(QStringLiteral("DATAID"))->Value();
+    if (TFormRepData *window = TFormRepData::Instance();
+        window && window->DataID == entry && !CanOpenRepData())
+        return;
     dm.RecalcReport->ParamByName(QStringLiteral("DATAID"))->SetValue(
         dm.ReportList->FieldByName(QStringLiteral("DATAID"))->Value());
     int cells = 0;
@@ -180,6 +186,9 @@ void ASaveRepExecute()
     if (!window)
         return;
     TDM1 &dm = *DM1;
+    // A figure still being typed is saved with the others.
+    if (!window->PostEdits() || !window->Modified)
+        return;
     if (window->PendingUpdates) {
         dm.RepBuffer->ApplyUpdates();
         window->PendingUpdates = false;
@@ -194,7 +203,7 @@ void ASaveRepExecute()
 bool ASaveRepEnabled()
 {
     const TFormRepData *window = TFormRepData::Instance();
-    return window && window->Modified;
+    return window && (window->Modified || window->HasUnpostedEdit());
 }
 
 void ClearBuf1Click()

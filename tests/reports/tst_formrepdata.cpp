@@ -6,6 +6,7 @@
 
 #include "components/db/DBUtils.h"
 #include "components/db/DataSetModel.h"
+#include "components/rDBActions.h"
 #include "components/widgets/DBGrid.h"
 #include "reports/FormRepData.h"
 #include "reports/RepDataCommands.h"
@@ -249,6 +250,142 @@ private slots:
         QVERIFY(w->Modified);
         QVERIFY(w->PendingUpdates);
         CloseWindow(w);
+    }
+
+    void recomputeTakesTheRowBeingEdited()
+    {
+        // Column 3 = column 1 + column 2 in every row. A figure typed into column 1 and not yet
+        // posted (the cursor is still in the row) counts when column 3 of the row is recomputed.
+        KV_FIXTURE(f);
+        TTestTemplate t;
+        int entry = 0;
+        try {
+            TTestData data(f.Db);
+            TTemplateDef def;
+            def.Code = QStringLiteral("Ф-2");
+            def.Rows = 2;
+            def.Columns = 3;
+            def.SummaryColumns = {2};
+            t = data.Template(def);
+            data.Condition(t.RepId, QVariant(), t.ColIds[2], QStringLiteral("E"), true,
+                           {TTestElement{0, t.ColIds[0], 1}, TTestElement{0, t.ColIds[1], 1}});
+            entry = data.FilledEntry(f.Branch1, t, f.Jan, 1); // row 010: 1 2 3
+        } catch (const std::exception &e) {
+            QFAIL(qPrintable(TTestDatabase::Describe(e)));
+        }
+        f.Dm->Report->Refresh();
+        f.Dm->Column->Refresh();
+        f.Dm->ReportList->Refresh();
+        TFormRepData *w = Open(f, entry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+        Type(w, 10, 1, QStringLiteral("100"));
+        QCOMPARE(f.Dm->RepBuffer->State(), dsEdit); // still in the row
+        w->DBGrid1->setCurrentIndex(Cell(w, 10, 3));
+        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        QCOMPARE(CellValue(w, 10, 3), QVariant(102.0));
+        QVERIFY(f.Errors.isEmpty());
+        CloseWindow(w);
+    }
+
+    void saveTakesTheFigureBeingTyped_data()
+    {
+        QTest::addColumn<bool>("editorOpen");
+        QTest::newRow("typed and taken with Enter, row not left") << false;
+        QTest::newRow("still in the cell editor") << true;
+    }
+
+    void saveTakesTheFigureBeingTyped()
+    {
+        // The save command is there as soon as a figure is typed, and saves it.
+        QFETCH(bool, editorOpen);
+        KV_FIXTURE(f);
+        QVERIFY(f.ShowMainForm());
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+        f.Main->UpdateActions();
+        QVERIFY(!f.Main->ASaveRep->isEnabled());
+        TrDBGrid *grid = w->DBGrid1;
+        grid->setFocus();
+        grid->setCurrentIndex(Cell(w, 10, 1));
+        QTest::keyClicks(grid, QStringLiteral("7"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+        if (!editorOpen)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(grid->IsEditing(), editorOpen);
+        f.Main->UpdateActions();
+        QVERIFY(f.Main->ASaveRep->isEnabled());
+        f.Main->ASaveRep->trigger();
+        QVERIFY(f.Errors.isEmpty());
+        QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[0], 1), QVariant(75.0));
+        QVERIFY(!w->Modified);
+        f.Main->UpdateActions();
+        QVERIFY(!f.Main->ASaveRep->isEnabled());
+        CloseWindow(w);
+        QVERIFY(f.Messages.isEmpty()); // saved: closing asks nothing
+    }
+
+    void refreshKeepsTheEdits()
+    {
+        // The frame's Refresh on the data window re-reads the work table: the figures typed and
+        // posted stay, and a later save writes them.
+        KV_FIXTURE(f);
+        QVERIFY(f.ShowMainForm());
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+        Type(w, 10, 1, QStringLiteral("42"));
+        LeaveRow(w);
+        QVERIFY(w->PendingUpdates);
+        f.Main->UpdateActions();
+        QVERIFY(f.Main->ARefresh->isEnabled());
+        f.Main->ARefresh->trigger();
+        QApplication::processEvents();
+        QVERIFY(f.Errors.isEmpty());
+        QCOMPARE(CellValue(w, 10, 1), QVariant(42.0));
+        QVERIFY(w->Modified);
+        f.Main->UpdateActions();
+        QVERIFY(f.Main->ASaveRep->isEnabled());
+        f.Main->ASaveRep->trigger();
+        QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[0], 1), QVariant(42.0));
+        CloseWindow(w);
+    }
+
+    void calculatingTheEntryBeingEdited_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("calculated");
+        QTest::newRow("edit mode: refused, the edits stay") << 1 << false;
+        QTest::newRow("view mode: the window closes, the entry is calculated") << 2 << true;
+    }
+
+    void calculatingTheEntryBeingEdited()
+    {
+        // The stored total is wrong (0); the window holds a typed figure. Calculating the entry
+        // while its figures are being edited would be overwritten by the window's save.
+        QFETCH(int, mode);
+        QFETCH(bool, calculated);
+        KV_FIXTURE(f);
+        KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPDATA SET COL1 = 0 WHERE DATAID = ? AND \"ROW\" = ?"),
+                        {f.JanEntry, f.T.RowIds[2]}));
+        TFormRepData *w = Open(f, f.JanEntry, mode);
+        QVERIFY(w);
+        if (mode == TFormRepData::ModeEdit) {
+            Type(w, 10, 2, QStringLiteral("50"));
+            LeaveRow(w);
+        }
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        SBCalcClick();
+        QApplication::processEvents();
+        QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[2], 1), calculated ? QVariant(12.0) : QVariant(0.0));
+        QCOMPARE(TFormRepData::Instance() != nullptr, !calculated);
+        if (!calculated) {
+            QCOMPARE(f.Messages.size(), 1);
+            QCOMPARE(f.Messages.first().Icon, QMessageBox::Warning);
+            QCOMPARE(CellValue(w, 10, 2), QVariant(50.0));
+            ASaveRepExecute();
+            QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[0], 2), QVariant(50.0));
+            CloseWindow(w);
+        }
+        QVERIFY(f.Errors.isEmpty());
     }
 
     void recomputeLeavesEqualCellAlone()

@@ -1484,11 +1484,12 @@ void TDataSet::InternalApplyUpdates(const std::vector<TRecord *> &)
 void TDataSet::Refresh()
 {
     CheckActive();
+    // First, so a handler can post or apply what would stand in the way.
+    if (BeforeRefresh)
+        BeforeRefresh(this);
     CheckBrowseMode();
     if (UpdatesPending())
         DatabaseError(QStringLiteral("В наборе данных '%1' есть неприменённые изменения: примените или отмените их перед обновлением.").arg(m_name));
-    if (BeforeRefresh)
-        BeforeRefresh(this);
     for (TField *f : m_lookupUsers)
         f->DropLookupCache();
     InternalRefresh();

@@ -29,6 +29,7 @@ class TrFixedColumnsView : public QTableView
 public:
     using QTableView::QTableView;
     using QTableView::edit;
+    using QTableView::state;
 };
 } // namespace
 
@@ -658,6 +659,37 @@ bool TrDBGrid::AcceptEditText(const QModelIndex &index, const QString &text, QVa
     }
     value = number;
     return true;
+}
+
+QWidget *TrDBGrid::OpenEditor() const
+{
+    if (state() == EditingState)
+        if (QWidget *editor = indexWidget(currentIndex()))
+            return editor;
+    if (m_frozen && static_cast<TrFixedColumnsView *>(m_frozen)->state() == EditingState)
+        if (QWidget *editor = m_frozen->indexWidget(m_frozen->currentIndex()))
+            return editor;
+    return nullptr;
+}
+
+bool TrDBGrid::EditorChanged() const
+{
+    QWidget *editor = OpenEditor();
+    return editor && m_delegate->Changed(editor);
+}
+
+bool TrDBGrid::CommitEditor()
+{
+    QWidget *editor = OpenEditor();
+    if (!editor)
+        return true;
+    auto *delegate = qobject_cast<TrDBGridDelegate *>(editor->parentWidget() == viewport()
+            ? itemDelegate() : m_frozen->itemDelegate());
+    if (!delegate)
+        return true;
+    const bool accepted = delegate->CommitAndClose(editor);
+    setFocus();
+    return accepted;
 }
 
 QString TrDBGrid::EditText(const QModelIndex &index) const

@@ -73,6 +73,12 @@ public:
 
     // Whether a cell editor is open.
     bool IsEditing() const { return state() == EditingState; }
+    // Whether the open cell editor holds a text not yet taken into its cell.
+    bool EditorChanged() const;
+    // Takes the open cell editor's text into its cell, as Enter does but without moving on;
+    // false when the text was refused (the user was told, the cell is unchanged). True when
+    // no editor is open.
+    bool CommitEditor();
 
     // Re-reads the title button states and the sort marker (after the data set's order changed).
     void UpdateTitleButtons();
@@ -153,6 +159,8 @@ private:
     int FrozenWidth() const;
     int FirstScrollingColumn() const;
     bool DefaultIsNumericColumn(int column) const;
+    // The open cell editor of the grid or of its fixed columns, or null.
+    QWidget *OpenEditor() const;
 
     TDataSource *m_dataSource = nullptr;
     TDataSetModel *m_dataSetModel = nullptr;

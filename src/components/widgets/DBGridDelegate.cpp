@@ -168,6 +168,24 @@ bool TrDBGridDelegate::Commit(QWidget *editor)
     return true;
 }
 
+bool TrDBGridDelegate::CommitAndClose(QWidget *editor)
+{
+    const bool accepted = Commit(editor);
+    emit closeEditor(editor, accepted ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+    return accepted;
+}
+
+bool TrDBGridDelegate::Changed(QWidget *editor) const
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    QAbstractItemModel *model = m_grid->model();
+    if (!line || !model)
+        return false;
+    const QModelIndex index = model->index(editor->property(RowProperty).toInt(),
+                                           editor->property(ColumnProperty).toInt());
+    return line->text() != m_grid->EditText(index);
+}
+
 bool TrDBGridDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     auto *editor = qobject_cast<QWidget *>(watched);

@@ -31,6 +31,13 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+public:
+    // Takes the text of an open editor into its cell as Enter does, without moving on, and
+    // closes the editor; false when the text was refused (the editor is closed unchanged).
+    bool CommitAndClose(QWidget *editor);
+    // Whether an open editor holds a text other than its cell's.
+    bool Changed(QWidget *editor) const;
+
 private:
     // Commits the editor's text; false when it was refused (the editor is then closed unchanged).
     bool Commit(QWidget *editor);
