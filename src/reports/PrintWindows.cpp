@@ -37,6 +37,9 @@ void SBCheckClick()
 {
     TDM1 &dm = *DM1;
     TDataSet *list = dm.ReportList;
+    // An entry with free rows is not checked: saying "no errors" would report what was not done.
+    if (RefuseFloatingRows(list, QStringLiteral("проверяется")))
+        return;
     // The register shows the entry's new state as soon as the check is done.
     bool refreshed = false;
     auto finish = [list, &refreshed] {

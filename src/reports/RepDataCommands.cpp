@@ -49,6 +49,19 @@ void ShowInFrame(QWidget *window)
 }
 } // namespace
 
+bool RefuseFloatingRows(TDataSet *reportList, const QString &what)
+{
+    if (!reportList->HasRecord())
+        return false;
+    const QVariant report = reportList->FieldByName(QStringLiteral("REPORT"))->Value();
+    if (!FloatingRows(DM1->ReportClone->Lookup(QStringLiteral("REPID"), report, QStringLiteral("FLOATNUMROWS"))))
+        return false;
+    TMessageService::ShowMessageBox(QStringLiteral("Отчет с неизвестным количеством строк не ") + what
+                                        + QStringLiteral(": условия и формулы отчетов задаются для строк шаблона."),
+                                    QMessageBox::Warning);
+    return true;
+}
+
 void OpenFromRegister(TDataSet *reportList, int mode)
 {
     TDM1 &dm = *DM1;
@@ -160,6 +173,8 @@ void SBCalcClick()
     if (TFormRepData *window = TFormRepData::Instance();
         window && window->DataID == entry && !CanOpenRepData())
         return;
+    if (RefuseFloatingRows(dm.ReportList, QStringLiteral("рассчитывается")))
+        return;
     dm.RecalcReport->ParamByName(QStringLiteral("DATAID"))->SetValue(
         dm.ReportList->FieldByName(QStringLiteral("DATAID"))->Value());
     int cells = 0;
@@ -213,6 +228,10 @@ void ClearBuf1Click()
                        "просмотр или ввод данных в отчетах. Выполнить очистку?"),
         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
+        return;
+    // This program's own data window works on the rows being removed: a viewing one is closed,
+    // one being edited refuses, so its figures can still be saved.
+    if (!CanOpenRepData())
         return;
     TMainFormMDI *frame = TMainFormMDI::Instance();
     auto status = [frame](const QString &text) {

@@ -27,6 +27,11 @@ bool CanOpenRepData();
 // 1 to 3 the consolidations. Returns the window (shown in the frame when there is one).
 QWidget *OpenRepData(int mode, int source);
 
+// For an entry of a template with free rows, which has no server calculation and no check:
+// tells the user that the entry is not `what` ("рассчитывается", "проверяется") and returns
+// true; otherwise returns false and shows nothing.
+bool RefuseFloatingRows(TDataSet *reportList, const QString &what);
+
 // Recalculates the register's current entry on the server (ACalcRep); the status bar tells how
 // many cells were computed and the register shows the entry's new state at once.
 void SBCalcClick();

@@ -25,6 +25,8 @@ private slots:
     void stateAfterRecalc_data();
     void stateAfterRecalc();
     void reportWithoutFormulasIsLeftAlone();
+    void emptyEntryIsLeftAlone();
+    void floatingRowEntryIsRefused();
     void sumRepCondReadsWorkingCopy();
     void sumRepCondOnConsolidation();
 
@@ -269,7 +271,7 @@ void TestRecalcReport::stateAfterRecalc_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    QTest::newRow("empty") << "0" << "N";
+    QTest::newRow("nothing written yet") << "0" << "N";
     QTest::newRow("new") << "N" << "N";
     QTest::newRow("checked") << "1" << "U";
     QTest::newRow("errors") << "E" << "U";
@@ -286,6 +288,8 @@ void TestRecalcReport::stateAfterRecalc()
     KV_DB(d.Condition(t.RepId, t.RowIds[2], QVariant(), QStringLiteral("E"), true, {{t.RowIds[0], QVariant(), 1}}));
     int dataId = 0;
     KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period, before));
+    // A figure to compute from: the total 030 is written.
+    KV_DB(d.Figures(dataId, t.RowIds[0], {5.0}));
     KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {dataId}));
     QCOMPARE(proc::Status(*m_db, dataId), after);
 }
@@ -302,6 +306,46 @@ void TestRecalcReport::reportWithoutFormulasIsLeftAlone()
     const QString before = proc::Snapshot(*m_db);
     KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {dataId}));
     QCOMPARE(proc::Snapshot(*m_db), before);
+}
+
+void TestRecalcReport::emptyEntryIsLeftAlone()
+{
+    // 030 = 010 + 020, and nothing entered yet: the calculation finds nothing to compute from,
+    // writes no rows of empty cells and leaves the new entry new.
+    TTestData d(*m_db);
+    TTemplateDef def;
+    TTestTemplate t;
+    KV_DB(t = d.Template(def));
+    KV_DB(d.Condition(t.RepId, t.RowIds[2], QVariant(), QStringLiteral("E"), true,
+                      {TTestElement{t.RowIds[0], QVariant(), 1}, TTestElement{t.RowIds[1], QVariant(), 1}}));
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period));
+    const QString before = proc::Snapshot(*m_db);
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {dataId}));
+    QCOMPARE(proc::Snapshot(*m_db), before);
+    QCOMPARE(proc::Status(*m_db, dataId), QStringLiteral("0"));
+}
+
+void TestRecalcReport::floatingRowEntryIsRefused()
+{
+    // A report with free rows has no server calculation: asking for one is an error that says
+    // so, and changes nothing.
+    TTestData d(*m_db);
+    TTemplateDef def;
+    def.Rows = 0;
+    def.Floating = true;
+    TTestTemplate t;
+    KV_DB(t = d.Template(def));
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period, QStringLiteral("1")));
+    KV_DB(d.FloatRow(dataId, QStringLiteral("Строка"), {5.0}));
+    const QString before = proc::Snapshot(*m_db);
+    KV_DB_REFUSED(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {dataId}),
+                  QStringLiteral("E_REP_FLOATING"));
+    KV_DB_REFUSED(m_db->Exec(QStringLiteral("SELECT * FROM CHECKREPCOND(?)"), {dataId}),
+                  QStringLiteral("E_REP_FLOATING"));
+    QCOMPARE(proc::Snapshot(*m_db), before);
+    QCOMPARE(proc::Status(*m_db, dataId), QStringLiteral("1"));
 }
 
 void TestRecalcReport::sumRepCondReadsWorkingCopy()

@@ -10,6 +10,7 @@
 #include "components/widgets/DBGrid.h"
 #include "reports/FormFREdit.h"
 #include "reports/FormRepData.h"
+#include "reports/PrintWindows.h"
 
 #include <QMenu>
 
@@ -248,6 +249,36 @@ private slots:
         QApplication::processEvents();
         QCOMPARE((QStringList{main.AInsert->text(), main.AEdit->text(), main.AView->text()}), texts);
         QVERIFY(main.AView->isVisible());
+        QVERIFY(f.Errors.isEmpty());
+    }
+
+    void calculationAndCheckAreRefused_data()
+    {
+        QTest::addColumn<bool>("check");
+        QTest::newRow("calculation") << false;
+        QTest::newRow("check") << true;
+    }
+
+    void calculationAndCheckAreRefused()
+    {
+        // The server neither calculates nor checks free rows: the user is told so, and the
+        // entry's state is not turned into "checked".
+        QFETCH(bool, check);
+        KV_FIXTURE(f);
+        TFloating fl;
+        KV_DB(fl = AddFloating(f));
+        KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORTLIST SET STATUS = 'N' WHERE DATAID = ?"), {fl.Other}));
+        f.Dm->ReportList->Refresh();
+        QVERIFY(f.LocateEntry(fl.Other));
+        if (check)
+            SBCheckClick();
+        else
+            SBCalcClick();
+        QCOMPARE(f.Messages.size(), 1);
+        QCOMPARE(f.Messages.first().Icon, QMessageBox::Warning);
+        QVERIFY2(f.Messages.first().Text.contains(check ? QStringLiteral("не проверяется") : QStringLiteral("не рассчитывается")),
+                 qPrintable(f.Messages.first().Text));
+        QCOMPARE(f.Status(fl.Other), QStringLiteral("N"));
         QVERIFY(f.Errors.isEmpty());
     }
 

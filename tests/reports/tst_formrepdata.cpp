@@ -762,6 +762,26 @@ private slots:
         f.Dm->Vesk->Rollback();
     }
 
+    void clearingTheWorkTableWhileEditing()
+    {
+        // Emptying the work table under a window whose figures are being edited would leave it
+        // nothing to save: the window's rule refuses, and the edits are saved later.
+        KV_FIXTURE(f);
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+        Type(w, 10, 1, QStringLiteral("9"));
+        LeaveRow(w);
+        f.Answers.push_back(QMessageBox::Yes);
+        ClearBuf1Click();
+        QCOMPARE(f.Messages.size(), 2);
+        QCOMPARE(f.Messages.last().Icon, QMessageBox::Warning);
+        QCOMPARE(f.BufferRows(f.JanEntry), 3);
+        ASaveRepExecute();
+        QVERIFY(f.Errors.isEmpty());
+        QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[0], 1), QVariant(9.0));
+        CloseWindow(w);
+    }
+
     void clearingTheWorkTable_data()
     {
         QTest::addColumn<int>("answer");
