@@ -2,6 +2,7 @@
 
 #include "components/db/DBErrors.h"
 #include "components/db/Field.h"
+#include "components/db/Query.h"
 #include "model/DM1.h"
 #include "print/DataSetViewSource.h"
 #include "print/FormQRListSheets.h"
@@ -95,6 +96,41 @@ QString DisplayText(TDataSet *dataSet, const QString &field)
 {
     TField *f = dataSet->FindField(field);
     return f && !f->IsNull() ? f->DisplayText() : QString();
+}
+
+// An organisation's address as one line: index, region, district, city, street, house,
+// building, office; empty without one.
+QString AddressText(TDM1 *dm, TField *addressKey)
+{
+    if (!addressKey || addressKey->IsNull())
+        return QString();
+    TQuery q;
+    q.SetDatabase(dm->Vesk);
+    q.SetSQLText(QStringLiteral("SELECT POSTINDEX, STATE, RAYON, CITY, STREET, HOUSE, BUILDING, ROOM "
+                                "FROM ADDRESS WHERE ADDID = :ID"));
+    q.ParamByName(QStringLiteral("ID"))->SetValue(addressKey->AsVariant());
+    q.Open();
+    QStringList parts;
+    if (!q.Eof()) {
+        auto part = [&q](const char *field) {
+            TField *f = q.FieldByName(QString::fromLatin1(field));
+            return f->IsNull() ? QString() : f->AsString().trimmed();
+        };
+        const QString index = part("POSTINDEX");
+        if (!index.isEmpty())
+            parts << QStringLiteral("%1").arg(index.toInt(), 6, 10, QLatin1Char('0'));
+        for (const char *f : { "STATE", "RAYON", "CITY", "STREET" })
+            if (!part(f).isEmpty())
+                parts << part(f);
+        if (!part("HOUSE").isEmpty())
+            parts << QStringLiteral("д. ") + part("HOUSE");
+        if (!part("BUILDING").isEmpty())
+            parts << part("BUILDING");
+        if (!part("ROOM").isEmpty())
+            parts << QStringLiteral("оф. ") + part("ROOM");
+    }
+    q.Close();
+    return parts.join(QStringLiteral(", "));
 }
 
 // Makes sheet "12" the continuation of 'main': the same row titles, no period, no mark, and
@@ -200,6 +236,8 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
         if (unitFound)
             official->LSOEI->Caption = DisplayText(dm->Units, QStringLiteral("SOEI"));
         official->RepDate2 = dm->PeriodREPDATE2->AsDate();
+        if (TQRLabel *address = official->Label(QStringLiteral("LAddress")))
+            address->Caption = AddressText(dm, dm->Branch->FindField(QStringLiteral("ADDRESS")));
         if (TQRLabel *inn = official->Label(QStringLiteral("LINN"))) {
             TField *f = dm->Branch->FindField(QStringLiteral("INN"));
             inn->Caption = f && !f->IsNull() ? QString::number(qint64(f->AsFloat())) : QString();

@@ -58,6 +58,20 @@ TQRForm1::TQRForm1(QObject *parent)
     LINN = Label(QStringLiteral("LINN"));
     // A taxpayer number has up to twelve digits: the box is as wide as the code boxes allow.
     LINN->setFont(ArialFont(8));
+    // The address line under the code block.
+    const double addressTop = TitleBand1->Height - 1;
+    auto *addressCaption = new TQRLabel(TitleBand1, QStringLiteral("Местонахождение (адрес)"));
+    addressCaption->setObjectName(QStringLiteral("LabelAddress"));
+    addressCaption->setFont(TimesFont(9));
+    addressCaption->setGeometry(0, addressTop + 0.5, 40, 4.5);
+    LAddress = new TQRLabel(TitleBand1);
+    LAddress->setObjectName(QStringLiteral("LAddress"));
+    LAddress->setFont(TimesFont(9));
+    LAddress->setGeometry(40, addressTop + 0.5, TableWidth() - 40, 4.5);
+    LAddress->WordWrap = false;
+    LAddress->Frame.DrawBottom = true;
+    LAddress->Frame.Width = 0.5;
+    TitleBand1->Height = addressTop + 8;
     SideBand = AddHeadingBand(QStringLiteral("SideBand"), &LSide, true, 10);
     ChapterBand = AddHeadingBand(QStringLiteral("ChapterBand"), &LChapter, true, 10);
     SideBand->BeforePrint = [this](TQRBand *, bool &printBand) {

@@ -24,6 +24,7 @@ public:
     static QStringList ColumnHeadings(const QDate &d);
 
     TQRLabel *LINN = nullptr;
+    TQRLabel *LAddress = nullptr;  // the organisation's address, filled by the sheet's builder
     TQRBand *SideBand = nullptr;     // "АКТИВ" / "ПАССИВ"
     TQRBand *ChapterBand = nullptr;  // the section heading
     TQRLabel *LSide = nullptr;

@@ -682,7 +682,9 @@ void TestReportSheets::balanceSheetForm()
              QStringLiteral("в тыс. руб."), QStringLiteral("Наименование показателя"),
              QStringLiteral("Код"), QStringLiteral("На 31 декабря 2025 г."),
              QStringLiteral("На 31 декабря 2024 г."), QStringLiteral("На 31 декабря 2023 г."),
-             QStringLiteral("Руководитель"), QStringLiteral("Главный бухгалтер") })
+             QStringLiteral("Руководитель"), QStringLiteral("Главный бухгалтер"),
+             QStringLiteral("Местонахождение (адрес)"),
+             QStringLiteral("620017, Свердловская обл., Екатеринбург, ул. Фронтовых бригад, д. 18, корп. 2") })
         QVERIFY2(has(expected).isEmpty(), qPrintable(has(expected)));
     // No control sum and no old unit classifier on this form.
     QVERIFY(!texts.contains(QStringLiteral("Контрольная сумма")));
