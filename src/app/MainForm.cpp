@@ -146,6 +146,38 @@ void TMainForm::CreateReportActions()
             }
         };
     };
+    // The frame's record commands on the register and on templates and conditions.
+    const auto guardRecordsByRights = [](TrDBActions *action, bool inserting) {
+        auto previous = action->ActiveChanged;
+        action->ActiveChanged = [previous, inserting](TrCustomDBActions *a, TDataLink *link, bool &enabled) {
+            if (previous)
+                previous(a, link, enabled);
+            QString why;
+            TDataSet *data = a->DataSource() ? a->DataSource()->DataSet() : nullptr;
+            if (enabled && DM1 && data) {
+                const TUserRights &rights = DM1->Rights;
+                if (data == DM1->ReportList) {
+                    TField *branch = data->FindField(QStringLiteral("BRANCH"));
+                    TField *status = data->FindField(QStringLiteral("STATUS"));
+                    why = inserting ? rights.WhyNotCreate()
+                        : branch    ? rights.WhyNotChange(branch->Value(), status ? status->AsString() : QString())
+                                    : QString();
+                } else if (data == DM1->Report || data == DM1->Row || data == DM1->Column || data == DM1->Chapter
+                           || data == DM1->RepCond || data == DM1->CondRep) {
+                    why = rights.WhyNotSetup();
+                }
+            }
+            enabled = enabled && why.isEmpty();
+            const QString tip = why.isEmpty() ? a->Hint() : a->Hint() + QStringLiteral(": ") + why;
+            if (a->toolTip() != tip) {
+                a->setToolTip(tip);
+                a->setStatusTip(tip);
+            }
+        };
+    };
+    guardRecordsByRights(AInsert, true);
+    guardRecordsByRights(AEdit, false);
+    guardRecordsByRights(ADelete, false);
     guardByRights(AEditRep, NeedChange);
     guardByRights(AViewRep, NeedRead);
     guardByRights(ACalcRep, NeedChange);

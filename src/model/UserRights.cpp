@@ -85,3 +85,14 @@ QString TUserRights::WhyNotSetup() const
 {
     return MaySetup() ? QString() : QStringLiteral("Нет права настройки шаблонов и условий отчетов");
 }
+
+QString TUserRights::WhyNotCreate() const
+{
+    if (!m_bound)
+        return QString();
+    for (auto it = m_levels.constBegin(); it != m_levels.constEnd(); ++it) {
+        if (it.value() >= Enter)
+            return QString();
+    }
+    return QStringLiteral("Нет организаций, для которых у вас есть право \"ввод\"");
+}

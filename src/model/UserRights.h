@@ -35,6 +35,8 @@ public:
     QString WhyNotEnter(const QVariant &compId) const;
     QString WhyNotChange(const QVariant &compId, const QString &status) const;
     QString WhyNotSetup() const;
+    // Why the user may not create register entries at all (no organisation with enter).
+    QString WhyNotCreate() const;
 
 private:
     bool m_bound = false;

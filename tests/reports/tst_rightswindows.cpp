@@ -10,6 +10,7 @@
 #include "app/MainForm.h"
 #include "catalogue/CatalogueWindows.h"
 #include "catalogue/FormRepList.h"
+#include "catalogue/SetupWindows.h"
 #include "components/Guard.h"
 #include "components/MessageService.h"
 #include "components/Resources.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -49,6 +51,7 @@ private slots:
     void figuresCommands_data();
     void figuresCommands();
     void newEntryOffersEnterableOrganisations();
+    void setupCommandsNeedTheSetupRight();
     void consolidationSaysWhatItLeftOut();
 
 private:
@@ -83,6 +86,7 @@ void TestRightsWindows::initTestCase()
     RegisterReportWindows();
     RegisterCatalogueWindows();
     RegisterPrintWindows();
+    RegisterSetupWindows();
     m_db = std::make_unique<TTestDatabase>(TTestDatabase::SchemaOnly, m_server,
                                            qEnvironmentVariable("KV_TEST_SERVER_PASSWORD"));
     QVERIFY2(m_db->IsValid(), qPrintable(m_db->ErrorText()));
@@ -216,16 +220,19 @@ void TestRightsWindows::figuresCommands_data()
     QTest::addColumn<bool>("view");
     QTest::addColumn<bool>("check");
     QTest::addColumn<QString>("editTip");
+    QTest::addColumn<bool>("insert");
 
     QTest::newRow("enter, new entry") << QStringLiteral("KVW_BRA") << QStringLiteral("A jan") << true << true << true
-                                      << QStringLiteral("Изменить данные");
+                                      << QStringLiteral("Изменить данные") << true;
     QTest::newRow("enter, checked entry")
         << QStringLiteral("KVW_BRA") << QStringLiteral("A feb") << false << true << true
-        << QStringLiteral("Изменить данные: Отчет проверен без ошибок: изменить его можно только с правом \"утверждение\"");
+        << QStringLiteral("Изменить данные: Отчет проверен без ошибок: изменить его можно только с правом \"утверждение\"")
+        << true;
     QTest::newRow("approve, checked entry") << QStringLiteral("KVW_APPR") << QStringLiteral("A feb") << true << true
-                                            << true << QStringLiteral("Изменить данные");
+                                            << true << QStringLiteral("Изменить данные") << true;
     QTest::newRow("read only") << QStringLiteral("KVW_HEAD") << QStringLiteral("B jan") << false << true << false
-                               << QStringLiteral("Изменить данные: Нет права \"ввод\" на организацию этого отчета");
+                               << QStringLiteral("Изменить данные: Нет права \"ввод\" на организацию этого отчета")
+                               << false;
 }
 
 void TestRightsWindows::figuresCommands()
@@ -236,11 +243,22 @@ void TestRightsWindows::figuresCommands()
     QFETCH(bool, view);
     QFETCH(bool, check);
     QFETCH(QString, editTip);
+    QFETCH(bool, insert);
     QVERIFY2(Open(user), qPrintable(m_errors.join('\n')));
     QVERIFY(m_dm->ReportList->Locate(QStringLiteral("DATAID"), m_entry.value(entry)));
     QApplication::processEvents();
-    for (TrDBActions *a : {m_main->AEditRep, m_main->AViewRep, m_main->ACalcRep, m_main->ACheckRep})
+    for (TrDBActions *a : {m_main->AEditRep, m_main->AViewRep, m_main->ACalcRep, m_main->ACheckRep,
+                           m_main->AInsert, m_main->AEdit, m_main->ADelete})
         a->UpdateTarget();
+    // The frame's record commands act on the register: changing or deleting an entry needs
+    // what changing its figures needs, a new entry an organisation with enter.
+    QCOMPARE(m_main->AInsert->DataSource(), m_main->AEditRep->DataSource());
+    QCOMPARE(m_main->AEdit->isEnabled(), edit);
+    QCOMPARE(m_main->ADelete->isEnabled(), edit);
+    QCOMPARE(m_main->AInsert->isEnabled(), insert);
+    if (!insert)
+        QVERIFY2(m_main->AInsert->toolTip().endsWith(QStringLiteral("Нет организаций, для которых у вас есть право \"ввод\"")),
+                 qPrintable(m_main->AInsert->toolTip()));
     QCOMPARE(m_main->AEditRep->isEnabled(), edit);
     QCOMPARE(m_main->ACalcRep->isEnabled(), edit);
     QCOMPARE(m_main->AViewRep->isEnabled(), view);
@@ -276,6 +294,27 @@ void TestRightsWindows::newEntryOffersEnterableOrganisations()
     // Afterwards the list holds every organisation again (the search dialog reads it).
     m_dm->Objects->FetchAll();
     QCOMPARE(m_dm->Objects->FetchedCount(), 3);
+}
+
+void TestRightsWindows::setupCommandsNeedTheSetupRight()
+{
+    QVERIFY2(Open(QStringLiteral("KVW_BRA")), qPrintable(m_errors.join('\n')));
+    m_main->UpdateActions();
+    m_main->ASetupRep->trigger();
+    QApplication::processEvents();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QWidget *setup = m_main->ChildByName(QStringLiteral("FormRep"));
+    QVERIFY(setup);
+    m_main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(setup->parentWidget()));
+    QApplication::processEvents();
+    QVERIFY(m_main->AInsert->DataSource());
+    QCOMPARE(m_main->AInsert->DataSource()->DataSet(), static_cast<TDataSet *>(m_dm->Report));
+    for (TrDBActions *a : {m_main->AInsert, m_main->AEdit, m_main->ADelete}) {
+        a->UpdateTarget();
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+        QVERIFY2(a->toolTip().endsWith(QStringLiteral(": Нет права настройки шаблонов и условий отчетов")),
+                 qPrintable(a->toolTip()));
+    }
 }
 
 void TestRightsWindows::consolidationSaysWhatItLeftOut()
