@@ -177,6 +177,14 @@ void TFormRowDet::BitBtn1Click()
         Guarded([dataId] { EraseRows(dataId); });
         throw;
     }
+    // The server details only organisations the user may read and counts those left out.
+    if (const TParam *leftOut = proc->Params().FindParam(QStringLiteral("LEFTOUT"));
+        leftOut && leftOut->Value().toInt() > 0) {
+        TMessageService::ShowMessageBox(
+            QStringLiteral("В расшифровку не вошли данные организаций, на которые у вас нет права чтения: %1.")
+                .arg(leftOut->Value().toInt()),
+            QMessageBox::Information);
+    }
 
     std::unique_ptr<TQRFRowDet> sheet;
     auto cleanUp = [&] {

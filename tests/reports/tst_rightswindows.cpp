@@ -5,6 +5,7 @@
 
 #include "reports/FormRepEdit.h"
 #include "reports/FormRepSum.h"
+#include "reports/FormRowDet.h"
 #include "reports/PrintWindows.h"
 
 #include "app/MainForm.h"
@@ -19,6 +20,7 @@
 #include "model/DM1.h"
 #include "reports/RepDataCommands.h"
 
+#include "../print/PrintTestFixture.h"
 #include "TestData.h"
 #include "TestDatabase.h"
 
@@ -53,6 +55,7 @@ private slots:
     void newEntryOffersEnterableOrganisations();
     void setupCommandsNeedTheSetupRight();
     void consolidationSaysWhatItLeftOut();
+    void rowDetailSaysWhatItLeftOut();
 
 private:
     // Opens the data module as `user` and the main window with the register on it.
@@ -331,6 +334,36 @@ void TestRightsWindows::consolidationSaysWhatItLeftOut()
     for (const TMessageRequest &m : m_messages)
         texts << m.Text;
     QCOMPARE(texts, QStringList{QStringLiteral("В свод не вошли данные организаций, на которые у вас нет права чтения: 2.")});
+}
+
+void TestRightsWindows::rowDetailSaysWhatItLeftOut()
+{
+    QVERIFY2(Open(QStringLiteral("KVW_BRA")), qPrintable(m_errors.join('\n')));
+    TCapturePreview preview;
+    TQuickRep::setPreviewInterface(&preview);
+    TFormRowDet dialog;
+    try {
+        dialog.Report->SetKeyValue(m_t.RepId);
+        dialog.ReportClick();
+        dialog.Period->SetKeyValue(m_jan);
+        dialog.Row->SetKeyValue(m_t.RowIds.value(0));
+        m_dm->Row->Locate(QStringLiteral("ROW_ID"), m_t.RowIds.value(0));
+        dialog.Column->SetKeyValue(m_t.ColIds.value(0));
+        m_dm->Column->Locate(QStringLiteral("COLID"), m_t.ColIds.value(0));
+        dialog.BitBtn1Click();
+    } catch (const std::exception &e) {
+        m_errors << TTestDatabase::Describe(e);
+    }
+    TQuickRep::setPreviewInterface(nullptr);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QStringList texts;
+    for (const TMessageRequest &m : m_messages)
+        texts << m.Text;
+    QCOMPARE(texts, QStringList{QStringLiteral("В расшифровку не вошли данные организаций, на которые у вас нет права чтения: 2.")});
+    QCOMPARE(preview.Reports.size(), 1);
+    const QStringList printed = preview.Texts();
+    QVERIFY2(printed.filter(QStringLiteral("Филиал А")).size() > 0, qPrintable(printed.join(QStringLiteral(" | "))));
+    QVERIFY2(printed.filter(QStringLiteral("Филиал Б")).isEmpty(), qPrintable(printed.join(QStringLiteral(" | "))));
 }
 
 QTEST_MAIN(TestRightsWindows)
