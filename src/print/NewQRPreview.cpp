@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -763,6 +764,28 @@ std::unique_ptr<QPrinter> TrNewQRPreview::printDevice(TQRPrinter *printer)
     return device;
 }
 
+// Prints with a progress window that shows when the print takes longer than half a second;
+// its button stops the print.
+static bool printWithProgress(TQRPrinter *printer, QPrinter *device, int from, int to, QWidget *parent)
+{
+    QProgressDialog progress(QStringLiteral("Печать отчета..."), QStringLiteral("Прервать"), 0, 1, parent);
+    progress.setObjectName(QStringLiteral("PrintProgress"));
+    progress.setWindowTitle(printer->title());
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    printer->print(device, from, to, [&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        // Only the progress window takes input, once it shows.
+        QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
+                                                             : QEventLoop::ExcludeUserInputEvents);
+        return !progress.wasCanceled();
+    });
+    return !progress.wasCanceled();
+}
+
 void TrNewQRPreview::printReport(TQRPrinter *printer)
 {
     std::unique_ptr<QPrinter> device = printDevice(printer);
@@ -770,7 +793,8 @@ void TrNewQRPreview::printReport(TQRPrinter *printer)
         return;
     device->setPrintRange(QPrinter::AllPages);
     device->setFromTo(0, 0);
-    printer->print(device.get());
+    if (!printWithProgress(printer, device.get(), 0, 0, this))
+        return;
     if (TQuickRep *form = printer->reportForm(); form && form->AfterPrint)
         form->AfterPrint(form);
 }
@@ -826,7 +850,8 @@ void TrNewQRPreview::AVPrinterSetUpExecute()
     }
     const int copies = std::max(1, device->copyCount() > 1 && !device->supportsMultipleCopies() ? device->copyCount() : 1);
     for (int i = 0; i < copies; ++i)
-        cur->print(device.get(), from, to);
+        if (!printWithProgress(cur, device.get(), from, to, this))
+            return;
     if (TQuickRep *form = cur->reportForm(); form && form->AfterPrint)
         form->AfterPrint(form);
 }

@@ -55,7 +55,7 @@ void TQRPrinter::setProgress(int percent)
     emit progressChanged(percent);
 }
 
-void TQRPrinter::print(QPrinter *printer, int fromPage, int toPage) const
+void TQRPrinter::print(QPrinter *printer, int fromPage, int toPage, const TPrintProgress &progress) const
 {
     if (m_pages.isEmpty())
         return;
@@ -79,6 +79,11 @@ void TQRPrinter::print(QPrinter *printer, int fromPage, int toPage) const
     if (!painter.begin(printer))
         throw EReportError(QStringLiteral("Не удалось начать печать отчета \"%1\"").arg(m_title));
     for (int n = first; n <= last; ++n) {
+        if (progress && !progress(n - first, last - first + 1)) {
+            painter.end();
+            printer->abort();
+            return;
+        }
         const TQRPage &p = m_pages.at(n - 1);
         if (n > first) {
             layoutFor(p);

@@ -2,6 +2,7 @@
 
 #include "print/QRPage.h"
 
+#include <functional>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -43,7 +44,10 @@ public:
 
     // Prints pages 'fromPage'..'toPage' (0, 0: all) on 'printer', each page on paper of its
     // own size. Throws EReportError when the printer cannot be started.
-    void print(QPrinter *printer, int fromPage = 0, int toPage = 0) const;
+    // Told before each page with the pages done and the pages to print; false stops the print
+    // (the job is aborted).
+    using TPrintProgress = std::function<bool(int done, int total)>;
+    void print(QPrinter *printer, int fromPage = 0, int toPage = 0, const TPrintProgress &progress = {}) const;
 
     // The report engine's own page file, and loading it back (throws EReportError).
     void saveToFile(const QString &fileName) const;

@@ -129,6 +129,8 @@ private slots:
     void sampleScreenshot();
     void standardDialogsGoThroughMessageService();
     void printerSetUpPrintsTheChosenPages();
+    void printTellsItsProgressAndStops_data();
+    void printTellsItsProgressAndStops();
     void printWithoutPrinterGoesThroughTheDialog();
     void generationErrorReachesErrorHandler();
     void messagesGoThroughMessageService();
@@ -861,6 +863,45 @@ void TestNewQRPreview::printerSetUpPrintsTheChosenPages()
     QVERIFY(!text.contains(QStringLiteral("Пять страниц строка 26\n")));
     QVERIFY(text.contains(QStringLiteral("Пять страниц строка 80\n")));  // last row of page 3
     QVERIFY(!text.contains(QStringLiteral("Пять страниц строка 81\n")));  // page 4
+}
+
+void TestNewQRPreview::printTellsItsProgressAndStops_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("stopAt"); // pages done when the hook says stop; -1: never
+    QTest::addColumn<QString>("calls");
+    QTest::newRow("all pages") << 0 << 0 << -1 << QStringLiteral("0/5 1/5 2/5 3/5 4/5");
+    QTest::newRow("a range") << 2 << 3 << -1 << QStringLiteral("0/2 1/2");
+    QTest::newRow("stopped after two pages") << 0 << 0 << 2 << QStringLiteral("0/5 1/5 2/5");
+    QTest::newRow("stopped before the first") << 0 << 0 << 0 << QStringLiteral("0/5");
+}
+
+void TestNewQRPreview::printTellsItsProgressAndStops()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, stopAt);
+    QFETCH(QString, calls);
+    Report r(QStringLiteral("Пять страниц"), 120);
+    TQRPrinter *pages = r.attach();
+    QCOMPARE(pages->pageCount(), 5);
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    const QString file = m_dir.filePath(QStringLiteral("progress-%1.pdf").arg(QTest::currentDataTag()));
+    device.setOutputFileName(file);
+    QStringList seen;
+    pages->print(&device, from, to, [&](int done, int total) {
+        seen << QStringLiteral("%1/%2").arg(done).arg(total);
+        return done != stopAt;
+    });
+    QCOMPARE(seen.join(QLatin1Char(' ')), calls);
+    if (stopAt < 0 && !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).count(QLatin1Char('\f')), int(seen.size()));
+    }
 }
 
 void TestNewQRPreview::printWithoutPrinterGoesThroughTheDialog()
