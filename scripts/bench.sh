@@ -44,7 +44,9 @@ run() {
     [[ -x "$build/bin/$name" ]] || { echo "-- $name not built, skipped"; return; }
     echo "-- $name $*"
     local t0=$SECONDS
-    if ! "$build/bin/$name" "$@" | tee >(grep '^SCALE' >>"$lines") | grep -v '^SCALE' | sed 's/^/   /'; then
+    # The offscreen platform's notes about window features it lacks are left out.
+    if ! "$build/bin/$name" "$@" 2> >(grep -v -e 'plugin does not support' -e 'XDG_RUNTIME_DIR' >&2) \
+            | tee >(grep '^SCALE' >>"$lines") | grep -v '^SCALE' | sed 's/^/   /'; then
         echo "   (failed)"
     fi
     echo "   [$((SECONDS - t0)) s]"
