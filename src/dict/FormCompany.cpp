@@ -120,8 +120,19 @@ TFormCompany::TFormCompany(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int 
     FlushBeforePost(this, [this] { m_dm->SetPendingAddresses(AddressShown(0), AddressShown(1)); });
     Bind(dataSet);
     for (QList<QLineEdit *> &edits : AddressEdits)
-        for (QLineEdit *edit : edits)
+        for (QLineEdit *edit : edits) {
             edit->setReadOnly(!Editing());
+            // A typed address part makes the record a changed one, so closing the dialog
+            // without saving asks first, as for any other field.
+            connect(edit, &QLineEdit::textEdited, this, [this] {
+                TDataSet *company = DataSet();
+                if (Editing() && company && (company->State() == dsEdit || company->State() == dsInsert)
+                    && !company->Modified()) {
+                    TField *key = company->FieldByName(QStringLiteral("ADDRESS"));
+                    key->SetValue(key->Value());
+                }
+            });
+        }
 }
 
 TFormCompany::~TFormCompany() = default;

@@ -56,6 +56,7 @@ private slots:
     void moveRefusesCircleAndMovesBranch();
     void deleteRefusalIsShown();
     void ownerIsChosen();
+    void typedAddressIsNotDroppedWithoutAsking();
 
 private:
     // Starts the program on the demo database, logged in without a dialog.
@@ -327,6 +328,40 @@ void TestFormCompanies::ownerIsChosen()
     QVERIFY(window->LabelOwner->text().contains(QStringLiteral("Пермская торговая компания")));
     QVERIFY(TreeItem(QStringLiteral("Пермская торговая компания"))->font(0).bold());
     QVERIFY(!TreeItem(QStringLiteral("Уральская промышленная группа"))->font(0).bold());
+}
+
+void TestFormCompanies::typedAddressIsNotDroppedWithoutAsking()
+{
+    Start();
+    TFormCompanies *window = OpenCompanies();
+    QVERIFY(window);
+    window->TreeView1->setCurrentItem(TreeItem(QStringLiteral("Уральская промышленная группа")));
+    QVERIFY(m_dm->Company->Locate(QStringLiteral("NAME"), QStringLiteral("Уралмаш-Сервис")));
+    bool stayedOpen = false; // the record still being edited after the refused closing
+    AnswerDialogs([&](QDialog &d) {
+        auto *dialog = qobject_cast<TFormCompany *>(&d);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        Type(dialog->AddressEdits[1].at(4), QStringLiteral("ул. Новая"));
+        m_messages.clear();
+        // Esc asks; the answer Cancel keeps the dialog and what was typed.
+        TMessageService::SetAnswerer([this](const TMessageRequest &r) {
+            m_messages.append(r);
+            return QMessageBox::Cancel;
+        });
+        dialog->reject();
+        stayedOpen = dialog->DataSet()->State() == dsEdit;
+        dialog->BitBtn1()->click();
+        return dialog->result();
+    });
+    m_form->AEdit->trigger();
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.first().Caption, QStringLiteral("Отмена изменений"));
+    QVERIFY(stayedOpen);
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT A.STREET FROM COMPANY C JOIN ADDRESS A ON A.ADDID = C.REALADDRESS "
+                                         "WHERE C.NAME = 'Уралмаш-Сервис'"))
+                 .toString(),
+        QStringLiteral("ул. Новая"));
 }
 
 QTEST_MAIN(TestFormCompanies)
