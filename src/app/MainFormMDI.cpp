@@ -32,6 +32,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,9 +45,12 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -472,9 +476,10 @@ void TMainFormMDI::UpdateWindowMenu()
     m_windowListSeparator->setVisible(!windows.isEmpty());
     int number = 1;
     for (QMdiSubWindow *w : windows) {
-        const QString text = number < 10
-            ? QStringLiteral("&%1 %2").arg(number).arg(w->windowTitle())
-            : QStringLiteral("%1 %2").arg(number).arg(w->windowTitle());
+        // The whole caption, as the child has it (its title bar may show it shortened).
+        const QString title = w->widget() ? w->widget()->windowTitle() : w->windowTitle();
+        const QString text = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                         : QStringLiteral("%1 %2").arg(number).arg(title);
         QAction *item = Windows1->addAction(text);
         item->setCheckable(true);
         item->setChecked(w == m_mdiArea->activeSubWindow());
@@ -804,6 +809,10 @@ QMdiSubWindow *TMainFormMDI::AddChild(QWidget *window)
     }
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A caption too long for its title bar keeps its trailing tag ("[Новый]") and shows its
+    // whole text as the title bar's tool tip.
+    sub->installEventFilter(this);
+    window->installEventFilter(this);
     // Every grid of a list window shows the columns the user chose from the start, not only
     // the grid that first gets the focus.
     if (qobject_cast<TFormMDI *>(window))
@@ -1077,8 +1086,65 @@ void TMainFormMDI::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void TMainFormMDI::FitChildTitle(QMdiSubWindow *sub)
+{
+    QWidget *widget = sub ? sub->widget() : nullptr;
+    if (!widget)
+        return;
+    const QString full = widget->windowTitle();
+    QString shown = full;
+    if (!sub->isMaximized()) {
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        option.text = full;
+        option.titleBarFlags = sub->windowFlags();
+        option.titleBarState = int(sub->windowState());
+        option.subControls = QStyle::SC_All;
+        option.rect = QRect(0, 0, sub->width(),
+            sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+        const QRect label = sub->style()->subControlRect(
+            QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
+        QFont font = sub->font();
+        font.setBold(true); // the widest the title is drawn
+        const QFontMetrics metrics(font);
+        const int room = label.width() - 6;
+        if (room > 0 && metrics.horizontalAdvance(full) > room) {
+            const qsizetype tagAt
+                = full.endsWith(QLatin1Char(']')) ? full.lastIndexOf(QStringLiteral(" [")) : -1;
+            const QString tag = tagAt >= 0 ? full.mid(tagAt) : QString();
+            const QString base = tagAt >= 0 ? full.left(tagAt) : full;
+            shown = metrics.elidedText(base, Qt::ElideRight, qMax(0, room - metrics.horizontalAdvance(tag)))
+                + tag;
+        }
+    }
+    if (sub->windowTitle() != shown)
+        sub->setWindowTitle(shown);
+}
+
 bool TMainFormMDI::eventFilter(QObject *watched, QEvent *event)
 {
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(watched)) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)
+            FitChildTitle(sub);
+        if (event->type() == QEvent::ToolTip && sub->widget()) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const QString full = sub->widget()->windowTitle();
+            if (help->pos().y() < sub->widget()->geometry().top() && sub->windowTitle() != full) {
+                QToolTip::showText(help->globalPos(), full, sub);
+                return true;
+            }
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::WindowTitleChange) {
+        // The sub-window copies its widget's new caption after this; fit it once it has.
+        for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
+            if (sub->widget() == watched)
+                QMetaObject::invokeMethod(this, [this, target = QPointer<QMdiSubWindow>(sub)] {
+                    if (target)
+                        FitChildTitle(target);
+                }, Qt::QueuedConnection);
+    }
     if (watched == m_mdiArea->viewport() && event->type() == QEvent::ContextMenu) {
         auto *menuEvent = static_cast<QContextMenuEvent *>(event);
         if (!m_mdiArea->viewport()->childAt(menuEvent->pos())) {

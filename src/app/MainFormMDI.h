@@ -243,5 +243,7 @@ private:
     QTimer *m_updateTimer = nullptr;
     QAction *m_windowListSeparator = nullptr;
     void CascadeChildren();
+    // Shortens a child's caption to its title bar, keeping a trailing "[...]" tag whole.
+    void FitChildTitle(QMdiSubWindow *sub);
     std::function<std::unique_ptr<QPrinter>()> m_printerFactory;
 };

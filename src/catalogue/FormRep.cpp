@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -27,6 +28,19 @@ TrDBGrid *NewGrid(const char *name, QWidget *parent)
     grid->verticalHeader()->setDefaultSectionSize(17);
     grid->setTabKeyNavigation(true);
     return grid;
+}
+} // namespace
+
+namespace {
+// The height a grid needs to show a number of rows below a title row of up to three lines,
+// with its horizontal scroll bar.
+int GridHeightForRows(const TrDBGrid *grid, int rows)
+{
+    const int line = grid->fontMetrics().lineSpacing();
+    const int titles = 3 * line + 8;
+    const int row = qMax(grid->verticalHeader()->defaultSectionSize(), line + 4);
+    const int scrollBar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    return titles + rows * row + scrollBar + 2 * grid->frameWidth() + 2;
 }
 } // namespace
 
@@ -78,7 +92,11 @@ TFormRep::TFormRep(QWidget *parent)
     structureSplitter->setStretchFactor(0, 0);
     structureSplitter->setStretchFactor(1, 1);
     structureSplitter->setStretchFactor(2, 0);
-    structureSplitter->setSizes({ 82, 320, 82 });
+    // The chapters and columns grids show a few rows, not one or two under their titles
+    // (which may take up to three lines).
+    DBGrid3->setMinimumHeight(GridHeightForRows(DBGrid3, 2));
+    DBGrid4->setMinimumHeight(GridHeightForRows(DBGrid4, 3));
+    structureSplitter->setSizes({ GridHeightForRows(DBGrid3, 3), 320, GridHeightForRows(DBGrid4, 5) });
     structure->addWidget(structureSplitter);
     PageControl1->addTab(TabSheet1, QStringLiteral("Структура"));
 

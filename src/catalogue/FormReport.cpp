@@ -3,6 +3,7 @@
 #include "ui_FormReport.h"
 
 #include "catalogue/SetupDialogs.h"
+#include "components/DBrSpeedButton.h"
 
 #include "app/DialogHelp.h"
 #include "components/Guard.h"
@@ -96,6 +97,9 @@ TFormReport::TFormReport(
 
     SetClearButton(NullReport);
     SetClearButton(NullUnit);
+    // The clear buttons follow the record: enabled only while it is edited and holds a value.
+    NullReport = TDBNULLSpeedButton::ReplaceButton(NullReport, source, QStringLiteral("REPORT"));
+    NullUnit = TDBNULLSpeedButton::ReplaceButton(NullUnit, source, QStringLiteral("UNIT"));
     SetRefreshButton(RefreshUnit);
     ConnectGuarded(
         NullReport, &QToolButton::clicked, this, [this] { RxDBComboBox1->ClearValue(); });

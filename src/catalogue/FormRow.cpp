@@ -3,6 +3,7 @@
 #include "ui_FormRow.h"
 
 #include "catalogue/SetupDialogs.h"
+#include "components/DBrSpeedButton.h"
 
 #include "app/DialogHelp.h"
 #include "components/Guard.h"
@@ -43,6 +44,7 @@ TFormRow::TFormRow(QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TD
     DBLookupComboBox1->SetDataField(QStringLiteral("CHAPTER"));
     SetHelpContext(DBLookupComboBox1, 40404);
     SetClearButton(NullChapter);
+    NullChapter = TDBNULLSpeedButton::ReplaceButton(NullChapter, source, QStringLiteral("CHAPTER"));
     ConnectGuarded(
         NullChapter, &QToolButton::clicked, this, [this] { DBLookupComboBox1->ClearValue(); });
     BindCheck(ui->DBCheckBox1, source, "SUMMARY", 40405);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QLayout>
 
 TCustomDBrSpeedButton::TCustomDBrSpeedButton(QWidget *parent)
     : TrDBButton<QToolButton>(parent)
@@ -88,4 +89,31 @@ TDBNULLSpeedButton::TDBNULLSpeedButton(QWidget *parent)
     SetKindAction(tbaNULL);
     setText(QString());
     resize(21, 21);
+}
+
+TDBNULLSpeedButton *TDBNULLSpeedButton::ReplaceButton(
+    QToolButton *plain, TDataSource *source, const QString &field)
+{
+    QWidget *parent = plain->parentWidget();
+    auto *button = new TDBNULLSpeedButton(parent);
+    button->setObjectName(plain->objectName());
+    button->setAutoRaise(plain->autoRaise());
+    button->setFocusPolicy(plain->focusPolicy());
+    if (!plain->toolTip().isEmpty())
+        button->SetHint(plain->toolTip());
+    button->setStatusTip(plain->statusTip());
+    if (!plain->icon().isNull())
+        button->setIcon(plain->icon());
+    else if (button->icon().isNull())
+        button->setText(plain->text());
+    bool placed = false;
+    if (parent && parent->layout())
+        placed = parent->layout()->replaceWidget(plain, button, Qt::FindChildrenRecursively) != nullptr;
+    if (!placed)
+        button->setGeometry(plain->geometry());
+    button->setVisible(!plain->isHidden());
+    delete plain;
+    button->SetDataSource(source);
+    button->SetDataField(field);
+    return button;
 }

@@ -66,4 +66,10 @@ class TDBNULLSpeedButton : public TCustomDBrSpeedButton
     Q_OBJECT
 public:
     explicit TDBNULLSpeedButton(QWidget *parent = nullptr);
+
+    // Puts a clear button bound to the field in the place of a plain tool button of a form
+    // (same parent, layout place, name, tool tip and glyph) and deletes the plain one. The
+    // button is then enabled only while the record is edited and the field holds a value.
+    static TDBNULLSpeedButton *ReplaceButton(
+        QToolButton *plain, TDataSource *source, const QString &field);
 };

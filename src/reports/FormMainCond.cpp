@@ -12,6 +12,7 @@
 #include "components/db/DataSource.h"
 #include "components/widgets/DBCheckBox.h"
 #include "components/widgets/DBLookupCombo.h"
+#include "components/DBrSpeedButton.h"
 #include "components/widgets/DBMemo.h"
 #include "model/DM1.h"
 
@@ -93,6 +94,16 @@ TFormMainCond::TFormMainCond(
 
     SetNullButton(NullRow, QStringLiteral("Все строки"));
     SetNullButton(NullCol, QStringLiteral("Все столбцы"));
+    // The clear buttons follow the record; a condition that has second elements keeps its
+    // single row (column).
+    auto *nullRow = TDBNULLSpeedButton::ReplaceButton(NullRow, source, QStringLiteral("MAINROW"));
+    auto *nullCol = TDBNULLSpeedButton::ReplaceButton(NullCol, source, QStringLiteral("MAINCOL"));
+    NullRow = nullRow;
+    NullCol = nullCol;
+    for (TDBNULLSpeedButton *button : { nullRow, nullCol })
+        button->OnActiveChanged = [this](QWidget *, TDataLink *, bool &enabled) {
+            enabled = enabled && (BoundState() == dsInsert || !HasSecondElements());
+        };
     ConnectGuarded(NullRow, &QToolButton::clicked, this, [this] { MainRow->ClearValue(); });
     ConnectGuarded(NullCol, &QToolButton::clicked, this, [this] { MainCol->ClearValue(); });
     source->OnUpdateData = [this](TDataSource *) { UpdateEditorRecords(this); };
@@ -138,7 +149,7 @@ void TFormMainCond::FormActivate()
 
 void TFormMainCond::NullRowActiveChanged()
 {
-    const bool enabled = Editing() && (BoundState() == dsInsert || !HasSecondElements());
-    NullRow->setEnabled(enabled);
-    NullCol->setEnabled(enabled);
+    for (QToolButton *button : { NullRow, NullCol })
+        if (auto *clear = qobject_cast<TDBNULLSpeedButton *>(button))
+            clear->UpdateEnabled();
 }

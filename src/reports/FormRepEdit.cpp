@@ -2,6 +2,7 @@
 
 #include "ui_FormRepEdit.h"
 
+#include "components/DBrSpeedButton.h"
 #include "components/Guard.h"
 #include "components/MessageService.h"
 #include "components/Resources.h"
@@ -68,6 +69,9 @@ TFormRepEdit::TFormRepEdit(QWidget *parent, TDataSet *dataSet, int newWordForm, 
     else
         ui->NullUnit->setText(QStringLiteral("×"));
     ui->NullUnit->setFocusPolicy(Qt::NoFocus);
+    ui->NullUnit->setToolTip(QStringLiteral("Очистить"));
+    // Enabled only while the entry is edited and has a unit.
+    ui->NullUnit = TDBNULLSpeedButton::ReplaceButton(ui->NullUnit, DataSource(), QStringLiteral("UNIT"));
 
     ConnectGuarded(ui->RefreshBranch, &QToolButton::clicked, this, [this] { RefreshList(Related(RelObjects), DBLookupComboBox1); });
     ConnectGuarded(ui->RefreshReport, &QToolButton::clicked, this, [this] { RefreshList(Related(RelReport), DBLookupComboBox2); });
@@ -145,7 +149,6 @@ void TFormRepEdit::FormActivate()
         b.Combo->SetDataField(QString::fromLatin1(b.Field));
         b.Combo->setEnabled(editing);
     }
-    ui->NullUnit->setEnabled(editing);
     // An entry of a period no longer open for entry still shows its period.
     DBLookupComboBox3->SetFallbackDataSet(Related(RelPeriod));
     DBLookupComboBox3->ReloadList();

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QWhatsThis>
 #include <QUrl>
 #include <QPushButton>
@@ -59,6 +61,7 @@ private slots:
     void closeActiveChildFromKeyboard();
     void childOpenedBesideAMaximizedOneIsMaximized();
     void cascadeKeepsUsableSizes();
+    void longCaptionKeepsItsTag();
     void popupMenuOnEmptyClientArea();
     void componentDialogsOpenTheirHelp_data();
     void componentDialogsOpenTheirHelp();
@@ -611,6 +614,37 @@ void tst_MainFormMDI::cascadeKeepsUsableSizes()
         QVERIFY(sub->x() > previous.x() && sub->y() > previous.y());
         previous = sub->pos();
     }
+}
+
+void tst_MainFormMDI::longCaptionKeepsItsTag()
+{
+    TMainFormMDI frame;
+    frame.resize(900, 700);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    const QString full = QStringLiteral(
+        "0710002 Отчет о финансовых результатах 2025 год - Общество с ограниченной ответственностью "
+        "\"Уралмаш-Сервис\" [Новый]");
+    auto *child = new QWidget;
+    child->setObjectName(QStringLiteral("FormRepData"));
+    child->setWindowTitle(full);
+    child->resize(300, 200);
+    QMdiSubWindow *sub = frame.AddChild(child);
+    QApplication::processEvents();
+    // The title bar shows the tag whole, the rest shortened; the window keeps its caption.
+    QVERIFY2(sub->windowTitle().endsWith(QStringLiteral("… [Новый]")), qPrintable(sub->windowTitle()));
+    QVERIFY(sub->windowTitle().size() < full.size());
+    QCOMPARE(child->windowTitle(), full);
+    // Its whole text is the title bar's tool tip.
+    QHelpEvent tip(QEvent::ToolTip, QPoint(40, 5), sub->mapToGlobal(QPoint(40, 5)));
+    QApplication::sendEvent(sub, &tip);
+    QTRY_COMPARE(QToolTip::text(), full);
+    // A new caption is fitted too; with room enough it shows whole.
+    child->setWindowTitle(full.left(7) + QStringLiteral(" [Просмотр]"));
+    QTRY_COMPARE(sub->windowTitle(), full.left(7) + QStringLiteral(" [Просмотр]"));
+    child->setWindowTitle(full);
+    sub->resize(1200, 300);
+    QTRY_COMPARE(sub->windowTitle(), full);
 }
 
 void tst_MainFormMDI::revealChild()

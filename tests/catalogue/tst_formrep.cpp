@@ -12,6 +12,7 @@
 #include "catalogue/FormColumn.h"
 #include "catalogue/FormReport.h"
 #include "catalogue/FormRow.h"
+#include "components/DBrBitBtn.h"
 #include "components/rDBActions.h"
 #include "components/widgets/DBCheckBox.h"
 #include "components/widgets/DBDateEdit.h"
@@ -27,6 +28,7 @@
 #include "reports/FormSecCond.h"
 #include "reports/FrameDates.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -592,6 +594,56 @@ private slots:
             f.Db.Scalar(
                     QStringLiteral("SELECT %1 FROM REPORT WHERE REPCODE = '0710001'").arg(field))
                 .isNull());
+    }
+
+    // The grids of chapters and columns show more than a row or two at the window's first size.
+    void structureGridsShowSeveralRows()
+    {
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("0710001")));
+        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet1);
+        QApplication::processEvents();
+        for (TrDBGrid *grid : { f.Window->DBGrid3, f.Window->DBGrid4 }) {
+            const int row = grid->verticalHeader()->defaultSectionSize();
+            QVERIFY2(grid->viewport()->height() >= 2 * row + row / 2,
+                qPrintable(QStringLiteral("%1: %2 px for rows of %3 px")
+                               .arg(grid->objectName())
+                               .arg(grid->viewport()->height())
+                               .arg(row)));
+        }
+        QVERIFY(f.Window->DBGrid4->viewport()->height() >= 3 * f.Window->DBGrid4->verticalHeader()->defaultSectionSize());
+    }
+
+    // The clear buttons are offered only where there is something to clear in a record being
+    // edited: not in a view, not on an empty field.
+    void clearButtonsFollowTheRecord()
+    {
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("0710001")));
+        QStringList seen;
+        f.WithDialog<TFormReport>([&] { f.Dm->Report->Edit(); },
+            [&](TFormReport &d) {
+                auto *unit = d.findChild<QToolButton *>(QStringLiteral("NullUnit"));
+                if (!unit || !unit->isEnabled())
+                    seen << QStringLiteral("unit set, editing: not enabled");
+                unit->click();
+                QApplication::processEvents();
+                if (unit->isEnabled())
+                    seen << QStringLiteral("unit cleared: still enabled");
+                d.BitBtn2()->click();
+            });
+        // Viewing: nothing to clear.
+        f.WithDialog<TFormReport>([&] { f.Dm->Report->AfterEdit(f.Dm->Report); },
+            [&](TFormReport &d) {
+                for (const char *name : { "NullUnit", "NullReport" }) {
+                    auto *button = d.findChild<QToolButton *>(QString::fromLatin1(name));
+                    if (!button || button->isEnabled())
+                        seen << QStringLiteral("%1 enabled in a view").arg(QLatin1String(name));
+                }
+                d.BitBtn1()->click();
+            });
+        QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
     }
 
     // Another child window in between: the conditions grid that had the focus gets the frame's
