@@ -356,8 +356,8 @@ namespace {
 QString valueOf(const QString &out, const QString &key)
 {
     for (const QString &line : out.split(QLatin1Char('\n')))
-        if (line.startsWith(key + QLatin1Char(' ')))
-            return line.mid(key.size() + 1).trimmed();
+        if (line.startsWith(key + QStringLiteral(": ")))
+            return line.mid(key.size() + 2).trimmed();
     return {};
 }
 
@@ -370,9 +370,13 @@ void TestKvConsole::generate()
                           QStringLiteral("--periods"), QStringLiteral("4"), QStringLiteral("--rows"),
                           QStringLiteral("25"), QStringLiteral("--columns"), QStringLiteral("5")});
     RUN_OK(r);
-    QCOMPARE(valueOf(r.Out, QStringLiteral("entries")), QStringLiteral("12"));
-    QCOMPARE(valueOf(r.Out, QStringLiteral("figures")), QStringLiteral("300"));
-    const QString report = valueOf(r.Out, QStringLiteral("report"));
+    QCOMPARE(valueOf(r.Out, QStringLiteral("Отчетов")), QStringLiteral("12"));
+    QCOMPARE(valueOf(r.Out, QStringLiteral("Значений")), QStringLiteral("300"));
+    // A summary, not every key: the organisations and periods are counts with key ranges.
+    QVERIFY2(valueOf(r.Out, QStringLiteral("Организаций")).startsWith(QStringLiteral("3 (ключи ")), qPrintable(r.Out));
+    QVERIFY2(valueOf(r.Out, QStringLiteral("Периодов")).startsWith(QStringLiteral("4 (ключи ")), qPrintable(r.Out));
+    QVERIFY2(!r.Out.contains(QLatin1Char(',')), qPrintable(r.Out));
+    const QString report = valueOf(r.Out, QStringLiteral("Шаблон"));
     QCOMPARE(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE REPORT = %1").arg(report)).toInt(), 12);
     QCOMPARE(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"COLUMN\" WHERE REPORT = %1").arg(report)).toInt(), 5);
     QCOMPARE(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM COMPANY C JOIN CONFIG G ON C.HIGHER = G.OWNER")).toInt(), 3);
@@ -399,7 +403,7 @@ void TestKvConsole::generateAddsToExistingDatabase()
                           QStringLiteral("--periods"), QStringLiteral("2"), QStringLiteral("--rows"),
                           QStringLiteral("3")});
     RUN_OK(r);
-    QCOMPARE(valueOf(r.Out, QStringLiteral("owner")), owner.toString());
+    QCOMPARE(valueOf(r.Out, QStringLiteral("Владелец")), owner.toString());
     QCOMPARE(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM REPORTLIST")).toInt(), before + 4);
 }
 

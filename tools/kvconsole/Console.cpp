@@ -1,8 +1,10 @@
 #include "Console.h"
 
+#include "ConsoleSupport.h"
 #include "DataGenerator.h"
 #include "UsersCommand.h"
 
+#include "components/TerminalProgress.h"
 #include "components/db/AliasFile.h"
 #include "components/db/DBErrors.h"
 #include "components/db/FbClient.h"
@@ -15,108 +17,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
-
-// Thrown for a wrong command line; the message says what is wrong.
-struct UsageProblem
-{
-    QString Message;
-};
-
-// Options of a command: flags and options with a value, in any order after the positional
-// arguments. Names are given without dashes; "-name" and "--name" are both accepted.
-class Options
-{
-public:
-    Options(const QStringList &args, const QStringList &valued, const QStringList &flags)
-    {
-        for (int i = 0; i < args.size(); ++i) {
-            const QString &a = args.at(i);
-            if (!a.startsWith(QLatin1Char('-')) || a.size() < 2) {
-                m_positional << a;
-                continue;
-            }
-            QString name = a.mid(a.startsWith(QStringLiteral("--")) ? 2 : 1);
-            QString value;
-            bool hasValue = false;
-            const qsizetype eq = name.indexOf(QLatin1Char('='));
-            if (eq > 0) {
-                value = name.mid(eq + 1);
-                name = name.left(eq);
-                hasValue = true;
-            }
-            name = name.toLower();
-            if (name == QLatin1String("pass") || name == QLatin1String("password"))
-                throw UsageProblem{QStringLiteral("Пароль в командной строке не принимается: задайте его "
-                                                  "в переменной окружения ISC_PASSWORD")};
-            if (flags.contains(name)) {
-                if (hasValue)
-                    throw UsageProblem{QStringLiteral("Параметр %1 не принимает значения").arg(a)};
-                m_flags << name;
-            } else if (valued.contains(name)) {
-                if (!hasValue) {
-                    if (i + 1 >= args.size())
-                        throw UsageProblem{QStringLiteral("Не задано значение параметра %1").arg(a)};
-                    value = args.at(++i);
-                }
-                m_values.insert(name, value);
-            } else {
-                throw UsageProblem{QStringLiteral("Неизвестный параметр %1").arg(a)};
-            }
-        }
-    }
-
-    const QStringList &Positional() const { return m_positional; }
-    bool Flag(const QString &name) const { return m_flags.contains(name); }
-    bool Has(const QString &name) const { return m_values.contains(name); }
-    QString Value(const QString &name) const { return m_values.value(name); }
-
-    int Number(const QString &name, int fallback) const
-    {
-        if (!Has(name))
-            return fallback;
-        bool ok = false;
-        const int n = Value(name).toInt(&ok);
-        if (!ok)
-            throw UsageProblem{QStringLiteral("Параметр --%1 должен быть целым числом: %2").arg(name, Value(name))};
-        return n;
-    }
-
-private:
-    QStringList m_positional;
-    QStringList m_flags;
-    QHash<QString, QString> m_values;
-};
-
-// A name the launcher may have enclosed in double quotes.
-QString unquoted(QString s)
-{
-    if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"')))
-        s = s.mid(1, s.size() - 2);
-    return s;
-}
-
-fb::ConnectParams paramsFor(const QString &database, const QString &user = QString())
-{
-    fb::ConnectParams p;
-    p.database = database;
-    p.user = !user.isEmpty() ? user
-             : !qEnvironmentVariableIsEmpty("ISC_USER") ? qEnvironmentVariable("ISC_USER")
-                                                        : QStringLiteral("SYSDBA");
-    p.password = qEnvironmentVariable("ISC_PASSWORD");
-    return p;
-}
-
-QString absoluteDatabase(const QString &path)
-{
-    return TDbSchema::IsLocalPath(path) ? QFileInfo(path).absoluteFilePath() : path;
-}
-
-void requireExisting(const QString &database)
-{
-    if (TDbSchema::IsLocalPath(database) && !QFileInfo::exists(database))
-        throw EDatabaseError(QStringLiteral("Файл базы данных не найден: %1").arg(database));
-}
 
 // A database made without the demo data gets what opening it needs: an owner organisation
 // (CONFIG.OWNER) and a working period, the current month (the MODULE row "R").
@@ -149,13 +52,6 @@ QString prepareEmpty(const std::shared_ptr<fb::Attachment> &att, const QString &
     return month.PeriodName(false);
 }
 
-QString describe(const std::exception &e)
-{
-    if (const auto *ours = dynamic_cast<const Exception *>(&e))
-        return ours->Message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 TConsole::TConsole(QTextStream &out, QTextStream &err)
@@ -170,15 +66,24 @@ int TConsole::Run(const QStringList &arguments)
         return UsageError(QStringLiteral("Не задана команда"));
     const QString command = arguments.first();
     const QStringList rest = arguments.mid(1);
+    using Handler = int (TConsole::*)(const QStringList &);
+    static const QList<QPair<QString, Handler>> commands = {
+        {QStringLiteral("create"), &TConsole::Create},
+        {QStringLiteral("r"), &TConsole::RunScript},
+        {QStringLiteral("info"), &TConsole::Info},
+        {QStringLiteral("generate"), &TConsole::Generate},
+        {QStringLiteral("check"), &TConsole::Check},
+        {QStringLiteral("calc"), &TConsole::Calc},
+        {QStringLiteral("export"), &TConsole::Export},
+        {QStringLiteral("import"), &TConsole::Import},
+        {QStringLiteral("sum"), &TConsole::Sum},
+        {QStringLiteral("backup"), &TConsole::Backup},
+        {QStringLiteral("restore"), &TConsole::Restore},
+    };
     try {
-        if (command == QLatin1String("create"))
-            return Create(rest);
-        if (command == QLatin1String("r"))
-            return RunScript(rest);
-        if (command == QLatin1String("info"))
-            return Info(rest);
-        if (command == QLatin1String("generate"))
-            return Generate(rest);
+        for (const auto &c : commands)
+            if (c.first == command)
+                return (this->*c.second)(rest);
         if (command == QLatin1String("users"))
             return TUsersCommand(m_out, m_err).Run(rest);
         if (command == QLatin1String("help") || command == QLatin1String("--help")
@@ -188,9 +93,19 @@ int TConsole::Run(const QStringList &arguments)
     } catch (const UsageProblem &p) {
         return UsageError(p.Message);
     } catch (const std::exception &e) {
-        m_err << QStringLiteral("Ошибка: ") << describe(e) << Qt::endl;
+        m_err << QStringLiteral("Ошибка: ") << DescribeFailure(e) << Qt::endl;
         return Failed;
     }
+}
+
+bool TConsole::NeedsGui(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return false;
+    const QString &command = arguments.first();
+    // Commands that print lay pages out with fonts; the rest run on the bare core.
+    return command == QLatin1String("check") || command == QLatin1String("export")
+        || command == QLatin1String("sum");
 }
 
 int TConsole::Help()
@@ -213,8 +128,31 @@ int TConsole::Help()
         "      пользователи базы данных на сервере и их права на организации и настройку шаблонов;\n"
         "      пароль нового пользователя - из KV_NEW_PASSWORD\n"
         "\n"
+        "Пакетная работа (база данных задается псевдонимом, как для r):\n"
+        "  kvconsole check -alias NAME -user USER --period P [--report CODE] [--branch ID]\n"
+        "          [--errors FILE.pdf]\n"
+        "      проверить отчеты и записать их состояние; --errors - списки ошибок в PDF\n"
+        "  kvconsole calc -alias NAME -user USER --period P [--report CODE] [--branch ID]\n"
+        "      рассчитать отчеты\n"
+        "  kvconsole export -alias NAME -user USER --period P [--report CODE] [--branch ID]\n"
+        "          --format pdf|xlsx|csv|xml --out PATH\n"
+        "      напечатать отчеты в файлы (PATH - папка; для pdf и xml можно один файл)\n"
+        "  kvconsole import FILE.xml -alias NAME -user USER\n"
+        "      загрузить файл обмена (все отчеты файла или ничего)\n"
+        "  kvconsole sum -alias NAME -user USER --type owner|branches|subtree [--branch ID]\n"
+        "          --report CODE --period P --out FILE.pdf|FILE.xlsx\n"
+        "      напечатать сводный отчет\n"
+        "  Период P - ключ (PERID) или точное название периода; CODE - код отчета; ID - код\n"
+        "  организации (COMPID).\n"
+        "\n"
+        "Резервные копии:\n"
+        "  kvconsole backup DBPATH FILE [-user USER]\n"
+        "  kvconsole restore FILE DBPATH [-user USER] [--replace]\n"
+        "      существующая база данных заменяется только с --replace\n"
+        "\n"
         "Пароль берется из переменной окружения ISC_PASSWORD, пользователь по умолчанию -\n"
-        "из ISC_USER или SYSDBA. Коды выхода: 0 - выполнено, 1 - ошибка, 2 - неверный вызов.\n");
+        "из ISC_USER или SYSDBA. Коды выхода: 0 - выполнено, 1 - ошибка, 2 - неверный вызов,\n"
+        "3 - выполнено, но в части отчетов найдены ошибки контроля.\n");
     m_out.flush();
     return Done;
 }
@@ -222,13 +160,13 @@ int TConsole::Help()
 int TConsole::UsageError(const QString &message)
 {
     m_err << QStringLiteral("Ошибка: ") << message << Qt::endl
-          << QStringLiteral("Вызов: kvconsole create|r|info|generate|users ... (kvconsole help)") << Qt::endl;
+          << QStringLiteral("Вызов: kvconsole КОМАНДА ... (список команд: kvconsole help)") << Qt::endl;
     return Usage;
 }
 
 int TConsole::Create(const QStringList &args)
 {
-    const Options o(args, {QStringLiteral("alias"), QStringLiteral("owner")}, {QStringLiteral("demo")});
+    const TConsoleOptions o(args, {QStringLiteral("alias"), QStringLiteral("owner")}, {QStringLiteral("demo")});
     if (o.Positional().size() != 1)
         throw UsageProblem{QStringLiteral("create: нужен один путь к файлу базы данных")};
     const bool demo = o.Flag(QStringLiteral("demo"));
@@ -238,7 +176,7 @@ int TConsole::Create(const QStringList &args)
                                                              : QStringLiteral("Головная организация");
     if (ownerName.isEmpty() || ownerName.size() > 80)
         throw UsageProblem{QStringLiteral("create: название владельца должно быть от 1 до 80 знаков")};
-    const QString database = absoluteDatabase(o.Positional().first());
+    const QString database = AbsoluteDatabase(o.Positional().first());
     const QString alias = o.Value(QStringLiteral("alias")).trimmed();
     if (o.Has(QStringLiteral("alias"))) {
         if (alias.isEmpty())
@@ -252,7 +190,7 @@ int TConsole::Create(const QStringList &args)
     }
 
     TDbSchema schema;
-    std::shared_ptr<fb::Attachment> att = schema.Create(paramsFor(database), demo);
+    std::shared_ptr<fb::Attachment> att = schema.Create(ConsoleParams(database), demo);
     QString workPeriod;
     try {
         if (!demo)
@@ -284,33 +222,19 @@ int TConsole::Create(const QStringList &args)
 
 int TConsole::RunScript(const QStringList &args)
 {
-    const Options o(args, {QStringLiteral("alias"), QStringLiteral("user")}, {QStringLiteral("v")});
+    const TConsoleOptions o(args, {QStringLiteral("alias"), QStringLiteral("user")}, {QStringLiteral("v")});
     if (o.Positional().size() != 1)
         throw UsageProblem{QStringLiteral("r: нужен один файл скрипта")};
-    if (!o.Has(QStringLiteral("alias")))
-        throw UsageProblem{QStringLiteral("r: не задан псевдоним базы данных (-alias)")};
-    if (!o.Has(QStringLiteral("user")))
-        throw UsageProblem{QStringLiteral("r: не задан пользователь (-user)")};
-    if (!qEnvironmentVariableIsSet("ISC_PASSWORD"))
-        throw UsageProblem{QStringLiteral("r: пароль не задан: установите переменную окружения ISC_PASSWORD")};
-
-    const QString scriptPath = unquoted(o.Positional().first());
+    const fb::ConnectParams params = AliasParams(o, QStringLiteral("r"));
+    const QString scriptPath = Unquoted(o.Positional().first());
     QFile file(scriptPath);
     if (!file.open(QIODevice::ReadOnly))
         throw EDatabaseError(QStringLiteral("Не могу прочитать скрипт %1: %2").arg(scriptPath, file.errorString()));
     const QString script = QString::fromUtf8(file.readAll());
 
-    const QString alias = unquoted(o.Value(QStringLiteral("alias")));
-    TAliasInfo info;
-    if (!FindAlias(alias, &info))
-        throw EDatabaseError(QStringLiteral("Псевдоним %1 не зарегистрирован").arg(alias));
-    if (info.ServerName.isEmpty())
-        throw EDatabaseError(QStringLiteral("У псевдонима %1 не задан путь к базе данных").arg(alias));
-    requireExisting(info.ServerName);
-
     const QString fileName = QFileInfo(scriptPath).fileName();
     const QList<TSqlStatement> statements = TSqlScript::Split(script);
-    std::shared_ptr<fb::Attachment> att = fb::Attachment::connect(paramsFor(info.ServerName, unquoted(o.Value(QStringLiteral("user")))));
+    std::shared_ptr<fb::Attachment> att = fb::Attachment::connect(params);
     TSqlScriptRunner runner(att);
     if (o.Flag(QStringLiteral("v"))) {
         runner.OnStatement = [this, &fileName](const TSqlStatement &s) {
@@ -340,12 +264,12 @@ int TConsole::RunScript(const QStringList &args)
 
 int TConsole::Info(const QStringList &args)
 {
-    const Options o(args, {}, {});
+    const TConsoleOptions o(args, {}, {});
     if (o.Positional().size() != 1)
         throw UsageProblem{QStringLiteral("info: нужен один путь к файлу базы данных")};
-    const QString database = absoluteDatabase(o.Positional().first());
-    requireExisting(database);
-    std::shared_ptr<fb::Attachment> att = fb::Attachment::connect(paramsFor(database));
+    const QString database = AbsoluteDatabase(o.Positional().first());
+    RequireExisting(database);
+    std::shared_ptr<fb::Attachment> att = fb::Attachment::connect(ConsoleParams(database));
     const TDbVersion v = TDbSchema::ReadVersion(att);
     att->detach();
     QStringList scripts;
@@ -362,7 +286,7 @@ int TConsole::Info(const QStringList &args)
 
 int TConsole::Generate(const QStringList &args)
 {
-    const Options o(args, {QStringLiteral("branches"), QStringLiteral("periods"), QStringLiteral("rows"),
+    const TConsoleOptions o(args, {QStringLiteral("branches"), QStringLiteral("periods"), QStringLiteral("rows"),
                            QStringLiteral("columns")},
                     {});
     if (o.Positional().size() != 1)
@@ -382,31 +306,36 @@ int TConsole::Generate(const QStringList &args)
         throw UsageProblem{QStringLiteral("generate: ") + e.Message()};
     }
 
-    const QString database = absoluteDatabase(o.Positional().first());
+    const QString database = AbsoluteDatabase(o.Positional().first());
     const bool fresh = !TDbSchema::IsLocalPath(database) ? false : !QFileInfo::exists(database);
-    std::shared_ptr<fb::Attachment> att = fresh ? TDbSchema().Create(paramsFor(database), false)
-                                                : fb::Attachment::connect(paramsFor(database));
+    std::shared_ptr<fb::Attachment> att = fresh ? TDbSchema().Create(ConsoleParams(database), false)
+                                                : fb::Attachment::connect(ConsoleParams(database));
     TGeneratedSet set;
     try {
-        set = TDataGenerator().Generate(att, def);
+        TDataGenerator generator;
+        TTerminalProgress progress(QStringLiteral("Создано отчетов"), def.Branches * def.Periods);
+        generator.OnProgress = [&progress](int done, int) { progress.SetDone(done); };
+        set = generator.Generate(att, def);
     } catch (...) {
         if (fresh)
             att->dropDatabase();
         throw;
     }
     att->detach();
-    auto list = [](const QList<int> &keys) {
-        QStringList s;
-        for (int k : keys)
-            s << QString::number(k);
-        return s.join(QLatin1Char(','));
+    // Keys are given as ranges: a data set of thousands of organisations stays one line.
+    auto range = [](const QList<int> &keys) {
+        if (keys.isEmpty())
+            return QStringLiteral("0");
+        const auto [low, high] = std::minmax_element(keys.cbegin(), keys.cend());
+        return *low == *high ? QStringLiteral("%1 (ключ %2)").arg(keys.size()).arg(*low)
+                             : QStringLiteral("%1 (ключи %2-%3)").arg(keys.size()).arg(*low).arg(*high);
     };
-    m_out << "database " << database << Qt::endl
-          << "owner " << set.Owner << Qt::endl
-          << "report " << set.Report << Qt::endl
-          << "branches " << list(set.Branches) << Qt::endl
-          << "periods " << list(set.Periods) << Qt::endl
-          << "entries " << set.Entries.size() << Qt::endl
-          << "figures " << set.Figures << Qt::endl;
+    m_out << QStringLiteral("База данных: %1").arg(database) << Qt::endl
+          << QStringLiteral("Владелец: %1").arg(set.Owner) << Qt::endl
+          << QStringLiteral("Шаблон: %1").arg(set.Report) << Qt::endl
+          << QStringLiteral("Организаций: %1").arg(range(set.Branches)) << Qt::endl
+          << QStringLiteral("Периодов: %1").arg(range(set.Periods)) << Qt::endl
+          << QStringLiteral("Отчетов: %1").arg(set.Entries.size()) << Qt::endl
+          << QStringLiteral("Значений: %1").arg(set.Figures) << Qt::endl;
     return Done;
 }

@@ -2,14 +2,45 @@
 
 #include "Console.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+QtMessageHandler g_qtHandler = nullptr;
+
+// The offscreen platform warns that it has no runtime folder; the console needs none, and its
+// error output is for the user.
+void ConsoleMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+        return;
+    if (g_qtHandler)
+        g_qtHandler(type, context, message);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    g_qtHandler = qInstallMessageHandler(ConsoleMessages);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Printing lays pages out with fonts and needs a GUI application; the console never shows a
+    // window, so it works on the offscreen platform unless another one is asked for.
+    std::unique_ptr<QCoreApplication> app;
+    if (TConsole::NeedsGui(arguments)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("kvconsole"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
     QTextStream out(stdout);

@@ -1,0 +1,168 @@
+#include "components/db/FbService.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <QFile>
+
+using namespace Firebird;
+
+namespace fb {
+
+namespace {
+
+IMaster *master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+class StatusHolder
+{
+public:
+    StatusHolder()
+        : m_status(master()->getStatus())
+        , m_wrapper(m_status)
+    {
+    }
+    ~StatusHolder() { m_status->dispose(); }
+    ThrowStatusWrapper *operator&() { return &m_wrapper; }
+
+private:
+    IStatus *m_status;
+    ThrowStatusWrapper m_wrapper;
+};
+
+// A parameter block, disposed of with its owner.
+class Xpb
+{
+public:
+    Xpb(ThrowStatusWrapper *st, unsigned kind)
+        : m_st(st)
+        , m_builder(master()->getUtilInterface()->getXpbBuilder(st, kind, nullptr, 0))
+    {
+    }
+    ~Xpb() { m_builder->dispose(); }
+    IXpbBuilder *operator->() { return m_builder; }
+    unsigned Length() { return m_builder->getBufferLength(m_st); }
+    const unsigned char *Buffer() { return m_builder->getBuffer(m_st); }
+
+private:
+    ThrowStatusWrapper *m_st;
+    IXpbBuilder *m_builder;
+};
+
+QByteArray fileName(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Attaches to the service manager, starts the action the block describes and reads its
+// output until the service ends. The engine reports a failed service as an error of the
+// query that follows its last line.
+void runService(const ConnectParams &params, const QString &serviceManager,
+                const std::function<void(ThrowStatusWrapper *, Xpb &)> &describe, const ServiceLine &onLine)
+{
+    ensureEmbeddedEnvironment();
+    try {
+        StatusHolder st;
+        Xpb attach(&st, IXpbBuilder::SPB_ATTACH);
+        attach->insertString(&st, isc_spb_user_name,
+                             (params.user.isEmpty() ? QStringLiteral("SYSDBA") : params.user).toUtf8().constData());
+        if (!params.password.isEmpty())
+            attach->insertString(&st, isc_spb_password, params.password.toUtf8().constData());
+        attach->insertTag(&st, isc_spb_utf8_filename);
+
+        IProvider *provider = master()->getDispatcher();
+        IService *service = nullptr;
+        try {
+            service = provider->attachServiceManager(&st, serviceManager.toUtf8().constData(),
+                                                     attach.Length(), attach.Buffer());
+        } catch (...) {
+            provider->release();
+            throw;
+        }
+        provider->release();
+
+        try {
+            Xpb start(&st, IXpbBuilder::SPB_START);
+            describe(&st, start);
+            service->start(&st, start.Length(), start.Buffer());
+
+            const unsigned char items[] = { isc_info_svc_line };
+            unsigned char result[16384];
+            for (;;) {
+                service->query(&st, 0, nullptr, sizeof(items), items, sizeof(result), result);
+                const unsigned char *p = result;
+                bool more = false;
+                while (p < result + sizeof(result) && *p != isc_info_end) {
+                    const unsigned char item = *p++;
+                    if (item != isc_info_svc_line)
+                        break;
+                    const int length = isc_portable_integer(p, 2);
+                    p += 2;
+                    if (length > 0) {
+                        more = true;
+                        if (onLine)
+                            onLine(QString::fromUtf8(reinterpret_cast<const char *>(p), length));
+                    }
+                    p += length;
+                }
+                if (!more)
+                    break;
+            }
+        } catch (...) {
+            try {
+                StatusHolder detachStatus;
+                service->detach(&detachStatus);
+            } catch (const FbException &) {
+                service->release();
+            }
+            throw;
+        }
+        service->detach(&st);
+    } catch (const FbException &e) {
+        throw EDBEngineError(errorChain(e.getStatus()->getErrors()));
+    }
+}
+
+} // namespace
+
+ServiceTarget serviceTargetFor(const QString &database)
+{
+    // "host:path" and "host/port:path" name a server; an absolute path (or one without a colon)
+    // is a file of the embedded engine.
+    if (database.startsWith(QLatin1Char('/')) || !database.contains(QLatin1Char(':')))
+        return { QStringLiteral("service_mgr"), database };
+    const qsizetype colon = database.indexOf(QLatin1Char(':'));
+    return { database.left(colon) + QStringLiteral(":service_mgr"), database.mid(colon + 1) };
+}
+
+void backupDatabase(const ConnectParams &params, const QString &backupFile, const ServiceLine &onLine)
+{
+    const ServiceTarget target = serviceTargetFor(params.database);
+    runService(params, target.ServiceManager,
+               [&](ThrowStatusWrapper *st, Xpb &spb) {
+                   spb->insertTag(st, isc_action_svc_backup);
+                   spb->insertString(st, isc_spb_dbname, fileName(target.Database).constData());
+                   spb->insertString(st, isc_spb_bkp_file, fileName(backupFile).constData());
+                   spb->insertTag(st, isc_spb_verbose);
+               },
+               onLine);
+}
+
+void restoreDatabase(const QString &backupFile, const ConnectParams &params, bool replace, const ServiceLine &onLine)
+{
+    const ServiceTarget target = serviceTargetFor(params.database);
+    runService(params, target.ServiceManager,
+               [&](ThrowStatusWrapper *st, Xpb &spb) {
+                   spb->insertTag(st, isc_action_svc_restore);
+                   spb->insertString(st, isc_spb_bkp_file, fileName(backupFile).constData());
+                   spb->insertString(st, isc_spb_dbname, fileName(target.Database).constData());
+                   spb->insertInt(st, isc_spb_options, replace ? isc_spb_res_replace : isc_spb_res_create);
+                   spb->insertTag(st, isc_spb_verbose);
+               },
+               onLine);
+}
+
+} // namespace fb

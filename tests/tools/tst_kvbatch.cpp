@@ -1,0 +1,667 @@
+// kvconsole's batch work run as a process on a copy of the demo database: check, calc, export,
+// import, sum, backup and restore, with their exit codes, their output and the files they
+// write read back by their real readers (pdftotext, xlsx2csv, the exchange file reader).
+
+#include "ConsoleProcess.h"
+
+#include "ExImpFile.h"
+
+#include "components/db/FbClient.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kPeriodName = QStringLiteral("I квартал 2026 года");
+
+bool HaveTool(const QString &name)
+{
+    return !QStandardPaths::findExecutable(name).isEmpty();
+}
+
+} // namespace
+
+class TestKvBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void checkWritesStatesAndReportsFailures();
+    void checkSelections_data();
+    void checkSelections();
+    void checkErrorListPdf();
+    void checkKeepsStatesWhenTheErrorFileFails();
+    void selectionRefusals_data();
+    void selectionRefusals();
+    void calcRecalculatesSelectedEntriesOnly();
+    void exportOnePdf();
+    void exportSpreadsheetsPerEntry();
+    void exportCsvTableOfOneEntry();
+    void exportXmlReadsBack();
+    void exportRefusals_data();
+    void exportRefusals();
+    void importRestoresFigures();
+    void importOfBrokenFileChangesNothing();
+    void sumPrintsConsolidations_data();
+    void sumPrintsConsolidations();
+    void sumRefusals_data();
+    void sumRefusals();
+    void backupAndRestore();
+    void restoreNeverOverwritesWithoutReplace();
+    void restoreOfDamagedCopyKeepsTheDatabase();
+    void serverDatabase();
+    void progressOnlyOnATerminal();
+
+private:
+    TConsoleResult Run(const QStringList &args, const QMap<QString, QString> &env = {}, bool withPassword = true)
+    {
+        return RunProgram(m_program, args, Path(QStringLiteral("aliases.conf")), env, withPassword);
+    }
+    // The command with the alias, the user and the period of the fixture.
+    TConsoleResult RunBatch(const QString &command, const QStringList &more)
+    {
+        return Run(QStringList{command, QStringLiteral("-alias"), QStringLiteral("Demo"), QStringLiteral("-user"),
+                               QStringLiteral("SYSDBA"), QStringLiteral("--period"), kPeriodName}
+                   + more);
+    }
+    QString Path(const QString &name) const { return m_dir->filePath(name); }
+    void RegisterAlias(const QString &name, const QString &database);
+    QList<QVariantList> Rows(const QString &database, const QString &sql, const QVariantList &params = {},
+                             const QString &password = QString()) const;
+    QVariant Scalar(const QString &sql, const QVariantList &params = {}) const
+    {
+        const auto rows = Rows(m_db, sql, params);
+        return rows.isEmpty() ? QVariant() : rows.first().value(0);
+    }
+    QString PdfText(const QString &file);
+
+    QString m_program;
+    QTemporaryDir m_templateDir;
+    QString m_template;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_db;
+    int m_period = 0;
+};
+
+void TestKvBatch::initTestCase()
+{
+    m_program = qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvconsole");
+    QVERIFY2(QFile::exists(m_program), qPrintable(m_program + " is not built"));
+    QVERIFY(m_templateDir.isValid());
+    m_template = m_templateDir.filePath(QStringLiteral("demo.fdb"));
+    const TConsoleResult r = RunProgram(m_program, {QStringLiteral("create"), m_template, QStringLiteral("--demo")},
+                                        m_templateDir.filePath(QStringLiteral("aliases.conf")));
+    CONSOLE_OK(r);
+}
+
+void TestKvBatch::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_db = Path(QStringLiteral("demo.fdb"));
+    QVERIFY(QFile::copy(m_template, m_db));
+    QFile::setPermissions(m_db, QFile::ReadOwner | QFile::WriteOwner);
+    RegisterAlias(QStringLiteral("Demo"), m_db);
+    m_period = Scalar(QStringLiteral("SELECT PERID FROM PERIOD WHERE NAME = ?"), {kPeriodName}).toInt();
+    QVERIFY(m_period > 0);
+}
+
+void TestKvBatch::RegisterAlias(const QString &name, const QString &database)
+{
+    QFile f(Path(QStringLiteral("aliases.conf")));
+    QVERIFY(f.open(QIODevice::Append));
+    f.write(QStringLiteral("[%1]\nDRIVER=INTRBASE\nSERVER NAME=%2\nUSER NAME=SYSDBA\n\n").arg(name, database).toUtf8());
+}
+
+QList<QVariantList> TestKvBatch::Rows(const QString &database, const QString &sql, const QVariantList &params,
+                                      const QString &password) const
+{
+    fb::ConnectParams p;
+    p.database = database;
+    p.user = QStringLiteral("SYSDBA");
+    p.password = password;
+    auto att = fb::Attachment::connect(p);
+    fb::Transaction tr(att);
+    fb::Statement st(tr, sql);
+    for (int i = 0; i < params.size(); ++i)
+        st.setParam(i, params.at(i));
+    st.execute();
+    QList<QVariantList> rows;
+    while (st.fetch()) {
+        QVariantList row;
+        for (int i = 0; i < st.columnCount(); ++i)
+            row << st.value(i);
+        rows << row;
+    }
+    st.close();
+    tr.commit();
+    att->detach();
+    return rows;
+}
+
+QString TestKvBatch::PdfText(const QString &file)
+{
+    bool ok = false;
+    const QString text = ReaderOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")}, &ok);
+    return ok ? text : QString();
+}
+
+void TestKvBatch::checkWritesStatesAndReportsFailures()
+{
+    // The server's own check, entry by entry, is what the console must have written.
+    QMap<int, int> expected;
+    const auto entries = Rows(m_db, QStringLiteral("SELECT DATAID FROM REPORTLIST WHERE PERIOD = ?"), {m_period});
+    QVERIFY(entries.size() > 2);
+    const auto others = Rows(m_db, QStringLiteral("SELECT DATAID, STATUS FROM REPORTLIST WHERE PERIOD <> ? ORDER BY DATAID"), {m_period});
+
+    const TConsoleResult r = RunBatch(QStringLiteral("check"), {});
+    QCOMPARE(r.Code, 3);
+    int failing = 0;
+    for (const QVariantList &e : entries) {
+        const QString status = Scalar(QStringLiteral("SELECT STATUS FROM REPORTLIST WHERE DATAID = ?"), {e.at(0)}).toString();
+        QVERIFY2(status == QLatin1String("E") || status == QLatin1String("1"), qPrintable(status));
+        failing += status == QLatin1String("E") ? 1 : 0;
+    }
+    QVERIFY(failing > 0);
+    // Entries of other periods were not touched.
+    QCOMPARE(Rows(m_db, QStringLiteral("SELECT DATAID, STATUS FROM REPORTLIST WHERE PERIOD <> ? ORDER BY DATAID"), {m_period}),
+             others);
+    QVERIFY2(r.Out.contains(QStringLiteral("Проверено отчетов: %1, без ошибок: %2, с ошибками: %3")
+                                .arg(entries.size()).arg(entries.size() - failing).arg(failing)),
+             qPrintable(r.Out));
+    // One line per entry under the header, each naming its state.
+    const QStringList lines = r.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("Организация")), qPrintable(r.Out));
+    QCOMPARE(lines.filter(QStringLiteral("Ошибки ")).size(), failing);
+    QCOMPARE(lines.size(), int(entries.size()) + 2);
+}
+
+void TestKvBatch::checkSelections_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("period by key") << QStringList{} << QString();
+    QTest::newRow("one template code") << QStringList{"--report", "0710002"}
+                                       << QStringLiteral("AND REPORT IN (SELECT REPID FROM REPORT WHERE REPCODE = '0710002')");
+    QTest::newRow("one organisation") << QStringList{"--branch", "2"} << QStringLiteral("AND BRANCH = 2");
+}
+
+void TestKvBatch::checkSelections()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, where);
+    Rows(m_db, QStringLiteral("UPDATE REPORTLIST SET STATUS = 'N'"));
+    const TConsoleResult r = Run(QStringList{QStringLiteral("check"), QStringLiteral("-alias"), QStringLiteral("Demo"),
+                                             QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("--period"),
+                                             QString::number(m_period)}
+                                 + options);
+    QVERIFY2(r.Code == 0 || r.Code == 3, qPrintable(r.Err));
+    const int selected = Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE PERIOD = ? ") + where, {m_period}).toInt();
+    QVERIFY(selected > 0);
+    // Exactly the selected entries were checked; every other one keeps its state.
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE STATUS <> 'N'")).toInt(), selected);
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE STATUS <> 'N' AND PERIOD = ? ") + where, {m_period}).toInt(),
+             selected);
+    const int failing = Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE STATUS = 'E'")).toInt();
+    QCOMPARE(r.Code, failing > 0 ? 3 : 0);
+}
+
+void TestKvBatch::checkErrorListPdf()
+{
+    if (!HaveTool(QStringLiteral("pdftotext")))
+        QSKIP("pdftotext is not installed");
+    const QString pdf = Path(QStringLiteral("errors.pdf"));
+    const TConsoleResult r = RunBatch(QStringLiteral("check"), {QStringLiteral("--errors"), pdf});
+    QCOMPARE(r.Code, 3);
+    const QString text = PdfText(pdf);
+    QVERIFY2(!text.isEmpty(), qPrintable(r.Err));
+    // One error list per failing entry, each with its organisation, its heading and its total.
+    const auto failing = Rows(m_db, QStringLiteral("SELECT C.NAME, (SELECT COUNT(*) FROM CHECKREPCOND(L.DATAID)) "
+                                                   "FROM REPORTLIST L JOIN COMPANY C ON C.COMPID = L.BRANCH "
+                                                   "WHERE L.PERIOD = ? AND L.STATUS = 'E'"),
+                              {m_period});
+    QVERIFY(!failing.isEmpty());
+    QCOMPARE(text.count(QStringLiteral("Обнаруженные ошибки")), int(failing.size()));
+    QCOMPARE(text.count(QStringLiteral("Всего ошибок:")), int(failing.size()));
+    for (const QVariantList &f : failing)
+        QVERIFY2(text.contains(f.at(0).toString()), qPrintable(f.at(0).toString() + "\n" + text));
+    QVERIFY(text.contains(QStringLiteral("Формула:")));
+
+    // A selection without failures writes no file and exits 0.
+    const QString none = Path(QStringLiteral("none.pdf"));
+    const TConsoleResult clean = RunBatch(QStringLiteral("check"), {QStringLiteral("--report"), QStringLiteral("ДЗ-1"),
+                                                                    QStringLiteral("--errors"), none});
+    QCOMPARE(clean.Code, 0);
+    QVERIFY(!QFile::exists(none));
+}
+
+void TestKvBatch::checkKeepsStatesWhenTheErrorFileFails()
+{
+    Rows(m_db, QStringLiteral("UPDATE REPORTLIST SET STATUS = 'N'"));
+    // The error file's name is taken by a folder: writing it fails after every check ran.
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("taken.pdf"))));
+    const TConsoleResult r = RunBatch(QStringLiteral("check"), {QStringLiteral("--errors"), Path(QStringLiteral("taken.pdf"))});
+    QCOMPARE(r.Code, 1);
+    QVERIFY2(r.Err.contains(QStringLiteral("Ошибка")), qPrintable(r.Err));
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE STATUS <> 'N'")).toInt(), 0);
+}
+
+void TestKvBatch::selectionRefusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("withPassword");
+    QTest::addColumn<QString>("message");
+    const QStringList base{"check", "-alias", "Demo", "-user", "SYSDBA"};
+    QTest::newRow("no period") << base << true << QStringLiteral("--period");
+    QTest::newRow("unknown period") << base + QStringList{"--period", "XIII квартал"} << true << QStringLiteral("XIII квартал");
+    QTest::newRow("unknown period key") << base + QStringList{"--period", "99999"} << true << QStringLiteral("99999");
+    QTest::newRow("unknown template") << base + QStringList{"--period", kPeriodName, "--report", "NOPE"} << true << QStringLiteral("NOPE");
+    QTest::newRow("unknown organisation") << base + QStringList{"--period", kPeriodName, "--branch", "9999"} << true << QStringLiteral("9999");
+    QTest::newRow("organisation not a number") << base + QStringList{"--period", kPeriodName, "--branch", "x"} << true << QStringLiteral("x");
+    QTest::newRow("no alias") << QStringList{"calc", "-user", "SYSDBA", "--period", kPeriodName} << true << QStringLiteral("-alias");
+    QTest::newRow("no user") << QStringList{"calc", "-alias", "Demo", "--period", kPeriodName} << true << QStringLiteral("-user");
+    QTest::newRow("no password") << base + QStringList{"--period", kPeriodName} << false << QStringLiteral("ISC_PASSWORD");
+    QTest::newRow("password given") << base + QStringList{"--period", kPeriodName, "-pass", "x"} << true << QStringLiteral("ISC_PASSWORD");
+    QTest::newRow("stray argument") << base + QStringList{"--period", kPeriodName, "extra"} << true << QStringLiteral("extra");
+}
+
+void TestKvBatch::selectionRefusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, withPassword);
+    QFETCH(QString, message);
+    Rows(m_db, QStringLiteral("UPDATE REPORTLIST SET STATUS = 'N'"));
+    const TConsoleResult r = Run(args, {}, withPassword);
+    QCOMPARE(r.Code, 2);
+    QVERIFY2(r.Err.contains(message), qPrintable(r.Err));
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE STATUS <> 'N'")).toInt(), 0);
+}
+
+void TestKvBatch::calcRecalculatesSelectedEntriesOnly()
+{
+    // Every computed cell of the profit and loss statements is spoilt; calc of one organisation's
+    // statement must mend exactly that one.
+    const QString computed = QStringLiteral(
+        "SELECT D.DATAID, D.\"ROW\", D.COL1 FROM REPDATA D JOIN REPORTLIST L ON L.DATAID = D.DATAID "
+        "JOIN REPORT R ON R.REPID = L.REPORT JOIN \"ROW\" W ON W.ROW_ID = D.\"ROW\" "
+        "WHERE R.REPCODE = '0710002' AND L.PERIOD = ? AND W.SUMMARY = '1' ORDER BY D.DATAID, D.\"ROW\"");
+    QVERIFY(!Rows(m_db, computed, {m_period}).isEmpty());
+    Rows(m_db, QStringLiteral("UPDATE REPDATA D SET COL1 = -777 WHERE D.DATAID IN (SELECT L.DATAID FROM REPORTLIST L "
+                              "JOIN REPORT R ON R.REPID = L.REPORT WHERE R.REPCODE = '0710002' AND L.PERIOD = ?) "
+                              "AND D.\"ROW\" IN (SELECT ROW_ID FROM \"ROW\" WHERE SUMMARY = '1')"),
+         {m_period});
+    const int branch = Scalar(QStringLiteral("SELECT L.BRANCH FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                                             "WHERE R.REPCODE = '0710002' AND L.PERIOD = ? ORDER BY L.BRANCH"),
+                              {m_period}).toInt();
+    const TConsoleResult r = RunBatch(QStringLiteral("calc"), {QStringLiteral("--report"), QStringLiteral("0710002"),
+                                                               QStringLiteral("--branch"), QString::number(branch)});
+    CONSOLE_OK(r);
+    QVERIFY2(r.Out.contains(QStringLiteral("Рассчитано отчетов: 1")), qPrintable(r.Out));
+    const int dataId = Scalar(QStringLiteral("SELECT L.DATAID FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                                             "WHERE R.REPCODE = '0710002' AND L.PERIOD = ? AND L.BRANCH = ?"),
+                              {m_period, branch}).toInt();
+    for (const QVariantList &row : Rows(m_db, computed, {m_period})) {
+        if (row.at(0).toInt() == dataId) {
+            QVERIFY2(row.at(2).toDouble() != -777, "a computed cell of the selected entry was not recalculated");
+        } else {
+            QCOMPARE(row.at(2).toDouble(), -777.0);
+        }
+    }
+}
+
+void TestKvBatch::exportOnePdf()
+{
+    if (!HaveTool(QStringLiteral("pdftotext")))
+        QSKIP("pdftotext is not installed");
+    const QString pdf = Path(QStringLiteral("all.pdf"));
+    const TConsoleResult r = RunBatch(QStringLiteral("export"), {QStringLiteral("--report"), QStringLiteral("0710002"),
+                                                                 QStringLiteral("--format"), QStringLiteral("pdf"),
+                                                                 QStringLiteral("--out"), pdf});
+    CONSOLE_OK(r);
+    const QString text = PdfText(pdf);
+    const auto names = Rows(m_db, QStringLiteral("SELECT C.NAME FROM REPORTLIST L JOIN COMPANY C ON C.COMPID = L.BRANCH "
+                                                 "JOIN REPORT R ON R.REPID = L.REPORT WHERE R.REPCODE = '0710002' AND L.PERIOD = ?"),
+                            {m_period});
+    QVERIFY(names.size() >= 2);
+    // Every entry's sheet, one after the other in the one file.
+    QCOMPARE(text.count(QStringLiteral("Отчет о финансовых результатах")), int(names.size()));
+    for (const QVariantList &n : names)
+        QVERIFY2(text.contains(n.at(0).toString()), qPrintable(n.at(0).toString()));
+    // The work table keeps no rows of the printed entries (they are erased after printing).
+    QVERIFY2(r.Out.contains(QStringLiteral("записано файлов: 1")), qPrintable(r.Out));
+}
+
+void TestKvBatch::exportSpreadsheetsPerEntry()
+{
+    if (!HaveTool(QStringLiteral("xlsx2csv")))
+        QSKIP("xlsx2csv is not installed");
+    const QString folder = Path(QStringLiteral("sheets"));
+    const TConsoleResult r = RunBatch(QStringLiteral("export"), {QStringLiteral("--report"), QStringLiteral("0710002"),
+                                                                 QStringLiteral("--format"), QStringLiteral("xlsx"),
+                                                                 QStringLiteral("--out"), folder});
+    CONSOLE_OK(r);
+    const auto entries = Rows(m_db, QStringLiteral("SELECT L.BRANCH, L.DATAID, C.NAME FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                                                   "JOIN COMPANY C ON C.COMPID = L.BRANCH "
+                                                   "WHERE R.REPCODE = '0710002' AND L.PERIOD = ?"),
+                              {m_period});
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), int(entries.size()));
+    for (const QVariantList &e : entries) {
+        const QString file = QDir(folder).filePath(QStringLiteral("0710002_%1_%2.xlsx").arg(e.at(0).toInt()).arg(m_period));
+        bool ok = false;
+        const QString csv = ReaderOutput(QStringLiteral("xlsx2csv"), {file}, &ok);
+        QVERIFY2(ok, qPrintable(file));
+        QVERIFY2(csv.contains(e.at(2).toString()), qPrintable(csv));
+        // The revenue of the entry as the sheet prints it (whole numbers in the demo).
+        const double revenue = Scalar(QStringLiteral("SELECT D.COL1 FROM REPDATA D JOIN \"ROW\" W ON W.ROW_ID = D.\"ROW\" "
+                                                     "WHERE D.DATAID = ? AND W.ROWNUM = 10"),
+                                      {e.at(1)}).toDouble();
+        QVERIFY2(csv.contains(QString::number(qint64(revenue))), qPrintable(QString::number(revenue) + "\n" + csv));
+    }
+}
+
+void TestKvBatch::exportCsvTableOfOneEntry()
+{
+    const QString csv = Path(QStringLiteral("one.csv"));
+    const int branch = Scalar(QStringLiteral("SELECT MIN(L.BRANCH) FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                                             "WHERE R.REPCODE = '0710002' AND L.PERIOD = ?"),
+                              {m_period}).toInt();
+    const TConsoleResult r = RunBatch(QStringLiteral("export"), {QStringLiteral("--report"), QStringLiteral("0710002"),
+                                                                 QStringLiteral("--branch"), QString::number(branch),
+                                                                 QStringLiteral("--format"), QStringLiteral("csv"),
+                                                                 QStringLiteral("--out"), csv});
+    CONSOLE_OK(r);
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY2(text.contains(QStringLiteral("Отчет о финансовых результатах")), qPrintable(text));
+    QVERIFY(text.contains(QLatin1Char(',')));
+}
+
+void TestKvBatch::exportXmlReadsBack()
+{
+    const QString xml = Path(QStringLiteral("all.xml"));
+    const TConsoleResult r = RunBatch(QStringLiteral("export"), {QStringLiteral("--format"), QStringLiteral("xml"),
+                                                                 QStringLiteral("--out"), xml});
+    CONSOLE_OK(r);
+    QList<TExImpEntry> entries;
+    try {
+        entries = TExImpFile::LoadFromFile(xml);
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(entries.size(),
+             Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE PERIOD = ?"), {m_period}).toInt());
+    for (const TExImpEntry &e : entries)
+        QCOMPARE(e.PeriodName, kPeriodName);
+}
+
+void TestKvBatch::exportRefusals_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no format") << QStringList{"--out", "x.pdf"} << 2;
+    QTest::newRow("unknown format") << QStringList{"--format", "doc", "--out", "x.doc"} << 2;
+    QTest::newRow("no out") << QStringList{"--format", "pdf"} << 2;
+    QTest::newRow("several entries into one table") << QStringList{"--format", "xlsx", "--out", "all.xlsx"} << 2;
+    QTest::newRow("folder of the file missing") << QStringList{"--format", "pdf", "--out", "nowhere/all.pdf"} << 1;
+}
+
+void TestKvBatch::exportRefusals()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    for (QString &o : options)
+        if (o.contains(QLatin1Char('.')))
+            o = Path(o);
+    const TConsoleResult r = RunBatch(QStringLiteral("export"), options);
+    QCOMPARE(r.Code, code);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.xlsx"), QStringLiteral("*.doc")}, QDir::Files),
+             QStringList());
+}
+
+void TestKvBatch::importRestoresFigures()
+{
+    const QString xml = Path(QStringLiteral("pl.xml"));
+    CONSOLE_OK(RunBatch(QStringLiteral("export"), {QStringLiteral("--report"), QStringLiteral("0710002"),
+                                                   QStringLiteral("--format"), QStringLiteral("xml"),
+                                                   QStringLiteral("--out"), xml}));
+    const QString figures = QStringLiteral("SELECT D.DATAID, D.\"ROW\", D.COL1, D.COL2 FROM REPDATA D "
+                                           "JOIN REPORTLIST L ON L.DATAID = D.DATAID JOIN REPORT R ON R.REPID = L.REPORT "
+                                           "WHERE R.REPCODE = '0710002' AND L.PERIOD = ? ORDER BY 1, 2");
+    const auto before = Rows(m_db, figures, {m_period});
+    Rows(m_db, QStringLiteral("UPDATE REPDATA SET COL1 = NULL, COL2 = NULL"));
+    const TConsoleResult r = Run({QStringLiteral("import"), xml, QStringLiteral("-alias"), QStringLiteral("Demo"),
+                                  QStringLiteral("-user"), QStringLiteral("SYSDBA")});
+    CONSOLE_OK(r);
+    QCOMPARE(Rows(m_db, figures, {m_period}), before);
+    const int count = Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                                            "WHERE R.REPCODE = '0710002' AND L.PERIOD = ?"),
+                             {m_period}).toInt();
+    QVERIFY2(r.Out.contains(QStringLiteral("Загружено отчетов: %1 (новых: 0, замененных: %1)").arg(count)), qPrintable(r.Out));
+    QCOMPARE(r.Out.count(QStringLiteral("данные заменены")), count);
+}
+
+void TestKvBatch::importOfBrokenFileChangesNothing()
+{
+    const QString xml = Path(QStringLiteral("pl.xml"));
+    CONSOLE_OK(RunBatch(QStringLiteral("export"), {QStringLiteral("--format"), QStringLiteral("xml"), QStringLiteral("--out"), xml}));
+    // The file's last entry names a template the database does not have: the entries before it
+    // must not be imported either.
+    QFile f(xml);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(f.readAll());
+    f.close();
+    const qsizetype last = text.lastIndexOf(QStringLiteral("<Template code=\""));
+    QVERIFY(last > 0);
+    text.insert(last + int(QStringLiteral("<Template code=\"").size()), QStringLiteral("НЕТ"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+    f.close();
+    Rows(m_db, QStringLiteral("UPDATE REPDATA SET COL1 = 5"));
+    const auto before = Rows(m_db, QStringLiteral("SELECT DATAID, \"ROW\", COL1, COL2 FROM REPDATA ORDER BY 1, 2"));
+    const TConsoleResult r = Run({QStringLiteral("import"), xml, QStringLiteral("-alias"), QStringLiteral("Demo"),
+                                  QStringLiteral("-user"), QStringLiteral("SYSDBA")});
+    QCOMPARE(r.Code, 1);
+    QVERIFY2(r.Err.contains(QStringLiteral("НЕТ")), qPrintable(r.Err));
+    QCOMPARE(Rows(m_db, QStringLiteral("SELECT DATAID, \"ROW\", COL1, COL2 FROM REPDATA ORDER BY 1, 2")), before);
+
+    const TConsoleResult missing = Run({QStringLiteral("import"), Path(QStringLiteral("none.xml")), QStringLiteral("-alias"),
+                                        QStringLiteral("Demo"), QStringLiteral("-user"), QStringLiteral("SYSDBA")});
+    QCOMPARE(missing.Code, 1);
+}
+
+void TestKvBatch::sumPrintsConsolidations_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("organisation"); // 0: the owner
+    QTest::addColumn<bool>("branchesMark");
+    QTest::newRow("owner with branches") << QStringList{"--type", "owner"} << 0 << false;
+    QTest::newRow("all branches") << QStringList{"--type", "branches"} << 0 << true;
+    QTest::newRow("one organisation's subtree") << QStringList{"--type", "subtree", "--branch", "2"} << 2 << false;
+}
+
+void TestKvBatch::sumPrintsConsolidations()
+{
+    if (!HaveTool(QStringLiteral("pdftotext")))
+        QSKIP("pdftotext is not installed");
+    QFETCH(QStringList, options);
+    QFETCH(int, organisation);
+    QFETCH(bool, branchesMark);
+    const QString pdf = Path(QStringLiteral("sum.pdf"));
+    const TConsoleResult r = RunBatch(QStringLiteral("sum"), options + QStringList{QStringLiteral("--report"), QStringLiteral("0710002"),
+                                                                                   QStringLiteral("--out"), pdf});
+    CONSOLE_OK(r);
+    const QString text = PdfText(pdf);
+    const QString name = organisation == 0
+        ? Scalar(QStringLiteral("SELECT C.NAME FROM COMPANY C JOIN CONFIG G ON G.OWNER = C.COMPID")).toString()
+        : Scalar(QStringLiteral("SELECT NAME FROM COMPANY WHERE COMPID = ?"), {organisation}).toString();
+    QVERIFY2(text.contains(name), qPrintable(name + "\n" + text));
+    QVERIFY(text.contains(QStringLiteral("Отчет о финансовых результатах")));
+    QCOMPARE(text.contains(QStringLiteral("(филиалы)")), branchesMark);
+
+    // The same consolidation as a spreadsheet.
+    const QString xlsx = Path(QStringLiteral("sum.xlsx"));
+    CONSOLE_OK(RunBatch(QStringLiteral("sum"), options + QStringList{QStringLiteral("--report"), QStringLiteral("0710002"),
+                                                                     QStringLiteral("--out"), xlsx}));
+    if (HaveTool(QStringLiteral("xlsx2csv"))) {
+        bool ok = false;
+        const QString csv = ReaderOutput(QStringLiteral("xlsx2csv"), {xlsx}, &ok);
+        QVERIFY(ok);
+        QVERIFY2(csv.contains(name), qPrintable(csv));
+    }
+}
+
+void TestKvBatch::sumRefusals_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no type") << QStringList{"--report", "0710002", "--out", "s.pdf"} << 2;
+    QTest::newRow("unknown type") << QStringList{"--type", "all", "--report", "0710002", "--out", "s.pdf"} << 2;
+    QTest::newRow("subtree without organisation") << QStringList{"--type", "subtree", "--report", "0710002", "--out", "s.pdf"} << 2;
+    QTest::newRow("no template") << QStringList{"--type", "owner", "--out", "s.pdf"} << 2;
+    QTest::newRow("neither pdf nor xlsx") << QStringList{"--type", "owner", "--report", "0710002", "--out", "s.txt"} << 2;
+    QTest::newRow("template without a print sheet") << QStringList{"--type", "owner", "--report", "0710001", "--out", "s.pdf"} << 1;
+}
+
+void TestKvBatch::sumRefusals()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    for (QString &o : options)
+        if (o.contains(QLatin1Char('.')) && !o.startsWith(QLatin1Char('0')))
+            o = Path(o);
+    const TConsoleResult r = RunBatch(QStringLiteral("sum"), options);
+    QCOMPARE(r.Code, code);
+    QVERIFY(!QFile::exists(Path(QStringLiteral("s.pdf"))));
+}
+
+void TestKvBatch::backupAndRestore()
+{
+    const QString backup = Path(QStringLiteral("demo.fbk"));
+    const TConsoleResult b = Run({QStringLiteral("backup"), m_db, backup});
+    CONSOLE_OK(b);
+    QVERIFY(QFileInfo(backup).size() > 0);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.fbk*")}, QDir::Files), QStringList{QStringLiteral("demo.fbk")});
+    const QString restored = Path(QStringLiteral("restored.fdb"));
+    const TConsoleResult r = Run({QStringLiteral("restore"), backup, restored});
+    CONSOLE_OK(r);
+    // The restored database holds what the original held.
+    for (const QString &sql : {QStringLiteral("SELECT DATAID, STATUS, BRANCH, PERIOD, REPORT FROM REPORTLIST ORDER BY 1"),
+                               QStringLiteral("SELECT DATAID, \"ROW\", COL1, COL2, COL12 FROM REPDATA ORDER BY 1, 2"),
+                               QStringLiteral("SELECT DBCODE, VERSION FROM R_VERSION")})
+        QCOMPARE(Rows(restored, sql), Rows(m_db, sql));
+}
+
+void TestKvBatch::restoreNeverOverwritesWithoutReplace()
+{
+    const QString backup = Path(QStringLiteral("demo.fbk"));
+    CONSOLE_OK(Run({QStringLiteral("backup"), m_db, backup}));
+    Rows(m_db, QStringLiteral("UPDATE REPDATA SET COL1 = 42"));
+    const TConsoleResult refused = Run({QStringLiteral("restore"), backup, m_db});
+    QCOMPARE(refused.Code, 1);
+    QVERIFY2(refused.Err.contains(QStringLiteral("--replace")), qPrintable(refused.Err));
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPDATA WHERE COL1 IS DISTINCT FROM 42")).toInt(), 0);
+
+    const TConsoleResult replaced = Run({QStringLiteral("restore"), backup, m_db, QStringLiteral("--replace")});
+    CONSOLE_OK(replaced);
+    QVERIFY(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPDATA WHERE COL1 IS DISTINCT FROM 42")).toInt() > 0);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("demo.fdb*")}, QDir::Files), QStringList{QStringLiteral("demo.fdb")});
+}
+
+void TestKvBatch::restoreOfDamagedCopyKeepsTheDatabase()
+{
+    const QString backup = Path(QStringLiteral("demo.fbk"));
+    CONSOLE_OK(Run({QStringLiteral("backup"), m_db, backup}));
+    QFile full(backup);
+    QVERIFY(full.open(QIODevice::ReadOnly));
+    const QByteArray data = full.readAll();
+    QFile cut(Path(QStringLiteral("cut.fbk")));
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    cut.write(data.left(data.size() / 3));
+    cut.close();
+    Rows(m_db, QStringLiteral("UPDATE REPDATA SET COL1 = 42"));
+    const TConsoleResult r = Run({QStringLiteral("restore"), cut.fileName(), m_db, QStringLiteral("--replace")});
+    QCOMPARE(r.Code, 1);
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPDATA WHERE COL1 IS DISTINCT FROM 42")).toInt(), 0);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("demo.fdb*")}, QDir::Files), QStringList{QStringLiteral("demo.fdb")});
+    const TConsoleResult missing = Run({QStringLiteral("restore"), Path(QStringLiteral("none.fbk")), Path(QStringLiteral("n.fdb"))});
+    QCOMPARE(missing.Code, 1);
+    QVERIFY(!QFile::exists(Path(QStringLiteral("n.fdb"))));
+}
+
+void TestKvBatch::serverDatabase()
+{
+    const QString server = qEnvironmentVariable("KV_TEST_SERVER");
+    const QString password = qEnvironmentVariable("KV_TEST_SERVER_PASSWORD");
+    if (server.isEmpty())
+        QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
+    // The server runs as this user and reaches the test's folder.
+    QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString database = server + QLatin1Char(':') + Path(QStringLiteral("server.fdb"));
+    const QMap<QString, QString> env{{QStringLiteral("ISC_PASSWORD"), password}};
+    CONSOLE_OK(Run({QStringLiteral("create"), database, QStringLiteral("--demo"), QStringLiteral("--alias"), QStringLiteral("Srv")}, env));
+    const QStringList login{QStringLiteral("-alias"), QStringLiteral("Srv"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                            QStringLiteral("--period"), kPeriodName};
+
+    const TConsoleResult check = Run(QStringList{QStringLiteral("check")} + login, env);
+    QCOMPARE(check.Code, 3);
+    QVERIFY(Rows(database, QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE STATUS = 'E'"), {}, password).first().at(0).toInt() > 0);
+    CONSOLE_OK(Run(QStringList{QStringLiteral("calc")} + login + QStringList{QStringLiteral("--report"), QStringLiteral("0710002")}, env));
+    const QString pdf = Path(QStringLiteral("server.pdf"));
+    CONSOLE_OK(Run(QStringList{QStringLiteral("export")} + login
+                       + QStringList{QStringLiteral("--report"), QStringLiteral("0710002"), QStringLiteral("--format"),
+                                     QStringLiteral("pdf"), QStringLiteral("--out"), pdf},
+                   env));
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    const QString xml = Path(QStringLiteral("server.xml"));
+    CONSOLE_OK(Run(QStringList{QStringLiteral("export")} + login
+                       + QStringList{QStringLiteral("--format"), QStringLiteral("xml"), QStringLiteral("--out"), xml},
+                   env));
+    CONSOLE_OK(Run({QStringLiteral("import"), xml, QStringLiteral("-alias"), QStringLiteral("Srv"), QStringLiteral("-user"),
+                    QStringLiteral("SYSDBA")},
+                   env));
+    CONSOLE_OK(Run(QStringList{QStringLiteral("sum")} + login
+                       + QStringList{QStringLiteral("--type"), QStringLiteral("owner"), QStringLiteral("--report"),
+                                     QStringLiteral("0710002"), QStringLiteral("--out"), Path(QStringLiteral("s.pdf"))},
+                   env));
+
+    // The server writes and reads the backup itself.
+    const QString backup = Path(QStringLiteral("server.fbk"));
+    CONSOLE_OK(Run({QStringLiteral("backup"), database, backup}, env));
+    const QString copy = server + QLatin1Char(':') + Path(QStringLiteral("copy.fdb"));
+    CONSOLE_OK(Run({QStringLiteral("restore"), backup, copy}, env));
+    const QString sql = QStringLiteral("SELECT DATAID, \"ROW\", COL1, COL2 FROM REPDATA ORDER BY 1, 2");
+    QCOMPARE(Rows(copy, sql, {}, password), Rows(database, sql, {}, password));
+    const TConsoleResult again = Run({QStringLiteral("restore"), backup, copy}, env);
+    QCOMPARE(again.Code, 1);
+    const TConsoleResult wrong = Run({QStringLiteral("backup"), database, Path(QStringLiteral("w.fbk"))},
+                                     {{QStringLiteral("ISC_PASSWORD"), QStringLiteral("wrong")}});
+    QCOMPARE(wrong.Code, 1);
+    QVERIFY(!QFile::exists(Path(QStringLiteral("w.fbk"))));
+}
+
+void TestKvBatch::progressOnlyOnATerminal()
+{
+    if (!HaveTool(QStringLiteral("script")))
+        QSKIP("script (util-linux) is not installed");
+    // Redirected: no progress line at all.
+    const TConsoleResult quiet = RunBatch(QStringLiteral("check"), {});
+    QVERIFY2(!quiet.Err.contains(QStringLiteral("Проверка:")), qPrintable(quiet.Err));
+    // On a terminal (script gives the command one): the count of entries done.
+    const QString command = QStringLiteral("'%1' check -alias Demo -user SYSDBA --period '%2'").arg(m_program, kPeriodName);
+    const TConsoleResult tty = RunProgram(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")},
+                                          Path(QStringLiteral("aliases.conf")));
+    QCOMPARE(tty.Code, 3);
+    const int entries = Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE PERIOD = ?"), {m_period}).toInt();
+    QVERIFY2(tty.Out.contains(QStringLiteral("Проверка: %1 из %1").arg(entries)), qPrintable(tty.Out));
+}
+
+QTEST_GUILESS_MAIN(TestKvBatch)
+#include "tst_kvbatch.moc"

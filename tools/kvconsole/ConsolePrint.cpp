@@ -1,0 +1,343 @@
+// kvconsole export and sum: filled reports and consolidations printed on their templates' print
+// sheets, through the report engine the program prints with, or written as exchange files.
+
+#include "BatchSelection.h"
+#include "Console.h"
+#include "ConsoleSupport.h"
+
+#include "ExImpData.h"
+#include "ExImpFile.h"
+
+#include "components/TerminalProgress.h"
+#include "components/db/DBUtils.h"
+#include "components/db/Field.h"
+#include "components/db/Param.h"
+#include "model/RecordTexts.h"
+#include "print/CSVFilter.h"
+#include "print/ExcelFilter.h"
+#include "print/PDFFilter.h"
+#include "print/PrintReport.h"
+#include "print/QRPage.h"
+#include "print/QRPrinter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+enum class TFormat { Pdf, Xlsx, Csv, Xml };
+
+TFormat FormatOf(const QString &text)
+{
+    const QString f = text.trimmed().toLower();
+    if (f == QLatin1String("pdf"))
+        return TFormat::Pdf;
+    if (f == QLatin1String("xlsx"))
+        return TFormat::Xlsx;
+    if (f == QLatin1String("csv"))
+        return TFormat::Csv;
+    if (f == QLatin1String("xml"))
+        return TFormat::Xml;
+    throw UsageProblem{QStringLiteral("неизвестный формат %1 (pdf, xlsx, csv или xml)").arg(text)};
+}
+
+QString Extension(TFormat format)
+{
+    switch (format) {
+    case TFormat::Pdf: return QStringLiteral("pdf");
+    case TFormat::Xlsx: return QStringLiteral("xlsx");
+    case TFormat::Csv: return QStringLiteral("csv");
+    case TFormat::Xml: return QStringLiteral("xml");
+    }
+    return QString();
+}
+
+// The one place printed pages become a file of the chosen format.
+void WritePages(TFormat format, const QList<TQRPage> &pages, const QString &title, const QString &file)
+{
+    switch (format) {
+    case TFormat::Pdf:
+        TQRPDFFilter().exportPages(pages, title, file);
+        return;
+    case TFormat::Xlsx:
+        TQRExcelFilter().exportPages(pages, title, file);
+        return;
+    case TFormat::Csv:
+        TQRCSVFilter().exportPages(pages, title, file);
+        return;
+    case TFormat::Xml:
+        break;
+    }
+    throw EDatabaseError(QStringLiteral("Формат XML не печатается"));
+}
+
+// The work table's fields show the figures as the data window does: each value column in its
+// template column's format, the row code with the template's number of digits.
+void ApplyDisplayFormats(TDM1 &dm)
+{
+    TDataSet *buffer = dm.RepBuffer;
+    TDataSet *report = dm.Report;
+    if (report->FieldByName(QStringLiteral("SHOWROWNUM"))->AsString() == QLatin1String("1"))
+        buffer->FieldByName(QStringLiteral("ROWNUM"))
+            ->SetDisplayFormat(RowNumDisplayFormat(report->FieldByName(QStringLiteral("ROWNUMSIZE"))->AsInteger()));
+    TDataSet *columns = dm.Column;
+    for (columns->First(); !columns->Eof(); columns->Next()) {
+        const int n = dm.ColumnCOLNUM->AsInteger();
+        if (n < 1 || n > 25)
+            continue;
+        TField *format = columns->FieldByName(QStringLiteral("FORMAT"));
+        buffer->FieldByName(QStringLiteral("COL%1").arg(n))
+            ->SetDisplayFormat(format->IsNull() ? QStringLiteral("#,##0.##") : format->AsString());
+    }
+}
+
+void EraseBuffer(TDM1 &dm, int dataId)
+{
+    dm.EraseBuffer->ParamByName(QStringLiteral("DataID"))->SetValue(dataId);
+    dm.ExecProcInTransaction(dm.EraseBuffer);
+}
+
+// Prints the work table's rows of 'dataId' (filled by the caller) on the template's sheet in
+// the given report context; the rows are erased again in any case. Empty, with the reason,
+// when the template names no print sheet or there is nothing to print.
+QList<TQRPage> PrintBuffer(TDM1 &dm, int dataId, const QVariant &branch, int report, int period,
+                           const QVariant &unit, QString *title, QString *emptyReason)
+{
+    QList<TQRPage> pages;
+    try {
+        dm.CurBranch = branch;
+        dm.CurReport = report;
+        dm.CurPeriod = period;
+        dm.CurUnit = unit;
+        if (!dm.Report->Locate(QStringLiteral("REPID"), report))
+            throw EDatabaseError(QStringLiteral("Шаблон отчета %1 не найден в списке шаблонов.").arg(report));
+        TDataSet *buffer = dm.RepBuffer;
+        buffer->Refresh();
+        SetDataSetFilter(buffer, QStringLiteral("DATAID=") + QString::number(dataId));
+        ApplyDisplayFormats(dm);
+        TReportSheets sheets = BuildReportSheets(&dm, buffer);
+        if (sheets.Main) {
+            *title = sheets.Main->ReportTitle;
+            pages = sheets.Main->generate()->pages();
+            if (sheets.Continuation)
+                pages += sheets.Continuation->generate()->pages();
+            if (pages.isEmpty())
+                *emptyReason = QStringLiteral("в отчете нет строк");
+        } else {
+            *emptyReason = QStringLiteral("у шаблона нет печатной формы (код формы \"%1\")").arg(dm.ReportREPORT->AsString());
+        }
+    } catch (...) {
+        EraseBuffer(dm, dataId);
+        throw;
+    }
+    EraseBuffer(dm, dataId);
+    return pages;
+}
+
+// A file name for an entry that every file system takes: template code, organisation and
+// period keys.
+QString EntryFileName(const TBatchEntry &e, TFormat format)
+{
+    QString code = e.ReportCode.trimmed().isEmpty() ? QString::number(e.Report) : e.ReportCode.trimmed();
+    static const QRegularExpression unsafe(QStringLiteral("[^\\w.-]+"), QRegularExpression::UseUnicodePropertiesOption);
+    code.replace(unsafe, QStringLiteral("_"));
+    return QStringLiteral("%1_%2_%3.%4").arg(code).arg(e.Branch).arg(e.Period).arg(Extension(format));
+}
+
+struct TOutputFile
+{
+    QString File;
+    QString Title;
+    QList<TQRPage> Pages;
+    QList<int> DataIds; // exchange files
+};
+
+} // namespace
+
+int TConsole::Export(const QStringList &args)
+{
+    const TConsoleOptions o(args,
+                            {QStringLiteral("alias"), QStringLiteral("user"), QStringLiteral("period"),
+                             QStringLiteral("report"), QStringLiteral("branch"), QStringLiteral("format"),
+                             QStringLiteral("out")},
+                            {});
+    if (!o.Positional().isEmpty())
+        throw UsageProblem{QStringLiteral("export: лишний аргумент %1").arg(o.Positional().first())};
+    if (!o.Has(QStringLiteral("format")))
+        throw UsageProblem{QStringLiteral("export: не задан формат (--format pdf|xlsx|csv|xml)")};
+    if (!o.Has(QStringLiteral("out")) || o.Value(QStringLiteral("out")).trimmed().isEmpty())
+        throw UsageProblem{QStringLiteral("export: не задан файл или папка (--out)")};
+    const TFormat format = FormatOf(o.Value(QStringLiteral("format")));
+    TBatchSelection selection(o);
+    const QFileInfo out(o.Value(QStringLiteral("out")));
+    // PATH ending in the format's extension is one file; anything else is a folder with a file
+    // per entry. PDF and XML files hold every entry; a table holds one.
+    const bool oneFile = out.suffix().compare(Extension(format), Qt::CaseInsensitive) == 0;
+    if (oneFile ? !out.absoluteDir().exists() : (!out.exists() && !out.absoluteDir().exists()))
+        throw EDatabaseError(QStringLiteral("Папка не существует: %1").arg(oneFile ? out.absolutePath() : out.absoluteFilePath()));
+    if (!oneFile && out.exists() && !out.isDir())
+        throw UsageProblem{QStringLiteral("export: %1 - не папка и не файл .%2").arg(out.absoluteFilePath(), Extension(format))};
+
+    TBatchSession session(o, QStringLiteral("export"));
+    selection.Resolve(session);
+    const QList<TBatchEntry> entries = selection.Entries(session);
+    if (oneFile && entries.size() > 1 && (format == TFormat::Xlsx || format == TFormat::Csv))
+        throw UsageProblem{QStringLiteral("export: отчетов %1; для нескольких отчетов в формате %2 --out должен "
+                                          "быть папкой").arg(entries.size()).arg(Extension(format))};
+
+    // Every file is prepared first and written at the end, so a failure leaves no partial set.
+    QList<TOutputFile> files;
+    QList<QStringList> rows;
+    if (oneFile)
+        files << TOutputFile{out.absoluteFilePath(), QString(), {}, {}};
+    if (format == TFormat::Xml) {
+        for (const TBatchEntry &e : entries) {
+            if (!oneFile)
+                files << TOutputFile{QDir(out.absoluteFilePath()).filePath(EntryFileName(e, format)), QString(), {}, {}};
+            files.last().DataIds << e.DataID;
+            rows << QStringList{e.BranchName, e.ReportName, QFileInfo(files.last().File).fileName()};
+        }
+    } else {
+        TDM1 &dm = session.Dm();
+        dm.OpenTables();
+        TTerminalProgress progress(QStringLiteral("Печать"), int(entries.size()));
+        for (const TBatchEntry &e : entries) {
+            QString note;
+            QList<TQRPage> pages;
+            QString title;
+            if (e.FloatRows) {
+                note = QStringLiteral("пропущен: строки задаются при вводе, печать из программы");
+            } else {
+                dm.SetBufferProc(QStringLiteral("RepToBuffer"), e.DataID);
+                dm.ExecProcInTransaction(dm.BufferProc);
+                QString reason;
+                pages = PrintBuffer(dm, e.DataID, e.Branch, e.Report, e.Period, e.Unit, &title, &reason);
+                if (pages.isEmpty())
+                    note = QStringLiteral("пропущен: ") + reason;
+            }
+            if (note.isEmpty()) {
+                if (!oneFile)
+                    files << TOutputFile{QDir(out.absoluteFilePath()).filePath(EntryFileName(e, format)), title, {}, {}};
+                files.last().Pages += pages;
+                if (files.last().Title.isEmpty())
+                    files.last().Title = title;
+                note = QFileInfo(files.last().File).fileName();
+            }
+            rows << QStringList{e.BranchName, e.ReportName, note};
+            progress.Step();
+        }
+    }
+
+    if (!oneFile && !files.isEmpty() && !QDir().mkpath(out.absoluteFilePath()))
+        throw EDatabaseError(QStringLiteral("Не могу создать папку %1").arg(out.absoluteFilePath()));
+    int written = 0;
+    for (const TOutputFile &f : std::as_const(files)) {
+        if (format == TFormat::Xml) {
+            if (f.DataIds.isEmpty())
+                continue;
+            TExImpData data(session.Attachment().get());
+            TExImpFile::SaveToFile(f.File, data.ReadEntries(f.DataIds));
+        } else {
+            if (f.Pages.isEmpty())
+                continue;
+            WritePages(format, f.Pages, f.Title, f.File);
+        }
+        ++written;
+    }
+    if (!rows.isEmpty())
+        PrintTable(m_out, {QStringLiteral("Организация"), QStringLiteral("Отчет"), QStringLiteral("Файл")}, rows);
+    m_out << QStringLiteral("Отчетов: %1, записано файлов: %2").arg(entries.size()).arg(written) << Qt::endl;
+    return Done;
+}
+
+int TConsole::Sum(const QStringList &args)
+{
+    const TConsoleOptions o(args,
+                            {QStringLiteral("alias"), QStringLiteral("user"), QStringLiteral("period"),
+                             QStringLiteral("report"), QStringLiteral("branch"), QStringLiteral("type"),
+                             QStringLiteral("out")},
+                            {});
+    if (!o.Positional().isEmpty())
+        throw UsageProblem{QStringLiteral("sum: лишний аргумент %1").arg(o.Positional().first())};
+    const QString type = o.Value(QStringLiteral("type")).trimmed().toLower();
+    if (type != QLatin1String("owner") && type != QLatin1String("branches") && type != QLatin1String("subtree"))
+        throw UsageProblem{QStringLiteral("sum: вид свода (--type) - owner, branches или subtree")};
+    if (!o.Has(QStringLiteral("report")))
+        throw UsageProblem{QStringLiteral("sum: не задан код отчета (--report)")};
+    if (type == QLatin1String("subtree") && !o.Has(QStringLiteral("branch")))
+        throw UsageProblem{QStringLiteral("sum: для свода по организации нужна организация (--branch)")};
+    if (!o.Has(QStringLiteral("out")))
+        throw UsageProblem{QStringLiteral("sum: не задан файл (--out FILE.pdf или FILE.xlsx)")};
+    const QFileInfo out(o.Value(QStringLiteral("out")));
+    const QString suffix = out.suffix().toLower();
+    if (suffix != QLatin1String("pdf") && suffix != QLatin1String("xlsx"))
+        throw UsageProblem{QStringLiteral("sum: файл должен быть .pdf или .xlsx: %1").arg(out.fileName())};
+    if (!out.absoluteDir().exists())
+        throw EDatabaseError(QStringLiteral("Папка не существует: %1").arg(out.absolutePath()));
+    const TFormat format = suffix == QLatin1String("pdf") ? TFormat::Pdf : TFormat::Xlsx;
+    TBatchSelection selection(o);
+
+    TBatchSession session(o, QStringLiteral("sum"));
+    selection.Resolve(session);
+    TDM1 &dm = session.Dm();
+    dm.OpenTables();
+
+    // Of several versions of a template code, the one valid in the period.
+    int report = 0;
+    {
+        fb::Transaction tr(session.Attachment(), {fb::Isolation::Snapshot, true});
+        fb::Statement st(tr, QStringLiteral("SELECT R.REPID FROM REPORT R, PERIOD P WHERE R.REPCODE = ? AND P.PERID = ? "
+                                            "AND R.DATE1 <= P.REPDATE2 AND (R.DATE2 IS NULL OR R.DATE2 >= P.REPDATE1) "
+                                            "ORDER BY R.DATE1 DESC"));
+        st.setParam(0, selection.ReportCode);
+        st.setParam(1, *selection.Period);
+        st.execute();
+        if (st.fetch())
+            report = st.value(0).toInt();
+        st.close();
+        tr.commit();
+    }
+    if (report == 0)
+        throw UsageProblem{QStringLiteral("sum: у отчета %1 нет шаблона, действующего в периоде %2")
+                               .arg(selection.ReportCode, selection.PeriodText)};
+
+    int dataId = 0;
+    QVariant branch;
+    TStoredProc *proc = nullptr;
+    if (type == QLatin1String("subtree")) {
+        proc = dm.ParentBuffer;
+        proc->ParamByName(QStringLiteral("BRANCH"))->SetValue(*selection.Branch);
+        dataId = -*selection.Branch;
+        branch = *selection.Branch;
+    } else {
+        proc = dm.SumBuffer;
+        proc->ParamByName(QStringLiteral("TYPE"))->SetValue(type == QLatin1String("owner") ? -1 : -2);
+        proc->ParamByName(QStringLiteral("BRANCH"))->SetValue(dm.OwnerID);
+        dataId = -report;
+        branch = type == QLatin1String("owner") ? -10 : -1;
+    }
+    proc->ParamByName(QStringLiteral("REPORT"))->SetValue(report);
+    proc->ParamByName(QStringLiteral("PERIOD"))->SetValue(*selection.Period);
+    try {
+        dm.ExecProcInTransaction(proc);
+    } catch (...) {
+        EraseBuffer(dm, dataId);
+        throw;
+    }
+    QString title, reason;
+    const QList<TQRPage> pages = PrintBuffer(dm, dataId, branch, report, *selection.Period,
+                                             dm.Report->Lookup(QStringLiteral("REPID"), report, QStringLiteral("UNIT")),
+                                             &title, &reason);
+    if (pages.isEmpty())
+        throw EDatabaseError(QStringLiteral("Сводный отчет %1 не напечатан: %2").arg(selection.ReportCode, reason));
+    WritePages(format, pages, title, out.absoluteFilePath());
+    const QString what = type == QLatin1String("subtree") ? dm.GetObjectName(branch)
+                       : type == QLatin1String("owner")   ? dm.OwnerName + QStringLiteral(" с филиалами")
+                                                          : QStringLiteral("Филиалы");
+    m_out << QStringLiteral("Сводный отчет %1 %2 (%3) записан в %4: страниц %5")
+                 .arg(selection.ReportCode, selection.PeriodText, what, out.absoluteFilePath())
+                 .arg(pages.size())
+          << Qt::endl;
+    return Done;
+}
