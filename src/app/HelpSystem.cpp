@@ -1,6 +1,7 @@
 #include "app/HelpSystem.h"
 
 #include "components/MessageService.h"
+#include "components/ProgramFiles.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -14,7 +15,7 @@ QString HelpFolder(const QString &helpFile)
 {
     QString root = qEnvironmentVariable("KV_HELP_DIR");
     if (root.isEmpty())
-        root = QCoreApplication::applicationDirPath() + QStringLiteral("/help");
+        root = ProgramFiles::DataFile(QStringLiteral("help"));
     return QDir(root).filePath(QFileInfo(helpFile).completeBaseName().toLower());
 }
 

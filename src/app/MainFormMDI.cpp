@@ -14,6 +14,7 @@
 #include "components/Launcher.h"
 #include "components/LayoutShortcuts.h"
 #include "components/MessageService.h"
+#include "components/ProgramFiles.h"
 #include "components/Registry.h"
 #include "components/Translations.h"
 #include "components/db/DataSet.h"
@@ -1056,8 +1057,7 @@ void TMainFormMDI::Index1Click()
 void TMainFormMDI::News1Click()
 {
     m_newsLauncher->ProgramName
-        = QDir(QCoreApplication::applicationDirPath())
-              .filePath(QStringLiteral("R") + QStringLiteral("changes.txt"));
+        = ProgramFiles::DataFile(QStringLiteral("R") + QStringLiteral("changes.txt"));
     m_newsLauncher->Execute();
 }
 

@@ -10,12 +10,15 @@
 #include "components/GuardedApplication.h"
 #include "components/LayoutShortcuts.h"
 #include "components/MessageService.h"
+#include "components/ProgramFiles.h"
 #include "components/RegistryStore.h"
 #include "components/Resources.h"
 #include "components/Translations.h"
 #include "model/DM1.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -136,8 +139,33 @@ void FinishProgram()
     TResources::UnloadResourceLibrary();
 }
 
+int PrintVersion(int &argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    auto where = [](const QString &path) {
+        return QFileInfo::exists(path) ? path : path + QStringLiteral(" (не найден)");
+    };
+    QString plugin;
+    for (const QString &dir : ProgramFiles::PluginDirs()) {
+        plugin = QDir(dir).filePath(QStringLiteral("libeximp.so"));
+        if (QFileInfo::exists(plugin))
+            break;
+    }
+    out << QStringLiteral("kestrum %1").arg(QStringLiteral(KV_VERSION)) << Qt::endl
+        << QStringLiteral("Ресурсы: %1").arg(where(ProgramFiles::DataFile(QString::fromLatin1(TResources::DefaultLibrary))))
+        << Qt::endl
+        << QStringLiteral("Правила ошибок: %1").arg(where(ProgramFiles::DataFile(QStringLiteral("VeskErr.ini")))) << Qt::endl
+        << QStringLiteral("Справка: %1").arg(where(ProgramFiles::DataFile(QStringLiteral("help")))) << Qt::endl
+        << QStringLiteral("Модуль обмена: %1").arg(where(plugin)) << Qt::endl;
+    return 0;
+}
+
 int RunProgram(int &argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--version") == 0)
+            return PrintVersion(argc, argv);
     SetDpiAttributes();
     TGuardedApplication app(argc, argv);
     InitApplication();

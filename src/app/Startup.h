@@ -24,5 +24,9 @@ int StartProgram(const QString &resourceFile);
 // After the message loop: frees the main window and the data module, unloads the resources.
 void FinishProgram();
 
-// The whole run; returns the exit code.
+// "kestrum --version": the version and where the program found its resource file, error rules,
+// help pages and plug-in; needs no display. Returns the exit code.
+int PrintVersion(int &argc, char **argv);
+
+// The whole run ("--version" prints the version instead); returns the exit code.
 int RunProgram(int &argc, char **argv);

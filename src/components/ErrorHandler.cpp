@@ -5,6 +5,7 @@
 #include "components/Guard.h"
 #include "components/MessageService.h"
 #include "components/OrderedIniFile.h"
+#include "components/ProgramFiles.h"
 #include "components/UnescapeText.h"
 #include "components/db/DBErrors.h"
 #include "components/rFormErrorMes.h"
@@ -172,13 +173,13 @@ QString TErrorHandler::ResolveIni(const QString &name) const
     if (hasDir)
         return trimmed;
     if (m_iniLocation == flProgram)
-        return QDir(QCoreApplication::applicationDirPath()).filePath(trimmed);
+        return ProgramFiles::DataFile(trimmed);
     // A bare name: the configuration directories (the user's, then the system's), then the
-    // program's directory, where the program's own rules are installed.
+    // program's own rules (beside it in a build folder, in its data folder when installed).
     const QString found = QStandardPaths::locate(QStandardPaths::GenericConfigLocation, trimmed);
     if (!found.isEmpty())
         return found;
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(trimmed);
+    const QString beside = ProgramFiles::DataFile(trimmed);
     if (QFileInfo::exists(beside))
         return beside;
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))

@@ -1,6 +1,7 @@
 #include "components/Resources.h"
 
 #include "components/Errors.h"
+#include "components/ProgramFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,7 +71,7 @@ void TResources::LoadResourceLibrary(const QString &fileName)
 {
     QString path = fileName;
     if (!path.contains(u'/'))
-        path = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+        path = ProgramFiles::DataFile(fileName);
     const QString root = QStringLiteral("/kvres%1").arg(g_nextModule++);
     if (!QFileInfo(path).isFile() || !QResource::registerResource(path, root))
         throw EResNotFound(

@@ -3,6 +3,7 @@
 #include "components/Errors.h"
 #include "components/ErrorHandler.h"
 #include "components/LibraryVersion.h"
+#include "components/ProgramFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -211,7 +212,7 @@ QString TrDLLloader::LibraryFile() const
         return QString();
     if (m_libraryName.contains(u'/'))
         return QFileInfo::exists(m_libraryName) ? m_libraryName : QString();
-    QStringList dirs { QCoreApplication::applicationDirPath() };
+    QStringList dirs = ProgramFiles::PluginDirs();
     dirs += qEnvironmentVariable("LD_LIBRARY_PATH").split(u':', Qt::SkipEmptyParts);
     dirs << QStringLiteral("/usr/local/lib") << QStringLiteral("/usr/lib/x86_64-linux-gnu")
          << QStringLiteral("/usr/lib") << QStringLiteral("/lib/x86_64-linux-gnu")

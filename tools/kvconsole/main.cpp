@@ -2,6 +2,8 @@
 
 #include "Console.h"
 
+#include "components/db/FbClient.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
@@ -49,5 +51,6 @@ int main(int argc, char *argv[])
     const int code = console.Run(QCoreApplication::arguments().mid(1));
     out.flush();
     err.flush();
+    fb::shutdownEngine();
     return code;
 }
