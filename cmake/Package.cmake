@@ -1,7 +1,7 @@
 # cpack -G DEB: one Debian package of the installed layout. Its dependencies are computed from
 # the programs' shared libraries (dpkg-shlibdeps); what the programs load at run time without
-# linking it is named here: the embedded database engine, Qt's platform plug-ins and the fonts
-# the print forms are laid out with.
+# linking it is named here: the embedded database engine, Qt's platform plug-ins, Qt's Russian
+# catalogues and the fonts the print forms are laid out with.
 
 set(CPACK_PACKAGE_NAME kestrum)
 set(CPACK_PACKAGE_VENDOR "Vesk")
@@ -18,7 +18,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, qt6-qpa-plugins, fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-utils")
 
 set(CPACK_GENERATOR DEB)
