@@ -85,9 +85,19 @@ void TestInstall::RunInstalled(const QString &prefix)
     CONSOLE_OK(info);
     QVERIFY2(info.Out.contains(QStringLiteral("Тип: vesk")), qPrintable(info.Out));
 
-    if (!QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
-        const TConsoleResult valid = Tool(QStringLiteral("desktop-file-validate"),
-                                          {prefix + QStringLiteral("/share/applications/kestrum.desktop")});
+    // Every program with a window has its desktop entry and icon; each entry is valid.
+    QStringList entries { QStringLiteral("kestrum") };
+    if (QFileInfo::exists(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvdict")))
+        entries << QStringLiteral("kvdict");
+    for (const QString &name : std::as_const(entries)) {
+        QVERIFY2(QFileInfo::exists(prefix + QStringLiteral("/bin/") + name), qPrintable(name));
+        QVERIFY2(QFileInfo::exists(prefix + QStringLiteral("/share/icons/hicolor/32x32/apps/%1.png").arg(name)), qPrintable(name));
+        QVERIFY2(QFileInfo::exists(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/%1.svg").arg(name)), qPrintable(name));
+        const QString desktop = prefix + QStringLiteral("/share/applications/%1.desktop").arg(name);
+        QVERIFY2(QFileInfo::exists(desktop), qPrintable(desktop));
+        if (QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty())
+            continue;
+        const TConsoleResult valid = Tool(QStringLiteral("desktop-file-validate"), {desktop});
         QVERIFY2(valid.Code == 0 && valid.Out.trimmed().isEmpty(), qPrintable(valid.Out + valid.Err));
     }
 }

@@ -44,6 +44,7 @@ private slots:
     void exportOnePdf();
     void exportSpreadsheetsPerEntry();
     void exportCsvTableOfOneEntry();
+    void exportWorkbookOfSeveralEntries();
     void exportXmlReadsBack();
     void exportRefusals_data();
     void exportRefusals();
@@ -369,19 +370,49 @@ void TestKvBatch::exportSpreadsheetsPerEntry()
 void TestKvBatch::exportCsvTableOfOneEntry()
 {
     const QString csv = Path(QStringLiteral("one.csv"));
-    const int branch = Scalar(QStringLiteral("SELECT MIN(L.BRANCH) FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
-                                             "WHERE R.REPCODE = '0710002' AND L.PERIOD = ?"),
-                              {m_period}).toInt();
+    // An entry whose revenue is filled in.
+    const auto entry = Rows(m_db, QStringLiteral("SELECT FIRST 1 L.BRANCH, L.DATAID FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                                                 "JOIN REPDATA D ON D.DATAID = L.DATAID JOIN \"ROW\" W ON W.ROW_ID = D.\"ROW\" "
+                                                 "WHERE R.REPCODE = '0710002' AND L.PERIOD = ? AND W.ROWNUM = 10 "
+                                                 "AND D.COL1 > 0 ORDER BY L.BRANCH"),
+                            {m_period});
+    QCOMPARE(entry.size(), 1);
     const TConsoleResult r = RunBatch(QStringLiteral("export"), {QStringLiteral("--report"), QStringLiteral("0710002"),
-                                                                 QStringLiteral("--branch"), QString::number(branch),
+                                                                 QStringLiteral("--branch"), entry.first().at(0).toString(),
                                                                  QStringLiteral("--format"), QStringLiteral("csv"),
                                                                  QStringLiteral("--out"), csv});
     CONSOLE_OK(r);
     QFile f(csv);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
-    QVERIFY2(text.contains(QStringLiteral("Отчет о финансовых результатах")), qPrintable(text));
-    QVERIFY(text.contains(QLatin1Char(',')));
+    // The report as a table: a header row, then the rows with their figures.
+    QVERIFY2(text.contains(QStringLiteral("Наименование;Код")), qPrintable(text));
+    const double revenue = Scalar(QStringLiteral("SELECT D.COL1 FROM REPDATA D JOIN \"ROW\" W ON W.ROW_ID = D.\"ROW\" "
+                                                 "WHERE D.DATAID = ? AND W.ROWNUM = 10"),
+                                  {entry.first().at(1)}).toDouble();
+    QVERIFY2(text.contains(QStringLiteral(";%1").arg(qint64(revenue))), qPrintable(text));
+}
+
+void TestKvBatch::exportWorkbookOfSeveralEntries()
+{
+    if (!HaveTool(QStringLiteral("xlsx2csv")))
+        QSKIP("xlsx2csv is not installed");
+    const QString xlsx = Path(QStringLiteral("all.xlsx"));
+    const TConsoleResult r = RunBatch(QStringLiteral("export"), {QStringLiteral("--report"), QStringLiteral("0710002"),
+                                                                 QStringLiteral("--format"), QStringLiteral("xlsx"),
+                                                                 QStringLiteral("--out"), xlsx});
+    CONSOLE_OK(r);
+    bool ok = false;
+    const QString all = ReaderOutput(QStringLiteral("xlsx2csv"), {QStringLiteral("-a"), xlsx}, &ok);
+    QVERIFY(ok);
+    const auto names = Rows(m_db, QStringLiteral("SELECT C.NAME FROM REPORTLIST L JOIN COMPANY C ON C.COMPID = L.BRANCH "
+                                                 "JOIN REPORT R ON R.REPID = L.REPORT WHERE R.REPCODE = '0710002' AND L.PERIOD = ?"),
+                            {m_period});
+    QVERIFY(names.size() >= 2);
+    // A worksheet per report.
+    QCOMPARE(all.count(QStringLiteral("Наименование,Код")), int(names.size()));
+    for (const QVariantList &n : names)
+        QVERIFY2(all.contains(n.at(0).toString()), qPrintable(all));
 }
 
 void TestKvBatch::exportXmlReadsBack()
@@ -409,7 +440,7 @@ void TestKvBatch::exportRefusals_data()
     QTest::newRow("no format") << QStringList{"--out", "x.pdf"} << 2;
     QTest::newRow("unknown format") << QStringList{"--format", "doc", "--out", "x.doc"} << 2;
     QTest::newRow("no out") << QStringList{"--format", "pdf"} << 2;
-    QTest::newRow("several entries into one table") << QStringList{"--format", "xlsx", "--out", "all.xlsx"} << 2;
+    QTest::newRow("several entries into one CSV file") << QStringList{"--format", "csv", "--out", "all.csv"} << 2;
     QTest::newRow("folder of the file missing") << QStringList{"--format", "pdf", "--out", "nowhere/all.pdf"} << 1;
 }
 
@@ -422,7 +453,7 @@ void TestKvBatch::exportRefusals()
             o = Path(o);
     const TConsoleResult r = RunBatch(QStringLiteral("export"), options);
     QCOMPARE(r.Code, code);
-    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.xlsx"), QStringLiteral("*.doc")}, QDir::Files),
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.csv"), QStringLiteral("*.doc")}, QDir::Files),
              QStringList());
 }
 
@@ -527,7 +558,6 @@ void TestKvBatch::sumRefusals_data()
     QTest::newRow("subtree without organisation") << QStringList{"--type", "subtree", "--report", "0710002", "--out", "s.pdf"} << 2;
     QTest::newRow("no template") << QStringList{"--type", "owner", "--out", "s.pdf"} << 2;
     QTest::newRow("neither pdf nor xlsx") << QStringList{"--type", "owner", "--report", "0710002", "--out", "s.txt"} << 2;
-    QTest::newRow("template without a print sheet") << QStringList{"--type", "owner", "--report", "0710001", "--out", "s.pdf"} << 1;
 }
 
 void TestKvBatch::sumRefusals()

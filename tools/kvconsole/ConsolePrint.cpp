@@ -13,12 +13,11 @@
 #include "components/db/Field.h"
 #include "components/db/Param.h"
 #include "model/RecordTexts.h"
-#include "print/CSVFilter.h"
-#include "print/ExcelFilter.h"
 #include "print/PDFFilter.h"
 #include "print/PrintReport.h"
 #include "print/QRPage.h"
 #include "print/QRPrinter.h"
+#include "print/ReportTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,23 +52,25 @@ QString Extension(TFormat format)
     return QString();
 }
 
-// The one place printed pages become a file of the chosen format.
-void WritePages(TFormat format, const QList<TQRPage> &pages, const QString &title, const QString &file)
+// PDF files are printed pages; spreadsheets and CSV files are the report as a table (the
+// program's "Таблица Excel" and "Таблица CSV"), one worksheet per report in a workbook.
+void WriteFile(TFormat format, const QList<TQRPage> &pages, const QList<TReportTable> &tables, const QString &title,
+               const QString &file)
 {
     switch (format) {
     case TFormat::Pdf:
         TQRPDFFilter().exportPages(pages, title, file);
         return;
     case TFormat::Xlsx:
-        TQRExcelFilter().exportPages(pages, title, file);
+        WriteReportTableXlsx(tables, file);
         return;
     case TFormat::Csv:
-        TQRCSVFilter().exportPages(pages, title, file);
+        WriteReportTableCsv(tables.first(), file, CsvDecimalSeparator());
         return;
     case TFormat::Xml:
         break;
     }
-    throw EDatabaseError(QStringLiteral("Формат XML не печатается"));
+    throw EDatabaseError(QStringLiteral("Формат XML пишется модулем обмена"));
 }
 
 // The work table's fields show the figures as the data window does: each value column in its
@@ -135,6 +136,28 @@ QList<TQRPage> PrintBuffer(TDM1 &dm, int dataId, const QVariant &branch, int rep
     return pages;
 }
 
+// The work table's rows of 'dataId' as a table in the given report context; the rows are
+// erased again in any case.
+TReportTable TableOfBuffer(TDM1 &dm, int dataId, const QVariant &branch, int report, int period, const QVariant &unit)
+{
+    TReportTable table;
+    try {
+        dm.CurBranch = branch;
+        dm.CurReport = report;
+        dm.CurPeriod = period;
+        dm.CurUnit = unit;
+        TDataSet *buffer = dm.RepBuffer;
+        buffer->Refresh();
+        SetDataSetFilter(buffer, QStringLiteral("DATAID=") + QString::number(dataId));
+        table = ReportTableOfWorkTable(&dm, buffer);
+    } catch (...) {
+        EraseBuffer(dm, dataId);
+        throw;
+    }
+    EraseBuffer(dm, dataId);
+    return table;
+}
+
 // A file name for an entry that every file system takes: template code, organisation and
 // period keys.
 QString EntryFileName(const TBatchEntry &e, TFormat format)
@@ -150,7 +173,10 @@ struct TOutputFile
     QString File;
     QString Title;
     QList<TQRPage> Pages;
+    QList<TReportTable> Tables;
     QList<int> DataIds; // exchange files
+
+    bool IsEmpty() const { return Pages.isEmpty() && Tables.isEmpty() && DataIds.isEmpty(); }
 };
 
 } // namespace
@@ -172,7 +198,8 @@ int TConsole::Export(const QStringList &args)
     TBatchSelection selection(o);
     const QFileInfo out(o.Value(QStringLiteral("out")));
     // PATH ending in the format's extension is one file; anything else is a folder with a file
-    // per entry. PDF and XML files hold every entry; a table holds one.
+    // per entry. PDF, XML and XLSX files hold every entry (a workbook a worksheet per report);
+    // a CSV file holds one.
     const bool oneFile = out.suffix().compare(Extension(format), Qt::CaseInsensitive) == 0;
     if (oneFile ? !out.absoluteDir().exists() : (!out.exists() && !out.absoluteDir().exists()))
         throw EDatabaseError(QStringLiteral("Папка не существует: %1").arg(oneFile ? out.absolutePath() : out.absoluteFilePath()));
@@ -182,7 +209,7 @@ int TConsole::Export(const QStringList &args)
     TBatchSession session(o, QStringLiteral("export"));
     selection.Resolve(session);
     const QList<TBatchEntry> entries = selection.Entries(session);
-    if (oneFile && entries.size() > 1 && (format == TFormat::Xlsx || format == TFormat::Csv))
+    if (oneFile && entries.size() > 1 && format == TFormat::Csv)
         throw UsageProblem{QStringLiteral("export: отчетов %1; для нескольких отчетов в формате %2 --out должен "
                                           "быть папкой").arg(entries.size()).arg(Extension(format))};
 
@@ -190,11 +217,11 @@ int TConsole::Export(const QStringList &args)
     QList<TOutputFile> files;
     QList<QStringList> rows;
     if (oneFile)
-        files << TOutputFile{out.absoluteFilePath(), QString(), {}, {}};
+        files << TOutputFile{out.absoluteFilePath(), QString(), {}, {}, {}};
     if (format == TFormat::Xml) {
         for (const TBatchEntry &e : entries) {
             if (!oneFile)
-                files << TOutputFile{QDir(out.absoluteFilePath()).filePath(EntryFileName(e, format)), QString(), {}, {}};
+                files << TOutputFile{QDir(out.absoluteFilePath()).filePath(EntryFileName(e, format)), QString(), {}, {}, {}};
             files.last().DataIds << e.DataID;
             rows << QStringList{e.BranchName, e.ReportName, QFileInfo(files.last().File).fileName()};
         }
@@ -205,21 +232,26 @@ int TConsole::Export(const QStringList &args)
         for (const TBatchEntry &e : entries) {
             QString note;
             QList<TQRPage> pages;
+            QList<TReportTable> tables;
             QString title;
             if (e.FloatRows) {
                 note = QStringLiteral("пропущен: строки задаются при вводе, печать из программы");
-            } else {
+            } else if (format == TFormat::Pdf) {
                 dm.SetBufferProc(QStringLiteral("RepToBuffer"), e.DataID);
                 dm.ExecProcInTransaction(dm.BufferProc);
                 QString reason;
                 pages = PrintBuffer(dm, e.DataID, e.Branch, e.Report, e.Period, e.Unit, &title, &reason);
                 if (pages.isEmpty())
                     note = QStringLiteral("пропущен: ") + reason;
+            } else {
+                tables << ReadReportTable(&session.Database(), e.DataID);
+                title = e.ReportName;
             }
             if (note.isEmpty()) {
                 if (!oneFile)
-                    files << TOutputFile{QDir(out.absoluteFilePath()).filePath(EntryFileName(e, format)), title, {}, {}};
+                    files << TOutputFile{QDir(out.absoluteFilePath()).filePath(EntryFileName(e, format)), title, {}, {}, {}};
                 files.last().Pages += pages;
+                files.last().Tables += tables;
                 if (files.last().Title.isEmpty())
                     files.last().Title = title;
                 note = QFileInfo(files.last().File).fileName();
@@ -233,15 +265,13 @@ int TConsole::Export(const QStringList &args)
         throw EDatabaseError(QStringLiteral("Не могу создать папку %1").arg(out.absoluteFilePath()));
     int written = 0;
     for (const TOutputFile &f : std::as_const(files)) {
+        if (f.IsEmpty())
+            continue;
         if (format == TFormat::Xml) {
-            if (f.DataIds.isEmpty())
-                continue;
             TExImpData data(session.Attachment().get());
             TExImpFile::SaveToFile(f.File, data.ReadEntries(f.DataIds));
         } else {
-            if (f.Pages.isEmpty())
-                continue;
-            WritePages(format, f.Pages, f.Title, f.File);
+            WriteFile(format, f.Pages, f.Tables, f.Title, f.File);
         }
         ++written;
     }
@@ -326,18 +356,24 @@ int TConsole::Sum(const QStringList &args)
         throw;
     }
     QString title, reason;
-    const QList<TQRPage> pages = PrintBuffer(dm, dataId, branch, report, *selection.Period,
-                                             dm.Report->Lookup(QStringLiteral("REPID"), report, QStringLiteral("UNIT")),
-                                             &title, &reason);
-    if (pages.isEmpty())
-        throw EDatabaseError(QStringLiteral("Сводный отчет %1 не напечатан: %2").arg(selection.ReportCode, reason));
-    WritePages(format, pages, title, out.absoluteFilePath());
+    QList<TQRPage> pages;
+    QList<TReportTable> tables;
+    const QVariant unit = dm.Report->Lookup(QStringLiteral("REPID"), report, QStringLiteral("UNIT"));
+    if (format == TFormat::Pdf) {
+        pages = PrintBuffer(dm, dataId, branch, report, *selection.Period, unit, &title, &reason);
+        if (pages.isEmpty())
+            throw EDatabaseError(QStringLiteral("Сводный отчет %1 не напечатан: %2").arg(selection.ReportCode, reason));
+    } else {
+        tables << TableOfBuffer(dm, dataId, branch, report, *selection.Period, unit);
+    }
+    WriteFile(format, pages, tables, title, out.absoluteFilePath());
     const QString what = type == QLatin1String("subtree") ? dm.GetObjectName(branch)
                        : type == QLatin1String("owner")   ? dm.OwnerName + QStringLiteral(" с филиалами")
                                                           : QStringLiteral("Филиалы");
-    m_out << QStringLiteral("Сводный отчет %1 %2 (%3) записан в %4: страниц %5")
+    m_out << QStringLiteral("Сводный отчет %1 %2 (%3) записан в %4: %5")
                  .arg(selection.ReportCode, selection.PeriodText, what, out.absoluteFilePath())
-                 .arg(pages.size())
+                 .arg(format == TFormat::Pdf ? QStringLiteral("страниц %1").arg(pages.size())
+                                             : QStringLiteral("строк %1").arg(tables.first().Rows.size()))
           << Qt::endl;
     return Done;
 }
