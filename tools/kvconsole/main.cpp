@@ -2,13 +2,12 @@
 
 #include "Console.h"
 
-#include "components/db/FbClient.h"
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -51,6 +50,11 @@ int main(int argc, char *argv[])
     const int code = console.Run(QCoreApplication::arguments().mid(1));
     out.flush();
     err.flush();
-    fb::shutdownEngine();
-    return code;
+    // After a service the embedded engine keeps threads of its own; its shutdown and its
+    // static destructors can run while they still work and crash the process at its end (seen
+    // under load). Every attachment is detached and every file written and closed by now, so
+    // the process ends without running them.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }

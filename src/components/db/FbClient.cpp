@@ -287,17 +287,6 @@ static IXpbBuilder *makeDpb(ThrowStatusWrapper *st, const ConnectParams &p)
     return dpb;
 }
 
-void shutdownEngine()
-{
-    try {
-        StatusHolder st;
-        IProvider *provider = master()->getDispatcher();
-        provider->shutdown(&st, 0, fb_shutrsn_app_stopped);
-        provider->release();
-    } catch (const FbException &) {
-    }
-}
-
 std::shared_ptr<Attachment> Attachment::connect(const ConnectParams &params)
 {
     ensureEmbeddedEnvironment();

@@ -31,11 +31,6 @@ namespace fb {
 // first attachment; harmless to call again.
 void ensureEmbeddedEnvironment();
 
-// Ends the engine's work in this process in order (its threads, an embedded service's files)
-// before static destruction begins; a console program calls it once before it exits, when
-// every attachment is gone. Errors are ignored: the process ends anyway.
-void shutdownEngine();
-
 struct ConnectParams
 {
     QString database; // a file path (embedded engine) or host:path / host/port:path (server)

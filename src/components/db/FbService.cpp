@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <chrono>
+#include <thread>
+
 using namespace Firebird;
 
 namespace fb {
@@ -110,6 +113,15 @@ void runService(const ConnectParams &params, const QString &serviceManager,
                 }
                 if (!more)
                     break;
+            }
+            // The output ends before the service does; detaching (or ending the process) while
+            // its thread still runs crashes the embedded engine, so wait until it has stopped.
+            const unsigned char running[] = { isc_info_svc_running };
+            for (int i = 0; i < 6000; ++i) {
+                service->query(&st, 0, nullptr, sizeof(running), running, sizeof(result), result);
+                if (result[0] != isc_info_svc_running || isc_portable_integer(result + 1, 4) == 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         } catch (...) {
             try {
