@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #ifndef KV_INSTALL_DATA_REL
 #define KV_INSTALL_DATA_REL "../share/kestrum"
@@ -45,17 +44,6 @@ QString DataFile(const QString &name)
 QStringList PluginDirs()
 {
     return { QCoreApplication::applicationDirPath(), InstalledPluginDir() };
-}
-
-QString WritableDir()
-{
-    const QString dir = QCoreApplication::applicationDirPath();
-    if (QFileInfo(dir).isWritable())
-        return dir;
-    const QString data = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                             .filePath(QStringLiteral("Vesk"));
-    QDir().mkpath(data);
-    return data;
 }
 
 } // namespace ProgramFiles

@@ -27,8 +27,4 @@ QString DataFile(const QString &name);
 // folder.
 QStringList PluginDirs();
 
-// A folder the program may write its own files to (the error log): beside the program when
-// that folder is writable, else the user's data folder.
-QString WritableDir();
-
 } // namespace ProgramFiles

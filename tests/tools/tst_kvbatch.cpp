@@ -157,9 +157,15 @@ QString TestKvBatch::PdfText(const QString &file)
 void TestKvBatch::checkWritesStatesAndReportsFailures()
 {
     // The server's own check, entry by entry, is what the console must have written.
-    QMap<int, int> expected;
-    const auto entries = Rows(m_db, QStringLiteral("SELECT DATAID FROM REPORTLIST WHERE PERIOD = ?"), {m_period});
+    // Reports with a free number of rows have no conditions: they are listed, not checked.
+    const auto entries = Rows(m_db, QStringLiteral("SELECT L.DATAID FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                                                   "WHERE L.PERIOD = ? AND R.FLOATNUMROWS = '0'"),
+                              {m_period});
+    const auto floating = Rows(m_db, QStringLiteral("SELECT L.DATAID, L.STATUS FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                                                    "WHERE L.PERIOD = ? AND R.FLOATNUMROWS = '1' ORDER BY 1"),
+                               {m_period});
     QVERIFY(entries.size() > 2);
+    QVERIFY(!floating.isEmpty());
     const auto others = Rows(m_db, QStringLiteral("SELECT DATAID, STATUS FROM REPORTLIST WHERE PERIOD <> ? ORDER BY DATAID"), {m_period});
 
     const TConsoleResult r = RunBatch(QStringLiteral("check"), {});
@@ -181,7 +187,12 @@ void TestKvBatch::checkWritesStatesAndReportsFailures()
     const QStringList lines = r.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY2(lines.first().startsWith(QStringLiteral("Организация")), qPrintable(r.Out));
     QCOMPARE(lines.filter(QStringLiteral("Ошибки ")).size(), failing);
-    QCOMPARE(lines.size(), int(entries.size()) + 2);
+    QCOMPARE(lines.size(), int(entries.size() + floating.size()) + 2);
+    QCOMPARE(lines.filter(QStringLiteral("не проверяется")).size(), int(floating.size()));
+    QCOMPARE(Rows(m_db, QStringLiteral("SELECT L.DATAID, L.STATUS FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                                       "WHERE L.PERIOD = ? AND R.FLOATNUMROWS = '1' ORDER BY 1"),
+                  {m_period}),
+             floating);
 }
 
 void TestKvBatch::checkSelections_data()
@@ -204,11 +215,12 @@ void TestKvBatch::checkSelections()
                                              QString::number(m_period)}
                                  + options);
     QVERIFY2(r.Code == 0 || r.Code == 3, qPrintable(r.Err));
-    const int selected = Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE PERIOD = ? ") + where, {m_period}).toInt();
+    const QString checkable = QStringLiteral("AND REPORT IN (SELECT REPID FROM REPORT WHERE FLOATNUMROWS = '0') ");
+    const int selected = Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE PERIOD = ? ") + checkable + where, {m_period}).toInt();
     QVERIFY(selected > 0);
     // Exactly the selected entries were checked; every other one keeps its state.
     QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE STATUS <> 'N'")).toInt(), selected);
-    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE STATUS <> 'N' AND PERIOD = ? ") + where, {m_period}).toInt(),
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE STATUS <> 'N' AND PERIOD = ? ") + checkable + where, {m_period}).toInt(),
              selected);
     const int failing = Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE STATUS = 'E'")).toInt();
     QCOMPARE(r.Code, failing > 0 ? 3 : 0);
@@ -235,9 +247,15 @@ void TestKvBatch::checkErrorListPdf()
         QVERIFY2(text.contains(f.at(0).toString()), qPrintable(f.at(0).toString() + "\n" + text));
     QVERIFY(text.contains(QStringLiteral("Формула:")));
 
-    // A selection without failures writes no file and exits 0.
+    // A selection without failures writes no file and exits 0: an entry of the demo whose
+    // balance sheet holds.
     const QString none = Path(QStringLiteral("none.pdf"));
-    const TConsoleResult clean = RunBatch(QStringLiteral("check"), {QStringLiteral("--report"), QStringLiteral("ДЗ-1"),
+    const QString cleanBranch = Scalar(QStringLiteral("SELECT L.BRANCH FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                                                       "WHERE L.PERIOD = ? AND R.REPCODE = '0710001' AND L.STATUS = '1'"),
+                                        {m_period}).toString();
+    QVERIFY(!cleanBranch.isEmpty());
+    const TConsoleResult clean = RunBatch(QStringLiteral("check"), {QStringLiteral("--report"), QStringLiteral("0710001"),
+                                                                    QStringLiteral("--branch"), cleanBranch,
                                                                     QStringLiteral("--errors"), none});
     QCOMPARE(clean.Code, 0);
     QVERIFY(!QFile::exists(none));

@@ -62,6 +62,12 @@ int TConsole::Check(const QStringList &args)
     try {
         TTerminalProgress progress(QStringLiteral("Проверка"), int(entries.size()));
         for (const TBatchEntry &e : entries) {
+            // A report with a free number of rows has no conditions the server checks.
+            if (e.FloatRows) {
+                failedCells << -1;
+                progress.Step();
+                continue;
+            }
             TFormErrorLog sheet(&db);
             const int failed = sheet.OpenCheck(e.DataID) ? sheet.CheckRep->RecordCount() : 0;
             failedCells << failed;
@@ -85,19 +91,27 @@ int TConsole::Check(const QStringList &args)
 
     QList<QStringList> rows;
     int failing = 0;
+    int skipped = 0;
     for (int i = 0; i < entries.size(); ++i) {
         const TBatchEntry &e = entries.at(i);
         const int failed = failedCells.at(i);
+        if (failed < 0) {
+            ++skipped;
+            rows << QStringList{e.BranchName, e.ReportName, QStringLiteral("не проверяется"), QStringLiteral("-")};
+            continue;
+        }
         failing += failed > 0 ? 1 : 0;
         rows << QStringList{e.BranchName, e.ReportName, ReportStatusText(failed > 0 ? QStringLiteral("E") : QStringLiteral("1")),
                             QString::number(failed)};
     }
+    const qsizetype checked = entries.size() - skipped;
     if (!rows.isEmpty())
         PrintTable(m_out, {QStringLiteral("Организация"), QStringLiteral("Отчет"), QStringLiteral("Состояние"),
                            QStringLiteral("Ошибок")},
                    rows);
     m_out << QStringLiteral("Проверено отчетов: %1, без ошибок: %2, с ошибками: %3")
-                 .arg(entries.size()).arg(entries.size() - failing).arg(failing)
+                 .arg(checked).arg(checked - failing).arg(failing)
+          << (skipped > 0 ? QStringLiteral("; с произвольным количеством строк не проверяются: %1").arg(skipped) : QString())
           << Qt::endl;
     if (wantErrors)
         m_out << (pages.isEmpty() ? QStringLiteral("Ошибок нет, файл %1 не записан").arg(errorsFile)
@@ -121,6 +135,11 @@ int TConsole::Calc(const QStringList &args)
         fb::Transaction tr(session.Attachment());
         TTerminalProgress progress(QStringLiteral("Расчет"), int(entries.size()));
         for (const TBatchEntry &e : entries) {
+            // A report with a free number of rows has nothing the server calculates.
+            if (e.FloatRows) {
+                progress.Step();
+                continue;
+            }
             try {
                 fb::Statement st(tr, QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"));
                 st.setParam(0, e.DataID);
@@ -138,11 +157,17 @@ int TConsole::Calc(const QStringList &args)
 
     QList<QStringList> rows;
     const QList<TBatchEntry> after = selection.Entries(session);
-    for (const TBatchEntry &e : after)
-        rows << QStringList{e.BranchName, e.ReportName, ReportStatusText(e.Status)};
+    int skipped = 0;
+    for (const TBatchEntry &e : after) {
+        skipped += e.FloatRows ? 1 : 0;
+        rows << QStringList{e.BranchName, e.ReportName,
+                            e.FloatRows ? QStringLiteral("не рассчитывается") : ReportStatusText(e.Status)};
+    }
     if (!rows.isEmpty())
         PrintTable(m_out, {QStringLiteral("Организация"), QStringLiteral("Отчет"), QStringLiteral("Состояние")}, rows);
-    m_out << QStringLiteral("Рассчитано отчетов: %1").arg(entries.size()) << Qt::endl;
+    m_out << QStringLiteral("Рассчитано отчетов: %1").arg(after.size() - skipped)
+          << (skipped > 0 ? QStringLiteral("; с произвольным количеством строк не рассчитываются: %1").arg(skipped) : QString())
+          << Qt::endl;
     return Done;
 }
 
