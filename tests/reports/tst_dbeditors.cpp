@@ -13,6 +13,9 @@
 #include "TestData.h"
 #include "TestDatabase.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTest>
 
 #include <memory>
@@ -182,6 +185,34 @@ private slots:
         all.SetKeyValue(QVariant());
         QCOMPARE(all.DisplayValue(), QString());
         QCOMPARE(all.currentText(), QStringLiteral("(Все)"));
+    }
+
+    // A narrow lookup shows its names whole: the list opens wide enough, and the chosen name is
+    // the box's tool tip.
+    void lookupShowsWholeNames()
+    {
+        TFixture f;
+        QVERIFY(f.Open());
+        TrDBLookupCombo combo;
+        combo.SetLookupField(QStringLiteral("UNITID"));
+        combo.SetLookupDisplay(QStringLiteral("FULLNAME"));
+        combo.SetListDataSet(&f.Units);
+        combo.SetDataSource(&f.Source);
+        combo.SetDataField(QStringLiteral("UNIT"));
+        combo.setFixedWidth(60);
+        combo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&combo));
+        QCOMPARE(combo.currentText(), QStringLiteral("Тысяча рублей"));
+        QHelpEvent tip(QEvent::ToolTip, QPoint(10, 5), combo.mapToGlobal(QPoint(10, 5)));
+        QApplication::sendEvent(&combo, &tip);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Тысяча рублей"));
+        combo.showPopup();
+        const int widest = combo.view()->fontMetrics().horizontalAdvance(QStringLiteral("Тысяча рублей"));
+        QVERIFY2(combo.view()->width() > widest,
+            qPrintable(QStringLiteral("%1 for %2").arg(combo.view()->width()).arg(widest)));
+        QCOMPARE(combo.itemData(combo.findText(QStringLiteral("Штука")), Qt::ToolTipRole).toString(),
+            QStringLiteral("Штука"));
+        combo.hidePopup();
     }
 
     void memo()

@@ -6,6 +6,11 @@
 #include "components/db/DataSet.h"
 
 #include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
+#include <QToolTip>
 
 TrDBLookupCombo::TrDBLookupCombo(QWidget *parent)
     : QComboBox(parent)
@@ -91,8 +96,11 @@ void TrDBLookupCombo::ReloadList()
         if (key && shown) {
             m_listDataSet->FetchAll();
             const int count = m_listDataSet->FetchedCount();
-            for (int row = 0; row < count; ++row)
-                addItem(m_listDataSet->DisplayTextAt(row, shown), m_listDataSet->ValueAt(row, key));
+            for (int row = 0; row < count; ++row) {
+                const QString text = m_listDataSet->DisplayTextAt(row, shown);
+                addItem(text, m_listDataSet->ValueAt(row, key));
+                setItemData(this->count() - 1, text, Qt::ToolTipRole);
+            }
         }
     }
     m_loading = false;
@@ -102,7 +110,30 @@ void TrDBLookupCombo::ReloadList()
 void TrDBLookupCombo::showPopup()
 {
     Guarded([this] { ReloadList(); }, this);
+    int widest = 0;
+    const QFontMetrics metrics = view()->fontMetrics();
+    for (int i = 0; i < count(); ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(itemText(i)));
+    // Text margins, the frame and a vertical scroll bar.
+    const int needed = widest + 24 + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int screenWidth = screen() ? screen()->availableGeometry().width() : needed;
+    view()->setMinimumWidth(qMin(needed, screenWidth));
     QComboBox::showPopup();
+}
+
+bool TrDBLookupCombo::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        const QString text = currentText();
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > field.width()) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text, this);
+            return true;
+        }
+    }
+    return QComboBox::event(event);
 }
 
 void TrDBLookupCombo::ShowKey()

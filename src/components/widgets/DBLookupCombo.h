@@ -64,7 +64,11 @@ public:
     // Runs when the user has chosen a record (after the bound field was written).
     std::function<void()> OnClick;
 
+    // The list opens as wide as its longest name needs (within the screen), so names are read
+    // whole; a name still cut shows whole as the item's tool tip.
     void showPopup() override;
+    // The chosen name, when the box is too narrow for it, shows whole as the tool tip.
+    bool event(QEvent *event) override;
 
 signals:
     void Click();
