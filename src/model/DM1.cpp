@@ -181,6 +181,7 @@ void TDM1::CreateComponents()
     ReportClone = clone("ReportClone", Report, QString());
     RowClone = clone("RowClone", Row, "ROW_ID");
     ColumnClone = clone("ColumnClone", Column, "COLID");
+    ReportListClone = clone("ReportListClone", ReportList, "DATAID");
 
     BufferProc = proc("BufferProc", QString());
     SumBuffer = proc("SumBuffer", "SUMREPTOBUFFER");
@@ -272,6 +273,7 @@ void TDM1::BindEvents()
     ReportList->BeforeInsert = ds(&TDM1::ReportListBeforeInsert);
     ReportList->OnNewRecord = ds(&TDM1::ReportListNewRecord);
     ReportList->AfterInsert = ReportList->AfterEdit = ds(&TDM1::ReportListAfterEdit);
+    ReportList->AfterPost = ds(&TDM1::ReportListAfterPost);
     ReportList->BeforeDelete = ds(&TDM1::ReportListBeforeDelete);
     ReportListSTATUS->OnGetText = getText(&TDM1::ReportListSTATUSGetText);
 
@@ -738,12 +740,29 @@ void TDM1::ReportListAfterEdit(TDataSet *dataSet)
     request.DataSet = dataSet;
     request.NewWordForm = 1;
     request.Related = {Report, ValidPeriod, Period, Objects, Units};
+    m_postedEntry = QVariant();
     if (TDialogOpeners::Open(QStringLiteral("ReportList"), request) != mrYes)
         return;
     TDialogRequest open;
     open.DataSet = dataSet;
     open.Mode = mode;
+    // The figures opened are those of the entry the dialog posted, also when the register's
+    // filter does not show it and its cursor went to another entry.
+    const QVariant posted = m_postedEntry;
+    if (mode != 2 && !isNull(posted) && currentValue(dataSet, QStringLiteral("DATAID")) != posted
+        && !dataSet->Locate(QStringLiteral("DATAID"), posted)) {
+        ReportListClone->Close();
+        ReportListClone->Open();
+        if (!ReportListClone->Locate(QStringLiteral("DATAID"), posted))
+            throw EDatabaseError(QStringLiteral("Отчет с DATAID = %1 не найден в реестре отчетов.").arg(posted.toString()));
+        open.DataSet = ReportListClone;
+    }
     TDialogOpeners::Open(QStringLiteral("OpenFromRegister"), open);
+}
+
+void TDM1::ReportListAfterPost(TDataSet *dataSet)
+{
+    m_postedEntry = dataSet->FieldByName(QStringLiteral("DATAID"))->Value();
 }
 
 void TDM1::ReportListBeforeDelete(TDataSet *dataSet)

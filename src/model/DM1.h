@@ -146,6 +146,9 @@ public:
     TrCloneTable *ReportClone;
     TrCloneTable *RowClone;
     TrCloneTable *ColumnClone;
+    // The register without its filter: an entry just posted that the register's search does
+    // not show is opened from here.
+    TrCloneTable *ReportListClone;
 
     TStoredProc *BufferProc;
     TStoredProc *SumBuffer;
@@ -203,6 +206,7 @@ public:
     void ReportListBeforeInsert(TDataSet *dataSet);
     void ReportListNewRecord(TDataSet *dataSet);
     void ReportListAfterEdit(TDataSet *dataSet);
+    void ReportListAfterPost(TDataSet *dataSet);
     void ReportListBeforeDelete(TDataSet *dataSet);
     void ReportListSTATUSGetText(TField *sender, QString &text, bool displayText);
 
@@ -243,6 +247,7 @@ private:
     std::vector<std::unique_ptr<TDataSet>> m_dataSets; // in creation order, destroyed in reverse
     std::unique_ptr<TDatabase> m_database;
     int m_lastRowNumSize = -1;
+    QVariant m_postedEntry; // DATAID of the register entry last posted
     QVariant m_lastDataChangeReport;
 };
 

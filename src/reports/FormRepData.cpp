@@ -27,8 +27,6 @@
 
 #include <cmath>
 
-int TFormRepData::SourceKind = 0;
-
 namespace {
 constexpr int ValueColumns = 25;
 const QString DefaultColumnFormat = QStringLiteral("#,##0.##");
@@ -59,7 +57,7 @@ TFormRepData *TFormRepData::Instance()
     return g_instance;
 }
 
-TFormRepData::TFormRepData(QWidget *parent)
+TFormRepData::TFormRepData(int sourceKind, TDataSet *entry, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("FormRepData"));
@@ -115,7 +113,7 @@ TFormRepData::TFormRepData(QWidget *parent)
         window->PendingUpdates = false;
     };
     try {
-        FormCreate();
+        FormCreate(sourceKind, entry);
     } catch (...) {
         // No window came about: nothing may point at it.
         g_instance = nullptr;
@@ -141,14 +139,14 @@ TFormRepData::~TFormRepData()
     }
 }
 
-void TFormRepData::FormCreate()
+void TFormRepData::FormCreate(int sourceKind, TDataSet *entry)
 {
     TDM1 &dm = *DM1;
     QString caption;
-    switch (SourceKind) {
+    switch (sourceKind) {
     case 0: {
         SetMode(ModeNew);
-        TDataSet *list = dm.ReportList;
+        TDataSet *list = entry ? entry : dm.ReportList;
         DataID = list->FieldByName(QStringLiteral("DATAID"))->Value();
         dm.CurBranch = list->FieldByName(QStringLiteral("BRANCH"))->Value();
         dm.Branch->Locate(QStringLiteral("CompID"), dm.CurBranch);
@@ -182,14 +180,14 @@ void TFormRepData::FormCreate()
         TStoredProc *proc = dm.SumBuffer;
         dm.CurReport = proc->ParamByName(QStringLiteral("REPORT"))->Value();
         DataID = -dm.CurReport.toInt();
-        dm.CurBranch = SourceKind == 3 ? -10 : -1;
+        dm.CurBranch = sourceKind == 3 ? -10 : -1;
         dm.CurPeriod = proc->ParamByName(QStringLiteral("PERIOD"))->Value();
         LocateTemplate(dm.CurReport);
         dm.CurUnit = dm.Report->FieldByName(QStringLiteral("UNIT"))->Value();
         dm.Period->Locate(QStringLiteral("PerID"), dm.CurPeriod);
         caption = dm.Report->FieldByName(QStringLiteral("CodeName"))->AsString() + QLatin1Char(' ')
             + dm.Period->FieldByName(QStringLiteral("NAME1"))->AsString() + QStringLiteral(" - ")
-            + (SourceKind == 3 ? dm.OwnerName + QStringLiteral(" с филиалами") : QStringLiteral("Филиалы"))
+            + (sourceKind == 3 ? dm.OwnerName + QStringLiteral(" с филиалами") : QStringLiteral("Филиалы"))
             + QStringLiteral(" [Просмотр]");
         break;
     }

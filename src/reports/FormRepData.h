@@ -13,6 +13,7 @@
 
 class QCloseEvent;
 class QPlainTextEdit;
+class TDataSet;
 class TDataSetModel;
 class TField;
 class TrDBGrid;
@@ -28,13 +29,11 @@ class TFormRepData : public QWidget
 public:
     enum TMode : quint8 { ModeNew = 0, ModeEdit = 1, ModeView = 2 };
 
-    // Where the shown figures come from; set by OpenRepData just before the window is created
-    // and read while it is created.
-    static int SourceKind;
-
-    // Builds the window for SourceKind from the data module's current records and the
-    // parameters the preparing procedure was given. The caller applies the mode afterwards.
-    explicit TFormRepData(QWidget *parent = nullptr);
+    // Builds the window for the figures of `sourceKind` (0 a register entry, 1 to 3 the
+    // consolidations) from the data module's current records and the parameters the preparing
+    // procedure was given. For source 0 `entry` stands on the register entry (null: the data
+    // module's register). The caller applies the mode afterwards.
+    explicit TFormRepData(int sourceKind, TDataSet *entry = nullptr, QWidget *parent = nullptr);
     ~TFormRepData() override;
 
     quint8 Mode = ModeNew;
@@ -77,7 +76,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void FormCreate();
+    void FormCreate(int sourceKind, TDataSet *entry);
     void SetupFields();
     void BuildColumns();
     int ValueColumnNumber(const TField *field) const;

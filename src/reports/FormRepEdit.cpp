@@ -186,13 +186,19 @@ void TFormRepEdit::BitBtn4Click()
     const bool inserting = BoundState() == dsInsert;
     if (entry->State() == dsEdit || entry->State() == dsInsert)
         entry->Post();
+    // The posted entry, before the register is read again: a filtered register may not show
+    // it, and its cursor then stands on another entry.
+    const QVariant dataId = entry->FieldByName(QStringLiteral("DATAID"))->Value();
+    const QVariant report = entry->FieldByName(QStringLiteral("REPORT"))->Value();
+    const QVariant branch = entry->FieldByName(QStringLiteral("BRANCH"))->Value();
+    const QVariant period = entry->FieldByName(QStringLiteral("PERIOD"))->Value();
     entry->Refresh();
     if (inserting) {
         TDM1 &dm = *DM1;
         TStoredProc *prev = dm.PrevReport;
-        prev->ParamByName(QStringLiteral("REPORT"))->SetValue(entry->FieldByName(QStringLiteral("REPORT"))->Value());
-        prev->ParamByName(QStringLiteral("BRANCH"))->SetValue(entry->FieldByName(QStringLiteral("BRANCH"))->Value());
-        prev->ParamByName(QStringLiteral("PERIOD"))->SetValue(entry->FieldByName(QStringLiteral("PERIOD"))->Value());
+        prev->ParamByName(QStringLiteral("REPORT"))->SetValue(report);
+        prev->ParamByName(QStringLiteral("BRANCH"))->SetValue(branch);
+        prev->ParamByName(QStringLiteral("PERIOD"))->SetValue(period);
         prev->ExecProc();
         if (!prev->ParamByName(QStringLiteral("DATAID"))->IsNull()) {
             const auto answer = TMessageService::ShowMessageBox(QStringLiteral("Перенести данные с предыдущего периода?"),
@@ -201,7 +207,7 @@ void TFormRepEdit::BitBtn4Click()
             if (answer == QMessageBox::Yes) {
                 TStoredProc *copy = dm.CopyRepData;
                 copy->ParamByName(QStringLiteral("DATAIDFROM"))->Clear();
-                copy->ParamByName(QStringLiteral("DATAIDTO"))->SetValue(entry->FieldByName(QStringLiteral("DATAID"))->Value());
+                copy->ParamByName(QStringLiteral("DATAIDTO"))->SetValue(dataId);
                 copy->ExecProc();
             }
         }

@@ -78,7 +78,7 @@ void OpenFromRegister(TDataSet *reportList, int mode)
     dm.SetBufferProc(QStringLiteral("RepToBuffer"), dataId);
     ExecProcInTransaction(dm.BufferProc);
     try {
-        OpenRepData(mode, 0);
+        OpenRepData(mode, 0, reportList);
     } catch (...) {
         // The work table holds nothing for a window that did not open.
         Guarded([&] { EraseRows(dataId); });
@@ -105,10 +105,9 @@ bool CanOpenRepData()
     return false;
 }
 
-QWidget *OpenRepData(int mode, int source)
+QWidget *OpenRepData(int mode, int source, TDataSet *entry)
 {
-    TFormRepData::SourceKind = source;
-    auto *window = new TFormRepData;
+    auto *window = new TFormRepData(source, entry);
     try {
         window->SetMode(quint8(mode));
     } catch (...) {

@@ -25,7 +25,8 @@ bool CanOpenRepData();
 
 // Opens the data window on rows already in the work table; source 0 is the register's entry,
 // 1 to 3 the consolidations. Returns the window (shown in the frame when there is one).
-QWidget *OpenRepData(int mode, int source);
+// For source 0 `entry` stands on the register entry (null: the data module's register).
+QWidget *OpenRepData(int mode, int source, TDataSet *entry = nullptr);
 
 // For an entry of a template with free rows, which has no server calculation and no check:
 // tells the user that the entry is not `what` ("рассчитывается", "проверяется") and returns
