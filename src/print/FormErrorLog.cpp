@@ -160,12 +160,15 @@ bool TFormErrorLog::OpenCheck(const QVariant &dataId)
         param->Clear();
     else
         param->SetValue(dataId.toInt());
-    // The check writes the entry's state on the server, so it runs in a transaction that may
-    // write (joining one that is open); its records are fetched before the commit.
+    // The check compares the entry's figures (and other templates' entries) at one instant and
+    // writes the entry's state on the server, so it runs in a snapshot that may write (joining
+    // a transaction that is open); its records are fetched before the commit. When someone
+    // saves the entry meanwhile, writing the state fails with the server's conflict error
+    // rather than marking figures the check never saw.
     TDatabase *db = CheckRep->Database();
     const bool started = db && !db->InTransaction();
     if (started)
-        db->StartTransaction();
+        db->StartTransaction(db->SnapshotOptions(false));
     try {
         auto run = [this] {
             CheckRep->Open();

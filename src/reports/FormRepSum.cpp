@@ -203,8 +203,10 @@ void TFormRepSum::BitBtn1Click()
         dataId = -report;
     }
     try {
+        // The sums of all branches are taken at one instant, whatever others save meanwhile;
+        // the procedure writes only this connection's work tables.
         RunWithProgress(dm.Vesk->Attachment(), QStringLiteral("Идет подготовка сводного отчета..."),
-                        [proc] { ExecProcInTransaction(proc); }, true, this);
+                        [proc] { ExecProcInSnapshot(proc, TSnapshotMode::ReadOnly); }, true, this);
         // The server sums only organisations the user may read and counts those left out.
         const TParam *leftOutParam = proc->Params().FindParam(QStringLiteral("LEFTOUT"));
         const int leftOut = leftOutParam ? leftOutParam->Value().toInt() : 0;

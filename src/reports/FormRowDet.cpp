@@ -171,7 +171,8 @@ void TFormRowDet::BitBtn1Click()
     proc->ParamByName(QStringLiteral("PERIOD"))->SetValue(perId);
     proc->ParamByName(QStringLiteral("ROW"))->SetValue(rowId);
     try {
-        ExecProcInTransaction(proc);
+        // Every branch's row is read at one instant; only the work tables are written.
+        ExecProcInSnapshot(proc, TSnapshotMode::ReadOnly);
     } catch (...) {
         // The failure under way is the one that goes on; one of the clean-up is shown apart.
         Guarded([dataId] { EraseRows(dataId); });

@@ -76,7 +76,8 @@ void OpenFromRegister(TDataSet *reportList, int mode)
         return;
     const QVariant dataId = reportList->FieldByName(QStringLiteral("DATAID"))->Value();
     dm.SetBufferProc(QStringLiteral("RepToBuffer"), dataId);
-    ExecProcInTransaction(dm.BufferProc);
+    // The entry's rows are copied as one save left them, never half of a save in progress.
+    ExecProcInSnapshot(dm.BufferProc, TSnapshotMode::ReadOnly);
     try {
         OpenRepData(mode, 0, reportList);
     } catch (...) {

@@ -2,14 +2,16 @@
 
 #include "components/db/StoredProc.h"
 
-void ExecProcInTransaction(TStoredProc *proc)
+namespace {
+
+void ExecProc(TStoredProc *proc, const fb::TransactionOptions *options)
 {
     TDatabase *db = proc->Database();
     if (!db)
         throw EDatabaseError(QStringLiteral("У компонента '%1' не задана база данных.").arg(proc->Name()));
     const bool started = !db->InTransaction();
     if (started)
-        db->StartTransaction();
+        db->StartTransaction(options ? *options : db->WriteOptions());
     try {
         proc->Prepare();
         proc->ExecProc();
@@ -25,6 +27,22 @@ void ExecProcInTransaction(TStoredProc *proc)
         }
         throw;
     }
+}
+
+} // namespace
+
+void ExecProcInTransaction(TStoredProc *proc)
+{
+    ExecProc(proc, nullptr);
+}
+
+void ExecProcInSnapshot(TStoredProc *proc, TSnapshotMode mode)
+{
+    if (!proc->Database())
+        ExecProc(proc, nullptr); // refused there with the component's name
+    const fb::TransactionOptions options
+        = proc->Database()->SnapshotOptions(mode == TSnapshotMode::ReadOnly);
+    ExecProc(proc, &options);
 }
 
 void SetDataSetFilter(TDataSet *dataSet, const QString &text)

@@ -12,6 +12,13 @@ class TStoredProc;
 // commits what it started; on any failure rolls back what it started and re-raises.
 void ExecProcInTransaction(TStoredProc *proc);
 
+// The same in a snapshot transaction of its own, for procedures that must read the stored
+// figures at one instant (consolidation, row detail, copying an entry into the work table):
+// read-only when the procedure writes nothing but the connection's own work tables. An open
+// transaction is joined as above.
+enum class TSnapshotMode { ReadOnly, ReadWrite };
+void ExecProcInSnapshot(TStoredProc *proc, TSnapshotMode mode);
+
 // Replaces the data set's filter text only when it differs; after a change the data set is
 // filtered exactly when the text (blanks trimmed) is not empty or a record filter handler is set.
 void SetDataSetFilter(TDataSet *dataSet, const QString &text);

@@ -169,7 +169,21 @@ fb::TransactionOptions TDatabase::WriteOptions() const
     return o;
 }
 
+fb::TransactionOptions TDatabase::SnapshotOptions(bool readOnly) const
+{
+    fb::TransactionOptions o;
+    o.isolation = fb::Isolation::Snapshot;
+    o.readOnly = readOnly;
+    o.lockTimeout = m_lockTimeout;
+    return o;
+}
+
 void TDatabase::StartTransaction()
+{
+    StartTransaction(WriteOptions());
+}
+
+void TDatabase::StartTransaction(const fb::TransactionOptions &options)
 {
     checkConnected();
     if (InTransaction()) {
@@ -177,7 +191,7 @@ void TDatabase::StartTransaction()
         e.Message = QStringLiteral("Транзакция базы данных '%1' уже открыта.").arg(m_databaseName);
         throw EDBEngineError(QList<TDBError>{e});
     }
-    m_transaction = std::make_unique<fb::Transaction>(m_attachment, WriteOptions());
+    m_transaction = std::make_unique<fb::Transaction>(m_attachment, options);
 }
 
 void TDatabase::Commit()

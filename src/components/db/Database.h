@@ -75,6 +75,9 @@ public:
 
     bool InTransaction() const { return m_transaction && m_transaction->isActive(); }
     void StartTransaction(); // an engine error when one is already open
+    // The same with other parameters: a snapshot (SnapshotOptions) for work that must see the
+    // database at one instant.
+    void StartTransaction(const fb::TransactionOptions &options);
     void Commit();
     void Rollback();
 
@@ -98,6 +101,10 @@ public:
     const std::shared_ptr<fb::Attachment> &Attachment() const;
     fb::Transaction *Transaction() const { return InTransaction() ? m_transaction.get() : nullptr; }
     fb::TransactionOptions WriteOptions() const;
+    // One consistent view of the database for the whole transaction (in read committed one
+    // statement may see several commits of others); readOnly when it writes nothing but the
+    // connection's own work tables (global temporary tables may be written read-only).
+    fb::TransactionOptions SnapshotOptions(bool readOnly) const;
     // Runs fn in the open transaction (inside a savepoint, so a failure undoes only fn's work)
     // or in a transaction of its own that is committed, or rolled back when fn throws.
     void RunInTransaction(const std::function<void(fb::Transaction &)> &fn);
