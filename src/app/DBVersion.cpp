@@ -83,8 +83,42 @@ void ReadDBVersion(TDatabase &database)
 {
     DBCodeValue.clear();
     auto transaction = database.StartReadTransaction();
+    {
+        // A database of another program has no version table: said so in plain words, with the
+        // engine's text in the details.
+        fb::Statement has(*transaction,
+            QStringLiteral(
+                "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'R_VERSION'"));
+        has.execute();
+        const bool exists = has.fetch() && has.value(0).toInt() > 0;
+        has.close();
+        if (!exists) {
+            QString engine;
+            try {
+                fb::Statement probe(*transaction, QStringLiteral("SELECT * FROM R_Version"));
+            } catch (const EDBEngineError &e) {
+                QStringList lines;
+                for (const TDBError &error : e.Errors())
+                    lines << error.Message;
+                engine = lines.join(QStringLiteral("\\n"));
+            }
+            throw EAnyError(QStringLiteral("Ошибка проверки версии БД:"),
+                QStringLiteral(
+                    "Эта база данных не является базой данных отчетности: в ней нет таблицы "
+                    "версии R_Version."),
+                engine);
+        }
+    }
     fb::Statement query(*transaction, QStringLiteral("SELECT * FROM R_Version"));
     query.execute();
+    for (const char *name : { "DBCODE", "VERSION" }) {
+        if (query.columnIndex(QString::fromLatin1(name)) < 0)
+            throw EAnyError(QStringLiteral("Ошибка проверки версии БД:"),
+                QStringLiteral(
+                    "Эта база данных не является базой данных отчетности: в ее таблице версии "
+                    "R_Version нет столбца %1.")
+                    .arg(QString::fromLatin1(name)));
+    }
     QString code;
     QString version;
     int counter = 0;

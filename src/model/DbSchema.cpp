@@ -152,6 +152,17 @@ TDbVersion TDbSchema::ReadVersion(const std::shared_ptr<fb::Attachment> &attachm
     {
         fb::Statement st(tr, QStringLiteral("SELECT * FROM R_Version"));
         st.execute();
+        // A table of that name in a database of another program need not have our columns.
+        QStringList missing;
+        for (const char *name : { "DBCODE", "VERSION", "COUNTER" }) {
+            if (st.columnIndex(QString::fromLatin1(name)) < 0)
+                missing << QString::fromLatin1(name);
+        }
+        if (!missing.isEmpty())
+            throw EDatabaseError(
+                QStringLiteral("База данных не является базой данных отчетности: в ее таблице "
+                               "версии R_Version нет столбцов %1.")
+                    .arg(missing.join(QStringLiteral(", "))));
         if (!st.fetch())
             throw EDatabaseError(QStringLiteral("Таблица R_Version пуста"));
         v.DbCode = st.value(st.columnIndex(QStringLiteral("DBCODE"))).toString();

@@ -56,6 +56,15 @@ int TSqlScriptRunner::Run(const QString &scriptName, const QList<TSqlStatement> 
     };
 
     int executed = 0;
+    int committedAt = 0; // line of the last COMMIT that went through
+    // After a COMMIT the statements before it stay in the database whatever fails later.
+    auto committedNote = [&] {
+        return committedAt > 0 ? QStringLiteral(
+                   "\nКоманды скрипта до COMMIT в строке %1 уже выполнены и остаются в базе "
+                   "данных; отменены только команды после него.")
+                                     .arg(committedAt)
+                               : QString();
+    };
     auto transaction = std::make_unique<fb::Transaction>(m_attachment);
     for (const TSqlStatement &s : statements) {
         const Kind kind = Classify(s.Text);
@@ -70,6 +79,7 @@ int TSqlScriptRunner::Run(const QString &scriptName, const QList<TSqlStatement> 
         try {
             if (kind == Kind::Commit) {
                 transaction->commit();
+                committedAt = s.Line;
                 transaction = std::make_unique<fb::Transaction>(m_attachment);
                 continue;
             }
@@ -87,9 +97,9 @@ int TSqlScriptRunner::Run(const QString &scriptName, const QList<TSqlStatement> 
             }
             ++executed;
         } catch (const EDBEngineError &e) {
-            throw EDBEngineError(where(s) + e.Message(), e.Errors());
+            throw EDBEngineError(where(s) + e.Message() + committedNote(), e.Errors());
         } catch (const EDatabaseError &e) {
-            throw EDatabaseError(where(s) + e.Message());
+            throw EDatabaseError(where(s) + e.Message() + committedNote());
         }
     }
     try {
@@ -97,7 +107,8 @@ int TSqlScriptRunner::Run(const QString &scriptName, const QList<TSqlStatement> 
             BeforeLastCommit(*transaction);
         transaction->commit();
     } catch (const EDBEngineError &e) {
-        throw EDBEngineError(scriptName + QStringLiteral(": ") + e.Message(), e.Errors());
+        throw EDBEngineError(
+            scriptName + QStringLiteral(": ") + e.Message() + committedNote(), e.Errors());
     }
     return executed;
 }

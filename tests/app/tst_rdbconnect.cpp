@@ -56,6 +56,8 @@ private slots:
     void connectRemembersAliasAndUserNotPassword();
     void versionCheckRefusesOldDatabase();
     void wrongDatabaseTypeRefused();
+    void foreignDatabaseRefusedInPlainWords_data();
+    void foreignDatabaseRefusedInPlainWords();
     void attemptsRunOutAndDialogCloses();
     void wrongPasswordOnServerKeepsConnection();
 
@@ -331,6 +333,46 @@ void tst_rDBConnect::wrongDatabaseTypeRefused()
         QCOMPARE(e.Title(), QStringLiteral("Ошибка проверки версии БД:"));
         QVERIFY(e.Message().startsWith(
             QStringLiteral("Программа не может работать с базами данных типа sklad.")));
+    }
+    QVERIFY(!vesk.Connected());
+}
+
+void tst_rDBConnect::foreignDatabaseRefusedInPlainWords_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no version table")
+        << QStringList { QStringLiteral("DROP TABLE R_VERSION") }
+        << "Эта база данных не является базой данных отчетности: в ней нет "
+           "таблицы версии R_Version.";
+    QTest::newRow("version table of another kind")
+        << QStringList { QStringLiteral("DROP TABLE R_VERSION"),
+               QStringLiteral("CREATE TABLE R_VERSION (PRODUCT VARCHAR(20), RELEASE_NO INTEGER)") }
+        << "Эта база данных не является базой данных отчетности: в ее таблице версии R_Version нет "
+           "столбца DBCODE.";
+}
+
+void tst_rDBConnect::foreignDatabaseRefusedInPlainWords()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, message);
+    TTestDatabase db;
+    QVERIFY2(db.IsValid(), qPrintable(db.ErrorText()));
+    for (const QString &sql : statements)
+        KV_DB(db.Attachment()->executeImmediate(sql));
+    db.Attachment()->detach();
+    RegisterAlias(Alias(QStringLiteral("Foreign"), QStringLiteral("INTRBASE"), db.Path(),
+        QStringLiteral("SYSDBA")));
+    TDatabase vesk(QStringLiteral("Vesk"));
+    vesk.AfterConnect = VeskAfterConnect;
+    TrDBConnect connect;
+    connect.SetDatabase(&vesk);
+    try {
+        connect.Connect(QStringLiteral("Foreign"), QStringLiteral("SYSDBA"), QStringLiteral("x"));
+        QFAIL("a database of another program was accepted");
+    } catch (const EAnyError &e) {
+        QCOMPARE(e.Title(), QStringLiteral("Ошибка проверки версии БД:"));
+        QCOMPARE(e.Message(), message);
     }
     QVERIFY(!vesk.Connected());
 }

@@ -513,6 +513,23 @@ void TestErrorHandler::shippedRules_data()
         << "Такая запись уже есть. Значения, которые должны быть разными, совпадают с уже "
            "введенными."
         << false;
+    QTest::newRow("read-only database")
+        << QStringList { "attempted update on read-only database" }
+        << "База данных открыта только для чтения: изменить в ней ничего нельзя.\r\nЕсли изменения "
+           "нужны, попросите администратора базы данных разрешить запись."
+        << false;
+    QTest::newRow("file that is no database")
+        << QStringList { "file /home/u/notes.txt is not a valid database" }
+        << "Файл не является базой данных (или поврежден), открыть его нельзя.\r\nПроверьте, что "
+           "выбрана нужная база данных.\r\nЕсли ошибка повторяется, обратитесь к администратору "
+           "базы "
+           "данных."
+        << false;
+    QTest::newRow("connection gone, later calls")
+        << QStringList { "invalid database handle (no active connection)" }
+        << "Связь с базой данных потеряна.\r\nПереподключитесь к базе данных.\r\nЕсли ошибка "
+           "повторяется, обратитесь к администратору базы данных."
+        << true;
     QTest::newRow("value too long")
         << QStringList { "arithmetic exception, numeric overflow, or string truncation",
                "string right truncation", "expected length 5, actual 8" }

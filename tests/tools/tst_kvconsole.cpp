@@ -42,6 +42,8 @@ private slots:
     void runScriptNeedsPassword();
     void passwordOnCommandLineRefused();
     void failingScriptRolledBack();
+    void scriptFailingAfterCommitSaysWhatStays();
+    void infoOfForeignVersionTable();
     void unknownAlias();
     void generate();
     void generateAddsToExistingDatabase();
@@ -340,6 +342,43 @@ void TestKvConsole::failingScriptRolledBack()
     QVERIFY2(r.Err.contains(QStringLiteral("bad.sql, строка 2")), qPrintable(r.Err));
     QVERIFY2(r.Err.contains(QStringLiteral("NO_SUCH_TABLE")), qPrintable(r.Err));
     QCOMPARE(Scalar(db, QStringLiteral("SELECT COUNTER FROM R_VERSION")).toInt(), 0);
+}
+
+void TestKvConsole::scriptFailingAfterCommitSaysWhatStays()
+{
+    const QString db = Path(QStringLiteral("half.fdb"));
+    RUN_OK(Run({ QStringLiteral("create"), db, QStringLiteral("--alias"), QStringLiteral("H") }));
+    const QString script = WriteScript(QStringLiteral("half.sql"),
+        QStringLiteral("UPDATE R_VERSION SET COUNTER = 7;\n"
+                       "COMMIT;\n"
+                       "UPDATE R_VERSION SET COUNTER = 8;\n"
+                       "INSERT INTO NO_SUCH_TABLE VALUES (1);\n"));
+    const Result r = Run({ QStringLiteral("r"), script, QStringLiteral("-alias"),
+        QStringLiteral("H"), QStringLiteral("-user"), QStringLiteral("SYSDBA") });
+    QCOMPARE(r.Code, 1);
+    QVERIFY2(r.Err.contains(QStringLiteral("half.sql, строка 4")), qPrintable(r.Err));
+    QVERIFY2(r.Err.contains(QStringLiteral("до COMMIT в строке 2 уже выполнены и остаются")),
+        qPrintable(r.Err));
+    QCOMPARE(Scalar(db, QStringLiteral("SELECT COUNTER FROM R_VERSION")).toInt(), 7);
+}
+
+void TestKvConsole::infoOfForeignVersionTable()
+{
+    const QString db = Path(QStringLiteral("foreign.fdb"));
+    RUN_OK(Run({ QStringLiteral("create"), db }));
+    {
+        fb::ConnectParams p;
+        p.database = db;
+        auto att = fb::Attachment::connect(p);
+        att->executeImmediate(QStringLiteral("DROP TABLE R_VERSION"));
+        att->executeImmediate(QStringLiteral("CREATE TABLE R_VERSION (PRODUCT VARCHAR(20))"));
+        att->detach();
+    }
+    const Result r = Run({ QStringLiteral("info"), db });
+    QCOMPARE(r.Code, 1);
+    QVERIFY2(
+        r.Err.contains(QStringLiteral("не является базой данных отчетности")), qPrintable(r.Err));
+    QVERIFY2(!r.Err.contains(QStringLiteral("вне диапазона")), qPrintable(r.Err));
 }
 
 void TestKvConsole::unknownAlias()
