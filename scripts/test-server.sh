@@ -166,8 +166,13 @@ start() {
     fi
     rm -f "$pidfile"
 
-    # A free port from 3051 up (the system's own server, if any, keeps 3050).
+    # The port of the instance's last start when it is still free (a server started again comes
+    # back at the same address), else a free port from 3051 up (the system's own server, if
+    # any, keeps 3050).
     local port=3051
+    if [ -s "$portfile" ] && ! port_busy "$(cat "$portfile")"; then
+        port="$(cat "$portfile")"
+    fi
     while port_busy "$port"; do
         port=$((port + 1))
         [ "$port" -lt 3151 ] || { log "no free port between 3051 and 3150"; exit 1; }

@@ -18,6 +18,9 @@
 //   "SaveRep"       saving the open data window's figures
 //   "PrintRep"      printing the report shown in the data window
 //   "ClearBuf"      emptying the work table
+//   "KeepRepData"   before opening the database again after a lost connection: a viewing data
+//                   window closes, an editing one keeps its unsaved figures
+//   "RestoreRepData" after that opening: the editing data window gets its figures back
 // Rules the main window asks:
 //   "CanOpenRepData" whether a data window lets another one open, the database be re-opened,
 //                    figures be imported or the program close (it may close a viewing window

@@ -330,8 +330,12 @@ void TMainForm::Open1Click(QObject *sender)
     } finally { this, dm };
 
     // Opening a database closes the current one, and with it the work table of an open data
-    // window: its figures would be gone while the window stays.
-    if (!CanOpenRepData())
+    // window: its figures would be gone while the window stays. After a lost connection they
+    // cannot be saved first; the window keeps its unsaved figures over the reconnect instead.
+    const bool lost = dm->Vesk->ConnectionLost();
+    if (lost)
+        TChildWindows::Run(QStringLiteral("KeepRepData"), this);
+    else if (!CanOpenRepData())
         return;
     // The windows of the database that is open now would show its captions over emptied
     // grids once another opens: they close first (and may refuse, with work of their own).
@@ -352,6 +356,8 @@ void TMainForm::Open1Click(QObject *sender)
         StatusPanel(1)->repaint();
     };
     dm->OpenTables();
+    if (lost)
+        TChildWindows::Run(QStringLiteral("RestoreRepData"), this);
     ShowStatus(QStringLiteral("Готово"));
 }
 

@@ -13,6 +13,7 @@
 #include "components/ProgramFiles.h"
 #include "components/RegistryStore.h"
 #include "components/Resources.h"
+#include "components/TerminationSignals.h"
 #include "components/Translations.h"
 #include "model/DM1.h"
 
@@ -90,6 +91,9 @@ void InitApplication()
 
 int StartProgram(const QString &resourceFile)
 {
+    // From here on SIGTERM and SIGINT end the program through its normal end.
+    TTerminationSignals::Watch();
+
     try {
         TResources::LoadResourceLibrary(resourceFile);
     } catch (const std::exception &e) {
@@ -172,8 +176,9 @@ int RunProgram(int &argc, char **argv)
     const int code = StartProgram(QString::fromLatin1(TResources::DefaultLibrary));
     if (code >= 0)
         return code;
-    // The main window is the last window: closing it ends the loop.
-    const int result = app.exec();
+    // The main window is the last window: closing it ends the loop (a termination signal
+    // during the login ends it before it began).
+    const int result = TTerminationSignals::Requested() ? 0 : app.exec();
     FinishProgram();
     return result;
 }

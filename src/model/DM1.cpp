@@ -53,8 +53,14 @@ TDM1::~TDM1()
 {
     if (DM1 == this)
         DM1 = nullptr;
-    if (m_database)
-        m_database->Close();
+    // A destructor never throws: a connection that is already gone has nothing left to close.
+    if (m_database) {
+        try {
+            m_database->Close();
+        } catch (const std::exception &e) {
+            qWarning("closing the database: %s", e.what());
+        } catch (...) { }
+    }
     m_sources.clear();
     while (!m_dataSets.empty())
         m_dataSets.pop_back();

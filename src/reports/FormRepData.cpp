@@ -435,6 +435,64 @@ void TFormRepData::DSRepBufferUpdateData()
 {
     Modified = true;
     PendingUpdates = true;
+    // The record being posted: its changed figures join the unsaved ones (a figure typed back
+    // to its earlier value stays listed, with that value).
+    TDataSet *buffer = DM1->RepBuffer;
+    const TField *rowField = buffer->FindField(QStringLiteral("ROW"));
+    if (!rowField || rowField->IsNull())
+        return;
+    const int row = rowField->AsInteger();
+    for (int n = 1; n <= 25; ++n) {
+        const TField *f = buffer->FindField(QStringLiteral("COL%1").arg(n));
+        if (!f)
+            continue;
+        const QPair<int, int> cell { row, n };
+        if (f->Value() != f->OldValue() || UnsavedCells.contains(cell))
+            UnsavedCells.insert(cell, f->Value());
+    }
+}
+
+void TFormRepData::Saved()
+{
+    UnsavedCells.clear();
+}
+
+void TFormRepData::RestoreAfterReconnect()
+{
+    TDM1 &dm = *DM1;
+    const QMap<QPair<int, int>, QVariant> unsaved = UnsavedCells;
+    DBGrid1->SetDataSource(nullptr);
+    DBMemo1->SetDataSource(nullptr);
+    dm.SetBufferProc(QStringLiteral("RepToBuffer"), DataID);
+    ExecProcInSnapshot(dm.BufferProc, TSnapshotMode::ReadOnly);
+    TDataSet *buffer = dm.RepBuffer;
+    buffer->Refresh();
+    SetDataSetFilter(buffer, QStringLiteral("DATAID=") + QString::number(DataID.toLongLong()));
+    SetupFields();
+    DBGrid1->SetDataSource(dm.DSRepBuffer);
+    DBMemo1->SetDataSource(dm.DSRepBuffer);
+    DBMemo1->SetDataField(QStringLiteral("NAME"));
+    BuildColumns();
+    Modified = false;
+    PendingUpdates = false;
+    UnsavedCells.clear();
+    for (auto it = unsaved.cbegin(); it != unsaved.cend(); ++it) {
+        if (!buffer->Locate(QStringLiteral("ROW"), it.key().first))
+            continue; // the row is no longer in the template
+        TField *f = buffer->FindField(QStringLiteral("COL%1").arg(it.key().second));
+        if (!f)
+            continue;
+        buffer->Edit();
+        f->SetValue(it.value());
+        buffer->Post();
+    }
+    // Whatever could be put back stays listed, so another lost connection keeps it too.
+    UnsavedCells = unsaved;
+    buffer->First();
+    if (!unsaved.isEmpty()) {
+        Modified = true;
+        PendingUpdates = true;
+    }
 }
 
 bool TFormRepData::HasUnpostedEdit() const
@@ -495,6 +553,7 @@ bool TFormRepData::FormClose()
         dm.SetBufferProc(QStringLiteral("RepFromBuffer"), DataID);
         ExecProcInTransaction(dm.BufferProc);
         Modified = false;
+        Saved();
         dm.ReportList->Refresh();
         ShowFrameStatus(QStringLiteral("Данные сохранены"));
     } else if (PendingUpdates) {

@@ -8,6 +8,8 @@
 // (RepDataCommands.h) after the work table was filled under DataID, and it erases its rows from
 // the work table when it closes. GUI thread only.
 
+#include <QMap>
+#include <QPair>
 #include <QVariant>
 #include <QWidget>
 
@@ -58,6 +60,17 @@ public:
     // Takes a typed figure into the work table's cache: the cell editor's text, then the row.
     // False when the typed text was refused (the user was told).
     bool PostEdits();
+
+    // Figures typed since the last save, by (ROW key, column number). They outlive the work
+    // table of a lost connection: after a reconnect they are entered again over the stored
+    // figures, so the user can save them.
+    QMap<QPair<int, int>, QVariant> UnsavedCells;
+    // A save reached the server: nothing is unsaved any more.
+    void Saved();
+    // After the database was opened again: fills the new connection's work table from the
+    // stored figures, builds the grid again and enters UnsavedCells as edits (the window is
+    // then modified, the edits pending).
+    void RestoreAfterReconnect();
 
     // Handlers.
     void FormActivate();

@@ -211,8 +211,32 @@ void ASaveRepExecute()
     dm.SetBufferProc(QStringLiteral("RepFromBuffer"), window->DataID);
     ExecProcInTransaction(dm.BufferProc);
     window->Modified = false;
+    window->Saved();
     dm.ReportList->Refresh();
     ShowFrameStatus(QStringLiteral("Данные сохранены"));
+}
+
+void KeepRepDataOverReconnect()
+{
+    TFormRepData *window = TFormRepData::Instance();
+    if (!window)
+        return;
+    // A viewing window's rows lived in the lost work table and are not worth keeping.
+    if (window->Mode == TFormRepData::ModeView) {
+        QWidget *frame = window->parentWidget() ? window->parentWidget() : window;
+        frame->close();
+        return;
+    }
+    // An edit still open in the grid joins the unsaved figures before the connection goes.
+    TDataSet *buffer = DM1->RepBuffer;
+    if (buffer->State() == dsEdit)
+        buffer->Post();
+}
+
+void RestoreRepDataAfterReconnect()
+{
+    if (TFormRepData *window = TFormRepData::Instance())
+        window->RestoreAfterReconnect();
 }
 
 bool ASaveRepEnabled()
@@ -295,6 +319,10 @@ void RegisterReportWindows()
     TChildWindows::RegisterCommand(QStringLiteral("SaveRep"), [](TMainFormMDI *) { ASaveRepExecute(); },
                                    [](TMainFormMDI *) { return ASaveRepEnabled(); });
     TChildWindows::RegisterRule(QStringLiteral("CanOpenRepData"), [](TMainFormMDI *) { return CanOpenRepData(); });
+    TChildWindows::RegisterCommand(
+        QStringLiteral("KeepRepData"), [](TMainFormMDI *) { KeepRepDataOverReconnect(); });
+    TChildWindows::RegisterCommand(
+        QStringLiteral("RestoreRepData"), [](TMainFormMDI *) { RestoreRepDataAfterReconnect(); });
     TChildWindows::RegisterCommand(QStringLiteral("ClearBuf"), [](TMainFormMDI *) { ClearBuf1Click(); },
                                    [](TMainFormMDI *) { return DM1 && DM1->Connected(); });
 }

@@ -39,6 +39,11 @@ void SBCalcClick();
 // Saves the open data window's figures (ASaveRep); nothing without a window. The status bar
 // says "Данные сохранены".
 void ASaveRepExecute();
+// Around opening the database again after its connection was lost (the main window's commands
+// "KeepRepData" and "RestoreRepData"): a viewing data window is closed, an editing one keeps
+// its unsaved figures and gets them back over the new connection's work table.
+void KeepRepDataOverReconnect();
+void RestoreRepDataAfterReconnect();
 
 // Writes a text into the frame's status bar, when there is a frame.
 void ShowFrameStatus(const QString &text);

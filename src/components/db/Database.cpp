@@ -127,8 +127,14 @@ void TDatabase::Close()
     if (BeforeDisconnect)
         BeforeDisconnect(this);
     const QList<TDataSet *> sets = m_dataSets;
-    for (TDataSet *ds : sets)
-        ds->Close();
+    for (TDataSet *ds : sets) {
+        try {
+            ds->Close();
+        } catch (const std::exception &e) {
+            // A data set whose cursor went with the connection is closed all the same.
+            qWarning("closing %s: %s", qPrintable(ds->Name()), e.what());
+        }
+    }
     if (m_transaction) {
         std::unique_ptr<fb::Transaction> tr = std::move(m_transaction);
         try {

@@ -67,8 +67,14 @@ public:
     void SetLockTimeout(int seconds) { m_lockTimeout = seconds; }
 
     void Open();  // connects; runs AfterConnect; throws EDBEngineError / EDatabaseError
-    void Close(); // closes every data set on the database, rolls back an open transaction
+    // Closes every data set on the database, rolls back an open transaction and detaches. A
+    // connection that is already lost is let go all the same: failures of the engine while
+    // closing are not raised (only the BeforeDisconnect and AfterDisconnect handlers' own).
+    void Close();
     bool Connected() const { return m_attachment && m_attachment->isConnected(); }
+    // Connected, but the server no longer answers: the connection was lost and only closing
+    // and opening again helps. Asks the server (a round trip).
+    bool ConnectionLost() const { return Connected() && !m_attachment->ping(); }
     void SetConnected(bool connected) { connected ? Open() : Close(); }
     // The database the alias (or "SERVER NAME") names.
     QString ServerName() const;

@@ -10,6 +10,9 @@
 #include <QLoggingCategory>
 #include <QTime>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -187,21 +190,80 @@ double scaled(qint64 v, int scale)
 
 } // namespace
 
+QString embeddedLockFolder(const QString &base)
+{
+    const QString dir = base + QStringLiteral("/kestrum-fb-lock-%1").arg(getuid());
+    const QByteArray path = QFile::encodeName(dir);
+    // Created for this user alone; a folder of that name that someone else made (in a shared
+    // temporary folder anyone may) is not used, since its owner could read or spoil the locks.
+    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        throw EDatabaseError(
+            QStringLiteral("Не удалось создать папку блокировок базы данных %1: %2")
+                .arg(dir, QString::fromLocal8Bit(strerror(errno))));
+    struct stat info
+    {
+    };
+    if (lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw EDatabaseError(
+            QStringLiteral("Папка блокировок базы данных %1 не является папкой.").arg(dir));
+    if (info.st_uid != getuid())
+        throw EDatabaseError(
+            QStringLiteral("Папка блокировок базы данных %1 принадлежит другому пользователю; "
+                           "удалите ее или задайте другую папку переменной FIREBIRD_LOCK.")
+                .arg(dir));
+    if ((info.st_mode & 0077) != 0 && chmod(path.constData(), 0700) != 0)
+        throw EDatabaseError(
+            QStringLiteral("Не удалось закрыть доступ к папке блокировок базы данных %1: %2")
+                .arg(dir, QString::fromLocal8Bit(strerror(errno))));
+    return dir;
+}
+
 void ensureEmbeddedEnvironment()
 {
     static bool done = false;
-    if (done)
+    if (done || !qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        done = true;
         return;
-    done = true;
-    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
-        QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (base.isEmpty() || !QDir(base).exists())
-            base = QDir::tempPath();
-        const QString dir = base + QStringLiteral("/kestrum-fb-lock-%1").arg(getuid());
-        QDir().mkpath(dir);
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
     }
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QDir(base).exists())
+        base = QDir::tempPath();
+    // A failure is raised at every connect until it is mended.
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(embeddedLockFolder(base)));
+    done = true;
 }
+
+namespace {
+
+    // The client library takes SIGTERM and SIGINT for itself when it first attaches (it shuts the
+    // engine down and carries on); the program's own handling of them (or the default: ending) is
+    // given back after every attach.
+    class SignalKeeper
+    {
+    public:
+        SignalKeeper()
+        {
+            sigaction(SIGTERM, nullptr, &m_term);
+            sigaction(SIGINT, nullptr, &m_int);
+        }
+        ~SignalKeeper()
+        {
+            sigaction(SIGTERM, &m_term, nullptr);
+            sigaction(SIGINT, &m_int, nullptr);
+        }
+        SignalKeeper(const SignalKeeper &) = delete;
+        SignalKeeper &operator=(const SignalKeeper &) = delete;
+
+    private:
+        struct sigaction m_term
+        {
+        };
+        struct sigaction m_int
+        {
+        };
+    };
+
+} // namespace
 
 QList<TDBError> errorChain(const intptr_t *status)
 {
@@ -274,6 +336,19 @@ Attachment::~Attachment()
     }
 }
 
+bool Attachment::ping() noexcept
+{
+    if (!m_handle)
+        return false;
+    try {
+        StatusHolder st;
+        m_handle->ping(&st);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 static IXpbBuilder *makeDpb(ThrowStatusWrapper *st, const ConnectParams &p)
 {
     IXpbBuilder *dpb = util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
@@ -290,6 +365,7 @@ static IXpbBuilder *makeDpb(ThrowStatusWrapper *st, const ConnectParams &p)
 std::shared_ptr<Attachment> Attachment::connect(const ConnectParams &params)
 {
     ensureEmbeddedEnvironment();
+    const SignalKeeper signalsStay;
     return guarded([&] {
         StatusHolder st;
         IXpbBuilder *dpb = makeDpb(&st, params);
@@ -314,6 +390,7 @@ std::shared_ptr<Attachment> Attachment::create(const ConnectParams &params,
                                                const QString &createOptions)
 {
     ensureEmbeddedEnvironment();
+    const SignalKeeper signalsStay;
     guarded([&] {
         StatusHolder st;
         IXpbBuilder *dpb = makeDpb(&st, params);

@@ -27,9 +27,13 @@ class IMessageMetadata;
 namespace fb {
 
 // Points the embedded engine at a per-user lock folder when FIREBIRD_LOCK is not set, so the
-// program does not depend on the server package's group-only /tmp/firebird. Called by the
-// first attachment; harmless to call again.
+// program does not depend on the server package's group-only /tmp/firebird. Called by every
+// attachment; harmless to call again. Throws EDatabaseError when the folder cannot be used.
 void ensureEmbeddedEnvironment();
+// The per-user lock folder under base (XDG_RUNTIME_DIR, else the temporary folder): created
+// with mode 0700, tightened to it when it is the user's own, refused (EDatabaseError) when
+// another user owns it or it is no folder.
+QString embeddedLockFolder(const QString &base);
 
 struct ConnectParams
 {
@@ -56,6 +60,9 @@ public:
 
     void detach();
     void dropDatabase(); // removes the database file and detaches
+    // Asks the server whether the connection still holds; false when it is lost (the server
+    // stopped or the network went away). Never throws.
+    bool ping() noexcept;
     bool isConnected() const { return m_handle != nullptr; }
     const ConnectParams &params() const { return m_params; }
 

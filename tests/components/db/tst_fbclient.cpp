@@ -2,8 +2,13 @@
 
 #include "components/db/FbClient.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestFbClient : public QObject
 {
@@ -22,6 +27,7 @@ private slots:
     void lockTimeoutGivesError();
     void rollbackOnDestruction();
     void createFailsOnExistingFile();
+    void lockFolderIsTheUsersOwn();
 
 private:
     QTemporaryDir m_dir;
@@ -231,4 +237,36 @@ void TestFbClient::createFailsOnExistingFile()
 }
 
 QTEST_GUILESS_MAIN(TestFbClient)
+void TestFbClient::lockFolderIsTheUsersOwn()
+{
+    // The embedded engine's lock folder under a shared temporary folder: made for the user
+    // alone, tightened when the user's own, refused when someone else made it first.
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString dir
+        = QDir(base.path()).filePath(QStringLiteral("kestrum-fb-lock-%1").arg(getuid()));
+    auto mode = [&] {
+        struct stat info
+        {
+        };
+        return stat(QFile::encodeName(dir).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    QCOMPARE(fb::embeddedLockFolder(base.path()), dir);
+    QCOMPARE(mode(), 0700);
+    QVERIFY(chmod(QFile::encodeName(dir).constData(), 0777) == 0);
+    QCOMPARE(fb::embeddedLockFolder(base.path()), dir);
+    QCOMPARE(mode(), 0700);
+    if (getuid() != 0)
+        QSKIP("only root can give the folder to another user here");
+    QVERIFY(chown(QFile::encodeName(dir).constData(), 65534, 65534) == 0);
+    try {
+        fb::embeddedLockFolder(base.path());
+        QFAIL("a lock folder of another user was taken");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(dir)
+                && e.Message().contains(QStringLiteral("другому пользователю")),
+            qPrintable(e.Message()));
+    }
+}
+
 #include "tst_fbclient.moc"
