@@ -25,7 +25,7 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export KV_SOURCE_DIR="${KV_SOURCE_DIR:-$root}"
 
 if [[ $scale -eq 0 ]]; then
-    for bench in bench_procedures bench_dataaccess bench_repdata_open bench_print bench_startup; do
+    for bench in bench_procedures bench_dataaccess bench_repdata_open bench_print bench_startup bench_errorrules; do
         [[ -x "$build/bin/$bench" ]] || continue
         echo "== $bench"
         "$build/bin/$bench"
@@ -69,6 +69,9 @@ for rows in 2000 10000; do
     run bench_print --rows "$rows"
 done
 run bench_startup --rounds 5
+for sections in 1000 10000 40000; do
+    run bench_errorrules --sections "$sections" --reps 5
+done
 
 echo
 echo "Tables (ratio = time / floor; per unit = time / units of work; '-' = no floor)"

@@ -150,6 +150,16 @@ TDbVersion TDbSchema::ReadVersion(const std::shared_ptr<fb::Attachment> &attachm
     TDbVersion v;
     fb::Transaction tr(attachment, fb::TransactionOptions{fb::Isolation::Snapshot, true, 5});
     {
+        fb::Statement has(tr, QStringLiteral(
+                                  "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'R_VERSION'"));
+        has.execute();
+        const bool exists = has.fetch() && has.value(0).toInt() > 0;
+        has.close();
+        if (!exists)
+            throw EDatabaseError(QStringLiteral("База данных не является базой данных отчетности: в ней нет "
+                                                "таблицы версии R_Version."));
+    }
+    {
         fb::Statement st(tr, QStringLiteral("SELECT * FROM R_Version"));
         st.execute();
         // A table of that name in a database of another program need not have our columns.

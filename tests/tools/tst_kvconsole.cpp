@@ -43,6 +43,7 @@ private slots:
     void passwordOnCommandLineRefused();
     void failingScriptRolledBack();
     void scriptFailingAfterCommitSaysWhatStays();
+    void infoOfForeignVersionTable_data();
     void infoOfForeignVersionTable();
     void unknownAlias();
     void generate();
@@ -362,16 +363,25 @@ void TestKvConsole::scriptFailingAfterCommitSaysWhatStays()
     QCOMPARE(Scalar(db, QStringLiteral("SELECT COUNTER FROM R_VERSION")).toInt(), 7);
 }
 
+void TestKvConsole::infoOfForeignVersionTable_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("version table of another kind") << "CREATE TABLE R_VERSION (PRODUCT VARCHAR(20))";
+    QTest::newRow("no version table") << "";
+}
+
 void TestKvConsole::infoOfForeignVersionTable()
 {
-    const QString db = Path(QStringLiteral("foreign.fdb"));
+    QFETCH(QString, table);
+    const QString db = Path(QStringLiteral("foreign%1.fdb").arg(table.size()));
     RUN_OK(Run({ QStringLiteral("create"), db }));
     {
         fb::ConnectParams p;
         p.database = db;
         auto att = fb::Attachment::connect(p);
         att->executeImmediate(QStringLiteral("DROP TABLE R_VERSION"));
-        att->executeImmediate(QStringLiteral("CREATE TABLE R_VERSION (PRODUCT VARCHAR(20))"));
+        if (!table.isEmpty())
+            att->executeImmediate(table);
         att->detach();
     }
     const Result r = Run({ QStringLiteral("info"), db });
