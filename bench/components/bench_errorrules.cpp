@@ -7,6 +7,7 @@
 #include "components/ErrorHandler.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,6 +47,8 @@ int main(int argc, char *argv[])
         QFile f(file);
         f.open(QIODevice::WriteOnly);
         f.write(text);
+        // A file changed in the last second is read again at every error; a settled one is not.
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
     }
     const QString last = QStringLiteral("message %1. with word%1").arg(sections - 1);
 

@@ -561,7 +561,14 @@ bool TFormRepData::FormClose()
         PendingUpdates = false;
     }
     dm.EraseBuffer->ParamByName(QStringLiteral("DataID"))->SetValue(DataID);
-    ExecProcInTransaction(dm.EraseBuffer);
+    try {
+        ExecProcInTransaction(dm.EraseBuffer);
+    } catch (...) {
+        // The work table's rows went with a lost connection: there is nothing left to erase,
+        // and the window may close (the program may end) without a server.
+        if (!dm.Vesk->ConnectionLost())
+            throw;
+    }
     m_active = true; // unbind whatever this window bound, active or not
     FormDeactivate();
     return true;

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -157,6 +158,7 @@ private slots:
     void cleanup();
     void serverStoppedUnderTheModule();
     void dataWindowKeepsFiguresOverReconnect();
+    void dataWindowClosesWithoutServer();
     void signalEndsTheProgram_data();
     void signalEndsTheProgram();
 
@@ -304,6 +306,35 @@ void TestLostConnection::dataWindowKeepsFiguresOverReconnect()
         QCOMPARE(q.FieldByName(QStringLiteral("COL1"))->AsFloat(), 555.5);
     }
     QVERIFY(m_errors.size() == 1);
+}
+
+void TestLostConnection::dataWindowClosesWithoutServer()
+{
+    // The server does not come back: declining to save lets the window close, and the program
+    // can end.
+    QVERIFY(StartServerDatabase());
+    AnswerLogins(QStringLiteral("Server"), m_server->Password(), &m_errors);
+    QCOMPARE(StartProgram(Rcc()), -1);
+    QVERIFY(DM1->ReportList->Locate(QStringLiteral("DATAID"), m_layout.Entry));
+    KV_DB(OpenFromRegister(DM1->ReportList, TFormRepData::ModeEdit));
+    QPointer<TFormRepData> window = TFormRepData::Instance();
+    QVERIFY(window);
+    TDataSet *buffer = DM1->RepBuffer;
+    buffer->First();
+    buffer->Edit();
+    buffer->FieldByName(QStringLiteral("COL1"))->SetValue(321.0);
+    buffer->Post();
+    QVERIFY(m_server->Stop());
+    TMessageService::SetAnswerer([this](const TMessageRequest &r) {
+        m_messages << r;
+        return (r.Buttons & QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+    });
+    QWidget *frame = window->parentWidget() ? window->parentWidget() : window.data();
+    frame->close();
+    QApplication::processEvents();
+    QVERIFY(!TFormRepData::Instance());
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
+    QVERIFY(MainForm->close());
 }
 
 void TestLostConnection::signalEndsTheProgram_data()
