@@ -339,14 +339,23 @@ void TMainForm::Open1Click(QObject *sender)
         return;
     // The windows of the database that is open now would show its captions over emptied
     // grids once another opens: they close first (and may refuse, with work of their own).
-    if (sender && dm->Connected() && !CloseChildren())
+    // After a lost connection the windows stay for the same database: the login then offers
+    // only the alias that was open, so the kept figures go back where they came from.
+    if (sender && dm->Connected() && !lost && !CloseChildren())
         return;
     if (!dm->Vesk->AfterConnect)
         dm->Vesk->AfterConnect = VeskAfterConnect;
     m_connect->SetDatabase(dm->Vesk);
     m_connect->SetRegKey(AppSettings::SettingsKey());
     m_connect->SetDrivers(AppSettings::AllowedDrivers());
-    if (!m_connect->Execute())
+    const bool aliasEnabled = m_connect->AliasEnabled();
+    if (lost) {
+        m_connect->SetAlias(dm->Vesk->AliasName());
+        m_connect->SetAliasEnabled(false);
+    }
+    const bool connected = m_connect->Execute();
+    m_connect->SetAliasEnabled(aliasEnabled);
+    if (!connected)
         return;
     if (!sender)
         ShowLogo(true);

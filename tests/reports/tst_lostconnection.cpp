@@ -285,7 +285,7 @@ void TestLostConnection::dataWindowKeepsFiguresOverReconnect()
     // The server is back; opening the database again keeps the window and its typed figure.
     QVERIFY(m_server->Start());
     MainForm->Open1Click(MainForm);
-    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.size() == 1, qPrintable(m_errors.join(u'\n')));
     QCOMPARE(TFormRepData::Instance(), window);
     QVERIFY(window->Modified);
     QVERIFY(buffer->Locate(QStringLiteral("ROW"), row));
