@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -329,7 +330,14 @@ void TestPrintWindows::rowDetailStaysOpenAndRepeats()
     QCOMPARE(errors, QStringList());
     QVERIFY(dialog.isVisible());
     QCOMPARE(f.Preview.Reports.size(), 2);
-    QCOMPARE(f.Preview.Texts(1), f.Preview.Texts(0));
+    // The same report twice; only the printing time may differ (a second may pass between them).
+    const auto withoutPrintTime = [](QStringList texts) {
+        static const QRegularExpression printTime(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4} \\d{2}:\\d{2}:\\d{2}$"));
+        texts.removeIf([](const QString &t) { return printTime.match(t).hasMatch(); });
+        return texts;
+    };
+    QCOMPARE(withoutPrintTime(f.Preview.Texts(1)), withoutPrintTime(f.Preview.Texts(0)));
+    QVERIFY(!withoutPrintTime(f.Preview.Texts(0)).isEmpty());
 }
 
 void TestPrintWindows::rowDetailShortOfColumns()
