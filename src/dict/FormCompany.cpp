@@ -17,7 +17,7 @@
 
 namespace {
 
-struct TPartSpec
+struct TAddressField
 {
     const char *Name;
     const char *Caption;
@@ -25,7 +25,7 @@ struct TPartSpec
     bool Number;
 };
 
-const TPartSpec kParts[] = {
+const TAddressField kAddressFields[] = {
     { "COUNTRY", "Страна:", 25, false },
     { "STATE", "Регион:", 25, false },
     { "RAYON", "Район:", 25, false },
@@ -145,13 +145,13 @@ QWidget *TFormCompany::AddressPage(int which, const TAddressParts &parts)
     for (int i = 0; i < 9; ++i) {
         auto *edit = new QLineEdit(page);
         edit->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(which == 0 ? "Legal" : "Real"),
-            QString::fromLatin1(kParts[i].Name)));
-        edit->setMaxLength(kParts[i].Size);
-        if (kParts[i].Number)
+            QString::fromLatin1(kAddressFields[i].Name)));
+        edit->setMaxLength(kAddressFields[i].Size);
+        if (kAddressFields[i].Number)
             edit->setValidator(new QIntValidator(0, i == 8 ? 999999 : 999999999, edit));
         edit->setText(values.at(i).isNull() ? QString() : values.at(i).toString());
         SetHelpContext(edit, 50210);
-        form->addRow(QString::fromUtf8(kParts[i].Caption), edit);
+        form->addRow(QString::fromUtf8(kAddressFields[i].Caption), edit);
         AddressEdits[which].append(edit);
     }
     return page;
@@ -164,7 +164,7 @@ TAddressParts TFormCompany::AddressShown(int which) const
         const QString text = AddressEdits[which].at(i)->text().trimmed();
         if (text.isEmpty())
             values.append(QVariant());
-        else if (kParts[i].Number)
+        else if (kAddressFields[i].Number)
             values.append(text.toInt());
         else
             values.append(text);

@@ -455,22 +455,22 @@ int TDictDM::CreateYearPeriods(int year, TYearPeriodKinds kinds, int *skipped)
 {
     if (year < 1900 || year > 9999)
         Refuse(QStringLiteral("Год %1 вне допустимых пределов (1900–9999).").arg(year));
-    const QList<TPeriodSpec> specs = YearPeriods(year, kinds);
+    const QList<TPlannedPeriod> planned = YearPeriods(year, kinds);
     int created = 0;
     int existing = 0;
     Vesk->StartTransaction();
     try {
-        for (const TPeriodSpec &spec : specs) {
+        for (const TPlannedPeriod &plan : planned) {
             if (Count(QStringLiteral("SELECT COUNT(*) FROM PERIOD WHERE REPDATE1 = :D1 AND "
                                      "REPDATE2 = :D2 AND ONDAY = '0'"),
-                    { spec.Date1, spec.Date2 })
+                    { plan.Date1, plan.Date2 })
                 > 0) {
                 ++existing;
                 continue;
             }
             Vesk->ExecSQLDirect(QStringLiteral("INSERT INTO PERIOD (PERID, ONDAY, NAME, NAME1, "
                                                "REPDATE1, REPDATE2) VALUES (1, '0', ?, ?, ?, ?)"),
-                { spec.Name, spec.Name1, spec.Date1, spec.Date2 });
+                { plan.Name, plan.Name1, plan.Date1, plan.Date2 });
             ++created;
         }
         Vesk->Commit();

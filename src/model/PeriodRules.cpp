@@ -9,10 +9,10 @@ QDate DateOrDayZero(const TField *field)
     return field->IsNull() ? QDate(1899, 12, 30) : field->AsDate();
 }
 
-TPeriodSpec Spec(const TrPeriod &period, int kind)
+TPlannedPeriod Planned(const TrPeriod &period, int kind)
 {
     const TPeriodNames names = PeriodRecordNames(period.Date1, period.Date2, false);
-    return TPeriodSpec { kind, period.Date1, period.Date2, names.Name, names.Name1 };
+    return TPlannedPeriod { kind, period.Date1, period.Date2, names.Name, names.Name1 };
 }
 
 } // namespace
@@ -72,23 +72,23 @@ QString PeriodKindName(int kind)
     }
 }
 
-QList<TPeriodSpec> YearPeriods(int year, TYearPeriodKinds kinds)
+QList<TPlannedPeriod> YearPeriods(int year, TYearPeriodKinds kinds)
 {
-    QList<TPeriodSpec> result;
+    QList<TPlannedPeriod> result;
     TrPeriod period;
     period.SetByNumber(year, year, TrPeriod::pkYear);
-    result.append(Spec(period, TrPeriod::pkYear));
+    result.append(Planned(period, TrPeriod::pkYear));
     for (int n = 1; n <= 2; ++n) {
         period.SetByNumber(n, year, TrPeriod::pkHalfYear);
-        result.append(Spec(period, TrPeriod::pkHalfYear));
+        result.append(Planned(period, TrPeriod::pkHalfYear));
     }
     for (int n = 1; n <= 4; ++n) {
         period.SetByNumber(n, year, TrPeriod::pkQuarter);
-        result.append(Spec(period, TrPeriod::pkQuarter));
+        result.append(Planned(period, TrPeriod::pkQuarter));
     }
     for (int n = 1; n <= 12; ++n) {
         period.SetByNumber(n, year, TrPeriod::pkMonth);
-        result.append(Spec(period, TrPeriod::pkMonth));
+        result.append(Planned(period, TrPeriod::pkMonth));
     }
     if (kinds.Weeks) {
         // Week 0 holds 1 January and may begin in December; the year's weeks are those whose
@@ -98,14 +98,14 @@ QList<TPeriodSpec> YearPeriods(int year, TYearPeriodKinds kinds)
             if (period.Date1.year() > year)
                 break;
             if (period.Date1.year() == year)
-                result.append(Spec(period, TrPeriod::pkWeek));
+                result.append(Planned(period, TrPeriod::pkWeek));
         }
     }
     if (kinds.Days) {
         for (QDate day(year, 1, 1); day.year() == year; day = day.addDays(1)) {
             period.Date1 = day;
             period.SetByNumber(0, year, TrPeriod::pkDay);
-            result.append(Spec(period, TrPeriod::pkDay));
+            result.append(Planned(period, TrPeriod::pkDay));
         }
     }
     return result;

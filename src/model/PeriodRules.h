@@ -37,7 +37,7 @@ void PeriodNamingRule(TDataSet *period);
 QString PeriodKindName(int kind);
 
 // One period of a year as the dictionaries program creates it.
-struct TPeriodSpec
+struct TPlannedPeriod
 {
     int Kind = TrPeriod::pkInterval;
     QDate Date1;
@@ -56,4 +56,4 @@ struct TYearPeriodKinds
 
 // The periods of `year`, named by the period naming rules: the year, its half-years, quarters
 // and months, then the weeks and days asked for, each kind in date order.
-QList<TPeriodSpec> YearPeriods(int year, TYearPeriodKinds kinds = {});
+QList<TPlannedPeriod> YearPeriods(int year, TYearPeriodKinds kinds = {});

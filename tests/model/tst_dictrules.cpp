@@ -185,24 +185,24 @@ void TestDictRules::yearPeriods()
     QFETCH(bool, days);
     QFETCH(int, count);
     QFETCH(QDate, lastWeekStart);
-    const QList<TPeriodSpec> specs = YearPeriods(year, { weeks, days });
-    QCOMPARE(specs.size(), count);
+    const QList<TPlannedPeriod> planned = YearPeriods(year, { weeks, days });
+    QCOMPARE(planned.size(), count);
     QDate lastWeek;
-    for (const TPeriodSpec &spec : specs) {
+    for (const TPlannedPeriod &plan : planned) {
         // Every period is one of the kind it was made as, so the reporting program's period
         // arithmetic finds it again.
-        const int kind = TrPeriod(spec.Date1, spec.Date2).PeriodKind();
-        if (spec.Kind == TrPeriod::pkWeek) {
-            QCOMPARE(spec.Date1.dayOfWeek(), int(Qt::Monday));
-            QCOMPARE(spec.Date1.daysTo(spec.Date2), qint64(6));
-            QCOMPARE(spec.Date1.year(), year);
-            lastWeek = spec.Date1;
+        const int kind = TrPeriod(plan.Date1, plan.Date2).PeriodKind();
+        if (plan.Kind == TrPeriod::pkWeek) {
+            QCOMPARE(plan.Date1.dayOfWeek(), int(Qt::Monday));
+            QCOMPARE(plan.Date1.daysTo(plan.Date2), qint64(6));
+            QCOMPARE(plan.Date1.year(), year);
+            lastWeek = plan.Date1;
         } else {
-            QCOMPARE(kind, spec.Kind);
+            QCOMPARE(kind, plan.Kind);
         }
-        QVERIFY(spec.Date1.year() == year);
-        QCOMPARE(spec.Name, TrPeriod(spec.Date1, spec.Date2).PeriodName(false));
-        QCOMPARE(spec.Name1, TrPeriod(spec.Date1, spec.Date2).PeriodName(true));
+        QVERIFY(plan.Date1.year() == year);
+        QCOMPARE(plan.Name, TrPeriod(plan.Date1, plan.Date2).PeriodName(false));
+        QCOMPARE(plan.Name1, TrPeriod(plan.Date1, plan.Date2).PeriodName(true));
     }
     QCOMPARE(lastWeek, lastWeekStart);
 }
@@ -236,11 +236,11 @@ void TestDictRules::yearPeriodNames()
     QFETCH(QString, name1);
     QFETCH(QDate, date1);
     QFETCH(QDate, date2);
-    const QList<TPeriodSpec> specs = YearPeriods(2027, { true, false });
-    QCOMPARE(specs.at(index).Date1, date1);
-    QCOMPARE(specs.at(index).Date2, date2);
-    QCOMPARE(specs.at(index).Name, name);
-    QCOMPARE(specs.at(index).Name1, name1);
+    const QList<TPlannedPeriod> planned = YearPeriods(2027, { true, false });
+    QCOMPARE(planned.at(index).Date1, date1);
+    QCOMPARE(planned.at(index).Date2, date2);
+    QCOMPARE(planned.at(index).Name, name);
+    QCOMPARE(planned.at(index).Name1, name1);
 }
 
 void TestDictRules::recordNamesOnDay()
