@@ -27,8 +27,13 @@ inline TConsoleResult RunProgram(const QString &program, const QStringList &args
     e.remove(QStringLiteral("ISC_USER"));
     if (withPassword)
         e.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("masterkey"));
-    for (auto it = env.constBegin(); it != env.constEnd(); ++it)
-        e.insert(it.key(), it.value());
+    // A null value takes the variable away.
+    for (auto it = env.constBegin(); it != env.constEnd(); ++it) {
+        if (it.value().isNull())
+            e.remove(it.key());
+        else
+            e.insert(it.key(), it.value());
+    }
     p.setProcessEnvironment(e);
     p.start(program, args);
     TConsoleResult r;

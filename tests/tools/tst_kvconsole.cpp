@@ -1,5 +1,7 @@
 // kvconsole run as a process: create, info, generate and update scripts, with their errors.
 
+#include "ConsoleProcess.h"
+
 #include "components/db/FbClient.h"
 #include "model/DbSchema.h"
 
@@ -10,16 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-struct Result
-{
-    int Code = -1;
-    QString Out;
-    QString Err;
-};
-
-} // namespace
+using Result = TConsoleResult;
 
 class TestKvConsole : public QObject
 {
@@ -75,28 +68,7 @@ void TestKvConsole::init()
 
 Result TestKvConsole::Run(const QStringList &args, const QMap<QString, QString> &env, bool withPassword)
 {
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("KV_ALIAS_FILE"), Path(QStringLiteral("aliases.conf")));
-    e.remove(QStringLiteral("ISC_PASSWORD"));
-    e.remove(QStringLiteral("ISC_USER"));
-    if (withPassword)
-        e.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("masterkey"));
-    for (auto it = env.constBegin(); it != env.constEnd(); ++it)
-        e.insert(it.key(), it.value());
-    p.setProcessEnvironment(e);
-    p.start(m_program, args);
-    Result r;
-    if (!p.waitForFinished(240000)) {
-        p.kill();
-        p.waitForFinished();
-        r.Err = QStringLiteral("timed out");
-        return r;
-    }
-    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.Out = QString::fromUtf8(p.readAllStandardOutput());
-    r.Err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunProgram(m_program, args, Path(QStringLiteral("aliases.conf")), env, withPassword);
 }
 
 QString TestKvConsole::WriteScript(const QString &name, const QString &text) const

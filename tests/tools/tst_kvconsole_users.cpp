@@ -1,6 +1,8 @@
 // "kvconsole users" run as a process against the private test server (KV_TEST_SERVER): adding
 // a login, giving and taking rights, listing them, dropping the login; and its refusals.
 
+#include "ConsoleProcess.h"
+
 #include "components/db/FbClient.h"
 
 #include <QFile>
@@ -10,12 +12,7 @@
 
 namespace {
 
-struct Result
-{
-    int Code = -1;
-    QString Out;
-    QString Err;
-};
+using Result = TConsoleResult;
 
 const QString kLogin = QStringLiteral("KVC_BRANCH");
 const QString kNewPassword = QStringLiteral("Kv-new-7'x");
@@ -81,31 +78,10 @@ void TestKvConsoleUsers::cleanupTestCase()
 
 Result TestKvConsoleUsers::Run(const QStringList &args, const QMap<QString, QString> &env)
 {
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("KV_ALIAS_FILE"), m_dir->filePath(QStringLiteral("aliases.conf")));
-    e.insert(QStringLiteral("ISC_PASSWORD"), m_password);
-    e.remove(QStringLiteral("ISC_USER"));
-    e.remove(QStringLiteral("KV_NEW_PASSWORD"));
-    for (auto it = env.constBegin(); it != env.constEnd(); ++it) {
-        if (it.value().isNull())
-            e.remove(it.key());
-        else
-            e.insert(it.key(), it.value());
-    }
-    p.setProcessEnvironment(e);
-    p.start(m_program, args);
-    Result r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.Err = QStringLiteral("timed out");
-        return r;
-    }
-    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.Out = QString::fromUtf8(p.readAllStandardOutput());
-    r.Err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    QMap<QString, QString> all{{QStringLiteral("ISC_PASSWORD"), m_password}, {QStringLiteral("KV_NEW_PASSWORD"), QString()}};
+    for (auto it = env.constBegin(); it != env.constEnd(); ++it)
+        all.insert(it.key(), it.value());
+    return RunProgram(m_program, args, m_dir->filePath(QStringLiteral("aliases.conf")), all, false);
 }
 
 QMap<int, int> TestKvConsoleUsers::Levels(const QString &login, const QString &password, int *setup) const

@@ -5,7 +5,8 @@
 
 #include <QFileInfo>
 
-TConsoleOptions::TConsoleOptions(const QStringList &args, const QStringList &valued, const QStringList &flags)
+TConsoleOptions::TConsoleOptions(const QStringList &args, const QStringList &valued, const QStringList &flags,
+                                 const QString &passwordHint)
 {
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
@@ -24,8 +25,10 @@ TConsoleOptions::TConsoleOptions(const QStringList &args, const QStringList &val
         }
         name = name.toLower();
         if (name == QLatin1String("pass") || name == QLatin1String("password"))
-            throw UsageProblem{QStringLiteral("Пароль в командной строке не принимается: задайте его "
-                                              "в переменной окружения ISC_PASSWORD")};
+            throw UsageProblem{!passwordHint.isEmpty()
+                                   ? passwordHint
+                                   : QStringLiteral("Пароль в командной строке не принимается: задайте его "
+                                                    "в переменной окружения ISC_PASSWORD")};
         if (flags.contains(name)) {
             if (hasValue)
                 throw UsageProblem{QStringLiteral("Параметр %1 не принимает значения").arg(a)};

@@ -18,11 +18,13 @@ struct UsageProblem
 
 // Options of a command: flags and options with a value, in any order after the positional
 // arguments. Names are given without dashes; "-name" and "--name" are both accepted. A password
-// on the command line is refused.
+// on the command line is refused, with 'passwordHint' saying where the password goes instead
+// (empty: the usual ISC_PASSWORD text).
 class TConsoleOptions
 {
 public:
-    TConsoleOptions(const QStringList &args, const QStringList &valued, const QStringList &flags);
+    TConsoleOptions(const QStringList &args, const QStringList &valued, const QStringList &flags,
+                    const QString &passwordHint = QString());
 
     const QStringList &Positional() const { return m_positional; }
     bool Flag(const QString &name) const { return m_flags.contains(name); }

@@ -1,5 +1,7 @@
 #include "UsersCommand.h"
 
+#include "ConsoleSupport.h"
+
 #include "components/db/AliasFile.h"
 #include "components/db/DBErrors.h"
 #include "components/db/FbClient.h"
@@ -10,60 +12,9 @@
 
 namespace {
 
-struct UsageProblem
-{
-    QString Message;
-};
-
-struct Arguments
-{
-    QStringList Positional;
-    QHash<QString, QString> Values; // alias, user, branch, level
-    QStringList Flags;              // subtree, setup
-};
-
-Arguments parse(const QStringList &args)
-{
-    static const QStringList valued = {QStringLiteral("alias"), QStringLiteral("user"), QStringLiteral("branch"),
-                                       QStringLiteral("level")};
-    static const QStringList flags = {QStringLiteral("subtree"), QStringLiteral("setup")};
-    Arguments a;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (!arg.startsWith(QLatin1Char('-')) || arg.size() < 2) {
-            a.Positional << arg;
-            continue;
-        }
-        QString name = arg.mid(arg.startsWith(QStringLiteral("--")) ? 2 : 1);
-        QString value;
-        bool hasValue = false;
-        const qsizetype eq = name.indexOf(QLatin1Char('='));
-        if (eq > 0) {
-            value = name.mid(eq + 1);
-            name = name.left(eq);
-            hasValue = true;
-        }
-        name = name.toLower();
-        if (name == QLatin1String("pass") || name == QLatin1String("password"))
-            throw UsageProblem{QStringLiteral("Пароль в командной строке не принимается: пароль администратора "
-                                              "задайте в ISC_PASSWORD, нового пользователя - в KV_NEW_PASSWORD")};
-        if (flags.contains(name)) {
-            if (hasValue)
-                throw UsageProblem{QStringLiteral("Параметр %1 не принимает значения").arg(arg)};
-            a.Flags << name;
-        } else if (valued.contains(name)) {
-            if (!hasValue) {
-                if (i + 1 >= args.size())
-                    throw UsageProblem{QStringLiteral("Не задано значение параметра %1").arg(arg)};
-                value = args.at(++i);
-            }
-            a.Values.insert(name, value);
-        } else {
-            throw UsageProblem{QStringLiteral("Неизвестный параметр %1").arg(arg)};
-        }
-    }
-    return a;
-}
+const QStringList kValued = {QStringLiteral("alias"), QStringLiteral("user"), QStringLiteral("branch"),
+                              QStringLiteral("level")};
+const QStringList kFlags = {QStringLiteral("subtree"), QStringLiteral("setup")};
 
 // A login as the server keeps it: an ordinary identifier, upper-cased like every unquoted
 // name. Anything else is refused, so the name can be written into the user statements.
@@ -166,42 +117,44 @@ TUsersCommand::TUsersCommand(QTextStream &out, QTextStream &err)
 int TUsersCommand::Run(const QStringList &arguments)
 {
     try {
-        const Arguments a = parse(arguments);
-        if (!a.Values.contains(QStringLiteral("alias")))
+        const TConsoleOptions a(arguments, kValued, kFlags,
+                                QStringLiteral("Пароль в командной строке не принимается: пароль администратора "
+                                               "задайте в ISC_PASSWORD, нового пользователя - в KV_NEW_PASSWORD"));
+        if (!a.Has(QStringLiteral("alias")))
             throw UsageProblem{QStringLiteral("users: не задан псевдоним базы данных (-alias)")};
-        if (!a.Values.contains(QStringLiteral("user")))
+        if (!a.Has(QStringLiteral("user")))
             throw UsageProblem{QStringLiteral("users: не задан администратор (-user)")};
-        if (a.Positional.isEmpty())
+        if (a.Positional().isEmpty())
             throw UsageProblem{QStringLiteral("users: не задано действие (add, drop, grant, revoke, list)")};
-        const QString action = a.Positional.first().toLower();
+        const QString action = a.Positional().first().toLower();
         static const QStringList actions = {QStringLiteral("add"), QStringLiteral("drop"), QStringLiteral("grant"),
                                             QStringLiteral("revoke"), QStringLiteral("list")};
         if (!actions.contains(action))
-            throw UsageProblem{QStringLiteral("users: неизвестное действие %1").arg(a.Positional.first())};
+            throw UsageProblem{QStringLiteral("users: неизвестное действие %1").arg(a.Positional().first())};
         const bool needsLogin = action != QLatin1String("list");
-        if (a.Positional.size() != (needsLogin ? 2 : 1))
+        if (a.Positional().size() != (needsLogin ? 2 : 1))
             throw UsageProblem{needsLogin ? QStringLiteral("users %1: нужно одно имя пользователя").arg(action)
                                           : QStringLiteral("users list: лишние параметры")};
-        const QString login = needsLogin ? loginName(a.Positional.at(1)) : QString();
-        const bool setup = a.Flags.contains(QStringLiteral("setup"));
-        const bool subtree = a.Flags.contains(QStringLiteral("subtree"));
-        const bool hasBranch = a.Values.contains(QStringLiteral("branch"));
-        const int givenBranch = hasBranch ? branchNumber(a.Values.value(QStringLiteral("branch"))) : 0;
+        const QString login = needsLogin ? loginName(a.Positional().at(1)) : QString();
+        const bool setup = a.Flag(QStringLiteral("setup"));
+        const bool subtree = a.Flag(QStringLiteral("subtree"));
+        const bool hasBranch = a.Has(QStringLiteral("branch"));
+        const int givenBranch = hasBranch ? branchNumber(a.Value(QStringLiteral("branch"))) : 0;
         int level = 0;
         if (action == QLatin1String("grant")) {
             if (!hasBranch && !setup)
                 throw UsageProblem{QStringLiteral("users grant: задайте --branch ID --level read|enter|approve или --setup")};
             if (hasBranch) {
-                level = levelWords().indexOf(a.Values.value(QStringLiteral("level")).toLower()) + 1;
+                level = levelWords().indexOf(a.Value(QStringLiteral("level")).toLower()) + 1;
                 if (level == 0)
                     throw UsageProblem{QStringLiteral("users grant: --level должен быть read, enter или approve")};
-            } else if (a.Values.contains(QStringLiteral("level")) || subtree) {
+            } else if (a.Has(QStringLiteral("level")) || subtree) {
                 throw UsageProblem{QStringLiteral("users grant: --level и --subtree задаются вместе с --branch")};
             }
         } else if (action == QLatin1String("revoke")) {
-            if (subtree || a.Values.contains(QStringLiteral("level")))
+            if (subtree || a.Has(QStringLiteral("level")))
                 throw UsageProblem{QStringLiteral("users revoke: принимает только --branch ID и --setup")};
-        } else if (setup || subtree || hasBranch || a.Values.contains(QStringLiteral("level"))) {
+        } else if (setup || subtree || hasBranch || a.Has(QStringLiteral("level"))) {
             throw UsageProblem{QStringLiteral("users %1: параметры --branch, --level, --subtree и --setup "
                                               "относятся к grant и revoke").arg(action)};
         }
@@ -213,7 +166,7 @@ int TUsersCommand::Run(const QStringList &arguments)
                                               "окружения ISC_PASSWORD")};
 
         TAliasInfo info;
-        const QString alias = a.Values.value(QStringLiteral("alias"));
+        const QString alias = a.Value(QStringLiteral("alias"));
         if (!FindAlias(alias, &info))
             throw EDatabaseError(QStringLiteral("Псевдоним %1 не зарегистрирован").arg(alias));
         if (TDbSchema::IsLocalPath(info.ServerName))
@@ -222,7 +175,7 @@ int TUsersCommand::Run(const QStringList &arguments)
                                                 "Firebird (путь вида host:path)").arg(alias));
         fb::ConnectParams params;
         params.database = info.ServerName;
-        params.user = a.Values.value(QStringLiteral("user"));
+        params.user = a.Value(QStringLiteral("user"));
         params.password = qEnvironmentVariable("ISC_PASSWORD");
         std::shared_ptr<fb::Attachment> att = fb::Attachment::connect(params);
         fb::Transaction tr(att);
