@@ -1,236 +1,8 @@
 /*
-  Server procedures of the reporting database: copying figures between stored reports and
-  the work table REPBUFFER, recalculation, consolidation, row detail, carry-over, the check
-  of control conditions, and the helpers they share.
-
-  Calculation model
-  - A cell (row r, column number n) is computed when row r's SUMMARY is '1', or the valid
-    column with COLNUM n has SUMMARY '1', or it lies in the main element of an enabled, valid
-    condition with CALCULATE '1'. REPBUFFER.SUMMARY has '1' at position n for such cells.
-  - The formula of a computed cell is the calculating condition whose main element covers it:
-    a cell condition before a row condition before a column condition before a condition
-    over every cell; the lowest RCONDID on ties. Its value is the sum of FACTOR times the
-    second element's value at the corresponding place: the same column of the second row
-    (row kind), the same row of the second column (column kind), the given cell (cell kind).
-    An element of another template takes its value from that template's entry for the same
-    organisation and period (no entry: 0). Nulls count as 0; a sum of nulls only is null.
-  - A computed cell without a formula keeps its value when the report is recalculated.
-  - Second elements of column conditions store SECONDROW = 0 (no row: "the same row").
-
-  Working tables RP_* are private to the connection and emptied at commit (RP_BUFCONTEXT
-  lives as long as the work-table rows it describes); every procedure that uses them empties
-  them first, so several calls may share one transaction.
-  Every procedure checks its input first and raises a custom exception with a Russian text;
-  an exception undoes everything the call had written.
+  Server procedures of the reporting database; their exceptions and working tables are in
+  002_work_tables.sql, where the calculation model is described. Definitions only: this file
+  can be applied again to an existing database.
 */
-
-/* ---------------------------------------------------------------- exceptions */
-
-CREATE EXCEPTION E_REP_NULL_PARAM 'Не задан обязательный параметр @1 процедуры @2.';
-CREATE EXCEPTION E_REP_NO_ENTRY 'Отчет с DATAID = @1 не найден в реестре отчетов.';
-CREATE EXCEPTION E_REP_NO_BUFFER 'В буфере нет свода с DATAID = @1: сначала подготовьте сводный отчет.';
-CREATE EXCEPTION E_REP_NO_TEMPLATE 'Шаблон отчета с REPID = @1 не найден.';
-CREATE EXCEPTION E_REP_NO_PERIOD 'Период с PERID = @1 не найден.';
-CREATE EXCEPTION E_REP_NO_COMPANY 'Организация с COMPID = @1 не найдена.';
-CREATE EXCEPTION E_REP_NO_ROW 'Строка с ROW_ID = @1 не найдена в шаблоне отчета @2.';
-CREATE EXCEPTION E_REP_NO_COLUMN 'Столбец с COLID = @1 не найден.';
-CREATE EXCEPTION E_REP_NO_CONDITION 'Условие проверки с RCONDID = @1 не найдено.';
-CREATE EXCEPTION E_REP_BAD_COLNUM 'Номер столбца @1 вне допустимых пределов (от 1 до 25).';
-CREATE EXCEPTION E_REP_BAD_TYPE 'Недопустимый вид свода @1: ожидается -1 (организация с филиалами) или -2 (только филиалы).';
-CREATE EXCEPTION E_REP_BAD_BUFFER 'Неизвестный вид буфера "@1": допустим только "R".';
-CREATE EXCEPTION E_REP_FORMULA_CYCLE 'Расчет невозможен: формулы ячеек ссылаются друг на друга по кругу. Ячейки (строка, графа): @1.';
-CREATE EXCEPTION E_REP_BAD_ELEMENT 'Неверный элемент условия проверки: @1';
-CREATE EXCEPTION E_REP_BAD_COPY 'Неверные параметры переноса данных: @1';
-CREATE EXCEPTION E_REP_FLOATING 'Отчет с DATAID = @1 имеет произвольное количество строк: его расчет и проверка условий на сервере не выполняются.';
-
-/* ---------------------------------------------------------------- working tables */
-
-/* Organisations whose figures take part (one for a report, a subtree for a consolidation). */
-CREATE GLOBAL TEMPORARY TABLE RP_ORG (
-    COMPID      INTEGER NOT NULL,
-    CONSTRAINT PK_RP_ORG PRIMARY KEY (COMPID)
-) ON COMMIT DELETE ROWS;
-
-/* Organisations of a consolidation's subtree left out because the user may not read them. */
-CREATE GLOBAL TEMPORARY TABLE RP_LEFTOUT (
-    COMPID      INTEGER NOT NULL,
-    CONSTRAINT PK_RP_LEFTOUT PRIMARY KEY (COMPID)
-) ON COMMIT DELETE ROWS;
-
-/* Templates whose cells the formulas read; MISSING = 1 when some organisation of RP_ORG
-   has no entry of that template (its missing figures count as 0). */
-CREATE GLOBAL TEMPORARY TABLE RP_SRCREP (
-    REPORT      INTEGER NOT NULL,
-    MISSING     SMALLINT DEFAULT 0 NOT NULL,
-    CONSTRAINT PK_RP_SRCREP PRIMARY KEY (REPORT)
-) ON COMMIT DELETE ROWS;
-
-/* Entries of those templates for the organisations of RP_ORG in the period. */
-CREATE GLOBAL TEMPORARY TABLE RP_ENTRY (
-    REPORT      INTEGER NOT NULL,
-    DATAID      INTEGER NOT NULL,
-    CONSTRAINT PK_RP_ENTRY PRIMARY KEY (REPORT, DATAID)
-) ON COMMIT DELETE ROWS;
-
-/* Cells under evaluation: for a recalculation one row per computed cell with its formula
-   (RCONDID), for the check one row per condition and cell of its main element, for a copy
-   the cells to write (RCONDID 0). LVL is the evaluation order, VAL the computed value,
-   SUM1 the stored value. */
-CREATE GLOBAL TEMPORARY TABLE RP_CELL (
-    RCONDID     INTEGER NOT NULL,
-    ROW_ID      INTEGER NOT NULL,
-    ROWNUM      INTEGER,
-    COLNUM      SMALLINT NOT NULL,
-    COLID       INTEGER,
-    COLKIND     SMALLINT DEFAULT 0 NOT NULL,
-    LVL         INTEGER,
-    VAL         DOUBLE PRECISION,
-    SUM1        DOUBLE PRECISION,
-    CONSTRAINT PK_RP_CELL PRIMARY KEY (ROW_ID, COLNUM, RCONDID)
-) ON COMMIT DELETE ROWS;
-
-/* Second elements of the conditions under evaluation, resolved once: the template read
-   (SREP), the row (SROW; null: the cell's own row) and the column number (SCOL; null: the
-   cell's own column). Elements not valid in the period are left out. */
-CREATE GLOBAL TEMPORARY TABLE RP_ELEM (
-    RCONDID     INTEGER NOT NULL,
-    SREP        INTEGER NOT NULL,
-    SROW        INTEGER,
-    SCOL        SMALLINT,
-    FACTOR      DOUBLE PRECISION,
-    SMASK       INTEGER
-) ON COMMIT DELETE ROWS;
-CREATE INDEX IX_RP_ELEM_RCONDID ON RP_ELEM (RCONDID);
-
-/* For a recalculation: per row, the bits (1 << (COLNUM - 1)) of its computed cells. */
-CREATE GLOBAL TEMPORARY TABLE RP_CMASK (
-    ROW_ID      INTEGER NOT NULL,
-    MASK        INTEGER NOT NULL,
-    CONSTRAINT PK_RP_CMASK PRIMARY KEY (ROW_ID)
-) ON COMMIT DELETE ROWS;
-
-/* Per condition under evaluation, its elements of the report itself gathered for evaluating
-   whole rows at once: VA1..VA25 the sums of FACTOR times the columns of the elements' rows
-   (elements naming a row: each cell reads its own column there), WB1..WB25 the factors of the
-   columns of the cell's own row (elements naming a column), VC the elements naming one cell,
-   FD the factor of elements naming neither (the cell itself); AMASK, BMASK, CDEP and DDEP
-   tell which of those reach computed cells; OTHER = 1 when elements are read one by one. */
-CREATE GLOBAL TEMPORARY TABLE RP_CVEC (
-    RCONDID     INTEGER NOT NULL,
-    VA1         DOUBLE PRECISION,
-    VA2         DOUBLE PRECISION,
-    VA3         DOUBLE PRECISION,
-    VA4         DOUBLE PRECISION,
-    VA5         DOUBLE PRECISION,
-    VA6         DOUBLE PRECISION,
-    VA7         DOUBLE PRECISION,
-    VA8         DOUBLE PRECISION,
-    VA9         DOUBLE PRECISION,
-    VA10        DOUBLE PRECISION,
-    VA11        DOUBLE PRECISION,
-    VA12        DOUBLE PRECISION,
-    VA13        DOUBLE PRECISION,
-    VA14        DOUBLE PRECISION,
-    VA15        DOUBLE PRECISION,
-    VA16        DOUBLE PRECISION,
-    VA17        DOUBLE PRECISION,
-    VA18        DOUBLE PRECISION,
-    VA19        DOUBLE PRECISION,
-    VA20        DOUBLE PRECISION,
-    VA21        DOUBLE PRECISION,
-    VA22        DOUBLE PRECISION,
-    VA23        DOUBLE PRECISION,
-    VA24        DOUBLE PRECISION,
-    VA25        DOUBLE PRECISION,
-    WB1         DOUBLE PRECISION,
-    WB2         DOUBLE PRECISION,
-    WB3         DOUBLE PRECISION,
-    WB4         DOUBLE PRECISION,
-    WB5         DOUBLE PRECISION,
-    WB6         DOUBLE PRECISION,
-    WB7         DOUBLE PRECISION,
-    WB8         DOUBLE PRECISION,
-    WB9         DOUBLE PRECISION,
-    WB10        DOUBLE PRECISION,
-    WB11        DOUBLE PRECISION,
-    WB12        DOUBLE PRECISION,
-    WB13        DOUBLE PRECISION,
-    WB14        DOUBLE PRECISION,
-    WB15        DOUBLE PRECISION,
-    WB16        DOUBLE PRECISION,
-    WB17        DOUBLE PRECISION,
-    WB18        DOUBLE PRECISION,
-    WB19        DOUBLE PRECISION,
-    WB20        DOUBLE PRECISION,
-    WB21        DOUBLE PRECISION,
-    WB22        DOUBLE PRECISION,
-    WB23        DOUBLE PRECISION,
-    WB24        DOUBLE PRECISION,
-    WB25        DOUBLE PRECISION,
-    VC          DOUBLE PRECISION,
-    FD          DOUBLE PRECISION,
-    AMASK       INTEGER,
-    BMASK       INTEGER,
-    CDEP        SMALLINT,
-    DDEP        SMALLINT,
-    OTHER       SMALLINT,
-    CONSTRAINT PK_RP_CVEC PRIMARY KEY (RCONDID)
-) ON COMMIT DELETE ROWS;
-
-/* Terms read one by one (other templates, or the own template without an entry), with their
-   values: FACTOR times the source cell. */
-CREATE GLOBAL TEMPORARY TABLE RP_OTERM (
-    RCONDID     INTEGER NOT NULL,
-    ROW_ID      INTEGER NOT NULL,
-    COLNUM      SMALLINT NOT NULL,
-    VAL         DOUBLE PRECISION
-) ON COMMIT DELETE ROWS;
-CREATE INDEX IX_RP_OTERM_CELL ON RP_OTERM (RCONDID, ROW_ID, COLNUM);
-
-/* Terms of the formulas: FACTOR times the cell (SRC_ROW, SRC_COL) of template SRC_REPORT.
-   DEP = 1: the source is itself a computed cell of the report (its value comes from
-   RP_CELL); otherwise SRCVAL holds the source value. */
-CREATE GLOBAL TEMPORARY TABLE RP_TERM (
-    RCONDID     INTEGER NOT NULL,
-    ROW_ID      INTEGER NOT NULL,
-    COLNUM      SMALLINT NOT NULL,
-    FACTOR      DOUBLE PRECISION,
-    SRC_REPORT  INTEGER,
-    SRC_ROW     INTEGER,
-    SRC_COL     SMALLINT,
-    DEP         SMALLINT DEFAULT 0 NOT NULL,
-    SRCVAL      DOUBLE PRECISION
-) ON COMMIT DELETE ROWS;
-CREATE INDEX IX_RP_TERM_CELL ON RP_TERM (RCONDID, ROW_ID, COLNUM);
-
-/* SUMMARY strings of rows that differ from the common one (row and cell conditions). */
-CREATE GLOBAL TEMPORARY TABLE RP_ROWMASK (
-    ROW_ID      INTEGER NOT NULL,
-    MASK        VARCHAR(25) NOT NULL,
-    CONSTRAINT PK_RP_ROWMASK PRIMARY KEY (ROW_ID)
-) ON COMMIT DELETE ROWS;
-
-/* Carry-over: target column number, source entry and source column number. */
-CREATE GLOBAL TEMPORARY TABLE RP_COPYCOL (
-    TCOL        SMALLINT NOT NULL,
-    SRCDATAID   INTEGER NOT NULL,
-    SRCREPORT   INTEGER NOT NULL,
-    SCOL        SMALLINT NOT NULL,
-    CONSTRAINT PK_RP_COPYCOL PRIMARY KEY (TCOL)
-) ON COMMIT DELETE ROWS;
-
-/* What a consolidation under a negative DATAID of the work table was made of, so that a
-   computed cell of it can be evaluated again (SUMREPCOND). Lives as long as the rows. */
-CREATE GLOBAL TEMPORARY TABLE RP_BUFCONTEXT (
-    DATAID      INTEGER NOT NULL,
-    REPORT      INTEGER NOT NULL,
-    PERIOD      INTEGER NOT NULL,
-    ROOT        INTEGER NOT NULL,
-    INCLROOT    SMALLINT NOT NULL,
-    CONSTRAINT PK_RP_BUFCONTEXT PRIMARY KEY (DATAID)
-) ON COMMIT PRESERVE ROWS;
-
-COMMIT;
 
 SET TERM ^ ;
 
@@ -238,7 +10,7 @@ SET TERM ^ ;
 
 /* Kind of the period D1..D2: 0 year, 1 half-year, 2 quarter, 3 month, 4 week, 5 day,
    6 interval (the rules of the program's period object). */
-CREATE FUNCTION RP_PERIODKIND (D1 DATE, D2 DATE) RETURNS SMALLINT
+CREATE OR ALTER FUNCTION RP_PERIODKIND (D1 DATE, D2 DATE) RETURNS SMALLINT
 AS
 DECLARE M1 SMALLINT;
 DECLARE M2 SMALLINT;
@@ -273,14 +45,14 @@ BEGIN
 END^
 
 /* The 1st of month M of year Y (M may run past 12 or below 1). */
-CREATE FUNCTION RP_MONTHSTART (Y INTEGER, M INTEGER) RETURNS DATE
+CREATE OR ALTER FUNCTION RP_MONTHSTART (Y INTEGER, M INTEGER) RETURNS DATE
 AS
 BEGIN
     RETURN DATEADD(((Y - 2000) * 12 + M - 1) MONTH TO DATE '2000-01-01');
 END^
 
 /* The Monday from which the weeks of year Y are numbered. */
-CREATE FUNCTION RP_WEEKBASE (Y INTEGER) RETURNS DATE
+CREATE OR ALTER FUNCTION RP_WEEKBASE (Y INTEGER) RETURNS DATE
 AS
 DECLARE J DATE;
 BEGIN
@@ -289,7 +61,7 @@ BEGIN
 END^
 
 /* The period of kind KIND (0..4) that contains D, moved by OFS periods of that kind. */
-CREATE PROCEDURE RP_SETPERIOD (KIND SMALLINT, OFS INTEGER, D DATE)
+CREATE OR ALTER PROCEDURE RP_SETPERIOD (KIND SMALLINT, OFS INTEGER, D DATE)
 RETURNS (D1 DATE, D2 DATE)
 AS
 DECLARE Y INTEGER;
@@ -341,7 +113,7 @@ END^
    HOW 1: the first period of the same kind in the year of P;
    HOW 2: the same period a year earlier.
    DATAID is null when there is no such entry, and never P's own entry except for HOW 0, K 0. */
-CREATE PROCEDURE RP_FINDENTRY (B INTEGER, T INTEGER, P INTEGER, HOW SMALLINT, K INTEGER)
+CREATE OR ALTER PROCEDURE RP_FINDENTRY (B INTEGER, T INTEGER, P INTEGER, HOW SMALLINT, K INTEGER)
 RETURNS (DATAID INTEGER)
 AS
 DECLARE PD1 DATE;
@@ -437,7 +209,7 @@ END^
 
 /* The register entry DATAID with its template, period and organisation; a null or unknown
    DATAID raises the error on behalf of procedure PROCNAME. */
-CREATE PROCEDURE RP_ENTRYINFO (DATAID INTEGER, PROCNAME VARCHAR(31))
+CREATE OR ALTER PROCEDURE RP_ENTRYINFO (DATAID INTEGER, PROCNAME VARCHAR(31))
 RETURNS (REPORT INTEGER, PERIOD INTEGER, BRANCH INTEGER, PD1 DATE, PD2 DATE)
 AS
 BEGIN
@@ -452,7 +224,7 @@ BEGIN
 END^
 
 /* Checks the parameters of a consolidation or row detail. */
-CREATE PROCEDURE RP_CHECKKEYS (BRANCH INTEGER, REPORT INTEGER, PERIOD INTEGER, PROCNAME VARCHAR(31),
+CREATE OR ALTER PROCEDURE RP_CHECKKEYS (BRANCH INTEGER, REPORT INTEGER, PERIOD INTEGER, PROCNAME VARCHAR(31),
     NEEDBRANCH SMALLINT)
 AS
 BEGIN
@@ -472,7 +244,7 @@ END^
 
 /* RP_ORG := ROOT and every organisation below it (without ROOT when INCLROOT is 0) that the
    user may read; RP_LEFTOUT := those the user may not read. */
-CREATE PROCEDURE RP_FILLORGS (ROOT INTEGER, INCLROOT SMALLINT)
+CREATE OR ALTER PROCEDURE RP_FILLORGS (ROOT INTEGER, INCLROOT SMALLINT)
 AS
 BEGIN
     DELETE FROM RP_ORG;
@@ -495,7 +267,7 @@ END^
    CM the computed columns (and columns of calculating column conditions); rows with row or
    cell conditions get their own string in RP_ROWMASK (HASROWMASK = 1 when there is one).
    A row whose SUMMARY is '1' takes VM. */
-CREATE PROCEDURE RP_MASKS (T INTEGER, PD1 DATE, PD2 DATE)
+CREATE OR ALTER PROCEDURE RP_MASKS (T INTEGER, PD1 DATE, PD2 DATE)
 RETURNS (VM VARCHAR(25), CM VARCHAR(25), HASROWMASK SMALLINT)
 AS
 DECLARE VMI INTEGER;
@@ -555,7 +327,7 @@ BEGIN
 END^
 
 /* A register entry whose figures were written: '0' becomes 'N', '1', 'E' and 'C' become 'U'. */
-CREATE PROCEDURE RP_MARKWRITTEN (DATAID INTEGER)
+CREATE OR ALTER PROCEDURE RP_MARKWRITTEN (DATAID INTEGER)
 AS
 BEGIN
     EXECUTE PROCEDURE RP_CHECKWRITE(DATAID);
@@ -573,7 +345,7 @@ END^
    CHECKMODE 1: every cell of every enabled valid condition, values from storage.
    CHECKMODE 0: the formula of every computed cell (or only cell ONEROW, ONECOL), in
    dependency order; a cycle raises E_REP_FORMULA_CYCLE naming its cells. */
-CREATE PROCEDURE RP_EVAL (T INTEGER, P INTEGER, D INTEGER, SRCMODE SMALLINT, CHECKMODE SMALLINT,
+CREATE OR ALTER PROCEDURE RP_EVAL (T INTEGER, P INTEGER, D INTEGER, SRCMODE SMALLINT, CHECKMODE SMALLINT,
     ONEROW INTEGER, ONECOL SMALLINT)
 AS
 DECLARE PD1 DATE;
@@ -1102,7 +874,7 @@ END^
 /* Writes the cells of RP_CELL (one value per row and column) into entry D: into REPDATA,
    or into REPFLOATROWDATA by row number (ROW_ID holds the number) when FLOATING is 1.
    Columns without a cell keep their values; missing rows are created. */
-CREATE PROCEDURE RP_WRITECELLS (D INTEGER, FLOATING SMALLINT)
+CREATE OR ALTER PROCEDURE RP_WRITECELLS (D INTEGER, FLOATING SMALLINT)
 RETURNS (WRITTEN INTEGER)
 AS
 BEGIN
@@ -1177,7 +949,7 @@ END^
 
 /* Fills REPBUFFER under D with template T for period P summed over the organisations of
    RP_ORG; a consolidating template gets its formulas evaluated over their figures. */
-CREATE PROCEDURE RP_CONSOLIDATE (D INTEGER, ROOT INTEGER, INCLROOT SMALLINT, T INTEGER, P INTEGER)
+CREATE OR ALTER PROCEDURE RP_CONSOLIDATE (D INTEGER, ROOT INTEGER, INCLROOT SMALLINT, T INTEGER, P INTEGER)
 AS
 DECLARE PD1 DATE;
 DECLARE PD2 DATE;
@@ -1268,7 +1040,7 @@ END^
 
 /* Text of one element of a condition for the error list: "[010]", "[гр.3]", "[010, гр.3]",
    with the template's code in front when it is not the condition's own template. */
-CREATE FUNCTION RP_ELEMTEXT (ROWNUM INTEGER, RNS SMALLINT, COLNUM INTEGER, REPCODE VARCHAR(20))
+CREATE OR ALTER FUNCTION RP_ELEMTEXT (ROWNUM INTEGER, RNS SMALLINT, COLNUM INTEGER, REPCODE VARCHAR(20))
 RETURNS VARCHAR(160) CHARACTER SET UTF8
 AS
 DECLARE S VARCHAR(160) CHARACTER SET UTF8 = '';
@@ -1285,7 +1057,7 @@ BEGIN
 END^
 
 /* A coefficient as text: whole numbers without decimals, others without trailing zeros. */
-CREATE FUNCTION RP_NUMTEXT (X DOUBLE PRECISION) RETURNS VARCHAR(40)
+CREATE OR ALTER FUNCTION RP_NUMTEXT (X DOUBLE PRECISION) RETURNS VARCHAR(40)
 AS
 DECLARE S VARCHAR(40);
 BEGIN
@@ -1301,7 +1073,7 @@ END^
 
 /* The text of condition RC: main element, relation sign and the sum of its elements,
    for example "[010] = [020] + [030] - [040]". */
-CREATE PROCEDURE RP_FORMULATEXT (RC INTEGER)
+CREATE OR ALTER PROCEDURE RP_FORMULATEXT (RC INTEGER)
 RETURNS (TXT VARCHAR(4000) CHARACTER SET UTF8)
 AS
 DECLARE T INTEGER;
@@ -1360,7 +1132,7 @@ END^
 
 /* Copies the figures of register entry DATAID into REPBUFFER under DATAID: every row of
    the template valid in the entry's period, with SUMMARY marking its computed cells. */
-CREATE PROCEDURE REPTOBUFFER (DATAID INTEGER)
+CREATE OR ALTER PROCEDURE REPTOBUFFER (DATAID INTEGER)
 AS
 DECLARE T INTEGER;
 DECLARE P INTEGER;
@@ -1396,7 +1168,7 @@ BEGIN
 END^
 
 /* Writes the REPBUFFER rows of DATAID back into the entry's figures. */
-CREATE PROCEDURE REPFROMBUFFER (DATAID INTEGER)
+CREATE OR ALTER PROCEDURE REPFROMBUFFER (DATAID INTEGER)
 AS
 DECLARE T INTEGER;
 DECLARE P INTEGER;
@@ -1433,7 +1205,7 @@ BEGIN
 END^
 
 /* Removes the work table's rows of DATAID. TYPE names the buffer; only 'R' exists. */
-CREATE PROCEDURE ERASEBUFFER (DATAID INTEGER, "TYPE" VARCHAR(1) = 'R')
+CREATE OR ALTER PROCEDURE ERASEBUFFER (DATAID INTEGER, "TYPE" VARCHAR(1) = 'R')
 AS
 BEGIN
     IF (DATAID IS NULL) THEN
@@ -1447,7 +1219,7 @@ END^
 /* ---------------------------------------------------------------- calculation */
 
 /* Recalculates every computed cell of entry DATAID that has a formula, in dependency order. */
-CREATE PROCEDURE RECALCREPORT (DATAID INTEGER)
+CREATE OR ALTER PROCEDURE RECALCREPORT (DATAID INTEGER)
 AS
 DECLARE T INTEGER;
 DECLARE P INTEGER;
@@ -1474,7 +1246,7 @@ END^
 /* The value of the formula of cell ("ROW", COLNUM) on the work table's rows of DATAID (the
    working copy; other templates from storage); 0 when the cell has no formula. A negative
    DATAID is a consolidation prepared on this connection. */
-CREATE PROCEDURE SUMREPCOND (DATAID INTEGER, "ROW" INTEGER, COLNUM INTEGER)
+CREATE OR ALTER PROCEDURE SUMREPCOND (DATAID INTEGER, "ROW" INTEGER, COLNUM INTEGER)
 RETURNS (SUMVALUE DOUBLE PRECISION)
 AS
 DECLARE T INTEGER;
@@ -1521,7 +1293,7 @@ END^
    its branches (TYPE -1) into REPBUFFER under DATAID = -REPORT. Only organisations the user
    may read are summed; LEFTOUT is the number of those left out that have entries in the
    period. */
-CREATE PROCEDURE SUMREPTOBUFFER ("TYPE" SMALLINT, BRANCH INTEGER, REPORT INTEGER, PERIOD INTEGER)
+CREATE OR ALTER PROCEDURE SUMREPTOBUFFER ("TYPE" SMALLINT, BRANCH INTEGER, REPORT INTEGER, PERIOD INTEGER)
 RETURNS (LEFTOUT INTEGER)
 AS
 BEGIN
@@ -1537,7 +1309,7 @@ END^
 
 /* The consolidation of organisation BRANCH with its branches into DATAID = -BRANCH; LEFTOUT
    as for SUMREPTOBUFFER. */
-CREATE PROCEDURE PARENTREPTOBUFFER (BRANCH INTEGER, REPORT INTEGER, PERIOD INTEGER)
+CREATE OR ALTER PROCEDURE PARENTREPTOBUFFER (BRANCH INTEGER, REPORT INTEGER, PERIOD INTEGER)
 RETURNS (LEFTOUT INTEGER)
 AS
 BEGIN
@@ -1551,7 +1323,7 @@ END^
    with its full name and that entry's figures of row "ROW", under DATAID = -10 * REPORT.
    The rows are numbered (ROWNUM) in name order; "ROW" holds the organisation's COMPID.
    Only organisations the user may read take part; LEFTOUT is the number left out. */
-CREATE PROCEDURE REPROWTOBUFFER (REPORT INTEGER, PERIOD INTEGER, "ROW" INTEGER)
+CREATE OR ALTER PROCEDURE REPROWTOBUFFER (REPORT INTEGER, PERIOD INTEGER, "ROW" INTEGER)
 RETURNS (LEFTOUT INTEGER)
 AS
 DECLARE D INTEGER;
@@ -1613,7 +1385,7 @@ END^
 
 /* The entry of the same organisation and template OFFSET periods of the same kind away
    (-1: the previous one); null when there is none. */
-CREATE PROCEDURE GETREALREPORT (BRANCH INTEGER, REPORT INTEGER, PERIOD INTEGER, "OFFSET" SMALLINT = -1)
+CREATE OR ALTER PROCEDURE GETREALREPORT (BRANCH INTEGER, REPORT INTEGER, PERIOD INTEGER, "OFFSET" SMALLINT = -1)
 RETURNS (DATAID INTEGER)
 AS
 BEGIN
@@ -1629,7 +1401,7 @@ END^
    entry, rows matched by ROWNUM; '3' or null carries nothing. With DATAIDFROM given: that
    entry's figures, all valid columns by number (or COLUMNFROM into COLUMNTO), all rows by
    ROWNUM (or ROWFROM into ROWTO). */
-CREATE PROCEDURE COPYREPDATA (DATAIDFROM INTEGER, ROWFROM INTEGER, COLUMNFROM INTEGER,
+CREATE OR ALTER PROCEDURE COPYREPDATA (DATAIDFROM INTEGER, ROWFROM INTEGER, COLUMNFROM INTEGER,
     DATAIDTO INTEGER, ROWTO INTEGER, COLUMNTO INTEGER)
 AS
 DECLARE T INTEGER;
@@ -1776,7 +1548,7 @@ END^
 /* The full name of an organisation (legal form, name in its quotes); with FLLOOKUP '1' the
    form shown in lists, "NAME (FORM)". TYPE: 'C' organisation, 'B' bank; an unknown key
    gives an empty name and a null TYPE. */
-CREATE PROCEDURE OBJECTNAME ("OBJECT" INTEGER, FLLOOKUP VARCHAR(1) = '0')
+CREATE OR ALTER PROCEDURE OBJECTNAME ("OBJECT" INTEGER, FLLOOKUP VARCHAR(1) = '0')
 RETURNS (FULLNAME VARCHAR(200), "TYPE" VARCHAR(1))
 AS
 DECLARE FRM VARCHAR(80);
@@ -1811,7 +1583,7 @@ END^
    - column conditions: SECELEM1/2 are columns; SECONDROW = 0, SECONDCOL = the column.
    The tested element itself and elements the condition already has are skipped; a
    condition over every row is no single row, so none of its rows is skipped as itself. */
-CREATE PROCEDURE SAVEREPCOND (REPCOND INTEGER, SECELEM1 INTEGER, SECELEM2 INTEGER, CONSTELEM INTEGER,
+CREATE OR ALTER PROCEDURE SAVEREPCOND (REPCOND INTEGER, SECELEM1 INTEGER, SECELEM2 INTEGER, CONSTELEM INTEGER,
     FACTOR DOUBLE PRECISION)
 AS
 DECLARE MAINROW INTEGER;
@@ -1899,7 +1671,7 @@ END^
    (SUM1 the stored value, SUM2 the formula's value, null counted as 0, tolerance 0.005),
    the rows of one condition together. Sets the entry's state: 'E' on a failure, '1'
    otherwise. */
-CREATE PROCEDURE CHECKREPCOND (DATAID INTEGER)
+CREATE OR ALTER PROCEDURE CHECKREPCOND (DATAID INTEGER)
 RETURNS (SUM1 DOUBLE PRECISION, SUM2 DOUBLE PRECISION, DESCRIPT BLOB SUB_TYPE TEXT,
     FORMULA VARCHAR(4000) CHARACTER SET UTF8, "ROW" INTEGER, "COLUMN" INTEGER)
 AS
