@@ -38,6 +38,8 @@ private slots:
     void sourceColumnAndRowsByNumber();
     void copyFromGivenEntry();
     void floatingRows();
+    void carryingOverHeldFiguresKeepsState_data();
+    void carryingOverHeldFiguresKeepsState();
 
 private:
     std::unique_ptr<TTestDatabase> m_db;
@@ -314,6 +316,44 @@ void TestCarryOver::floatingRows()
     PROC_COMPARE_FIGURE(rows[1][2], 3.0);
     PROC_COMPARE_FIGURE(rows[1][3], std::nan(""));
     QCOMPARE(proc::Status(*m_db, to), QStringLiteral("N"));
+}
+
+void TestCarryOver::carryingOverHeldFiguresKeepsState_data()
+{
+    QTest::addColumn<bool>("floating");
+    QTest::newRow("fixed rows") << false;
+    QTest::newRow("floating rows") << true;
+}
+
+void TestCarryOver::carryingOverHeldFiguresKeepsState()
+{
+    // An approved entry already holds the previous month's figures: carrying them over again
+    // changes no figure, so the entry stays approved and nothing is written.
+    QFETCH(bool, floating);
+    TTestData d(*m_db);
+    TTemplateDef def;
+    def.Floating = floating;
+    if (floating)
+        def.Rows = 0;
+    TTestTemplate t;
+    KV_DB(t = d.Template(def));
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE \"COLUMN\" SET COPYMODE = '0' WHERE COLID = ?"), {t.ColIds[0]}));
+    int p1 = 0, p2 = 0, from = 0, to = 0;
+    KV_DB(p1 = d.Month(2025, 1));
+    KV_DB(p2 = d.Month(2025, 2));
+    if (floating) {
+        KV_DB(from = d.Entry(m_branch, t.RepId, p1));
+        KV_DB(d.FloatRow(from, QStringLiteral("Первая"), {1.5}));
+        KV_DB(to = d.Entry(m_branch, t.RepId, p2, QStringLiteral("1")));
+        KV_DB(d.FloatRow(to, QStringLiteral("Первая"), {1.5}));
+    } else {
+        KV_DB(from = d.FilledEntry(m_branch, t, p1, 7));
+        KV_DB(to = d.FilledEntry(m_branch, t, p2, 7, QStringLiteral("1")));
+    }
+    const QString before = proc::Snapshot(*m_db);
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE COPYREPDATA(NULL, NULL, NULL, ?, NULL, NULL)"), {to}));
+    QCOMPARE(proc::Snapshot(*m_db), before);
+    QCOMPARE(proc::Status(*m_db, to), QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(TestCarryOver)

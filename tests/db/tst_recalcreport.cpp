@@ -24,6 +24,9 @@ private slots:
     void onlyEnabledValidCalculatingConditions();
     void stateAfterRecalc_data();
     void stateAfterRecalc();
+    void unchangedFiguresKeepState_data();
+    void unchangedFiguresKeepState();
+    void onlyChangedCellsAreWritten();
     void reportWithoutFormulasIsLeftAlone();
     void emptyEntryIsLeftAlone();
     void floatingRowEntryIsRefused();
@@ -292,6 +295,89 @@ void TestRecalcReport::stateAfterRecalc()
     KV_DB(d.Figures(dataId, t.RowIds[0], {5.0}));
     KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {dataId}));
     QCOMPARE(proc::Status(*m_db, dataId), after);
+}
+
+void TestRecalcReport::unchangedFiguresKeepState_data()
+{
+    // 030 = 010 + 020 with 030 already holding the sum: the calculation changes no figure,
+    // so a checked or approved entry stays as it was. "noise" stores 0.3 where the sum of
+    // 0.1 and 0.2 is 0.30000000000000004: the same figure to the user.
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<double>("v010");
+    QTest::addColumn<double>("v020");
+    QTest::addColumn<double>("v030");
+    QTest::newRow("checked") << "1" << 5.0 << 7.0 << 12.0;
+    QTest::newRow("errors") << "E" << 5.0 << 7.0 << 12.0;
+    QTest::newRow("conditions changed") << "C" << 5.0 << 7.0 << 12.0;
+    QTest::newRow("new") << "N" << 5.0 << 7.0 << 12.0;
+    QTest::newRow("noise") << "1" << 0.1 << 0.2 << 0.3;
+}
+
+void TestRecalcReport::unchangedFiguresKeepState()
+{
+    QFETCH(QString, status);
+    QFETCH(double, v010);
+    QFETCH(double, v020);
+    QFETCH(double, v030);
+    TTestData d(*m_db);
+    TTestTemplate t;
+    KV_DB(t = d.Template(TTemplateDef()));
+    KV_DB(d.Condition(t.RepId, t.RowIds[2], QVariant(), QStringLiteral("E"), true,
+                      {TTestElement{t.RowIds[0], QVariant(), 1}, TTestElement{t.RowIds[1], QVariant(), 1}}));
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period, status));
+    KV_DB(d.Figures(dataId, t.RowIds[0], {v010}));
+    KV_DB(d.Figures(dataId, t.RowIds[1], {v020}));
+    KV_DB(d.Figures(dataId, t.RowIds[2], {v030}));
+    const QString before = proc::Snapshot(*m_db);
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {dataId}));
+    QCOMPARE(proc::Snapshot(*m_db), before);
+    QCOMPARE(proc::Status(*m_db, dataId), status);
+}
+
+void TestRecalcReport::onlyChangedCellsAreWritten()
+{
+    // Two computed rows: 030 = 010 (unchanged, stored as typed) and 040 = 2 * 010 (changed).
+    // The changed one is written and the state follows; the unchanged row keeps the very
+    // value it had and is not even touched: another user holding it does not block.
+    TTestData d(*m_db);
+    TTemplateDef def;
+    def.Rows = 4;
+    TTestTemplate t;
+    KV_DB(t = d.Template(def));
+    KV_DB(d.Condition(t.RepId, t.RowIds[2], QVariant(), QStringLiteral("E"), true,
+                      {TTestElement{t.RowIds[0], QVariant(), 1}, TTestElement{t.RowIds[1], QVariant(), 1}}));
+    KV_DB(d.Condition(t.RepId, t.RowIds[3], QVariant(), QStringLiteral("E"), true,
+                      {TTestElement{t.RowIds[0], QVariant(), 2}}));
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period, QStringLiteral("1")));
+    KV_DB(d.Figures(dataId, t.RowIds[0], {0.1}));
+    KV_DB(d.Figures(dataId, t.RowIds[1], {0.2}));
+    KV_DB(d.Figures(dataId, t.RowIds[2], {0.3}));
+    KV_DB(d.Figures(dataId, t.RowIds[3], {1.0}));
+
+    // Another user changes row 030 of the entry (another column) and keeps it uncommitted.
+    try {
+        auto other = m_db->Connect();
+        fb::Transaction otherTr(other);
+        fb::Statement hold(otherTr, QStringLiteral("UPDATE REPDATA SET COL2 = 9 WHERE DATAID = ? AND \"ROW\" = ?"));
+        hold.setParam(0, dataId);
+        hold.setParam(1, t.RowIds[2]);
+        hold.execute();
+        fb::TransactionOptions noWait;
+        noWait.lockTimeout = 0;
+        fb::Transaction tr(m_db->Attachment(), noWait);
+        fb::Statement recalc(tr, QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"));
+        recalc.setParam(0, dataId);
+        recalc.execute();
+        tr.commit();
+        otherTr.rollback();
+    } catch (const std::exception &e) {
+        QFAIL(qPrintable(TTestDatabase::Describe(e)));
+    }
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[2], 1), 0.3);
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[3], 1), 0.2);
+    QCOMPARE(proc::Status(*m_db, dataId), QStringLiteral("U"));
 }
 
 void TestRecalcReport::reportWithoutFormulasIsLeftAlone()
