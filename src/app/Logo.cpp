@@ -2,9 +2,9 @@
 
 #include "ui_Logo.h"
 
-#include "app/VersionInfo.h"
 #include "components/Resources.h"
 #include "components/rLabel.h"
+#include "frame/VersionInfo.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,11 +1,6 @@
 #include "app/MainForm.h"
 
-#include "app/AppSettings.h"
-#include "app/ChildWindows.h"
-#include "app/DBVersion.h"
 #include "app/Logo.h"
-#include "app/SystemUser.h"
-#include "app/rDBConnect.h"
 #include "components/ErrorHandler.h"
 #include "components/Guard.h"
 #include "components/Launcher.h"
@@ -15,6 +10,11 @@
 #include "components/db/DataSource.h"
 #include "components/rDBActions.h"
 #include "components/rDLLloader.h"
+#include "frame/AppSettings.h"
+#include "frame/ChildWindows.h"
+#include "frame/DBVersion.h"
+#include "frame/SystemUser.h"
+#include "frame/rDBConnect.h"
 #include "model/DM1.h"
 #include "model/DialogOpeners.h"
 
@@ -433,6 +433,19 @@ void TMainForm::EnableWhenRegistered(QAction *action, const QString &name, bool 
     action->setToolTip(hint);
     action->setStatusTip(hint);
     action->setEnabled(enabled);
+}
+
+QAction *TMainForm::ProgramCommand(const QString &name) const
+{
+    if (name == QLatin1String("EditRep"))
+        return AEditRep;
+    if (name == QLatin1String("ViewRep"))
+        return AViewRep;
+    if (name == QLatin1String("CalcRep"))
+        return ACalcRep;
+    if (name == QLatin1String("CheckRep"))
+        return ACheckRep;
+    return nullptr;
 }
 
 void TMainForm::UpdateActions()

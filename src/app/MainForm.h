@@ -6,7 +6,7 @@
 // The windows the commands open register themselves in TChildWindows (app/ChildWindows.h);
 // a command whose window is not registered stays disabled and says so in its hint.
 
-#include "app/MainFormMDI.h"
+#include "frame/MainFormMDI.h"
 
 class QMenu;
 class TDM1;
@@ -42,6 +42,8 @@ public:
     // the program's connection (fb::Attachment *), or null while not connected.
     void *DatabaseHandle() const;
     void UpdateActions() override;
+    QAction *ProgramCommand(const QString &name) const override;
+    const TImageList *GridSigns() const override { return &m_gridImages; }
 
     TImageList &GridImages() { return m_gridImages; }
     TLauncher *Launcher1() const { return m_launcher.get(); }

@@ -1,7 +1,5 @@
 #include "app/Startup.h"
 
-#include "app/AppSettings.h"
-#include "app/DialogHelp.h"
 #include "app/Logo.h"
 #include "app/MainForm.h"
 #include "components/ErrorHandler.h"
@@ -15,6 +13,8 @@
 #include "components/Resources.h"
 #include "components/TerminationSignals.h"
 #include "components/Translations.h"
+#include "frame/AppSettings.h"
+#include "frame/DialogHelp.h"
 #include "model/DM1.h"
 
 #include <QApplication>
@@ -66,17 +66,6 @@ void FreeWindows()
 }
 
 } // namespace
-
-void SetDpiAttributes()
-{
-    // The tests run on the offscreen platform: 96 logical dots per inch and a device pixel ratio
-    // as the screen gives it. The program uses the same logical resolution, and fractional scale
-    // factors are kept as they are, so layouts in millimetres and points come out alike.
-    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
-        qputenv("QT_FONT_DPI", "96");
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-}
 
 void InitApplication()
 {

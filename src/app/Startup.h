@@ -4,11 +4,9 @@
 // window, data module with the login, the stop when no database is connected, the message loop,
 // the unload.
 
-#include <QString>
+#include "frame/DpiAttributes.h"
 
-// Attributes the program and its tests set before the application object exists, so that both
-// lay windows out alike.
-void SetDpiAttributes();
+#include <QString>
 
 // Application title "Отчетность" and help file; call once the application object exists.
 void InitApplication();

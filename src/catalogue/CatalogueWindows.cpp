@@ -3,8 +3,8 @@
 #include "catalogue/FormRepFind.h"
 #include "catalogue/FormRepList.h"
 
-#include "app/ChildWindows.h"
-#include "app/MainFormMDI.h"
+#include "frame/ChildWindows.h"
+#include "frame/MainFormMDI.h"
 
 void RegisterCatalogueWindows()
 {

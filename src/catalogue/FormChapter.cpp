@@ -4,9 +4,9 @@
 
 #include "catalogue/SetupDialogs.h"
 
-#include "app/DialogHelp.h"
-#include "reports/DBSpinEdit.h"
-#include "reports/FrameDates.h"
+#include "components/widgets/DBSpinEdit.h"
+#include "components/widgets/FrameDates.h"
+#include "frame/DialogHelp.h"
 
 TFormChapter::TFormChapter(
     QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)

@@ -4,7 +4,7 @@
 // current template. Opened by the data module after a chapter is inserted or put into edit
 // state; one modal use; GUI thread only.
 
-#include "app/FormDBBlank.h"
+#include "frame/FormDBBlank.h"
 
 #include <memory>
 

@@ -4,15 +4,15 @@
 
 #include "catalogue/SetupDialogs.h"
 
-#include "app/DialogHelp.h"
 #include "components/Guard.h"
 #include "components/db/CloneTable.h"
 #include "components/db/DataSet.h"
 #include "components/widgets/DBLookupCombo.h"
+#include "components/widgets/DBRadioGroup.h"
+#include "components/widgets/DBSpinEdit.h"
+#include "components/widgets/FrameDates.h"
+#include "frame/DialogHelp.h"
 #include "model/DM1.h"
-#include "reports/DBRadioGroup.h"
-#include "reports/DBSpinEdit.h"
-#include "reports/FrameDates.h"
 
 #include <QRadioButton>
 

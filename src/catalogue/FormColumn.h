@@ -9,7 +9,7 @@
 // Opened by the data module after a column is inserted or put into edit state; one modal use;
 // GUI thread only.
 
-#include "app/FormDBBlank.h"
+#include "frame/FormDBBlank.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "catalogue/FormRep.h"
 
-#include "app/MainFormMDI.h"
 #include "components/Guard.h"
 #include "components/db/DataSet.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBGrid.h"
 #include "components/widgets/DBMemo.h"
+#include "frame/MainFormMDI.h"
 #include "model/DM1.h"
 #include "print/QRDBGridReport.h"
 

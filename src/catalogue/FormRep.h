@@ -8,7 +8,7 @@
 // everything shows the full name of the current record of the focused structure grid.
 // One window exists at a time (object name "FormRep"); GUI thread only.
 
-#include "app/FormMDI.h"
+#include "frame/FormMDI.h"
 
 #include <memory>
 

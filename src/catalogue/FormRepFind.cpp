@@ -2,15 +2,15 @@
 
 #include "ui_FormRepFind.h"
 
-#include "app/DialogHelp.h"
-#include "app/MainFormMDI.h"
-#include "components/Resources.h"
 #include "components/Guard.h"
 #include "components/MessageService.h"
-#include "components/rDBActions.h"
-#include "components/db/DataSet.h"
+#include "components/Resources.h"
 #include "components/db/DBUtils.h"
+#include "components/db/DataSet.h"
+#include "components/rDBActions.h"
 #include "components/widgets/DBLookupCombo.h"
+#include "frame/DialogHelp.h"
+#include "frame/MainFormMDI.h"
 #include "model/DM1.h"
 #include "model/DialogOpeners.h"
 

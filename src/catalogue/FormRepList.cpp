@@ -2,14 +2,15 @@
 
 #include "catalogue/FormRepFind.h"
 
-#include "app/MainForm.h"
 #include "components/Guard.h"
-#include "components/rDBActions.h"
-#include "components/db/DataSet.h"
 #include "components/db/DBUtils.h"
+#include "components/db/DataSet.h"
 #include "components/db/DataSource.h"
 #include "components/db/Table.h"
+#include "components/rDBActions.h"
 #include "components/widgets/DBGrid.h"
+#include "frame/ImageList.h"
+#include "frame/MainFormMDI.h"
 #include "model/DM1.h"
 
 #include <QAction>
@@ -29,10 +30,10 @@ struct TColumnSetup
     int Width;
 };
 
-// The main window of the program (the frame, when it is the reporting main window).
-TMainForm *MainWindow()
+// The frame of the running program, whose commands on register entries the register shows.
+TMainFormMDI *MainWindow()
 {
-    return MainForm ? MainForm : qobject_cast<TMainForm *>(TMainFormMDI::Instance());
+    return TMainFormMDI::Instance();
 }
 
 const TColumnSetup RegisterColumns[] = {
@@ -121,9 +122,10 @@ void TFormRepList::FormCreate()
     ViewData1->setObjectName(QStringLiteral("ViewData1"));
     Check1 = new QAction(QStringLiteral("Про&верить"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
-    if (TMainForm *main = MainWindow()) {
-        for (auto [item, action] : {std::pair{EditData1, main->AEditRep}, std::pair{ViewData1, main->AViewRep},
-                                    std::pair{Check1, main->ACheckRep}}) {
+    if (TMainFormMDI *main = MainWindow()) {
+        for (auto [item, action] : {std::pair{EditData1, main->ProgramCommand(QStringLiteral("EditRep"))},
+                                    std::pair{ViewData1, main->ProgramCommand(QStringLiteral("ViewRep"))},
+                                    std::pair{Check1, main->ProgramCommand(QStringLiteral("CheckRep"))}}) {
             if (!action)
                 continue;
             item->setText(action->text());
@@ -153,10 +155,16 @@ void TFormRepList::FormCreate()
 // The main window's commands that act on the current register line.
 static QList<QAction *> RegisterActions()
 {
-    TMainForm *main = MainWindow();
+    TMainFormMDI *main = MainWindow();
     if (!main)
         return {};
-    return {main->AEditRep, main->AViewRep, main->ACalcRep, main->ACheckRep, main->AFilter};
+    QList<QAction *> actions;
+    for (const char *name : {"EditRep", "ViewRep", "CalcRep", "CheckRep"})
+        if (QAction *action = main->ProgramCommand(QLatin1String(name)))
+            actions.append(action);
+    if (main->AFilter)
+        actions.append(main->AFilter);
+    return actions;
 }
 
 static void BindRegisterActions(TDataSource *source)
@@ -251,9 +259,10 @@ void TFormRepList::DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, c
     const QColor cellBrush = selected ? palette.color(QPalette::Highlight) : palette.color(QPalette::Base);
     if (name == QLatin1String("STATUS_")) {
         painter->fillRect(rect, cellBrush);
-        TMainForm *main = MainWindow();
-        if (main && main->GridImages().Count() > StatusSignImage) {
-            const QPixmap image = main->GridImages().Pixmap(StatusSignImage);
+        const TMainFormMDI *main = MainWindow();
+        const TImageList *signs = main ? main->GridSigns() : nullptr;
+        if (signs && signs->Count() > StatusSignImage) {
+            const QPixmap image = signs->Pixmap(StatusSignImage);
             const QSize size = image.deviceIndependentSize().toSize();
             if (rect.width() >= size.width() - 2) {
                 const int x = (rect.left() + rect.right() - size.width() - 2) / 2;

@@ -5,7 +5,7 @@
 // and check an entry's figures, and the search dialog that narrows the list. One window exists
 // at a time (object name "FormRepList"); GUI thread only.
 
-#include "app/FormMDI.h"
+#include "frame/FormMDI.h"
 
 #include <memory>
 

@@ -5,14 +5,14 @@
 #include "catalogue/SetupDialogs.h"
 #include "components/DBrSpeedButton.h"
 
-#include "app/DialogHelp.h"
 #include "components/Guard.h"
 #include "components/db/DataSet.h"
+#include "components/widgets/DBComboBox.h"
+#include "components/widgets/DBRadioGroup.h"
+#include "components/widgets/DBSpinEdit.h"
+#include "components/widgets/FrameDates.h"
+#include "frame/DialogHelp.h"
 #include "model/DM1.h"
-#include "reports/DBComboBox.h"
-#include "reports/DBRadioGroup.h"
-#include "reports/DBSpinEdit.h"
-#include "reports/FrameDates.h"
 
 #include <QKeyEvent>
 

@@ -6,7 +6,7 @@
 // it after a template is inserted or put into edit state (and the view command in browse
 // state); the dialog posts or cancels the record itself. One modal use; GUI thread only.
 
-#include "app/FormDBBlank.h"
+#include "frame/FormDBBlank.h"
 
 #include <QStringList>
 

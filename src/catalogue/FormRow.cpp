@@ -5,11 +5,11 @@
 #include "catalogue/SetupDialogs.h"
 #include "components/DBrSpeedButton.h"
 
-#include "app/DialogHelp.h"
 #include "components/Guard.h"
+#include "components/widgets/DBSpinEdit.h"
+#include "components/widgets/FrameDates.h"
+#include "frame/DialogHelp.h"
 #include "model/DM1.h"
-#include "reports/DBSpinEdit.h"
-#include "reports/FrameDates.h"
 
 #include <QToolButton>
 

@@ -5,7 +5,7 @@
 // template's code length (the data module's ROWNUM range). Opened by the data module after a
 // row is inserted or put into edit state; one modal use; GUI thread only.
 
-#include "app/FormDBBlank.h"
+#include "frame/FormDBBlank.h"
 
 #include <memory>
 

@@ -1,13 +1,13 @@
 #include "catalogue/SetupDialogs.h"
 
-#include "app/DialogHelp.h"
-#include "app/FormDBBlank.h"
 #include "components/Resources.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBCheckBox.h"
 #include "components/widgets/DBEdit.h"
+#include "components/widgets/DialogEditors.h"
+#include "frame/DialogHelp.h"
+#include "frame/FormDBBlank.h"
 #include "model/DM1.h"
-#include "reports/DialogEditors.h"
 
 #include <QGroupBox>
 #include <QToolButton>

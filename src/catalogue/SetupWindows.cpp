@@ -6,11 +6,11 @@
 #include "catalogue/FormReport.h"
 #include "catalogue/FormRow.h"
 
-#include "app/ChildWindows.h"
-#include "app/MainFormMDI.h"
+#include "catalogue/FormMainCond.h"
+#include "catalogue/FormSecCond.h"
+#include "frame/ChildWindows.h"
+#include "frame/MainFormMDI.h"
 #include "model/DM1.h"
-#include "reports/FormMainCond.h"
-#include "reports/FormSecCond.h"
 
 #include <QApplication>
 

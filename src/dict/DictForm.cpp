@@ -1,13 +1,13 @@
 #include "dict/DictForm.h"
 
-#include "app/AppSettings.h"
-#include "app/ChildWindows.h"
-#include "app/DBVersion.h"
-#include "app/SystemUser.h"
-#include "app/rDBConnect.h"
 #include "components/ErrorHandler.h"
 #include "components/Guard.h"
 #include "components/Resources.h"
+#include "frame/AppSettings.h"
+#include "frame/ChildWindows.h"
+#include "frame/DBVersion.h"
+#include "frame/SystemUser.h"
+#include "frame/rDBConnect.h"
 #include "model/DictDM.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 // environment, the password, and connects without asking when they fit.
 // GUI thread only; one instance for the run.
 
-#include "app/MainFormMDI.h"
+#include "frame/MainFormMDI.h"
 
 class QAction;
 class QMenu;

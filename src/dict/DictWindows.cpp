@@ -1,16 +1,16 @@
 #include "dict/DictWindows.h"
 
-#include "app/ChildWindows.h"
-#include "app/MainFormMDI.h"
+#include "components/rDBActions.h"
 #include "dict/FormCompanies.h"
 #include "dict/FormCompany.h"
 #include "dict/FormPeriod.h"
 #include "dict/FormPeriods.h"
 #include "dict/FormReference.h"
 #include "dict/FormUnits.h"
+#include "frame/ChildWindows.h"
+#include "frame/MainFormMDI.h"
 #include "model/DialogOpeners.h"
 #include "model/DictDM.h"
-#include "components/rDBActions.h"
 
 #include <QTimer>
 

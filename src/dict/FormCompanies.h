@@ -8,7 +8,7 @@
 // in the tree or with "Перенести в...". The owner of the database is shown in bold and chosen
 // with "Сделать владельцем". Works on the dictionaries data module; GUI thread only.
 
-#include "app/FormMDI.h"
+#include "frame/FormMDI.h"
 
 #include <QTreeWidget>
 #include <QVariant>

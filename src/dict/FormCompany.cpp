@@ -1,12 +1,12 @@
 #include "dict/FormCompany.h"
 
-#include "app/DialogHelp.h"
 #include "components/db/DataSet.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBCheckBox.h"
 #include "components/widgets/DBEdit.h"
 #include "components/widgets/DBMemo.h"
 #include "dict/RecordEditors.h"
+#include "frame/DialogHelp.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

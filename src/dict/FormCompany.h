@@ -6,7 +6,7 @@
 // written with the organisation, in its transaction. Opened by the data module after an
 // organisation is inserted or put into edit state; one modal use; GUI thread only.
 
-#include "app/FormDBBlank.h"
+#include "frame/FormDBBlank.h"
 
 #include "model/DictDM.h"
 

@@ -1,6 +1,6 @@
 #include "dict/FormMoveCompany.h"
 
-#include "app/DialogHelp.h"
+#include "frame/DialogHelp.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

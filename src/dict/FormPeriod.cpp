@@ -1,11 +1,11 @@
 #include "dict/FormPeriod.h"
 
-#include "app/DialogHelp.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBCheckBox.h"
 #include "components/widgets/DBDateEdit.h"
 #include "components/widgets/DBEdit.h"
 #include "dict/RecordEditors.h"
+#include "frame/DialogHelp.h"
 
 #include "components/db/DataSet.h"
 #include "model/PeriodRules.h"

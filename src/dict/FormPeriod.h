@@ -5,7 +5,7 @@
 // Opened by the data module after a period is inserted or put into edit state; one modal use;
 // GUI thread only.
 
-#include "app/FormDBBlank.h"
+#include "frame/FormDBBlank.h"
 
 class TDictDM;
 class TrDBCheckBox;

@@ -1,12 +1,12 @@
 #include "dict/FormPeriods.h"
 
-#include "app/DialogHelp.h"
-#include "app/MainFormMDI.h"
 #include "components/Guard.h"
 #include "components/MessageService.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBGrid.h"
 #include "dict/FormYearPeriods.h"
+#include "frame/DialogHelp.h"
+#include "frame/MainFormMDI.h"
 #include "model/DictDM.h"
 #include "model/DictRules.h"
 

@@ -5,7 +5,7 @@
 // the reporting module's working period above them, and the commands "Создать периоды года..."
 // and "Сделать рабочим периодом". Works on the dictionaries data module; GUI thread only.
 
-#include "app/FormMDI.h"
+#include "frame/FormMDI.h"
 
 class QAction;
 class QLabel;

@@ -1,12 +1,12 @@
 #include "dict/FormReference.h"
 
-#include "app/DialogHelp.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBCheckBox.h"
 #include "components/widgets/DBDateEdit.h"
 #include "components/widgets/DBEdit.h"
 #include "components/widgets/DBLookupCombo.h"
 #include "dict/RecordEditors.h"
+#include "frame/DialogHelp.h"
 #include "model/DictDM.h"
 
 #include <QFormLayout>

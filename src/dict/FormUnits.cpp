@@ -1,9 +1,9 @@
 #include "dict/FormUnits.h"
 
-#include "app/DialogHelp.h"
-#include "app/MainFormMDI.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBGrid.h"
+#include "frame/DialogHelp.h"
+#include "frame/MainFormMDI.h"
 
 TFormDictList::TFormDictList(const QString &name, const QString &caption, int helpContext,
     TDataSet *dataSet, QWidget *parent)

@@ -4,7 +4,7 @@
 // banks (with their BIK). A grid over the data module's table; records are added, edited and
 // deleted through the frame's commands and the record dialogs. GUI thread only.
 
-#include "app/FormMDI.h"
+#include "frame/FormMDI.h"
 
 class TDataSet;
 

@@ -1,6 +1,6 @@
 #include "dict/FormYearPeriods.h"
 
-#include "app/DialogHelp.h"
+#include "frame/DialogHelp.h"
 
 #include <QCheckBox>
 #include <QDate>

@@ -4,7 +4,7 @@
 // created besides the months, quarters, half-years and the year. The caller creates them when
 // the dialog closes with OK. One modal use; GUI thread only.
 
-#include "app/FormAction.h"
+#include "frame/FormAction.h"
 
 #include "model/PeriodRules.h"
 

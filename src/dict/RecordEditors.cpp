@@ -1,13 +1,13 @@
 #include "dict/RecordEditors.h"
 
-#include "app/DialogHelp.h"
-#include "app/FormDBBlank.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBCheckBox.h"
 #include "components/widgets/DBDateEdit.h"
 #include "components/widgets/DBEdit.h"
 #include "components/widgets/DBMemo.h"
-#include "reports/DialogEditors.h"
+#include "components/widgets/DialogEditors.h"
+#include "frame/DialogHelp.h"
+#include "frame/FormDBBlank.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -1,5 +1,3 @@
-#include "app/AppSettings.h"
-#include "app/Startup.h"
 #include "components/ErrorHandler.h"
 #include "components/Guard.h"
 #include "components/GuardedApplication.h"
@@ -7,6 +5,8 @@
 #include "components/Resources.h"
 #include "dict/DictForm.h"
 #include "dict/DictWindows.h"
+#include "frame/AppSettings.h"
+#include "frame/DpiAttributes.h"
 #include "model/DictDM.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "reports/FormFREdit.h"
 
-#include "app/MainFormMDI.h"
 #include "components/Guard.h"
 #include "components/db/DataSet.h"
 #include "components/db/DataSource.h"
 #include "components/db/Query.h"
 #include "components/widgets/DBGrid.h"
+#include "frame/MainFormMDI.h"
 #include "model/DM1.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 // directly in REPFLOATROWDATA (every posted row is written at once; no save step). Opened from
 // the register for such entries; each opening makes a window of its own. GUI thread only.
 
-#include "app/FormMDI.h"
+#include "frame/FormMDI.h"
 
 #include <QVariant>
 

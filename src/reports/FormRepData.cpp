@@ -2,18 +2,18 @@
 
 #include "reports/RepDataCommands.h"
 
-#include "app/MainFormMDI.h"
-#include "components/Resources.h"
 #include "components/Guard.h"
 #include "components/MessageService.h"
+#include "components/Resources.h"
+#include "components/db/DBUtils.h"
 #include "components/db/DataSet.h"
 #include "components/db/DataSource.h"
-#include "components/db/DBUtils.h"
 #include "components/db/Database.h"
 #include "components/db/StoredProc.h"
 #include "components/db/Table.h"
 #include "components/widgets/DBGrid.h"
 #include "components/widgets/DBMemo.h"
+#include "frame/MainFormMDI.h"
 #include "model/DM1.h"
 
 #include <QApplication>

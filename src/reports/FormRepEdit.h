@@ -6,7 +6,7 @@
 // inserted or put into edit state (and the view command in browse state). One modal use;
 // GUI thread only.
 
-#include "app/FormDBBlank.h"
+#include "frame/FormDBBlank.h"
 
 #include <QList>
 

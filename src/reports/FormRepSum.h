@@ -10,7 +10,7 @@
 // (only consolidating templates for the first choice) and gives that table its filter back when
 // it is destroyed. GUI thread only; needs the data module DM1 with its tables open.
 
-#include "app/FormAction.h"
+#include "frame/FormAction.h"
 
 #include <QString>
 #include <QVariant>

@@ -6,7 +6,7 @@
 // its column total when "Подсчитывать процент к общей сумме" is ticked). The dialog stays open,
 // so several details can be printed one after another. GUI thread only; works on DM1.
 
-#include "app/FormAction.h"
+#include "frame/FormAction.h"
 
 #include <QVariant>
 

@@ -3,12 +3,12 @@
 #include "reports/FormRepData.h"
 #include "reports/RepDataCommands.h"
 
-#include "app/ChildWindows.h"
-#include "app/MainFormMDI.h"
 #include "components/MessageService.h"
 #include "components/db/DataSet.h"
 #include "components/db/Field.h"
 #include "components/db/Table.h"
+#include "frame/ChildWindows.h"
+#include "frame/MainFormMDI.h"
 #include "model/DM1.h"
 #include "print/PrintServices.h"
 

@@ -2,9 +2,9 @@
 
 #include "reports/FormRepSum.h"
 
-#include "app/ChildWindows.h"
-#include "app/MainFormMDI.h"
 #include "components/MessageService.h"
+#include "frame/ChildWindows.h"
+#include "frame/MainFormMDI.h"
 
 void RegisterSummaryWindows()
 {

@@ -3,8 +3,8 @@
 // menu's contents and index exist, and every link of every page resolves.
 // The contexts are read from the sources, so a window added without a page fails here.
 
-#include "app/AppSettings.h"
-#include "app/HelpSystem.h"
+#include "frame/AppSettings.h"
+#include "frame/HelpSystem.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,13 +3,9 @@
 // while a data window is open, export and import through the plug-in.
 
 #include "TestDatabase.h"
-#include "app/AppSettings.h"
-#include "app/ChildWindows.h"
 #include "app/Logo.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
-#include "app/VersionInfo.h"
-#include "app/rPasswordDlg.h"
 #include "components/ErrorHandler.h"
 #include "components/MessageService.h"
 #include "components/Registry.h"
@@ -20,6 +16,10 @@
 #include "components/rDLLloader.h"
 #include "components/rFormErrorMes.h"
 #include "components/rLabel.h"
+#include "frame/AppSettings.h"
+#include "frame/ChildWindows.h"
+#include "frame/VersionInfo.h"
+#include "frame/rPasswordDlg.h"
 #include "model/DM1.h"
 #include "model/DialogOpeners.h"
 

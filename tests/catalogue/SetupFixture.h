@@ -6,7 +6,6 @@
 // message boxes are answered from a queue and recorded; exceptions that reach the error
 // handler are recorded instead of shown.
 
-#include "app/ChildWindows.h"
 #include "app/MainForm.h"
 #include "catalogue/FormRep.h"
 #include "catalogue/SetupWindows.h"
@@ -14,6 +13,7 @@
 #include "components/MessageService.h"
 #include "components/Resources.h"
 #include "components/db/DBErrors.h"
+#include "frame/ChildWindows.h"
 #include "model/DM1.h"
 #include "model/DialogOpeners.h"
 

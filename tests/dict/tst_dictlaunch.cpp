@@ -8,16 +8,16 @@
 
 #include "TestDatabase.h"
 
-#include "app/AppSettings.h"
-#include "app/ChildWindows.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
-#include "app/rPasswordDlg.h"
 #include "components/Launcher.h"
 #include "components/MessageService.h"
 #include "components/Registry.h"
 #include "components/db/AliasFile.h"
 #include "components/rFormErrorMes.h"
+#include "frame/AppSettings.h"
+#include "frame/ChildWindows.h"
+#include "frame/rPasswordDlg.h"
 #include "model/DM1.h"
 #include "model/DbSchema.h"
 

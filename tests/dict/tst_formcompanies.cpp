@@ -5,18 +5,18 @@
 
 #include "TestDatabase.h"
 
-#include "app/rPasswordDlg.h"
 #include "components/MessageService.h"
 #include "components/Resources.h"
 #include "components/db/AliasFile.h"
 #include "components/rDBActions.h"
 #include "components/rFormErrorMes.h"
+#include "components/widgets/DBEdit.h"
 #include "dict/DictForm.h"
 #include "dict/DictWindows.h"
 #include "dict/FormCompanies.h"
 #include "dict/FormCompany.h"
 #include "dict/FormMoveCompany.h"
-#include "components/widgets/DBEdit.h"
+#include "frame/rPasswordDlg.h"
 #include "model/DictDM.h"
 
 #include <QComboBox>

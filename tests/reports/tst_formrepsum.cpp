@@ -7,13 +7,13 @@
 #include "reports/RepDataCommands.h"
 #include "reports/SummaryWindows.h"
 
-#include "app/ChildWindows.h"
 #include "app/MainForm.h"
 #include "components/Guard.h"
 #include "components/MessageService.h"
 #include "components/Resources.h"
 #include "components/db/Query.h"
 #include "components/widgets/DBLookupCombo.h"
+#include "frame/ChildWindows.h"
 #include "model/DM1.h"
 
 #include "TestDatabase.h"

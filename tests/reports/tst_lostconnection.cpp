@@ -7,7 +7,6 @@
 
 #include "app/MainForm.h"
 #include "app/Startup.h"
-#include "app/rPasswordDlg.h"
 #include "catalogue/CatalogueWindows.h"
 #include "components/ErrorHandler.h"
 #include "components/Guard.h"
@@ -18,6 +17,7 @@
 #include "components/db/Table.h"
 #include "components/rFormErrorMes.h"
 #include "components/widgets/DBGrid.h"
+#include "frame/rPasswordDlg.h"
 #include "model/DM1.h"
 #include "reports/FormRepData.h"
 #include "reports/RepDataCommands.h"

@@ -5,9 +5,9 @@
 #include "reports/FormRepData.h"
 #include "reports/PrintWindows.h"
 
-#include "app/ChildWindows.h"
 #include "components/db/DisplayFormat.h"
 #include "components/db/Table.h"
+#include "frame/ChildWindows.h"
 #include "print/QRPreviewInterface.h"
 #include "print/QRPrinter.h"
 #include "print/QuickRep.h"

@@ -3,13 +3,13 @@
 #include "reports/FormRowDet.h"
 #include "reports/PrintWindows.h"
 
-#include "app/ChildWindows.h"
-#include "app/MainFormMDI.h"
 #include "components/Guard.h"
 #include "components/Resources.h"
 #include "components/db/DisplayFormat.h"
 #include "components/db/Table.h"
 #include "components/widgets/DBLookupCombo.h"
+#include "frame/ChildWindows.h"
+#include "frame/MainFormMDI.h"
 
 #include <QCheckBox>
 #include <QPushButton>

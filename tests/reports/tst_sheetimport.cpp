@@ -10,9 +10,9 @@
 #include "reports/SheetImport.h"
 #include "reports/SheetReader.h"
 
-#include "app/ChildWindows.h"
 #include "components/Errors.h"
 #include "components/db/Table.h"
+#include "frame/ChildWindows.h"
 #include "print/PrintServices.h"
 
 #include <QAction>

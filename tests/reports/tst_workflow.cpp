@@ -9,12 +9,12 @@
 
 #include "../print/PrintTestFixture.h"
 
-#include "app/rPasswordDlg.h"
 #include "catalogue/FormRepFind.h"
 #include "catalogue/FormRepList.h"
 #include "components/rDBActions.h"
 #include "components/widgets/DBGrid.h"
 #include "components/widgets/DBLookupCombo.h"
+#include "frame/rPasswordDlg.h"
 #include "reports/FormFREdit.h"
 #include "reports/FormRepData.h"
 #include "reports/FormRepEdit.h"

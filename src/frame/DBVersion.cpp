@@ -1,0 +1,152 @@
+#include "frame/DBVersion.h"
+
+#include "components/Errors.h"
+#include "components/db/Database.h"
+#include "components/db/FbClient.h"
+
+QString DBCodeValue;
+QString DBVersionValue;
+int DBCounterValue = 0;
+
+namespace {
+
+const QString kCheckTitle = QStringLiteral("Ошибка проверки версии БД:");
+
+QStringList VersionParts(const QString &version)
+{
+    if (version.isEmpty())
+        return {};
+    return version.split(QLatin1Char('.'));
+}
+
+// Locale order without regard to case, as the suite's text comparison does.
+int CompareText(const QString &a, const QString &b)
+{
+    return QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded());
+}
+
+// The first difference between the parts of bound and version, over the parts both have:
+// < 0 when the bound's part is smaller, > 0 when greater, 0 when there is none.
+int FirstDifference(const QString &bound, const QString &version)
+{
+    const QStringList b = VersionParts(bound);
+    const QStringList v = VersionParts(version);
+    const qsizetype n = std::min(b.size(), v.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int c = CompareText(b.at(i), v.at(i));
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool VersionAtLeast(const QString &version, const QString &minimum)
+{
+    return FirstDifference(minimum, version) <= 0;
+}
+
+bool VersionAtMost(const QString &version, const QString &maximum)
+{
+    return FirstDifference(maximum, version) >= 0;
+}
+
+bool CheckDBCode(const QString &code, bool raiseOnMismatch)
+{
+    if (CompareText(code, DBCodeValue) == 0)
+        return true;
+    if (raiseOnMismatch)
+        throw EAnyError(kCheckTitle,
+            QStringLiteral("Программа не может работать с базами данных типа ") + DBCodeValue
+                + QStringLiteral(".\nТребуется БД типа ") + code + QLatin1Char('.'));
+    return false;
+}
+
+bool CheckDBVersion(const QString &minimum, const QString &maximum, bool raiseOnMismatch)
+{
+    const bool lowerHolds = VersionAtLeast(DBVersionValue, minimum);
+    const bool upperHolds = lowerHolds && VersionAtMost(DBVersionValue, maximum);
+    if (lowerHolds && upperHolds)
+        return true;
+    if (!raiseOnMismatch)
+        return false;
+    if (!lowerHolds)
+        throw EAnyError(kCheckTitle,
+            QStringLiteral("Требуется база данных версии ") + minimum
+                + QStringLiteral(" или выше."));
+    throw EAnyError(kCheckTitle,
+        QStringLiteral("Требуется база данных версии ") + maximum + QStringLiteral(" или ниже."));
+}
+
+void ReadDBVersion(TDatabase &database)
+{
+    DBCodeValue.clear();
+    auto transaction = database.StartReadTransaction();
+    {
+        // A database of another program has no version table: said so in plain words, with the
+        // engine's text in the details.
+        fb::Statement has(*transaction,
+            QStringLiteral(
+                "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'R_VERSION'"));
+        has.execute();
+        const bool exists = has.fetch() && has.value(0).toInt() > 0;
+        has.close();
+        if (!exists) {
+            QString engine;
+            try {
+                fb::Statement probe(*transaction, QStringLiteral("SELECT * FROM R_Version"));
+            } catch (const EDBEngineError &e) {
+                QStringList lines;
+                for (const TDBError &error : e.Errors())
+                    lines << error.Message;
+                engine = lines.join(QStringLiteral("\\n"));
+            }
+            throw EAnyError(QStringLiteral("Ошибка проверки версии БД:"),
+                QStringLiteral(
+                    "Эта база данных не является базой данных отчетности: в ней нет таблицы "
+                    "версии R_Version."),
+                engine);
+        }
+    }
+    fb::Statement query(*transaction, QStringLiteral("SELECT * FROM R_Version"));
+    query.execute();
+    for (const char *name : { "DBCODE", "VERSION" }) {
+        if (query.columnIndex(QString::fromLatin1(name)) < 0)
+            throw EAnyError(QStringLiteral("Ошибка проверки версии БД:"),
+                QStringLiteral(
+                    "Эта база данных не является базой данных отчетности: в ее таблице версии "
+                    "R_Version нет столбца %1.")
+                    .arg(QString::fromLatin1(name)));
+    }
+    QString code;
+    QString version;
+    int counter = 0;
+    if (query.fetch()) {
+        auto text = [&](const char *name) {
+            const int column = query.columnIndex(QString::fromLatin1(name));
+            return column >= 0 && !query.isNull(column) ? query.value(column).toString().trimmed()
+                                                        : QString();
+        };
+        code = text("DBCODE");
+        version = text("VERSION");
+        counter = text("COUNTER").toInt();
+    }
+    query.close();
+    transaction->commit();
+    DBCodeValue = code;
+    DBVersionValue = version;
+    DBCounterValue = counter;
+}
+
+void VeskAfterConnect(TDatabase *database)
+{
+    try {
+        ReadDBVersion(*database);
+        CheckDBCode(QString::fromLatin1(RequiredDBCode), true);
+        CheckDBVersion(QString::fromLatin1(RequiredDBVersion), QString(), true);
+    } catch (...) {
+        database->Close();
+        throw;
+    }
+}

@@ -1,0 +1,220 @@
+#include "frame/FormDBBlank.h"
+
+#include "ui_FormDBBlank.h"
+
+#include "components/DBActionKind.h"
+#include "components/DBrBitBtn.h"
+#include "components/Guard.h"
+#include "components/MessageService.h"
+#include "components/Resources.h"
+#include "components/UnescapeText.h"
+#include "components/db/DBDataSet.h"
+#include "components/db/DataSet.h"
+#include "components/db/DataSource.h"
+#include "components/db/Query.h"
+#include "frame/DialogHelp.h"
+
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QStyle>
+
+namespace {
+const QString kViewMark = QStringLiteral(" [Просмотр]");
+
+QString CutBefore(const QString &text, const QString &mark)
+{
+    const qsizetype at = text.indexOf(mark);
+    return at >= 0 ? text.left(at) : text;
+}
+} // namespace
+
+TFormDBBlank::TFormDBBlank(
+    QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TFormDBBlank>())
+    , m_dataSource(std::make_unique<TDataSource>())
+    , m_newWordForm(newWordForm)
+    , m_related(std::move(related))
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("FormDBBlank"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+    m_dataSource->SetName(QStringLiteral("DataSource"));
+    m_dataSource->SetAutoEdit(false);
+    SetHelpContext(this, 20100);
+    SetHelpContext(ui->BitBtn2, 20103);
+
+    ui->BitBtn2->SetDataSource(m_dataSource.get());
+    ui->BitBtn2->SetPositive(DBOptions({ tboEditing }));
+    ui->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ui->BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+
+    ConnectGuarded(ui->BitBtn1, &QPushButton::clicked, this, &TFormDBBlank::BitBtn1Click);
+    ConnectGuarded(ui->BitBtn2, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(ui->BitBtn3, &QPushButton::clicked, this, [this] { ShowWindowHelp(this); });
+    for (const QKeySequence &key :
+        { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
+        auto *shortcut = new QShortcut(key, this);
+        ConnectGuarded(shortcut, &QShortcut::activated, this, [this] {
+            if (ui->BitBtn1->isEnabled())
+                ui->BitBtn1->click();
+        });
+    }
+
+    Bind(dataSet ? dataSet : m_dataSource->DataSet());
+}
+
+TFormDBBlank::~TFormDBBlank()
+{
+    // A record the dialog leaves in edit or insert state is cancelled.
+    Guarded([this] {
+        TDataSet *ds = DataSet();
+        if (ds && (ds->State() == dsEdit || ds->State() == dsInsert))
+            ds->Cancel();
+    });
+    ui->BitBtn2->SetDataSource(nullptr);
+}
+
+QGroupBox *TFormDBBlank::GroupBox1() const
+{
+    return ui->GroupBox1;
+}
+QPushButton *TFormDBBlank::BitBtn1() const
+{
+    return ui->BitBtn1;
+}
+TDBrBitBtn *TFormDBBlank::BitBtn2() const
+{
+    return ui->BitBtn2;
+}
+QPushButton *TFormDBBlank::BitBtn3() const
+{
+    return ui->BitBtn3;
+}
+
+TDataSet *TFormDBBlank::DataSet() const
+{
+    return m_dataSource->DataSet();
+}
+
+QString TFormDBBlank::NewWord(int newWordForm)
+{
+    switch (newWordForm) {
+    case 0:
+        return QStringLiteral("Новое");
+    case 2:
+        return QStringLiteral("Новая");
+    case 3:
+        return QStringLiteral("Новые");
+    default:
+        return QStringLiteral("Новый");
+    }
+}
+
+QString TFormDBBlank::CaptionForState(
+    const QString &caption, bool inserting, bool editing, int newWordForm)
+{
+    QString text = CutBefore(caption, QStringLiteral(" - "));
+    if (inserting)
+        text += QStringLiteral(" - ") + NewWord(newWordForm);
+    if (editing) {
+        text.remove(kViewMark);
+    } else {
+        text = CutBefore(text, QStringLiteral(" ["));
+        text += kViewMark;
+    }
+    return text;
+}
+
+void TFormDBBlank::Bind(TDataSet *dataSet)
+{
+    m_dataSource->SetDataSet(dataSet);
+    const TDataSetState state = dataSet ? dataSet->State() : dsInactive;
+    m_editing = state == dsEdit || state == dsInsert;
+    m_boundState = state;
+    setWindowTitle(CaptionForState(windowTitle(), state == dsInsert, m_editing, m_newWordForm));
+
+    if (m_editing) {
+        ui->BitBtn1->setIcon(TResources::LoadGlyph(QStringLiteral("BBOK"), 2));
+        auto *dbSet = dynamic_cast<TDBDataSet *>(dataSet);
+        if (dbSet && dbSet->Database() && dbSet->Database()->InTransaction()) {
+            ui->BitBtn1->setText(QStringLiteral("OK"));
+            SetHelpContext(ui->BitBtn1, 20104);
+        } else {
+            ui->BitBtn1->setText(QStringLiteral("Сохранить"));
+            SetHelpContext(ui->BitBtn1, 20101);
+        }
+    } else {
+        ui->BitBtn1->setIcon(TResources::LoadGlyph(QStringLiteral("EXIT_BTN"), 1));
+        ui->BitBtn1->setText(QStringLiteral("&Закрыть"));
+        SetHelpContext(ui->BitBtn1, 20102);
+    }
+    ui->BitBtn2->UpdateEnabled();
+}
+
+void TFormDBBlank::BitBtn1Click()
+{
+    TDataSet *ds = DataSet();
+    if (ds) {
+        if (m_editing)
+            ds->Post();
+        auto *query = dynamic_cast<TQuery *>(ds);
+        if (m_boundState == dsInsert || query) {
+            if (query && query->RequestLive()) {
+                query->Close();
+                query->Open();
+            } else {
+                RunKind(ds, nullptr, tbaRefresh);
+            }
+        }
+    }
+    accept();
+}
+
+void TFormDBBlank::reject()
+{
+    TDataSet *ds = DataSet();
+    const bool pending = ds && (ds->State() == dsEdit || ds->State() == dsInsert) && ds->Modified();
+    if (pending && m_askBeforeDiscard) {
+        const auto answer = TMessageService::ShowMessageBox(
+            UnescapeText(QStringLiteral(
+                "Данные в форме были изменены.\\nПри нажатии кнопки OK изменения будут потеряны.")),
+            QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton,
+            QStringLiteral("Отмена изменений"), this);
+        if (answer != QMessageBox::Ok)
+            return;
+    }
+    QDialog::reject();
+}
+
+int TFormDBBlank::Run(TFormDBBlank &dialog)
+{
+    return TMessageService::ExecDialog(dialog) == QDialog::Accepted ? mrOk : mrCancel;
+}
+
+void TFormDBBlank::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Esc answers the Cancel button: "&Закрыть" when only viewing, else the Cancel button.
+        if (!m_editing)
+            ui->BitBtn1->click();
+        else if (ui->BitBtn2->isEnabled())
+            ui->BitBtn2->click();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_F1) {
+        ShowWindowHelp(this);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TFormDBBlank::event(QEvent *event)
+{
+    // A context-help request for the dialog itself is swallowed.
+    if (event->type() == QEvent::EnterWhatsThisMode)
+        return true;
+    return QDialog::event(event);
+}

@@ -1,0 +1,162 @@
+#include "frame/FormMDI.h"
+
+#include "components/Guard.h"
+#include "components/db/DataSet.h"
+#include "components/db/DataSource.h"
+#include "components/rBackground.h"
+#include "components/rDBActions.h"
+#include "components/widgets/DBGrid.h"
+#include "frame/AppSettings.h"
+#include "frame/MainFormMDI.h"
+#include "print/QRDBGridReport.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TFormMDI::TFormMDI(QWidget *parent)
+    : QWidget(parent)
+    , m_dataSource(std::make_unique<TDataSource>())
+{
+    setObjectName(QStringLiteral("FormMDI"));
+    resize(436, 300);
+    m_dataSource->SetName(QStringLiteral("DataSource"));
+    m_dataSource->SetAutoEdit(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("Panel1"));
+    auto *panelLayout = new QVBoxLayout(m_panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    m_grid = new TrDBGrid(m_panel);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->verticalHeader()->setDefaultSectionSize(17);
+    m_grid->setTabKeyNavigation(true);
+    m_grid->SetDataSource(m_dataSource.get());
+    panelLayout->addWidget(m_grid);
+    layout->addWidget(m_panel);
+
+    m_gridReport = std::make_unique<TQRDBGridReport>();
+    m_gridReport->setObjectName(QStringLiteral("QRDBGridReport1"));
+    m_gridReport->SetDBGrid(m_grid);
+    m_gridReport->PageHeader.Value = { QStringLiteral("REPORTTITLE") };
+    m_gridReport->PageHeader.ValueAsExpr = true;
+
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    connect(m_popup, &QMenu::aboutToShow, this,
+        [this] { Guarded([this] { PopupMenu1Popup(); }, this); });
+    AttachGrid(m_grid);
+    // Placement and splitter sizes are kept per user; a child paints nothing of its own.
+    TrBackground::Attach(this, AppSettings::SettingsKey() + QStringLiteral("\\Background"),
+        TrBackground::NoToolBars)->setObjectName(QStringLiteral("rBackground1"));
+
+    FormCreate();
+}
+
+TFormMDI::~TFormMDI()
+{
+    if (m_active)
+        Guarded([this] { FormDeactivate(); });
+    // The grid goes with the widgets after the data source: let go of it first.
+    m_grid->SetDataSource(nullptr);
+}
+
+void TFormMDI::FormCreate()
+{
+    m_frame = TMainFormMDI::Instance();
+    if (!m_frame)
+        return;
+    Insert1 = m_frame->AInsert;
+    Edit1 = m_frame->AEdit;
+    View1 = m_frame->AView;
+    Delete1 = m_frame->ADelete;
+    GroupDelete1 = m_frame->ADeleteGroup;
+    Refresh1 = m_frame->ARefresh;
+    Print1 = m_frame->APrintGrid;
+    Setup1 = m_frame->ASetupGrid;
+    m_popup->addActions({ Insert1, Edit1, View1 });
+    m_popup->addSeparator();
+    m_popup->addActions({ Delete1, GroupDelete1 });
+    m_popup->addSeparator();
+    m_popup->addAction(Refresh1);
+    m_popup->addSeparator();
+    m_popup->addActions({ Print1, Setup1 });
+}
+
+void TFormMDI::AttachGrid(TrDBGrid *grid)
+{
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this,
+        [this, grid](const QPoint &pos) { m_popup->popup(grid->viewport()->mapToGlobal(pos)); });
+    ConnectGuarded(grid, &TrDBGrid::DblClick, this, &TFormMDI::DBGrid1DblClick);
+}
+
+void TFormMDI::FormActivate()
+{
+    m_active = true;
+    if (!m_frame)
+        return;
+    m_frame->SetActiveGrid(m_grid);
+    m_gridReport->ReportTitle = windowTitle();
+    m_frame->SetActiveGridReport(m_gridReport.get());
+    raise();
+}
+
+void TFormMDI::FormDeactivate()
+{
+    m_active = false;
+    if (!m_frame)
+        return;
+    m_frame->SetActiveGrid(nullptr);
+    m_frame->SetActiveGridReport(nullptr);
+    m_frame->BindDataSource(nullptr);
+}
+
+void TFormMDI::closeEvent(QCloseEvent *event)
+{
+    // The frame lets go of the window's grid and data before the window goes.
+    Guarded([this] { FormDeactivate(); }, this);
+    event->accept();
+}
+
+void TFormMDI::PopupMenu1Popup()
+{
+    if (!m_frame)
+        return;
+    // The popup's items may be a window's own; the frame's insert command knows the data.
+    auto *insert = qobject_cast<TrCustomDBActions *>(m_frame->AInsert);
+    TDataSource *source = insert ? insert->DataSource() : nullptr;
+    TDataSet *ds = source ? source->DataSet() : nullptr;
+    const bool empty = ds && ds->Bof() && ds->Eof();
+    QAction *defaultItem = nullptr;
+    if (Insert1->isEnabled() && empty)
+        defaultItem = Insert1;
+    if (Edit1->isEnabled())
+        defaultItem = Edit1;
+    else if (defaultItem != Insert1)
+        defaultItem = View1;
+    m_popup->setDefaultAction(defaultItem);
+}
+
+void TFormMDI::DBGrid1DblClick()
+{
+    if (!m_frame)
+        return;
+    auto enabled = [this](const char *name) {
+        QToolButton *button = m_frame->ToolButton(QString::fromLatin1(name));
+        return button && button->isEnabled();
+    };
+    if (enabled("SBEdit"))
+        Edit1->trigger();
+    else if (enabled("SBInsert"))
+        Insert1->trigger();
+    else if (enabled("SBView"))
+        View1->trigger();
+}

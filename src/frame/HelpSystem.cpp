@@ -1,0 +1,68 @@
+#include "frame/HelpSystem.h"
+
+#include "components/MessageService.h"
+#include "components/ProgramFiles.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+QString HelpFolder(const QString &helpFile)
+{
+    QString root = qEnvironmentVariable("KV_HELP_DIR");
+    if (root.isEmpty())
+        root = ProgramFiles::DataFile(QStringLiteral("help"));
+    return QDir(root).filePath(QFileInfo(helpFile).completeBaseName().toLower());
+}
+
+void Open(const QString &helpFile, const QString &page, const QString &fragment = QString())
+{
+    if (page.isEmpty()) {
+        TMessageService::ShowMessageBox(
+            QStringLiteral("Файл справки %1 не установлен.").arg(helpFile),
+            QMessageBox::Information);
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(page);
+    if (!fragment.isEmpty())
+        url.setFragment(fragment);
+    QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+QString HelpPage(const QString &helpFile, int context)
+{
+    const QDir folder(HelpFolder(helpFile));
+    // A control's context shares the page of its window's context (10203 -> 10200).
+    for (const int number : { context, context / 100 * 100 }) {
+        if (number <= 0)
+            continue;
+        const QString page = folder.filePath(QStringLiteral("%1.html").arg(number));
+        if (QFileInfo::exists(page))
+            return page;
+    }
+    const QString index = folder.filePath(QStringLiteral("index.html"));
+    return QFileInfo::exists(index) ? index : QString();
+}
+
+void ShowHelpContext(const QString &helpFile, int context)
+{
+    Open(helpFile, HelpPage(helpFile, context));
+}
+
+void ShowHelpContents(const QString &helpFile)
+{
+    Open(helpFile, HelpPage(helpFile, 0));
+}
+
+void ShowHelpIndex(const QString &helpFile, const QString &keyword)
+{
+    const QDir folder(HelpFolder(helpFile));
+    const QString keywords = folder.filePath(QStringLiteral("keywords.html"));
+    Open(helpFile, QFileInfo::exists(keywords) ? keywords : HelpPage(helpFile, 0), keyword);
+}
