@@ -77,6 +77,7 @@ int TConsole::Run(const QStringList &arguments)
         {QStringLiteral("export"), &TConsole::Export},
         {QStringLiteral("import"), &TConsole::Import},
         {QStringLiteral("sum"), &TConsole::Sum},
+        {QStringLiteral("status"), &TConsole::Status},
         {QStringLiteral("backup"), &TConsole::Backup},
         {QStringLiteral("restore"), &TConsole::Restore},
     };
@@ -105,7 +106,7 @@ bool TConsole::NeedsGui(const QStringList &arguments)
     const QString &command = arguments.first();
     // Commands that print lay pages out with fonts; the rest run on the bare core.
     return command == QLatin1String("check") || command == QLatin1String("export")
-        || command == QLatin1String("sum");
+        || command == QLatin1String("sum") || command == QLatin1String("status");
 }
 
 int TConsole::Help()
@@ -142,6 +143,10 @@ int TConsole::Help()
         "  kvconsole sum -alias NAME -user USER --type owner|branches|subtree [--branch ID]\n"
         "          --report CODE --period P --out FILE.pdf|FILE.xlsx\n"
         "      напечатать сводный отчет\n"
+        "  kvconsole status -alias NAME -user USER --period P [--branch ID] [--report CODE]\n"
+        "          [--problems] [--out FILE.xlsx|FILE.pdf]\n"
+        "      кто из организаций сдал какие отчеты за период и в каком состоянии; --problems -\n"
+        "      только организации с несданными, ошибочными или измененными отчетами\n"
         "  Период P - ключ (PERID) или точное название периода; CODE - код отчета; ID - код\n"
         "  организации (COMPID).\n"
         "\n"

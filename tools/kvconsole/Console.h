@@ -15,6 +15,8 @@
 //   kvconsole export ... --format pdf|xlsx|csv|xml --out PATH
 //   kvconsole import FILE.xml -alias NAME -user USER
 //   kvconsole sum ... --type owner|branches|subtree [--branch ID] --report CODE --out FILE
+//   kvconsole status -alias NAME -user USER --period P [--branch ID] [--report CODE] [--problems]
+//           [--out FILE.xlsx|FILE.pdf]
 //   kvconsole backup DBPATH FILE / restore FILE DBPATH [--replace]
 //
 // Database commands live in Console.cpp, the batch work in ConsoleBatch.cpp (check, calc,
@@ -57,6 +59,7 @@ private:
     int Export(const QStringList &args);
     int Import(const QStringList &args);
     int Sum(const QStringList &args);
+    int Status(const QStringList &args); // ConsoleStatus.cpp
     int Backup(const QStringList &args);
     int Restore(const QStringList &args);
     int Help();
