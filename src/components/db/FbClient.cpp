@@ -362,27 +362,39 @@ static IXpbBuilder *makeDpb(ThrowStatusWrapper *st, const ConnectParams &p)
     return dpb;
 }
 
+// Attaches to the database of params, or creates it, with the connection's parameter block
+// (a new file also gets its page size and dialect 3). The block and the provider are released
+// whatever happens. Runs inside guarded().
+static IAttachment *openAttachment(ThrowStatusWrapper *st, const ConnectParams &params, bool create)
+{
+    IXpbBuilder *dpb = makeDpb(st, params);
+    IProvider *provider = master()->getDispatcher();
+    IAttachment *att = nullptr;
+    try {
+        if (create) {
+            dpb->insertInt(st, isc_dpb_page_size, params.pageSize);
+            dpb->insertInt(st, isc_dpb_sql_dialect, 3);
+        }
+        const QByteArray path = QFile::encodeName(params.database);
+        att = create ? provider->createDatabase(st, path.constData(), dpb->getBufferLength(st), dpb->getBuffer(st))
+                     : provider->attachDatabase(st, path.constData(), dpb->getBufferLength(st), dpb->getBuffer(st));
+    } catch (...) {
+        dpb->dispose();
+        provider->release();
+        throw;
+    }
+    dpb->dispose();
+    provider->release();
+    return att;
+}
+
 std::shared_ptr<Attachment> Attachment::connect(const ConnectParams &params)
 {
     ensureEmbeddedEnvironment();
     const SignalKeeper signalsStay;
     return guarded([&] {
         StatusHolder st;
-        IXpbBuilder *dpb = makeDpb(&st, params);
-        IProvider *provider = master()->getDispatcher();
-        IAttachment *att = nullptr;
-        try {
-            const QByteArray path = QFile::encodeName(params.database);
-            att = provider->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st),
-                                           dpb->getBuffer(&st));
-        } catch (...) {
-            dpb->dispose();
-            provider->release();
-            throw;
-        }
-        dpb->dispose();
-        provider->release();
-        return std::shared_ptr<Attachment>(new Attachment(att, params));
+        return std::shared_ptr<Attachment>(new Attachment(openAttachment(&st, params, false), params));
     });
 }
 
@@ -393,24 +405,8 @@ std::shared_ptr<Attachment> Attachment::create(const ConnectParams &params,
     const SignalKeeper signalsStay;
     guarded([&] {
         StatusHolder st;
-        IXpbBuilder *dpb = makeDpb(&st, params);
-        dpb->insertInt(&st, isc_dpb_page_size, params.pageSize);
-        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
         // The default character set and collation are set by SQL once the file exists.
-        IProvider *provider = master()->getDispatcher();
-        IAttachment *att = nullptr;
-        try {
-            const QByteArray path = QFile::encodeName(params.database);
-            att = provider->createDatabase(&st, path.constData(), dpb->getBufferLength(&st),
-                                           dpb->getBuffer(&st));
-        } catch (...) {
-            dpb->dispose();
-            provider->release();
-            throw;
-        }
-        dpb->dispose();
-        provider->release();
-        att->detach(&st);
+        openAttachment(&st, params, true)->detach(&st);
         return 0;
     });
     auto att = connect(params);
