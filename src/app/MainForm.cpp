@@ -195,6 +195,10 @@ void TMainForm::CreateReportActions()
     AExport = make(QStringLiteral("AExport"), QStringLiteral("Экспорт"), QStringLiteral("Экспорт"));
     AImport = make(QStringLiteral("AImport"), QStringLiteral("Импорт"), QStringLiteral("Импорт"));
     Summary1 = make(QStringLiteral("Summary1"), QStringLiteral("С&водные отчеты..."), QString());
+    AFilingMonitor = make(QStringLiteral("AFilingMonitor"), QStringLiteral("&Мониторинг сдачи..."),
+        QStringLiteral("Кто из организаций сдал какие отчеты за период"));
+    ConnectGuarded(AFilingMonitor, &QAction::triggered, this,
+        [this] { OpenChildOnce(QStringLiteral("FormFilingMonitor"), QStringLiteral("REPORTS")); });
     RowDetail1
         = make(QStringLiteral("RowDetail1"), QStringLiteral("&Расшифровки строк..."), QString());
     ClearBuf1 = make(QStringLiteral("ClearBuf1"), QStringLiteral("О&чистка буфера..."), QString());
@@ -253,7 +257,7 @@ void TMainForm::CreateReportMenus()
     // "О&тчеты" between "&Настройка" and "&Справка".
     Report1 = new QMenu(QStringLiteral("О&тчеты"), this);
     Report1->setObjectName(QStringLiteral("Report1"));
-    Report1->addActions({ AListRep, Summary1, RowDetail1 });
+    Report1->addActions({ AListRep, AFilingMonitor, Summary1, RowDetail1 });
     Report1->addSeparator();
     Report1->addActions({ AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, ASheetImport });
     Report1->addSeparator();
@@ -461,6 +465,7 @@ void TMainForm::UpdateActions()
     EnableWhenRegistered(ASetupRep, QStringLiteral("FormRep"), true);
     EnableWhenRegistered(AListRep, QStringLiteral("FormRepList"), ReportListOpen());
     EnableWhenRegistered(Summary1, QStringLiteral("FormRepSum"), true);
+    EnableWhenRegistered(AFilingMonitor, QStringLiteral("FormFilingMonitor"), true);
     EnableWhenRegistered(RowDetail1, QStringLiteral("FormRowDet"), true);
     EnableWhenRegistered(ClearBuf1, QStringLiteral("ClearBuf"), connected);
     EnableWhenRegistered(ASaveRep, QStringLiteral("SaveRep"),

@@ -73,6 +73,7 @@ public:
     QAction *AExport = nullptr;
     QAction *AImport = nullptr;
     QAction *Summary1 = nullptr;
+    QAction *AFilingMonitor = nullptr; // the head office's monitoring window
     QAction *RowDetail1 = nullptr;
     QAction *ClearBuf1 = nullptr;
     QMenu *Service1 = nullptr; // "Сервис" under "&База данных"

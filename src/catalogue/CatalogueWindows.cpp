@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueWindows.h"
 
+#include "catalogue/FormFilingMonitor.h"
 #include "catalogue/FormRepFind.h"
 #include "catalogue/FormRepList.h"
 
@@ -10,6 +11,9 @@ void RegisterCatalogueWindows()
 {
     TChildWindows::RegisterWindow(QStringLiteral("FormRepList"), [](TMainFormMDI *) -> QWidget * {
         return new TFormRepList;
+    });
+    TChildWindows::RegisterWindow(QStringLiteral("FormFilingMonitor"), [](TMainFormMDI *) -> QWidget * {
+        return new TFormFilingMonitor;
     });
     // The search dialog of the open register window, shown modally; null without a register.
     TChildWindows::RegisterWindow(QStringLiteral("FormRepFind"), [](TMainFormMDI *frame) -> QWidget * {

@@ -121,6 +121,21 @@ struct CompanyRow
 
 } // namespace
 
+QList<TFilingPeriod> ReadFilingPeriods(const std::shared_ptr<fb::Attachment> &attachment)
+{
+    if (!attachment)
+        throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"));
+    fb::Transaction tr(attachment, {fb::Isolation::Snapshot, true});
+    fb::Statement st(tr, QStringLiteral("SELECT PERID, NAME FROM PERIOD ORDER BY REPDATE2 DESC, REPDATE1 DESC, PERID"));
+    st.execute();
+    QList<TFilingPeriod> periods;
+    while (st.fetch())
+        periods << TFilingPeriod{st.value(0).toInt(), st.value(1).toString()};
+    st.close();
+    tr.commit();
+    return periods;
+}
+
 TFilingMatrix ReadFilingMatrix(const std::shared_ptr<fb::Attachment> &attachment, const TFilingRequest &request)
 {
     if (!attachment)

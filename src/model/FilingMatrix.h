@@ -98,4 +98,13 @@ struct TFilingRequest
     QList<int> Reports;   // REPIDs to show, in this order; empty: every template shown
 };
 
+struct TFilingPeriod
+{
+    int PerId = 0;
+    QString Name;
+};
+
+// The periods to choose from, the latest first (by last day, then first day).
+QList<TFilingPeriod> ReadFilingPeriods(const std::shared_ptr<fb::Attachment> &attachment);
+
 TFilingMatrix ReadFilingMatrix(const std::shared_ptr<fb::Attachment> &attachment, const TFilingRequest &request);
