@@ -13,35 +13,136 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <limits>
+#include <optional>
 #include <vector>
+
+namespace {
+
+// Items in the order they were added, found by their case-folded names. A removed item leaves a
+// gap that is closed once the gaps are as many as the items, so adding, finding and removing
+// take constant time on average.
+template <class T> class TNamedList
+{
+public:
+    struct Item
+    {
+        QString Name;  // as it was created
+        T Value;
+    };
+
+    Item *FindItem(const QString &name)
+    {
+        const auto it = m_index.constFind(name.toCaseFolded());
+        return it == m_index.constEnd() ? nullptr : &*m_items[*it];
+    }
+    const Item *FindItem(const QString &name) const
+    {
+        return const_cast<TNamedList *>(this)->FindItem(name);
+    }
+    T *Find(const QString &name)
+    {
+        Item *item = FindItem(name);
+        return item ? &item->Value : nullptr;
+    }
+    // Appends; the name must not be there yet.
+    T &Add(const QString &name, T value)
+    {
+        m_index.insert(name.toCaseFolded(), m_items.size());
+        m_items.emplace_back(Item { name, std::move(value) });
+        return m_items.back()->Value;
+    }
+    bool Remove(const QString &name)
+    {
+        const auto it = m_index.constFind(name.toCaseFolded());
+        if (it == m_index.constEnd())
+            return false;
+        m_items[*it].reset();
+        m_index.erase(it);
+        if (++m_gaps > 16 && m_gaps > m_index.size())
+            Compact();
+        return true;
+    }
+    void Clear()
+    {
+        m_items.clear();
+        m_index.clear();
+        m_gaps = 0;
+    }
+    bool IsEmpty() const { return m_index.isEmpty(); }
+    template <class F> void ForEach(F &&f) const
+    {
+        for (const std::optional<Item> &item : m_items)
+            if (item)
+                f(*item);
+    }
+    // Moves every value out (in order) and leaves the list empty.
+    template <class Out> void TakeAll(Out &out)
+    {
+        for (std::optional<Item> &item : m_items)
+            if (item)
+                out.push_back(std::move(item->Value));
+        Clear();
+    }
+
+private:
+    void Compact()
+    {
+        std::vector<std::optional<Item>> kept;
+        kept.reserve(m_index.size());
+        for (std::optional<Item> &item : m_items)
+            if (item) {
+                m_index[item->Name.toCaseFolded()] = kept.size();
+                kept.push_back(std::move(item));
+            }
+        m_items = std::move(kept);
+        m_gaps = 0;
+    }
+
+    std::vector<std::optional<Item>> m_items;
+    QHash<QString, size_t> m_index;
+    size_t m_gaps = 0;
+};
+
+} // namespace
 
 struct TRegistryStore::Node
 {
-    QString Name;
-    Values Vals;
-    std::vector<Node> Children;
+    TNamedList<QString> Vals;
+    TNamedList<std::unique_ptr<Node>> Children;
+
+    Node() = default;
+    Node(const Node &) = delete;
+    Node &operator=(const Node &) = delete;
+    // Without recursion: a deep tree would otherwise overflow the stack.
+    ~Node()
+    {
+        std::vector<std::unique_ptr<Node>> pending;
+        Children.TakeAll(pending);
+        while (!pending.empty()) {
+            std::unique_ptr<Node> n = std::move(pending.back());
+            pending.pop_back();
+            n->Children.TakeAll(pending);
+        }
+    }
 
     Node *Child(const QString &name)
     {
-        for (Node &c : Children)
-            if (c.Name.compare(name, Qt::CaseInsensitive) == 0)
-                return &c;
-        return nullptr;
-    }
-    qsizetype ValueIndex(const QString &name) const
-    {
-        for (qsizetype i = 0; i < Vals.size(); ++i)
-            if (Vals.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
+        std::unique_ptr<Node> *c = Children.Find(name);
+        return c ? c->get() : nullptr;
     }
     void Set(const QString &name, const QString &value)
     {
-        const qsizetype i = ValueIndex(name);
-        if (i >= 0)
-            Vals[i].second = value;
+        if (QString *v = Vals.Find(name))
+            *v = value;
         else
-            Vals.append({ name, value });
+            Vals.Add(name, value);
+    }
+    TRegistryStore::Values ValueList() const
+    {
+        TRegistryStore::Values out;
+        Vals.ForEach([&](const auto &item) { out.append({ item.Name, item.Value }); });
+        return out;
     }
 };
 
@@ -69,15 +170,32 @@ Node *Find(Node *root, const QString &key)
     return n;
 }
 
+QString MegaBytes(qint64 bytes)
+{
+    return QStringLiteral("%1 МБ").arg(bytes / (1024 * 1024));
+}
+
+// Why a key cannot be kept in the store, or empty.
+QString KeyProblem(const QString &normalKey, qsizetype depth)
+{
+    if (depth > TRegistryStore::MaxKeyDepth)
+        return QStringLiteral("раздел вложен глубже %1 уровней").arg(TRegistryStore::MaxKeyDepth);
+    if (normalKey.size() > TRegistryStore::MaxKeyPathLength)
+        return QStringLiteral("имя раздела длиннее %1 символов").arg(TRegistryStore::MaxKeyPathLength);
+    return QString();
+}
+
 Node *FindOrCreate(Node *root, const QString &key)
 {
+    const QStringList parts = SplitKey(key);
+    const QString problem = KeyProblem(parts.join(u'\\'), parts.size());
+    if (!problem.isEmpty())
+        throw EInOutError(QStringLiteral("Настройки не записаны: %1.").arg(problem));
     Node *n = root;
-    for (const QString &part : SplitKey(key)) {
+    for (const QString &part : parts) {
         Node *c = n->Child(part);
-        if (!c) {
-            n->Children.push_back(Node { part, {}, {} });
-            c = &n->Children.back();
-        }
+        if (!c)
+            c = n->Children.Add(part, std::make_unique<Node>()).get();
         n = c;
     }
     return n;
@@ -92,13 +210,7 @@ bool Remove(Node *root, const QString &key)
     Node *parent = Find(root, parts.join(u'\\'));
     if (!parent)
         return false;
-    for (auto it = parent->Children.begin(); it != parent->Children.end(); ++it) {
-        if (it->Name.compare(last, Qt::CaseInsensitive) == 0) {
-            parent->Children.erase(it);
-            return true;
-        }
-    }
-    return false;
+    return parent->Children.Remove(last);
 }
 
 QString Quote(const QString &text)
@@ -151,20 +263,42 @@ QString HexString(const QString &value, int column)
     return out;
 }
 
-void Write(const Node &node, const QString &path, QString &out, bool writeEmptyRoot)
+// The key and every key under it, in order, without recursion. Stops with EInOutError once the
+// text is longer than 'limit' characters.
+void Write(const Node &node, const QString &path, QString &out, bool writeEmptyRoot, qint64 limit)
 {
-    if (writeEmptyRoot || !node.Vals.isEmpty() || path != QLatin1String(TRegistryStore::RootName)) {
-        out += u'[' + path + QStringLiteral("]\n");
-        for (const auto &v : node.Vals) {
-            const QString name = v.first.isEmpty() ? QStringLiteral("@") : Quote(v.first);
-            out += name + u'=';
-            out += NeedsHex(v.second) ? HexString(v.second, int(name.size()) + 1) : Quote(v.second);
+    struct Frame
+    {
+        const Node *N;
+        QString Path;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({ &node, path });
+    bool top = true;
+    std::vector<Frame> children;
+    while (!stack.empty()) {
+        const Frame f = std::move(stack.back());
+        stack.pop_back();
+        if (!top || writeEmptyRoot || !f.N->Vals.IsEmpty()
+            || f.Path != QLatin1String(TRegistryStore::RootName)) {
+            out += u'[' + f.Path + QStringLiteral("]\n");
+            f.N->Vals.ForEach([&](const auto &v) {
+                const QString name = v.Name.isEmpty() ? QStringLiteral("@") : Quote(v.Name);
+                out += name + u'=';
+                out += NeedsHex(v.Value) ? HexString(v.Value, int(name.size()) + 1) : Quote(v.Value);
+                out += u'\n';
+            });
             out += u'\n';
+            if (out.size() > limit)
+                throw EInOutError(QStringLiteral("Настройки не записаны: файл настроек стал бы больше %1.")
+                                      .arg(MegaBytes(TRegistryStore::MaxFileSize)));
         }
-        out += u'\n';
+        top = false;
+        children.clear();
+        f.N->Children.ForEach([&](const auto &c) { children.push_back({ c.Value.get(), f.Path + u'\\' + c.Name }); });
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(std::move(*it));
     }
-    for (const Node &c : node.Children)
-        Write(c, path + u'\\' + c.Name, out, true);
 }
 
 struct Operation
@@ -288,8 +422,14 @@ QString KeyOfSection(const QString &path, int line)
     for (const QString &root : roots) {
         if (p.compare(root, Qt::CaseInsensitive) == 0)
             return QString();
-        if (p.startsWith(root + u'\\', Qt::CaseInsensitive))
-            return TRegistryStore::NormalizeKey(p.mid(root.size() + 1));
+        if (p.startsWith(root + u'\\', Qt::CaseInsensitive)) {
+            const QStringList parts = p.mid(root.size() + 1).split(u'\\', Qt::SkipEmptyParts);
+            const QString key = parts.join(u'\\');
+            const QString problem = KeyProblem(key, parts.size());
+            if (!problem.isEmpty())
+                Malformed(line, problem);
+            return key;
+        }
     }
     Malformed(line, QStringLiteral("раздел \"%1\" не относится к HKEY_CURRENT_USER").arg(p));
 }
@@ -308,20 +448,27 @@ QList<Operation> ParseRegText(const QString &source, QList<int> *skipped = nullp
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const int lineNo = int(i + 1);
         try {
+            const QString tooLong = QStringLiteral("строка длиннее %1 символов").arg(TRegistryStore::MaxLineLength);
             QString line = raw.at(i);
+            if (line.size() > TRegistryStore::MaxLineLength)
+                Malformed(lineNo, tooLong);
             if (line.endsWith(u'\r'))
                 line.chop(1);
             // Continuation lines of long hexadecimal values end with a backslash.
-            while (line.trimmed().endsWith(u'\\') && !line.trimmed().startsWith(u'[')
-                && i + 1 < raw.size() && line.contains(QLatin1String("hex"), Qt::CaseInsensitive)) {
-                line = line.trimmed();
-                line.chop(1);
-                QString next = raw.at(++i);
-                if (next.endsWith(u'\r'))
-                    next.chop(1);
-                line += next.trimmed();
+            line = line.trimmed();
+            if (line.endsWith(u'\\') && !line.startsWith(u'[')
+                && line.contains(QLatin1String("hex"), Qt::CaseInsensitive)) {
+                bool more = true;
+                while (more && i + 1 < raw.size()) {
+                    line.chop(1);
+                    const QString next = raw.at(++i).trimmed();
+                    line += next;
+                    if (line.size() > TRegistryStore::MaxLineLength)
+                        Malformed(lineNo, tooLong);
+                    more = next.endsWith(u'\\');
+                }
             }
-            const QString t = line.trimmed();
+            const QString &t = line;
             if (t.isEmpty() || t.startsWith(u';'))
                 continue;
             if (!headerSeen) {
@@ -386,8 +533,8 @@ void Apply(Node *root, const QList<Operation> &ops)
             break;
         case Operation::DeleteKey:
             if (op.Key.isEmpty()) {
-                root->Children.clear();
-                root->Vals.clear();
+                root->Children.Clear();
+                root->Vals.Clear();
             } else {
                 Remove(root, op.Key);
             }
@@ -396,11 +543,8 @@ void Apply(Node *root, const QList<Operation> &ops)
             FindOrCreate(root, op.Key)->Set(op.Name, op.Value);
             break;
         case Operation::DeleteValue:
-            if (Node *n = Find(root, op.Key)) {
-                const qsizetype idx = n->ValueIndex(op.Name);
-                if (idx >= 0)
-                    n->Vals.removeAt(idx);
-            }
+            if (Node *n = Find(root, op.Key))
+                n->Vals.Remove(op.Name);
             break;
         }
     }
@@ -483,6 +627,8 @@ void TRegistryStore::Reload(bool force)
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Не удалось прочитать настройки %1: %2")
                               .arg(m_fileName, file.errorString()));
+    if (file.size() > MaxFileSize)
+        throw ERegistryDamaged(m_fileName, 1, QStringLiteral("файл больше %1").arg(MegaBytes(MaxFileSize)));
     const QByteArray data = file.readAll();
     auto root = std::make_unique<Node>();
     if (!data.trimmed().isEmpty()) {
@@ -500,8 +646,11 @@ void TRegistryStore::Reload(bool force)
 void TRegistryStore::Save()
 {
     QString text = kHeader + QStringLiteral("\n\n");
-    Write(*m_root, QLatin1String(RootName), text, false);
+    Write(*m_root, QLatin1String(RootName), text, false, MaxFileSize);
     const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > MaxFileSize)
+        throw EInOutError(QStringLiteral("Настройки не записаны: файл настроек стал бы больше %1.")
+                              .arg(MegaBytes(MaxFileSize)));
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     QSaveFile file(m_fileName);
     // Settings are the user's own: the file is readable by its owner only.
@@ -556,7 +705,8 @@ QString TRegistryStore::SetAsideDamaged()
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Не удалось прочитать настройки %1: %2")
                               .arg(m_fileName, file.errorString()));
-    const QByteArray data = file.readAll();
+    // A file too large to be settings is set aside whole and the store starts empty.
+    const QByteArray data = file.size() > MaxFileSize ? QByteArray() : file.readAll();
     file.close();
     QList<int> skipped;
     auto root = std::make_unique<Node>();
@@ -603,8 +753,7 @@ QStringList TRegistryStore::SubKeys(const QString &key)
     Reload(false);
     QStringList names;
     if (Node *n = Find(m_root.get(), key))
-        for (const Node &c : n->Children)
-            names.append(c.Name);
+        n->Children.ForEach([&](const auto &c) { names.append(c.Name); });
     return names;
 }
 
@@ -620,7 +769,7 @@ TRegistryStore::Values TRegistryStore::ReadValues(const QString &key)
 {
     Reload(false);
     if (Node *n = Find(m_root.get(), key))
-        return n->Vals;
+        return n->ValueList();
     return {};
 }
 
@@ -628,18 +777,16 @@ bool TRegistryStore::ValueExists(const QString &key, const QString &name)
 {
     Reload(false);
     Node *n = Find(m_root.get(), key);
-    return n && n->ValueIndex(name) >= 0;
+    return n && n->Vals.Find(name);
 }
 
 QString TRegistryStore::ReadString(
     const QString &key, const QString &name, const QString &defaultValue)
 {
     Reload(false);
-    if (Node *n = Find(m_root.get(), key)) {
-        const qsizetype i = n->ValueIndex(name);
-        if (i >= 0)
-            return n->Vals.at(i).second;
-    }
+    if (Node *n = Find(m_root.get(), key))
+        if (const QString *v = n->Vals.Find(name))
+            return *v;
     return defaultValue;
 }
 
@@ -667,11 +814,7 @@ bool TRegistryStore::DeleteValue(const QString &key, const QString &name)
         return false;
     return Modify([&](Node *root) {
         Node *n = Find(root, key);
-        const qsizetype i = n ? n->ValueIndex(name) : -1;
-        if (i < 0)
-            return false;
-        n->Vals.removeAt(i);
-        return true;
+        return n && n->Vals.Remove(name);
     });
 }
 
@@ -687,10 +830,11 @@ QString TRegistryStore::ExportText(const QString &key)
     // Keep the case the keys were created with.
     const Node *walk = m_root.get();
     for (const QString &part : normal.split(u'\\', Qt::SkipEmptyParts)) {
-        walk = const_cast<Node *>(walk)->Child(part);
-        path += u'\\' + walk->Name;
+        const auto *item = walk->Children.FindItem(part);
+        path += u'\\' + item->Name;
+        walk = item->Value.get();
     }
-    Write(*n, path, text, true);
+    Write(*n, path, text, true, std::numeric_limits<qint64>::max());
     return text;
 }
 
@@ -708,6 +852,8 @@ bool TRegistryStore::ExportFile(const QString &key, const QString &fileName)
 
 void TRegistryStore::ImportText(const QString &text)
 {
+    if (text.size() > MaxFileSize)
+        throw EInOutError(QStringLiteral("Текст настроек больше %1: это не файл настроек.").arg(MegaBytes(MaxFileSize)));
     QList<Operation> ops;
     try {
         ops = ParseRegText(text); // a malformed text changes nothing
@@ -727,5 +873,8 @@ void TRegistryStore::ImportFile(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(
             QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, file.errorString()));
+    if (file.size() > MaxFileSize)
+        throw EInOutError(QStringLiteral("Файл %1 больше %2: это не файл настроек.")
+                              .arg(fileName, MegaBytes(MaxFileSize)));
     ImportText(DecodeFile(file.readAll()));
 }

@@ -13,7 +13,11 @@
 //
 // Key paths here are relative to HKEY_CURRENT_USER; a leading "HKEY_CURRENT_USER\" or "HKCU\" is
 // accepted and dropped. Failures to read or write the file raise EInOutError; a malformed import
-// raises EInOutError naming the line, and changes nothing.
+// raises EInOutError naming the line, and changes nothing. So does an import beyond the limits
+// below, and a change after which the store's file would be larger than it may be read.
+//
+// Reading, importing and saving take time in proportion to the text: keys and values are found
+// through hash indexes of their case-folded names, the writer walks the tree without recursion.
 
 #include "components/Errors.h"
 
@@ -56,6 +60,17 @@ public:
     QString FileName() const { return m_fileName; }
 
     static constexpr const char *RootName = "HKEY_CURRENT_USER";
+
+    // The program's own settings are a few hundred kilobytes: a larger file (the store's or an
+    // import) is not settings, and is refused before it is read (its text takes several times
+    // its size in memory).
+    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+    // The program's keys are a few levels deep (Software\Vesk\Kestrum\Grids\form); every key is
+    // written with its whole path, so deep nesting multiplies the size of the store.
+    static constexpr int MaxKeyDepth = 64;
+    static constexpr int MaxKeyPathLength = 2048;  // characters, without the root's name
+    // One line of the text after continuation lines are joined (a long value).
+    static constexpr int MaxLineLength = 1024 * 1024;
     // The key path without root prefix and without empty parts, joined by "\".
     static QString NormalizeKey(const QString &key);
 

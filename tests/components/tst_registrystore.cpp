@@ -55,11 +55,15 @@ private slots:
     void importUtf16AndHex();
     void malformedImportChangesNothing_data();
     void malformedImportChangesNothing();
+    void oversizedImportChangesNothing_data();
+    void oversizedImportChangesNothing();
+    void manyKeysAndValuesThroughDeletions();
 
     void damagedStoreIsReportedNotOverwritten();
     void damagedStoreSetAsideKeepsTheRest();
     void storeFileIsOwnersOnly();
     void toolCommandLines();
+    void toolRefusesDeepKey();
     void launcherRunsTheToolLikeTheRegistryEditor();
 
 private:
@@ -385,6 +389,107 @@ void TestRegistryStore::malformedImportChangesNothing()
     QCOMPARE(ReadAll(StoreFile()), before);
 }
 
+void TestRegistryStore::oversizedImportChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("reason");
+    const QByteArray head("Windows Registry Editor Version 5.00\n\n");
+    QByteArray deep = "HKEY_CURRENT_USER";
+    for (int i = 0; i <= TRegistryStore::MaxKeyDepth; ++i)
+        deep += "\\k";
+    QTest::newRow("key too deep") << head + '[' + deep + "]\n" << QStringLiteral("уровней");
+    QTest::newRow("key path too long")
+        << head + "[HKEY_CURRENT_USER\\" + QByteArray(TRegistryStore::MaxKeyPathLength + 1, 'k') + "]\n"
+        << QStringLiteral("длиннее");
+    QTest::newRow("line too long")
+        << head + "[HKEY_CURRENT_USER\\X]\n\"a\"=\"" + QByteArray(TRegistryStore::MaxLineLength, 'v') + "\"\n"
+        << QStringLiteral("строка 4");
+    // A long continued hexadecimal value is one line.
+    QByteArray hex = head + "[HKEY_CURRENT_USER\\X]\n\"a\"=hex(1):";
+    for (int i = 0; i <= TRegistryStore::MaxLineLength / 50; ++i)
+        hex += "41,00,41,00,41,00,41,00,41,00,41,00,41,00,41,00,41,00,41,00,\\\n  ";
+    hex += "00,00\n";
+    QTest::newRow("continued value too long") << hex << QStringLiteral("строка 4");
+    QByteArray big = head + "[HKEY_CURRENT_USER\\X]\n";
+    const QByteArray line = "\"a\"=\"" + QByteArray(1000, 'v') + "\"\n";
+    while (big.size() <= TRegistryStore::MaxFileSize)
+        big += line;
+    QTest::newRow("file too large") << big << QStringLiteral("МБ");
+    // Keys many levels deep each repeat their whole path in the store: a small file must not
+    // grow the store past what it can read again.
+    QByteArray wide = head;
+    const QByteArray level = "\\" + QByteArray(14, 'n');
+    for (int k = 0; wide.size() < TRegistryStore::MaxFileSize / 8; ++k) {
+        wide += "[HKEY_CURRENT_USER\\K" + QByteArray::number(k);
+        for (int d = 1; d < TRegistryStore::MaxKeyDepth; ++d)
+            wide += level;
+        wide += "]\n";
+    }
+    QTest::newRow("store would grow too large") << wide << QStringLiteral("МБ");
+}
+
+void TestRegistryStore::oversizedImportChangesNothing()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, reason);
+    TRegistryStore store;
+    store.WriteString(kKey, QStringLiteral("Keep"), QStringLiteral("1"));
+    const QString before = ReadAll(StoreFile());
+    const QString file = m_dir->filePath(QStringLiteral("big.reg"));
+    WriteAll(file, text);
+    try {
+        store.ImportFile(file);
+        QFAIL("an oversized file was imported");
+    } catch (const EInOutError &e) {
+        QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
+    }
+    QCOMPARE(ReadAll(StoreFile()), before);
+    QCOMPARE(TRegistryStore().SubKeys(QString()), QStringList { QStringLiteral("Software") });
+}
+
+void TestRegistryStore::manyKeysAndValuesThroughDeletions()
+{
+    // Look-ups go through indexes that deletions must keep right, also after they are rebuilt.
+    constexpr int kCount = 3000;
+    QString text = QStringLiteral("Windows Registry Editor Version 5.00\n\n[HKCU\\%1]\n").arg(kKey);
+    for (int i = 0; i < kCount; ++i)
+        text += QStringLiteral("\"V%1\"=\"%1\"\n").arg(i);
+    for (int i = 0; i < kCount; ++i)
+        text += QStringLiteral("[HKCU\\%1\\K%2]\n\"x\"=\"%2\"\n").arg(kKey).arg(i);
+    // Every value and key but each tenth goes, then two come back at the end.
+    text += QStringLiteral("[HKCU\\%1]\n").arg(kKey);
+    for (int i = 0; i < kCount; ++i)
+        if (i % 10 != 0)
+            text += QStringLiteral("\"v%1\"=-\n").arg(i);
+    for (int i = 0; i < kCount; ++i)
+        if (i % 10 != 0)
+            text += QStringLiteral("[-HKCU\\%1\\k%2]\n").arg(kKey).arg(i);
+    text += QStringLiteral("[HKCU\\%1]\n\"V7\"=\"back\"\n\"V10\"=\"changed\"\n[HKCU\\%1\\K7]\n").arg(kKey);
+    TRegistryStore store;
+    store.ImportText(text);
+
+    QStringList values, keys;
+    for (int i = 0; i < kCount; i += 10) {
+        values << QStringLiteral("V%1").arg(i);
+        keys << QStringLiteral("K%1").arg(i);
+    }
+    values << QStringLiteral("V7");
+    keys << QStringLiteral("K7");
+    for (TRegistryStore *s : { &store, std::make_unique<TRegistryStore>().release() }) {
+        QCOMPARE(s->ValueNames(kKey), values);
+        QCOMPARE(s->SubKeys(kKey), keys);
+        QCOMPARE(s->ReadString(kKey, QStringLiteral("v10")), QStringLiteral("changed"));
+        QCOMPARE(s->ReadString(kKey, QStringLiteral("V7")), QStringLiteral("back"));
+        QCOMPARE(s->ReadString(kKey, QStringLiteral("V20")), QStringLiteral("20"));
+        QVERIFY(!s->ValueExists(kKey, QStringLiteral("V11")));
+        QCOMPARE(s->ReadString(kKey + QStringLiteral("\\k2990"), QStringLiteral("X")), QStringLiteral("2990"));
+        QVERIFY(!s->KeyExists(kKey + QStringLiteral("\\K2999")));
+        QVERIFY(s->ValueNames(kKey + QStringLiteral("\\K7")).isEmpty());
+        if (s != &store)
+            delete s;
+    }
+}
+
 void TestRegistryStore::damagedStoreIsReportedNotOverwritten()
 {
     QDir().mkpath(QFileInfo(StoreFile()).absolutePath());
@@ -486,6 +591,21 @@ void TestRegistryStore::toolCommandLines()
         RunTool({ QStringLiteral("/s"), m_dir->filePath(QStringLiteral("none.reg")) }, &output), 1);
     QVERIFY2(output.contains(QStringLiteral("none.reg")), qPrintable(output));
     QCOMPARE(RunTool({}), 2);
+}
+
+void TestRegistryStore::toolRefusesDeepKey()
+{
+    // A key nested far deeper than any setting: refused with a message, not a crash.
+    QByteArray text("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER");
+    for (int i = 0; i < 100000; ++i)
+        text += "\\k";
+    text += "]\n\"a\"=\"b\"\n";
+    const QString file = m_dir->filePath(QStringLiteral("deep.reg"));
+    WriteAll(file, text);
+    QString output;
+    QCOMPARE(RunTool({ QStringLiteral("/s"), file }, &output), 1);
+    QVERIFY2(output.contains(QStringLiteral("уровней")), qPrintable(output));
+    QVERIFY(!QFile::exists(StoreFile()));
 }
 
 void TestRegistryStore::launcherRunsTheToolLikeTheRegistryEditor()
