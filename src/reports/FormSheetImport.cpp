@@ -81,7 +81,7 @@ TFormSheetImport::TFormSheetImport(const TSheetCells &cells, const TReportTable 
     }
     m_firstRow = new QSpinBox(this);
     m_firstRow->setObjectName(QStringLiteral("SEFirstRow"));
-    m_firstRow->setRange(1, std::max(1, int(cells.Rows.size())));
+    m_firstRow->setRange(1, std::max(1, cells.RowCount()));
     m_firstRow->setValue(m_mapping.FirstDataRow + 1);
     form->addRow(QStringLiteral("Данные со строки листа:"), m_firstRow);
     layout->addLayout(form);

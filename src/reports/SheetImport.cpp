@@ -64,16 +64,18 @@ TSheetMapping AutoMapping(const TSheetCells &cells, const TReportTable &table)
     const QString name = Normalised(TReportTable::NameTitle());
     const QString code = Normalised(TReportTable::CodeTitle());
     static const QRegularExpression numbered(QStringLiteral("^\\s*(\\d+)\\s*\\.\\s*(.*)$"));
-    for (int r = 0; r < cells.Rows.size() && m.CodeColumn < 0; ++r) {
-        const QVariantList &row = cells.Rows.at(r);
-        for (int c = 0; c + 1 < row.size(); ++c) {
-            if (Normalised(CellText(row.at(c))) != name || Normalised(CellText(row.at(c + 1))) != code)
+    for (int r = 0; r < cells.RowCount() && m.CodeColumn < 0; ++r) {
+        const QMap<int, QVariant> &row = cells.RowCells(r);
+        for (auto cell = row.cbegin(); cell != row.cend(); ++cell) {
+            const int c = cell.key();
+            if (Normalised(CellText(cell.value())) != name || Normalised(CellText(row.value(c + 1))) != code)
                 continue;
             m.HeaderRow = r;
             m.FirstDataRow = r + 1;
             m.CodeColumn = c + 1;
-            for (int h = c + 2; h < row.size(); ++h) {
-                const QString heading = CellText(row.at(h));
+            for (auto head = row.upperBound(c + 1); head != row.cend(); ++head) {
+                const int h = head.key();
+                const QString heading = CellText(head.value());
                 const QRegularExpressionMatch match = numbered.match(heading);
                 for (const TReportTableColumn &col : table.Columns) {
                     const bool byNumber = match.hasMatch() && match.captured(1).toInt() == col.ColNum;
@@ -114,7 +116,7 @@ TSheetImportPlan PlanSheetImport(const TSheetCells &cells, const TSheetMapping &
     // A row that comes twice in the sheet: the later one wins for the cells it fills.
     QHash<QPair<qint64, int>, int> written;
     QSet<int> matched;
-    for (int r = std::max(mapping.FirstDataRow, mapping.HeaderRow + 1); r < cells.Rows.size(); ++r) {
+    for (int r = std::max(mapping.FirstDataRow, mapping.HeaderRow + 1); r < cells.RowCount(); ++r) {
         const QString code = CellText(cells.Cell(r, mapping.CodeColumn));
         bool anyValue = false;
         for (auto it = mapping.Columns.cbegin(); it != mapping.Columns.cend(); ++it)
@@ -149,10 +151,13 @@ TSheetImportPlan PlanSheetImport(const TSheetCells &cells, const TSheetMapping &
                 ++plan.SkippedComputed;
                 continue;
             }
+            // A figure is a double: NaN, infinities and what lies beyond are no figures.
             double value = 0;
             if (v.typeId() == QMetaType::Double)
                 value = v.toDouble();
-            else if (!TryStrToFloat(text, value) || !std::isfinite(value)) {
+            else if (!TryStrToFloat(text, value))
+                value = qQNaN();
+            if (!std::isfinite(value)) {
                 plan.NotNumbers << TSheetImportProblem { r, it.value(), QStringLiteral("\"%1\"").arg(text) };
                 continue;
             }

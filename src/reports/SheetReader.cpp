@@ -9,6 +9,7 @@
 
 #include <zip.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -20,6 +21,8 @@ constexpr zip_uint64_t kMaxPart = 64ull * 1024 * 1024;
 
 [[noreturn]] void Fail(const QString &fileName, const QString &what, const QString &details = QString())
 {
+    if (fileName.isEmpty())
+        throw EAnyError(kTitle, QStringLiteral("Не удалось прочитать таблицу: %1").arg(what), details);
     throw EAnyError(kTitle, QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(fileName, what), details);
 }
 
@@ -31,19 +34,23 @@ struct TZipCloser
 class TWorkbookFile
 {
 public:
-    explicit TWorkbookFile(const QString &fileName)
+    // 'data' must outlive the object.
+    TWorkbookFile(const QByteArray &data, const QString &fileName)
         : m_fileName(fileName)
     {
-        int error = 0;
-        const QByteArray path = QFile::encodeName(fileName);
-        m_zip.reset(zip_open(path.constData(), ZIP_RDONLY, &error));
+        zip_error_t ze;
+        zip_error_init(&ze);
+        zip_source_t *source = zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &ze);
+        if (source)
+            m_zip.reset(zip_open_from_source(source, ZIP_RDONLY, &ze));
         if (!m_zip) {
-            zip_error_t ze;
-            zip_error_init_with_code(&ze, error);
+            if (source)
+                zip_source_free(source);
             const QString details = QString::fromUtf8(zip_error_strerror(&ze));
             zip_error_fini(&ze);
             Fail(fileName, QStringLiteral("это не книга Excel (XLSX)"), details);
         }
+        zip_error_fini(&ze);
     }
 
     bool Has(const QString &name) const
@@ -110,7 +117,11 @@ QString ReadRichText(QXmlStreamReader &xml)
     return text;
 }
 
-// "B12" -> column 1, row 11.
+// Excel's own sheet: 1 048 576 rows, 16 384 columns (A to XFD).
+constexpr int kExcelRows = 1048576;
+constexpr int kExcelColumns = 16384;
+
+// "B12" -> column 1, row 11; false when malformed or beyond Excel's sheet.
 bool CellRef(const QString &ref, int *row, int *column)
 {
     int i = 0;
@@ -118,8 +129,37 @@ bool CellRef(const QString &ref, int *row, int *column)
         ++i;
     bool ok = false;
     *column = SheetColumnIndex(ref.left(i));
-    *row = ref.mid(i).toInt(&ok) - 1;
-    return ok && *column >= 0 && *row >= 0;
+    const QStringView digits = QStringView(ref).mid(i);
+    const int r = digits.size() <= 7 ? digits.toInt(&ok) : 0;
+    *row = r - 1;
+    return ok && *column >= 0 && r >= 1 && digits.at(0).isDigit();
+}
+
+QString CellName(int row, int column)
+{
+    return SheetColumnName(column) + QString::number(qint64(row) + 1);
+}
+
+// The range and the count of cells a sheet may hold; each refusal names its limit.
+void CheckCellLimits(const QString &fileName, const TSheetCells &cells, int row, int column)
+{
+    if (row >= kMaxSheetRows)
+        Fail(fileName, QStringLiteral("на листе больше %1 строк (ячейка %2); столько строк в отчете не бывает")
+                           .arg(kMaxSheetRows).arg(CellName(row, column)));
+    if (column >= kMaxSheetColumns)
+        Fail(fileName, QStringLiteral("на листе заполнены графы дальше %1-й (%2, ячейка %3); столько граф в отчете не бывает")
+                           .arg(kMaxSheetColumns).arg(SheetColumnName(kMaxSheetColumns - 1), CellName(row, column)));
+    if (cells.CellCount() >= kMaxSheetCells && cells.Cell(row, column).isNull())
+        Fail(fileName, QStringLiteral("на листе больше %1 заполненных ячеек; столько в отчете не бывает").arg(kMaxSheetCells));
+}
+
+// A number that a figure can hold: NaN, infinities and values beyond a double stay texts, so
+// the import lists them as cells that hold no number.
+QVariant NumberOrText(const QString &raw)
+{
+    bool ok = false;
+    const double d = raw.toDouble(&ok);
+    return ok && std::isfinite(d) ? QVariant(d) : QVariant(raw);
 }
 
 QString ResolveTarget(const QString &target)
@@ -135,12 +175,27 @@ QString ResolveTarget(const QString &target)
 
 } // namespace
 
-int TSheetCells::ColumnCount() const
+const QMap<int, QVariant> &TSheetCells::RowCells(int row) const
 {
-    int n = 0;
-    for (const QVariantList &r : Rows)
-        n = std::max(n, int(r.size()));
-    return n;
+    static const QMap<int, QVariant> none;
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : none;
+}
+
+void TSheetCells::SetCell(int row, int column, const QVariant &value)
+{
+    if (value.isNull() || row < 0 || column < 0)
+        return;
+    if (m_rows.size() <= row)
+        m_rows.resize(row + 1);
+    QMap<int, QVariant> &cells = m_rows[row];
+    const auto it = cells.find(column);
+    if (it != cells.end()) {
+        *it = value;
+        return;
+    }
+    cells.insert(column, value);
+    ++m_cells;
+    m_columns = std::max(m_columns, column + 1);
 }
 
 int SheetColumnIndex(const QString &letters)
@@ -165,11 +220,25 @@ QString SheetColumnName(int index)
     return out;
 }
 
+namespace {
+TSheetCells ParseWorksheet(const QByteArray &data, const QStringList &strings, const QString &fileName, const QString &part);
+}
+
 TSheetCells ReadXlsx(const QString &fileName, const QString &preferredSheet)
 {
-    if (!QFileInfo::exists(fileName))
+    QFile f(fileName);
+    if (!f.exists())
         Fail(fileName, QStringLiteral("файл не найден"));
-    TWorkbookFile book(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        Fail(fileName, QStringLiteral("файл не открывается"), f.errorString());
+    if (f.size() > qint64(kMaxPart))
+        Fail(fileName, QStringLiteral("файл больше %1 МБ").arg(kMaxPart / (1024 * 1024)));
+    return ReadXlsxData(f.readAll(), fileName, preferredSheet);
+}
+
+TSheetCells ReadXlsxData(const QByteArray &data, const QString &fileName, const QString &preferredSheet)
+{
+    TWorkbookFile book(data, fileName);
 
     // Worksheets in book order, with their parts.
     QHash<QString, QString> targets;
@@ -209,42 +278,67 @@ TSheetCells ReadXlsx(const QString &fileName, const QString &preferredSheet)
         QXmlStreamReader xml(book.Read(sharedPart));
         while (!xml.atEnd()) {
             xml.readNext();
-            if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+            if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+                if (strings.size() >= kMaxSheetCells)
+                    Fail(fileName, QStringLiteral("в книге больше %1 строк текста").arg(kMaxSheetCells));
                 strings << ReadRichText(xml);
+            }
         }
         CheckXml(xml, fileName, sharedPart);
     }
 
-    TSheetCells out;
     int chosen = 0;
+    QStringList names;
     for (int i = 0; i < sheets.size(); ++i) {
-        out.SheetNames << sheets.at(i).first;
+        names << sheets.at(i).first;
         if (!preferredSheet.isEmpty() && sheets.at(i).first.compare(preferredSheet, Qt::CaseInsensitive) == 0)
             chosen = i;
     }
-    out.SheetName = sheets.at(chosen).first;
+    const QString sheetName = sheets.at(chosen).first;
     const QString part = sheets.at(chosen).second;
     if (part.isEmpty())
-        Fail(fileName, QStringLiteral("лист \"%1\" не найден в книге").arg(out.SheetName));
+        Fail(fileName, QStringLiteral("лист \"%1\" не найден в книге").arg(sheetName));
+    TSheetCells out = ParseWorksheet(book.Read(part), strings, fileName, part);
+    out.SheetName = sheetName;
+    out.SheetNames = names;
+    return out;
+}
 
-    QXmlStreamReader xml(book.Read(part));
-    int nextRow = 0;
+namespace {
+
+TSheetCells ParseWorksheet(const QByteArray &data, const QStringList &strings, const QString &fileName, const QString &part)
+{
+    TSheetCells out;
+    QXmlStreamReader xml(data);
+    int row = -1;
+    int lastColumn = -1;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
             continue;
         if (xml.name() == QLatin1String("row")) {
-            bool ok = false;
-            const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok) - 1;
-            nextRow = ok && r >= 0 ? r : nextRow;
+            // A row without its number follows the one before.
+            const QString r = xml.attributes().value(QLatin1String("r")).toString();
+            bool ok = true;
+            const qint64 number = r.isEmpty() ? qint64(row) + 2 : r.toLongLong(&ok);
+            if (!ok || number < 1)
+                Fail(fileName, QStringLiteral("строка \"%1\" листа названа неверно").arg(r));
+            if (number > kExcelRows)
+                Fail(fileName, QStringLiteral("строка %1 лежит за пределами листа (в нем %2 строк)").arg(number).arg(kExcelRows));
+            row = int(number - 1);
+            lastColumn = -1;
             continue;
         }
         if (xml.name() != QLatin1String("c"))
             continue;
-        int row = nextRow, column = -1;
+        // A cell without its reference follows the one before in its row.
+        int cellRow = std::max(row, 0), column = lastColumn + 1;
         const QString ref = xml.attributes().value(QLatin1String("r")).toString();
-        if (!ref.isEmpty() && !CellRef(ref, &row, &column))
+        if (!ref.isEmpty() && !CellRef(ref, &cellRow, &column))
             Fail(fileName, QStringLiteral("ячейка \"%1\" листа названа неверно").arg(ref));
+        if (cellRow >= kExcelRows || column >= kExcelColumns)
+            Fail(fileName, QStringLiteral("ячейка %1 лежит за пределами листа").arg(CellName(cellRow, column)));
+        lastColumn = column;
         const QString type = xml.attributes().value(QLatin1String("t")).toString();
         QString raw;
         bool inlineText = false;
@@ -257,16 +351,12 @@ TSheetCells ReadXlsx(const QString &fileName, const QString &preferredSheet)
                 inlineText = true;
             }
         }
-        if (row > 1048575 || column > 16383)
-            Fail(fileName, QStringLiteral("ячейка \"%1\" лежит за пределами листа").arg(ref));
-        if (column < 0)
-            column = out.Rows.value(row).size();
         QVariant value;
         if (type == QLatin1String("s")) {
             bool ok = false;
             const int index = raw.toInt(&ok);
             if (!ok || index < 0 || index >= strings.size())
-                Fail(fileName, QStringLiteral("ячейка \"%1\" ссылается на отсутствующую строку").arg(ref));
+                Fail(fileName, QStringLiteral("ячейка %1 ссылается на отсутствующую строку").arg(CellName(cellRow, column)));
             value = strings.at(index);
         } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str") || inlineText) {
             value = raw;
@@ -275,28 +365,25 @@ TSheetCells ReadXlsx(const QString &fileName, const QString &preferredSheet)
         } else if (type == QLatin1String("e")) {
             value = raw;  // an error value: a text, so it shows as a non-number
         } else if (!raw.isEmpty()) {
-            bool ok = false;
-            const double d = raw.toDouble(&ok);
-            value = ok ? QVariant(d) : QVariant(raw);
+            value = NumberOrText(raw);
         }
         if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
             continue;
-        // Rows of a worksheet that holds a report are few; empty rows in between are kept so
-        // that row numbers match what the user sees.
-        if (row >= 100000)
-            Fail(fileName, QStringLiteral("лист длиннее 100 000 строк"));
-        while (out.Rows.size() <= row)
-            out.Rows.append(QVariantList());
-        QVariantList &cells = out.Rows[row];
-        while (cells.size() <= column)
-            cells.append(QVariant());
-        cells[column] = value;
+        CheckCellLimits(fileName, out, cellRow, column);
+        out.SetCell(cellRow, column, value);
     }
     CheckXml(xml, fileName, part);
     return out;
 }
 
-TSheetCells ParseCsv(const QString &text)
+} // namespace
+
+TSheetCells ReadWorksheetXml(const QByteArray &xml, const QStringList &sharedStrings, const QString &fileName)
+{
+    return ParseWorksheet(xml, sharedStrings, fileName, QStringLiteral("xl/worksheets/sheet1.xml"));
+}
+
+TSheetCells ParseCsv(const QString &text, const QString &fileName)
 {
     // The separator: ';' when the first records (a title line may stand alone) have one
     // outside quotes, else a tab, else ','.
@@ -314,21 +401,26 @@ TSheetCells ParseCsv(const QString &text)
     }
     const QChar sep = semicolons > 0 ? QLatin1Char(';') : tabs > 0 ? QLatin1Char('\t') : QLatin1Char(',');
     TSheetCells out;
-    QVariantList row;
+    int row = 0, column = 0;
+    bool rowStarted = false;
     QString field;
     bool quoted = false, wasQuoted = false;
     auto endField = [&] {
         const QString f = wasQuoted ? field : field.trimmed();
-        row << (f.isEmpty() ? QVariant() : QVariant(f));
+        if (!f.isEmpty()) {
+            CheckCellLimits(fileName, out, row, column);
+            out.SetCell(row, column, f);
+        }
+        ++column;
+        rowStarted = true;
         field.clear();
         wasQuoted = false;
     };
     auto endRow = [&] {
         endField();
-        while (!row.isEmpty() && row.constLast().isNull())
-            row.removeLast();
-        out.Rows << row;
-        row.clear();
+        ++row;
+        column = 0;
+        rowStarted = false;
     };
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -354,7 +446,7 @@ TSheetCells ParseCsv(const QString &text)
             field += c;
         }
     }
-    if (!field.isEmpty() || !row.isEmpty() || wasQuoted)
+    if (!field.isEmpty() || rowStarted || wasQuoted)
         endRow();
     return out;
 }
@@ -372,7 +464,7 @@ TSheetCells ReadCsv(const QString &fileName)
     const QString text = QString::fromUtf8(data);
     if (text.contains(QChar::ReplacementCharacter))
         Fail(fileName, QStringLiteral("текст не в кодировке UTF-8"));
-    return ParseCsv(text);
+    return ParseCsv(text, fileName);
 }
 
 TSheetCells ReadSheetFile(const QString &fileName, const QString &preferredSheet)

@@ -24,7 +24,51 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <zip.h>
+
 namespace {
+
+// A workbook of one worksheet whose part is 'sheetData' (the rows), written as the spreadsheet
+// programs do; for files no exporter writes.
+QString WriteWorkbook(const QTemporaryDir &dir, const QByteArray &sheetData, const QByteArray &sharedStrings = QByteArray())
+{
+    const QString file = dir.filePath(QStringLiteral("crafted.xlsx"));
+    QFile::remove(file);
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z)
+        return QString();
+    QList<QByteArray> keep;
+    auto add = [&](const char *name, const QByteArray &text) {
+        keep << text;
+        zip_source_t *src = zip_source_buffer(z, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
+        zip_file_add(z, name, src, ZIP_FL_OVERWRITE);
+    };
+    add("xl/_rels/workbook.xml.rels",
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\"/>"
+        "</Relationships>");
+    add("xl/workbook.xml",
+        "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        "<sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    if (!sharedStrings.isEmpty())
+        add("xl/sharedStrings.xml", "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+            + sharedStrings + "</sst>");
+    add("xl/worksheets/sheet1.xml",
+        "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+        + sheetData + "</sheetData></worksheet>");
+    return zip_close(z) == 0 ? file : QString();
+}
+
+// Rows of one cell each, at 'column', from row 1.
+QByteArray OneCellRows(int rows, const char *column)
+{
+    QByteArray out;
+    for (int r = 1; r <= rows; ++r)
+        out += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"" + column + QByteArray::number(r) + "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+    return out;
+}
 
 // Rows 010 (code 2110), 020 (no code), 030 (computed in column 1), two columns.
 TReportTable SmallTable()
@@ -78,6 +122,12 @@ private slots:
     void workbookWrittenByTheTableExportReadsBack();
     void brokenFilesAreRefused_data();
     void brokenFilesAreRefused();
+    void hostileWorkbooksAreRefused_data();
+    void hostileWorkbooksAreRefused();
+    void sparseSheetReadsOnlyItsCells();
+    void csvBeyondTheLimitsIsRefused();
+    void numbersNoFigureCanHoldAreListed_data();
+    void numbersNoFigureCanHoldAreListed();
     void matching_data();
     void matching();
     void userMappingForAnotherLayout();
@@ -85,6 +135,7 @@ private slots:
     void problemsAreShownAndCancelWritesNothing();
     void failedWriteLeavesTheEntryAsItWas();
     void dataWindowTakesTheFiguresAsEdits();
+    void failedWriteLeavesTheDataWindowAsItWas();
 };
 
 void TestSheetImport::csvParsing_data()
@@ -106,10 +157,11 @@ void TestSheetImport::csvParsing()
     QFETCH(QString, expected);
     const TSheetCells cells = ParseCsv(text);
     QStringList rows;
-    for (const QVariantList &r : cells.Rows) {
+    for (int r = 0; r < cells.RowCount(); ++r) {
         QStringList c;
-        for (const QVariant &v : r)
-            c << (v.isNull() ? QStringLiteral("_") : v.toString());
+        const int last = cells.RowCells(r).isEmpty() ? -1 : cells.RowCells(r).lastKey();
+        for (int col = 0; col <= last; ++col)
+            c << (cells.Cell(r, col).isNull() ? QStringLiteral("_") : cells.Cell(r, col).toString());
         rows << c.join(QLatin1Char('/'));
     }
     QCOMPARE(rows.join(QLatin1Char('|')), expected);
@@ -181,6 +233,119 @@ void TestSheetImport::brokenFilesAreRefused()
         QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
         QVERIFY(e.Message().contains(file));
     }
+}
+
+void TestSheetImport::hostileWorkbooksAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("sheetData");
+    QTest::addColumn<QString>("reason");
+    // Every row would otherwise be filled with empty cells up to its last column.
+    QTest::newRow("a cell in the last column of each row") << OneCellRows(300, "XFD") << "дальше 1000-й (ALL, ячейка XFD1)";
+    QTest::newRow("a row past the rows a report has")
+        << QByteArray("<row r=\"100001\"><c r=\"A100001\"><v>1</v></c></row>") << "больше 100000 строк (ячейка A100001)";
+    QTest::newRow("a row numbered past the sheet")
+        << QByteArray("<row r=\"2147483647\"><c><v>1</v></c></row>") << "строка 2147483647 лежит за пределами листа";
+    QTest::newRow("a row number no integer holds")
+        << QByteArray("<row r=\"99999999999\"><c><v>1</v></c></row>") << "строка 99999999999 лежит за пределами листа";
+    QTest::newRow("a row number that is no number")
+        << QByteArray("<row r=\"x1\"><c><v>1</v></c></row>") << "строка \"x1\" листа названа неверно";
+    QTest::newRow("a cell past the last column")
+        << QByteArray("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>") << "ячейка XFE1 лежит за пределами листа";
+    QTest::newRow("a cell reference past the last row")
+        << QByteArray("<row r=\"1\"><c r=\"A99999999999\"><v>1</v></c></row>") << "\"A99999999999\" листа названа неверно";
+    QTest::newRow("an unknown shared string")
+        << QByteArray("<row r=\"3\"><c r=\"B3\" t=\"s\"><v>7</v></c></row>") << "ячейка B3 ссылается на отсутствующую строку";
+}
+
+void TestSheetImport::hostileWorkbooksAreRefused()
+{
+    QFETCH(QByteArray, sheetData);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString file = WriteWorkbook(dir, sheetData);
+    QVERIFY(!file.isEmpty());
+    try {
+        ReadXlsx(file);
+        QFAIL("no error");
+    } catch (const EAnyError &e) {
+        QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
+        QVERIFY(e.Message().contains(file));
+    }
+}
+
+void TestSheetImport::sparseSheetReadsOnlyItsCells()
+{
+    // Cells in the last column allowed, rows and cells without their numbers after the ones before.
+    QTemporaryDir dir;
+    const QByteArray rows = OneCellRows(2000, "ALL")
+        + "<row><c><v>5</v></c><c t=\"s\"><v>0</v></c><c r=\"E2001\" t=\"inlineStr\"><is><t>x</t></is></c><c><v>6</v></c></row>"
+          "<row r=\"2005\"><c r=\"B2005\"><v>7</v></c><c><v>8</v></c></row>";
+    const QString file = WriteWorkbook(dir, rows, "<si><t>текст</t></si>");
+    const TSheetCells cells = ReadXlsx(file);
+    QCOMPARE(cells.RowCount(), 2005);
+    QCOMPARE(cells.ColumnCount(), kMaxSheetColumns);
+    QCOMPARE(cells.CellCount(), 2000 + 4 + 2);
+    QCOMPARE(cells.Cell(1999, 999), QVariant(2000.0));
+    QVERIFY(cells.Cell(1999, 998).isNull());
+    QCOMPARE(cells.RowCells(1999).size(), 1);
+    QCOMPARE(cells.Cell(2000, 0), QVariant(5.0));
+    QCOMPARE(cells.Cell(2000, 1), QVariant(QStringLiteral("текст")));
+    QCOMPARE(cells.Cell(2000, 4), QVariant(QStringLiteral("x")));
+    QCOMPARE(cells.Cell(2000, 5), QVariant(6.0));
+    QCOMPARE(cells.Cell(2004, 1), QVariant(7.0));
+    QCOMPARE(cells.Cell(2004, 2), QVariant(8.0));
+    QVERIFY(cells.RowCells(2002).isEmpty());
+}
+
+void TestSheetImport::csvBeyondTheLimitsIsRefused()
+{
+    QString wide;
+    for (int c = 0; c <= kMaxSheetColumns; ++c)
+        wide += QStringLiteral("1;");
+    QString many;
+    const QString row = wide.left(kMaxSheetColumns * 2) + QLatin1Char('\n');
+    for (int r = 0; r <= kMaxSheetCells / kMaxSheetColumns; ++r)
+        many += row;
+    const QList<QPair<QString, QString>> cases {
+        { wide, QStringLiteral("дальше 1000-й (ALL, ячейка ALM1)") },
+        { QString(kMaxSheetRows, QLatin1Char('\n')) + QStringLiteral("1"), QStringLiteral("больше 100000 строк (ячейка A100001)") },
+        { many, QStringLiteral("больше 500000 заполненных ячеек") },
+    };
+    for (const auto &c : cases) {
+        try {
+            ParseCsv(c.first, QStringLiteral("t.csv"));
+            QFAIL(qPrintable(c.second));
+        } catch (const EAnyError &e) {
+            QVERIFY2(e.Message().contains(c.second), qPrintable(e.Message()));
+        }
+    }
+    // Right at the limits it is read.
+    QCOMPARE(ParseCsv(QString(kMaxSheetRows - 1, QLatin1Char('\n')) + QStringLiteral("1")).RowCount(), kMaxSheetRows);
+    QCOMPARE(ParseCsv(wide.left(kMaxSheetColumns * 2)).ColumnCount(), kMaxSheetColumns);
+}
+
+void TestSheetImport::numbersNoFigureCanHoldAreListed_data()
+{
+    QTest::addColumn<QByteArray>("values");  // the cells C2 and D2
+    QTest::newRow("NaN and infinity") << QByteArray("<c r=\"C2\"><v>NaN</v></c><c r=\"D2\"><v>inf</v></c>");
+    QTest::newRow("minus infinity and beyond a double") << QByteArray("<c r=\"C2\"><v>-inf</v></c><c r=\"D2\"><v>1e309</v></c>");
+    QTest::newRow("as texts") << QByteArray("<c r=\"C2\" t=\"str\"><v>nan</v></c><c r=\"D2\" t=\"inlineStr\"><is><t>-1e400</t></is></c>");
+}
+
+void TestSheetImport::numbersNoFigureCanHoldAreListed()
+{
+    QFETCH(QByteArray, values);
+    QTemporaryDir dir;
+    const QByteArray head = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                            "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c></row>";
+    const QString file = WriteWorkbook(dir, head + "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>4</v></c>" + values + "</row>",
+        "<si><t>Наименование</t></si><si><t>Код</t></si><si><t>1. Графа 1</t></si><si><t>2. Графа 2</t></si><si><t>2110</t></si>");
+    const TReportTable t = SmallTable();
+    const TSheetCells cells = ReadXlsx(file);
+    const TSheetImportPlan plan = PlanSheetImport(cells, AutoMapping(cells, t), t);
+    QCOMPARE(Cells(plan), QString());
+    QCOMPARE(Places(plan.NotNumbers), QStringLiteral("Ячейка C2 Ячейка D2"));
+    QVERIFY(plan.HasProblems());
 }
 
 void TestSheetImport::matching_data()
@@ -387,6 +552,32 @@ void TestSheetImport::dataWindowTakesTheFiguresAsEdits()
     window->SetMode(TFormRepData::ModeView);
     f.Main->UpdateActions();
     QVERIFY(!f.Main->ASheetImport->isEnabled());
+}
+
+void TestSheetImport::failedWriteLeavesTheDataWindowAsItWas()
+{
+    // A later cell fails: the cells written before it are put back in the open window.
+    KV_FIXTURE(f);
+    QVERIFY(f.ShowMainForm());
+    QVERIFY(f.LocateEntry(f.JanEntry));
+    KV_DB(OpenFromRegister(f.Dm->ReportList, TFormRepData::ModeEdit));
+    TFormRepData *window = TFormRepData::Instance();
+    QVERIFY(window);
+    TDataSet *rows = f.Dm->RepBuffer;
+    auto value = [&](int row, const char *field) {
+        return rows->Locate(QStringLiteral("ROW"), f.T.RowIds.at(row)) ? rows->FieldByName(QLatin1String(field))->AsVariant()
+                                                                      : QVariant(QStringLiteral("no row"));
+    };
+    const QVariant first = value(0, "COL1"), second = value(1, "COL2");
+    rows->SetRecNo(2);
+    TSheetImportPlan plan;
+    plan.Cells << TSheetImportCell { f.T.RowIds.at(0), 1, 555.0 } << TSheetImportCell { f.T.RowIds.at(1), 2, 666.0 }
+               << TSheetImportCell { 987654, 1, 1.0 };  // a row the window does not show
+    QVERIFY_THROWS_EXCEPTION(std::exception, ApplyToWorkTable(plan, rows));
+    QCOMPARE(rows->RecNo(), 2);
+    QCOMPARE(value(0, "COL1"), first);
+    QCOMPARE(value(1, "COL2"), second);
+    QVERIFY(rows->State() != dsEdit);
 }
 
 QTEST_MAIN(TestSheetImport)
