@@ -11,12 +11,16 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <limits>
 
 #include <elf.h>
 
 namespace {
 
 const QString kFormatError = QStringLiteral("Ошибка формата версии библиотеки.");
+// The version strings are read from the whole file: the plug-in is a few megabytes, and a file
+// far larger is not one (its version is then unknown, and a required version refuses it).
+constexpr qint64 kMaxVersionFileSize = 256ll * 1024 * 1024;
 
 template <class T> T ReadLE(const QByteArray &data, qsizetype offset)
 {
@@ -26,7 +30,22 @@ template <class T> T ReadLE(const QByteArray &data, qsizetype offset)
     return value;
 }
 
+// offset + length, or the largest number where the sum does not fit: every offset and size
+// comes from the file, and a sum that wrapped around would pass any comparison with its size.
+quint64 End(quint64 offset, quint64 length)
+{
+    return offset > std::numeric_limits<quint64>::max() - length ? std::numeric_limits<quint64>::max()
+                                                                 : offset + length;
+}
+
+// Whether the bytes [offset, offset + length) lie within a file of 'size' bytes.
+bool Within(quint64 offset, quint64 length, quint64 size)
+{
+    return End(offset, length) <= size;
+}
+
 // The contents of the version section of an ELF file (64 or 32 bit, little-endian), or empty.
+// Every field read is checked against the file's size first.
 QByteArray ElfSection(const QByteArray &data, const char *wanted)
 {
     if (data.size() < 52
@@ -35,12 +54,16 @@ QByteArray ElfSection(const QByteArray &data, const char *wanted)
         || data.at(5) != 1)
         return QByteArray();
     const bool is64 = data.at(4) == 2;
+    if (is64 && data.size() < 64)
+        return QByteArray();
+    const quint64 size = quint64(data.size());
     const quint64 shoff = is64 ? ReadLE<quint64>(data, 0x28) : ReadLE<quint32>(data, 0x20);
     const quint16 shentsize = ReadLE<quint16>(data, is64 ? 0x3A : 0x2E);
     const quint16 shnum = ReadLE<quint16>(data, is64 ? 0x3C : 0x30);
     const quint16 shstrndx = ReadLE<quint16>(data, is64 ? 0x3E : 0x32);
-    if (shoff == 0 || shentsize == 0 || shstrndx >= shnum
-        || shoff + quint64(shentsize) * shnum > quint64(data.size()))
+    // A section header holds at least the fields read below (name, offset and size).
+    if (shoff == 0 || shentsize < (is64 ? 0x28 : 0x18) || shstrndx >= shnum
+        || !Within(shoff, quint64(shentsize) * shnum, size))
         return QByteArray();
     auto header = [&](int index, quint32 &name, quint64 &offset, quint64 &size) {
         const qsizetype at = qsizetype(shoff + quint64(index) * shentsize);
@@ -51,21 +74,23 @@ QByteArray ElfSection(const QByteArray &data, const char *wanted)
     quint32 strName = 0;
     quint64 strOffset = 0, strSize = 0;
     header(shstrndx, strName, strOffset, strSize);
-    if (strOffset + strSize > quint64(data.size()))
+    if (!Within(strOffset, strSize, size))
         return QByteArray();
+    const size_t wantedLen = std::strlen(wanted);
     for (int i = 0; i < shnum; ++i) {
         quint32 name = 0;
-        quint64 offset = 0, size = 0;
-        header(i, name, offset, size);
+        quint64 offset = 0, sectionSize = 0;
+        header(i, name, offset, sectionSize);
         if (name >= strSize)
             continue;
         const char *sectionName = data.constData() + strOffset + name;
-        const qsizetype maxLen = qsizetype(strSize - name);
-        if (qstrnlen(sectionName, size_t(maxLen)) == std::strlen(wanted)
-            && std::strcmp(sectionName, wanted) == 0) {
-            if (offset + size > quint64(data.size()))
+        const size_t maxLen = size_t(strSize - name);
+        // The name ends within its table.
+        if (qstrnlen(sectionName, maxLen) == wantedLen && wantedLen < maxLen
+            && std::memcmp(sectionName, wanted, wantedLen) == 0) {
+            if (!Within(offset, sectionSize, size))
                 return QByteArray();
-            return data.mid(qsizetype(offset), qsizetype(size));
+            return data.mid(qsizetype(offset), qsizetype(sectionSize));
         }
     }
     return QByteArray();
@@ -162,8 +187,9 @@ QString LibraryFileProblem(QFile &file)
     if (kHostMachine != EM_NONE && header.e_machine != kHostMachine)
         return QStringLiteral("Библиотека не подходит для этого процессора (код процессора %1).")
             .arg(header.e_machine);
+    // Counts and entry sizes are 16-bit: their product fits; the sum with the offset may not.
     const auto tableEnd
-        = [](quint64 offset, quint64 count, quint64 entry) { return offset + count * entry; };
+        = [](quint64 offset, quint64 count, quint64 entry) { return End(offset, count * entry); };
     if (header.e_phnum == 0 || header.e_phentsize != sizeof(Phdr))
         return QStringLiteral("Файл поврежден: нет таблицы сегментов.");
     quint64 needed = tableEnd(header.e_phoff, header.e_phnum, sizeof(Phdr));
@@ -177,7 +203,7 @@ QString LibraryFileProblem(QFile &file)
         std::memcpy(
             &segment, table.constData() + qsizetype(i) * qsizetype(sizeof(Phdr)), sizeof segment);
         if (segment.p_type == PT_LOAD || segment.p_type == PT_DYNAMIC)
-            needed = std::max<quint64>(needed, quint64(segment.p_offset) + segment.p_filesz);
+            needed = std::max<quint64>(needed, End(segment.p_offset, segment.p_filesz));
     }
     if (header.e_shnum > 0) {
         if (header.e_shentsize != sizeof(Shdr))
@@ -229,7 +255,7 @@ QString TrDLLloader::LibraryFile() const
 QStringList TrDLLloader::ReadVersionInfo(const QString &fileName)
 {
     QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxVersionFileSize)
         return {};
     const QByteArray data = file.readAll();
     const QByteArray section = ElfSection(data, KV_VERSION_SECTION);

@@ -54,6 +54,8 @@ private slots:
     void unloadableLibrary();
     void damagedFileRefusedBeforeLoading_data();
     void damagedFileRefusedBeforeLoading();
+    void craftedHeadersReadNothingPastTheFile_data();
+    void craftedHeadersReadNothingPastTheFile();
     void exportTwiceLoadsAndReleasesTwice();
     void failingInitReleasesLibrary();
     void exceptionFromLibraryBecomesProgramError();
@@ -230,6 +232,39 @@ void TestDLLloader::damagedFileRefusedBeforeLoading_data()
         << -1 << 16 << QByteArray("\x02\x00", 2) << "не является библиотекой";
     QTest::newRow("section table beyond the end")
         << -1 << 0x28 << QByteArray("\xff\xff\xff\x7f\x00\x00\x00\x00", 8) << "поврежден";
+    QTest::newRow("cut inside the identification") << 6 << -1 << QByteArray() << "поврежден";
+    QTest::newRow("other byte order") << -1 << 5 << QByteArray("\x02", 1) << "порядок байтов";
+    QTest::newRow("no segment table") << -1 << 0x38 << QByteArray("\x00\x00", 2) << "нет таблицы сегментов";
+    QTest::newRow("segment entries of another size") << -1 << 0x36 << QByteArray("\x20\x00", 2) << "нет таблицы сегментов";
+    QTest::newRow("segment table beyond the end")
+        << -1 << 0x20 << QByteArray("\x00\x00\x00\x00\xff\x00\x00\x00", 8) << "поврежден";
+    QTest::newRow("section entries of another size") << -1 << 0x3A << QByteArray("\x28\x00", 2) << "таблица разделов";
+
+    // Offsets whose sum with the table's length wraps around to a small number.
+    QFile source(Lib("complete"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    auto u16 = [&](int at) { return quint64(uchar(bytes.at(at))) | quint64(uchar(bytes.at(at + 1))) << 8; };
+    auto u64 = [&](int at) {
+        quint64 v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | uchar(bytes.at(at + i));
+        return v;
+    };
+    auto le = [](quint64 v) {
+        QByteArray out;
+        for (int i = 0; i < 8; ++i)
+            out.append(char(v >> (8 * i)));
+        return out;
+    };
+    QTest::newRow("segment table offset wraps around") << -1 << 0x20 << le(0 - u16(0x38) * 56) << "поврежден";
+    QTest::newRow("section table offset wraps around") << -1 << 0x28 << le(0 - u16(0x3C) * 64 + 64) << "поврежден";
+    const int phoff = int(u64(0x20));
+    int load = phoff;
+    while (u64(load) % (quint64(1) << 32) != 1 /* PT_LOAD */)
+        load += 56;
+    const quint64 filesz = u64(load + 0x20);
+    QTest::newRow("segment offset wraps around") << -1 << load + 8 << le(0 - filesz + 16) << "поврежден";
 }
 
 void TestDLLloader::damagedFileRefusedBeforeLoading()
@@ -266,6 +301,58 @@ void TestDLLloader::damagedFileRefusedBeforeLoading()
     QVERIFY(!loader.Active());
     QVERIFY(!Mapped(damaged));
     QFile::remove(damaged);
+}
+
+void TestDLLloader::craftedHeadersReadNothingPastTheFile_data()
+{
+    // Small files made by hand: a 64-bit header and one section header after it, whose string
+    // table lies past the file with a size that wraps the sum around, or the table itself so.
+    QTest::addColumn<quint64>("tableOffset");   // the section table
+    QTest::addColumn<quint64>("stringsOffset");
+    QTest::addColumn<quint64>("stringsSize");
+    QTest::addColumn<quint32>("nameOffset");
+    QTest::newRow("string table wraps around") << quint64(64) << quint64(0x80) << quint64(0) - 0x80 << quint32(0xFFFFFF00);
+    QTest::newRow("string table past the end") << quint64(64) << quint64(0x7FFFFFFFFFFFFFFF) << quint64(0x10) << quint32(0);
+    QTest::newRow("section table wraps around") << quint64(0) - 64 << quint64(0) << quint64(0x80) << quint32(0);
+    QTest::newRow("name past its table") << quint64(64) << quint64(0) << quint64(0x80) << quint32(0x7F);
+}
+
+void TestDLLloader::craftedHeadersReadNothingPastTheFile()
+{
+    QFETCH(quint64, tableOffset);
+    QFETCH(quint64, stringsOffset);
+    QFETCH(quint64, stringsSize);
+    QFETCH(quint32, nameOffset);
+    QByteArray bytes(128, '\0');
+    auto put = [&](int at, quint64 v, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + i] = char(v >> (8 * i));
+    };
+    bytes.replace(0, 7, QByteArray("\x7f" "ELF\x02\x01\x01", 7));
+    put(0x10, 3, 2);      // a shared library
+    put(0x12, 62, 2);     // x86-64
+    put(0x28, tableOffset, 8);
+    put(0x3A, 64, 2);     // section header size
+    put(0x3C, 1, 2);      // one section
+    put(0x3E, 0, 2);      // its names are in section 0
+    put(64, nameOffset, 4);
+    put(64 + 0x18, stringsOffset, 8);
+    put(64 + 0x20, stringsSize, 8);
+    bytes[127] = 'x';  // the last byte of the file is no string's end
+    const QString file = kDir + QStringLiteral("/libkvtestplugin_crafted.so");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+    out.close();
+
+    QCOMPARE(TrDLLloader::ReadVersionInfo(file), QStringList());
+    TrDLLloader loader;
+    loader.SetLibraryName(file);
+    QCOMPARE(loader.VersionInfo(), QStringList());
+    const QString refusal = Refusal(loader);
+    QVERIFY2(refusal.contains(QStringLiteral("поврежден")), qPrintable(refusal));
+    QVERIFY(!Mapped(file));
+    QFile::remove(file);
 }
 
 void TestDLLloader::failingInitReleasesLibrary()
