@@ -282,8 +282,9 @@ int TExImpData::ImportEntry(fb::Transaction &tr, const TExImpEntry &entry)
             columns.insert(st.value(0).toInt());
     }
     QHash<int, int> rowIds;
+    QHash<int, QString> rowCodes;
     if (!floating) {
-        fb::Statement st(tr, QStringLiteral("SELECT ROWNUM, ROW_ID FROM \"ROW\" WHERE REPORT = ? AND DATE1 <= ? "
+        fb::Statement st(tr, QStringLiteral("SELECT ROWNUM, ROW_ID, ROWCODE FROM \"ROW\" WHERE REPORT = ? AND DATE1 <= ? "
                                             "AND (DATE2 IS NULL OR DATE2 >= ?)"));
         st.setParam(0, repId);
         st.setParam(1, last);
@@ -294,11 +295,17 @@ int TExImpData::ImportEntry(fb::Transaction &tr, const TExImpEntry &entry)
             if (rowIds.contains(num))
                 Refuse(entry, QStringLiteral("В отчете несколько строк с номером %1.").arg(num));
             rowIds.insert(num, st.value(1).toInt());
+            rowCodes.insert(num, st.isNull(2) ? QString() : st.value(2).toString().trimmed());
         }
     }
     for (const TExImpRow &row : entry.Rows) {
         if (!floating && !rowIds.contains(row.Num))
             Refuse(entry, QStringLiteral("В отчете нет строки %1.").arg(row.Num));
+        // A row is found by its number; a code that is not the row's says the file was made
+        // for another version of the template, and its figures would land in the wrong rows.
+        if (!floating && !row.Code.trimmed().isEmpty() && row.Code.trimmed() != rowCodes.value(row.Num))
+            Refuse(entry, QStringLiteral("Код \"%1\" строки %2 в файле не совпадает с кодом \"%3\" этой строки в отчете.")
+                              .arg(row.Code.trimmed()).arg(row.Num).arg(rowCodes.value(row.Num)));
         for (auto it = row.Values.cbegin(); it != row.Values.cend(); ++it) {
             if (!columns.contains(it.key()))
                 Refuse(entry, QStringLiteral("В отчете нет графы %1 (строка %2).").arg(it.key()).arg(row.Num));

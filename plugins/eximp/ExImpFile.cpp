@@ -40,6 +40,7 @@ class TReader
 {
 public:
     explicit TReader(const QByteArray &data) : m_xml(data) {}
+    explicit TReader(QIODevice *device) : m_xml(device) {}
 
     QList<TExImpEntry> Read()
     {
@@ -54,6 +55,9 @@ public:
                 Unexpected();
             entries.append(ReadEntry());
         }
+        // Nothing but comments and white space after the document.
+        while (!m_xml.atEnd())
+            m_xml.readNext();
         CheckXml();
         if (entries.isEmpty())
             Fail(QStringLiteral("В файле нет данных отчетов."));
@@ -258,10 +262,21 @@ void TExImpFile::SaveToFile(const QString &fileName, const QList<TExImpEntry> &e
         throw EExImpError(QStringLiteral("Не удается записать файл \"%1\":\n%2").arg(fileName, file.errorString()));
 }
 
+QList<TExImpEntry> TExImpFile::Read(QIODevice *device)
+{
+    if (device->peek(4096).trimmed().isEmpty() && device->size() <= 4096)
+        return Read(QByteArray());
+    return TReader(device).Read();
+}
+
 QList<TExImpEntry> TExImpFile::LoadFromFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EExImpError(QStringLiteral("Не удается открыть файл \"%1\":\n%2").arg(fileName, file.errorString()));
-    return Read(file.readAll());
+    if (file.size() > kExImpMaxFileSize)
+        throw EExImpError(QStringLiteral("Файл \"%1\" больше %2 МБ: это не файл данных отчетов.")
+                              .arg(fileName)
+                              .arg(kExImpMaxFileSize / (1024 * 1024)));
+    return Read(&file);
 }

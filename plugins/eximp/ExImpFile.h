@@ -25,6 +25,7 @@
 #include "components/db/DBErrors.h"
 
 #include <QDate>
+#include <QIODevice>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -37,6 +38,10 @@ public:
 };
 
 inline constexpr int kExImpMaxColumns = 25;
+// A year's reports of an organisation with many branches take some megabytes; a file far larger
+// is not an exchange file, and is refused before it is read. Files are read as they go, so the
+// memory an import takes is that of the figures read (about twice the file's size).
+inline constexpr qint64 kExImpMaxFileSize = 64ll * 1024 * 1024;
 
 struct TExImpRow
 {
@@ -64,6 +69,8 @@ class TExImpFile
 public:
     static QByteArray Write(const QList<TExImpEntry> &entries);
     static QList<TExImpEntry> Read(const QByteArray &data);
+    // Reads from the device as it goes.
+    static QList<TExImpEntry> Read(QIODevice *device);
 
     // Written atomically (a half-written file never replaces a good one).
     static void SaveToFile(const QString &fileName, const QList<TExImpEntry> &entries);

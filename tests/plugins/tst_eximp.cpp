@@ -267,6 +267,7 @@ void TestExImp::refusals_data()
     QTest::newRow("unknown organisation") << QStringLiteral("organisation") << QStringLiteral("Организация не найдена");
     QTest::newRow("column the template lacks") << QStringLiteral("column") << QStringLiteral("нет графы 25");
     QTest::newRow("same report twice") << QStringLiteral("twice") << QStringLiteral("дважды");
+    QTest::newRow("row code of another row") << QStringLiteral("code") << QStringLiteral("не совпадает с кодом");
 }
 
 void TestExImp::refusals()
@@ -289,8 +290,12 @@ void TestExImp::refusals()
     } else if (change == QStringLiteral("column")) {
         QVERIFY(!last.Rows.isEmpty());
         last.Rows.first().Values[25] = 1;
-    } else if (change == QStringLiteral("twice"))
+    } else if (change == QStringLiteral("twice")) {
         entries.append(entries.first());
+    } else if (change == QStringLiteral("code")) {
+        QVERIFY(!last.FloatRows && !last.Rows.isEmpty());
+        last.Rows.first().Code = QStringLiteral("НЕТ-ТАКОГО");
+    }
     const QStringList before = Figures();
     const QString status = m_db->Scalar(QStringLiteral("SELECT LIST(STATUS, '') FROM REPORTLIST")).toString();
     TExImpData data(m_db->Attachment().get());

@@ -13,6 +13,8 @@ private slots:
     void malformed_data();
     void malformed();
     void unwritableFileIsRefused();
+    void oversizedFileRefusedBeforeReading();
+    void largeFileReadFromItsFile();
 };
 
 namespace {
@@ -129,6 +131,57 @@ void TestExImpFile::unwritableFileIsRefused()
     const QString name = dir.filePath(QStringLiteral("missing/folder/data.xml"));
     QVERIFY_THROWS_EXCEPTION(EExImpError, TExImpFile::SaveToFile(name, {SampleEntry()}));
     QVERIFY(!QFile::exists(name));
+}
+
+void TestExImpFile::oversizedFileRefusedBeforeReading()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("big.xml"));
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(kHead);
+    QVERIFY(f.resize(kExImpMaxFileSize + 1));  // sparse: nothing is written
+    f.close();
+    try {
+        TExImpFile::LoadFromFile(name);
+        QFAIL("an oversized file was read");
+    } catch (const EExImpError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("больше %1 МБ").arg(kExImpMaxFileSize / (1024 * 1024))), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(name), qPrintable(e.Message()));
+    }
+}
+
+void TestExImpFile::largeFileReadFromItsFile()
+{
+    // Read from the file as it goes: the same entries as from its bytes, and errors name the line.
+    QList<TExImpEntry> entries;
+    for (int i = 0; i < 200; ++i) {
+        TExImpEntry e = SampleEntry();
+        e.TemplateCode = QString::number(i);
+        entries << e;
+    }
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("data.xml"));
+    TExImpFile::SaveToFile(name, entries);
+    const QList<TExImpEntry> read = TExImpFile::LoadFromFile(name);
+    QCOMPARE(read.size(), 200);
+    QCOMPARE(read.last().TemplateCode, QStringLiteral("199"));
+    QCOMPARE(read.last().Rows.first().Values.value(25), 1e-300);
+
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("\n<broken");
+    f.close();
+    QVERIFY_THROWS_EXCEPTION(EExImpError, TExImpFile::LoadFromFile(name));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("  \n ");
+    f.close();
+    try {
+        TExImpFile::LoadFromFile(name);
+        QFAIL("an empty file was read");
+    } catch (const EExImpError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("Файл пуст")), qPrintable(e.Message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExImpFile)

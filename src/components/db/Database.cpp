@@ -83,8 +83,14 @@ fb::ConnectParams TDatabase::connectParams(const QString &alias, const QStringLi
             if (cp.database.isEmpty())
                 cp.database = info.ServerName;
             user = info.UserName;
+            // Every database is opened through the Firebird client: an alias written for
+            // another driver names something else, and the client's own error would not say so.
+            if (!info.Driver.trimmed().isEmpty() && info.Driver.trimmed().compare(QLatin1String("INTRBASE"), Qt::CaseInsensitive) != 0)
+                throw EDatabaseError(QStringLiteral("Псевдоним '%1' описан для драйвера %2, а программа открывает только базы "
+                                                    "Firebird (драйвер INTRBASE).")
+                                         .arg(info.Name, info.Driver.trimmed()));
             if (driver)
-                *driver = info.Driver;
+                *driver = info.Driver.trimmed().isEmpty() ? QStringLiteral("INTRBASE") : info.Driver.trimmed();
         }
     }
     if (cp.database.isEmpty())

@@ -400,6 +400,10 @@ QString FormatDateTime(const QString &format, const QDateTime &value, const QLoc
         return n;
     };
     auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    const QString dateSeparator = f.contains(QLatin1Char('/'))
+            && locale.dateFormat(QLocale::ShortFormat).contains(QLatin1Char('.'))
+        ? QStringLiteral(".")
+        : QStringLiteral("/");
     bool lastWasHour = false;
     for (int i = 0; i < f.size();) {
         const QChar c = f.at(i);
@@ -410,12 +414,17 @@ QString FormatDateTime(const QString &format, const QDateTime &value, const QLoc
             i = end < 0 ? f.size() : end + 1;
             continue;
         }
-        if (f.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+        if (QStringView(f).mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
             out += time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
             i += 5;
             continue;
         }
-        const int n = runLength(i);
+        // Only the letters of a date or time are counted as runs: a long run of anything else
+        // is copied character by character, and counting it at each one would take time in
+        // proportion to the square of its length.
+        const bool letter = lc == QLatin1Char('d') || lc == QLatin1Char('m') || lc == QLatin1Char('y')
+            || lc == QLatin1Char('h') || lc == QLatin1Char('n') || lc == QLatin1Char('s') || lc == QLatin1Char('z');
+        const int n = letter ? runLength(i) : 1;
         if (lc == QLatin1Char('d')) {
             if (n == 1)
                 out += QString::number(date.day());
@@ -470,9 +479,7 @@ QString FormatDateTime(const QString &format, const QDateTime &value, const QLoc
             i += n;
             lastWasHour = false;
         } else if (c == QLatin1Char('/')) {
-            out += locale.dateFormat(QLocale::ShortFormat).contains(QLatin1Char('.'))
-                ? QStringLiteral(".")
-                : QStringLiteral("/");
+            out += dateSeparator;
             ++i;
         } else {
             out += c;

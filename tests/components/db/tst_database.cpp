@@ -27,6 +27,8 @@ private slots:
     void aliasFileKeepsOrderAndReplaces();
     void aliasFileKeepsEveryConcurrentRegistration();
     void connectThroughAlias();
+    void aliasOfAnotherDriverRefused_data();
+    void aliasOfAnotherDriverRefused();
     void credentialTest();
     void transactions();
     void execSqlDirect();
@@ -157,6 +159,43 @@ void TestDatabase::connectThroughAlias()
     // A failing after-connect handler leaves the database closed.
     db.AfterConnect = [](TDatabase *) { throw EDatabaseError(QStringLiteral("версия не подходит")); };
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.Open());
+    QVERIFY(!db.Connected());
+}
+
+void TestDatabase::aliasOfAnotherDriverRefused_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("ODBC") << QStringLiteral("ODBC") << false;
+    QTest::newRow("local tables") << QStringLiteral("STANDARD") << false;
+    QTest::newRow("Firebird in other case") << QStringLiteral(" intrbase ") << true;
+}
+
+void TestDatabase::aliasOfAnotherDriverRefused()
+{
+    QFETCH(QString, driver);
+    QFETCH(bool, opens);
+    // Written by hand: registering fills in an empty driver.
+    QFile file(UserAliasFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("[Other]\nDRIVER=%1\nSERVER NAME=%2\n").arg(driver, m_fx.path()).toUtf8());
+    file.close();
+    TDatabase db(QStringLiteral("Vesk"));
+    db.SetAliasName(QStringLiteral("Other"));
+    db.SetParamValue(QStringLiteral("USER NAME"), QStringLiteral("SYSDBA"));
+    db.SetParamValue(QStringLiteral("PASSWORD"), QStringLiteral("x"));
+    if (opens) {
+        db.Open();
+        QCOMPARE(db.DriverName(), QStringLiteral("intrbase"));
+        db.Close();
+        return;
+    }
+    try {
+        db.Open();
+        QFAIL("an alias of another driver was opened");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("драйвера %1").arg(driver)), qPrintable(e.Message()));
+    }
     QVERIFY(!db.Connected());
 }
 
