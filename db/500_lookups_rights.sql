@@ -72,15 +72,26 @@ END^
 /* 1 when the rights bind this attachment: a user who is not an administrator, attached
    through a server, while some user is listed in R_USERS. The embedded engine checks no
    password, so a user name there proves nothing and binds nothing. */
+/* 1 when the current user administers this database: SYSDBA, the database's owner, or
+   attached with the role RDB$ADMIN. Administrators are never bound by the rights and may
+   give them. */
+CREATE OR ALTER FUNCTION RP_ISADMIN RETURNS SMALLINT
+AS
+BEGIN
+    IF (CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN') THEN
+        RETURN 1;
+    IF (EXISTS (SELECT 1 FROM RDB$RELATIONS
+                WHERE RDB$RELATION_NAME = 'RDB$DATABASE' AND RDB$OWNER_NAME = CURRENT_USER)) THEN
+        RETURN 1;
+    RETURN 0;
+END^
+
 CREATE OR ALTER FUNCTION RP_RIGHTSAPPLY RETURNS SMALLINT
 AS
 BEGIN
     IF (RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') IS NULL) THEN
         RETURN 0;
-    IF (CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN') THEN
-        RETURN 0;
-    IF (EXISTS (SELECT 1 FROM RDB$RELATIONS
-                WHERE RDB$RELATION_NAME = 'RDB$DATABASE' AND RDB$OWNER_NAME = CURRENT_USER)) THEN
+    IF (RP_ISADMIN() = 1) THEN
         RETURN 0;
     IF (NOT EXISTS (SELECT 1 FROM R_USERS)) THEN
         RETURN 0;
@@ -115,6 +126,18 @@ BEGIN
     IF (RP_RIGHTSAPPLY() = 0) THEN
         RETURN 1;
     IF (EXISTS (SELECT 1 FROM R_USERS WHERE USERNAME = CURRENT_USER AND SETUP = '1')) THEN
+        RETURN 1;
+    RETURN 0;
+END^
+
+/* 1 when the current user may keep the dictionaries (organisations, addresses, banks and
+   accounts, periods and the working period, units, the owner, categories). */
+CREATE OR ALTER FUNCTION RP_MAYDICT RETURNS SMALLINT
+AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 0) THEN
+        RETURN 1;
+    IF (EXISTS (SELECT 1 FROM R_USERS WHERE USERNAME = CURRENT_USER AND DICT = '1')) THEN
         RETURN 1;
     RETURN 0;
 END^
@@ -179,19 +202,36 @@ BEGIN
         EXCEPTION E_REP_NO_SETUP USING (CURRENT_USER);
 END^
 
+/* Raises E_REP_NO_DICT unless the current user may keep the dictionaries. */
+CREATE OR ALTER PROCEDURE RP_CHECKDICT
+AS
+BEGIN
+    IF (RP_MAYDICT() = 0) THEN
+        EXCEPTION E_REP_NO_DICT USING (CURRENT_USER);
+END^
+
 /* The rights of the current user as the program shows them: one row per organisation with
-   the level (0 to 3), and in every row whether the rights bind the user at all (BOUND) and
-   whether the user may set up templates (SETUP). */
+   the level (0 to 3), and in every row whether the rights bind the user at all (BOUND),
+   whether the user may set up templates (SETUP), keep the dictionaries (DICT) and give
+   rights to others (ADMIN). A database without organisations gives one row with COMPID
+   null, so that the flags are still known. */
 CREATE OR ALTER PROCEDURE RP_MYRIGHTS
-RETURNS (COMPID INTEGER, RIGHTLEVEL SMALLINT, BOUND SMALLINT, SETUP SMALLINT)
+RETURNS (COMPID INTEGER, RIGHTLEVEL SMALLINT, BOUND SMALLINT, SETUP SMALLINT, DICT SMALLINT, ISADMIN SMALLINT)
 AS
 BEGIN
     BOUND = RP_RIGHTSAPPLY();
     SETUP = RP_MAYSETUP();
+    DICT = RP_MAYDICT();
+    ISADMIN = RP_ISADMIN();
     FOR SELECT COMPID FROM COMPANY INTO :COMPID
     DO
     BEGIN
         RIGHTLEVEL = RP_RIGHTLEVEL(COMPID);
+        SUSPEND;
+    END
+    IF (COMPID IS NULL) THEN
+    BEGIN
+        RIGHTLEVEL = 0;
         SUSPEND;
     END
 END^

@@ -6,7 +6,7 @@
   RP_CHECKRIGHT, RP_CHECKENTRY, RP_CHECKWRITE, RP_CHECKSETUP) live in 001_schema.sql and
   500_lookups_rights.sql, because the procedures of 510_procedures.sql call them. This file adds
   - triggers that refuse a change of figures, register entries, templates and conditions
-    outside the user's rights;
+    outside the user's rights, and of the dictionaries without the dictionaries right;
   - the views V_REPDATA and V_REPFLOATROWDATA, through which figures are read outside the
     procedures: they show only the entries the user may read;
   - the privileges: every procedure, function, trigger and view gets what it uses; PUBLIC
@@ -17,7 +17,8 @@
     Administrators (SYSDBA, the owner, RDB$ADMIN) keep every privilege.
 
   A procedure added later gets its privileges by running RP_GRANTRIGHTS again (the console's
-  users commands do so before they change anything).
+  users commands do so before they change anything). Only objects of SYSDBA and of the
+  database's owner get privileges this way; RP_GRANTRIGHTS names the others it left out.
 */
 
 SET TERM ^ ;
@@ -109,6 +110,71 @@ BEGIN
         EXECUTE PROCEDURE RP_CHECKSETUP;
 END^
 
+/* ---------------------------------------------------------------- dictionaries */
+
+/* Organisations with their addresses, banks and accounts, categories, periods and the
+   working period, the owner and units: a listed user changes them only with the
+   dictionaries right (DICT). */
+CREATE OR ALTER TRIGGER COMPANY_BIUD_RIGHTS FOR COMPANY ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 1) THEN
+        EXECUTE PROCEDURE RP_CHECKDICT;
+END^
+
+CREATE OR ALTER TRIGGER ADDRESS_BIUD_RIGHTS FOR ADDRESS ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 1) THEN
+        EXECUTE PROCEDURE RP_CHECKDICT;
+END^
+
+CREATE OR ALTER TRIGGER BANK_BIUD_RIGHTS FOR BANK ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 1) THEN
+        EXECUTE PROCEDURE RP_CHECKDICT;
+END^
+
+CREATE OR ALTER TRIGGER BANKACCOUNT_BIUD_RIGHTS FOR BANKACCOUNT ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 1) THEN
+        EXECUTE PROCEDURE RP_CHECKDICT;
+END^
+
+CREATE OR ALTER TRIGGER CATEGORY_BIUD_RIGHTS FOR CATEGORY ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 1) THEN
+        EXECUTE PROCEDURE RP_CHECKDICT;
+END^
+
+CREATE OR ALTER TRIGGER OBJCAT_BIUD_RIGHTS FOR OBJCAT ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 1) THEN
+        EXECUTE PROCEDURE RP_CHECKDICT;
+END^
+
+CREATE OR ALTER TRIGGER PERIOD_BIUD_RIGHTS FOR PERIOD ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 1) THEN
+        EXECUTE PROCEDURE RP_CHECKDICT;
+END^
+
+CREATE OR ALTER TRIGGER MODULE_BIUD_RIGHTS FOR MODULE ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 1) THEN
+        EXECUTE PROCEDURE RP_CHECKDICT;
+END^
+
+CREATE OR ALTER TRIGGER CONFIG_BIUD_RIGHTS FOR CONFIG ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 1) THEN
+        EXECUTE PROCEDURE RP_CHECKDICT;
+END^
+
+CREATE OR ALTER TRIGGER UNIT_BIUD_RIGHTS FOR UNIT ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 1) THEN
+        EXECUTE PROCEDURE RP_CHECKDICT;
+END^
+
 SET TERM ; ^
 
 /* ---------------------------------------------------------------- readable figures */
@@ -125,9 +191,48 @@ COMMIT;
 
 SET TERM ^ ;
 
-/* Gives every procedure, function, trigger and view the privileges on what it uses, and
-   PUBLIC what the program needs (see above). Safe to run again. */
+/* The owner of an object of the reporting database: SYSDBA or the database's owner, the
+   users who apply its scripts. Objects of other owners (a user given the right to create
+   procedures or views) get no privileges from RP_GRANTRIGHTS: a procedure of theirs would
+   otherwise run with the rights it names, and a view of theirs would open the figures. */
+CREATE OR ALTER FUNCTION RP_OWNEROK (OWNERNAME VARCHAR(63) CHARACTER SET UNICODE_FSS) RETURNS SMALLINT
+AS
+BEGIN
+    IF (TRIM(OWNERNAME) = 'SYSDBA') THEN
+        RETURN 1;
+    IF (EXISTS (SELECT 1 FROM RDB$RELATIONS
+                WHERE RDB$RELATION_NAME = 'RDB$DATABASE' AND RDB$OWNER_NAME = :OWNERNAME)) THEN
+        RETURN 1;
+    RETURN 0;
+END^
+
+/* The owner of a view, trigger, procedure or function by its dependency type (1, 2, 5, 15);
+   a trigger belongs to the owner of its table, a database trigger to nobody. */
+CREATE OR ALTER FUNCTION RP_OBJOWNER (OBJNAME VARCHAR(63) CHARACTER SET UNICODE_FSS, OBJTYPE SMALLINT)
+RETURNS VARCHAR(63) CHARACTER SET UNICODE_FSS
+AS
+BEGIN
+    IF (OBJTYPE = 1) THEN
+        RETURN (SELECT RDB$OWNER_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :OBJNAME);
+    IF (OBJTYPE = 2) THEN
+        RETURN (SELECT R.RDB$OWNER_NAME FROM RDB$TRIGGERS T
+                JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = T.RDB$RELATION_NAME
+                WHERE T.RDB$TRIGGER_NAME = :OBJNAME);
+    IF (OBJTYPE = 5) THEN
+        RETURN (SELECT RDB$OWNER_NAME FROM RDB$PROCEDURES
+                WHERE RDB$PROCEDURE_NAME = :OBJNAME AND RDB$PACKAGE_NAME IS NULL);
+    IF (OBJTYPE = 15) THEN
+        RETURN (SELECT RDB$OWNER_NAME FROM RDB$FUNCTIONS
+                WHERE RDB$FUNCTION_NAME = :OBJNAME AND RDB$PACKAGE_NAME IS NULL);
+    RETURN NULL;
+END^
+
+/* Gives every procedure, function, trigger and view of the reporting database the
+   privileges on what it uses, and PUBLIC what the program needs (see above). Objects of
+   other owners get nothing; SKIPPED names them (empty when there are none). Safe to run
+   again. */
 CREATE OR ALTER PROCEDURE RP_GRANTRIGHTS
+RETURNS (SKIPPED VARCHAR(4000) CHARACTER SET UNICODE_FSS)
 AS
 DECLARE DEPNAME VARCHAR(63) CHARACTER SET UNICODE_FSS;
 DECLARE DEPTYPE SMALLINT;
@@ -135,6 +240,26 @@ DECLARE ONNAME VARCHAR(63) CHARACTER SET UNICODE_FSS;
 DECLARE ONTYPE SMALLINT;
 DECLARE KIND VARCHAR(20);
 BEGIN
+    SKIPPED = '';
+    FOR SELECT DISTINCT TRIM(D.RDB$DEPENDENT_NAME), D.RDB$DEPENDENT_TYPE
+        FROM RDB$DEPENDENCIES D
+        WHERE D.RDB$DEPENDENT_TYPE IN (1, 2, 5, 15)
+          AND D.RDB$DEPENDENT_NAME NOT STARTING WITH 'RDB$'
+          AND D.RDB$PACKAGE_NAME IS NULL
+          AND NOT (D.RDB$DEPENDENT_TYPE = 2 AND EXISTS (
+              SELECT 1 FROM RDB$TRIGGERS T
+              WHERE T.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME AND COALESCE(T.RDB$SYSTEM_FLAG, 0) <> 0))
+          AND RP_OWNEROK(RP_OBJOWNER(D.RDB$DEPENDENT_NAME, D.RDB$DEPENDENT_TYPE)) IS DISTINCT FROM 1
+        ORDER BY 1
+        INTO :DEPNAME, :DEPTYPE
+    DO
+        IF (CHAR_LENGTH(SKIPPED) < 3900) THEN
+        BEGIN
+            IF (SKIPPED <> '') THEN
+                SKIPPED = SKIPPED || ', ';
+            SKIPPED = SKIPPED || DEPNAME;
+        END
+
     FOR SELECT DISTINCT TRIM(D.RDB$DEPENDENT_NAME), D.RDB$DEPENDENT_TYPE,
                TRIM(D.RDB$DEPENDED_ON_NAME), D.RDB$DEPENDED_ON_TYPE
         FROM RDB$DEPENDENCIES D
@@ -148,6 +273,7 @@ BEGIN
           AND NOT (D.RDB$DEPENDENT_TYPE = 2 AND EXISTS (
               SELECT 1 FROM RDB$TRIGGERS T
               WHERE T.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME AND COALESCE(T.RDB$SYSTEM_FLAG, 0) <> 0))
+          AND RP_OWNEROK(RP_OBJOWNER(D.RDB$DEPENDENT_NAME, D.RDB$DEPENDENT_TYPE)) = 1
         INTO :DEPNAME, :DEPTYPE, :ONNAME, :ONTYPE
     DO
     BEGIN
@@ -164,9 +290,12 @@ BEGIN
             EXECUTE STATEMENT 'GRANT USAGE ON EXCEPTION "' || ONNAME || '" TO ' || KIND || ' "' || DEPNAME || '"';
     END
 
-    /* Reading: everything but the stored figures, the rights and the working tables. */
+    /* Reading: the tables of the reporting database but the stored figures, the rights and
+       the working tables; of the views only the program's own (V_REP...), so that a view an
+       administrator makes for himself stays his. */
     FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS
-        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RP_OWNEROK(RDB$OWNER_NAME) = 1
+          AND (RDB$VIEW_BLR IS NULL OR RDB$RELATION_NAME STARTING WITH 'V_REP')
           AND RDB$RELATION_NAME NOT IN ('REPDATA', 'REPFLOATROWDATA', 'R_USERS', 'R_RIGHTS')
           AND RDB$RELATION_NAME NOT STARTING WITH 'RP_'
         INTO :ONNAME
@@ -187,9 +316,21 @@ BEGIN
     EXECUTE STATEMENT 'GRANT INSERT, UPDATE, DELETE ON TABLE REPCONDITION TO PUBLIC';
     EXECUTE STATEMENT 'GRANT INSERT, UPDATE, DELETE ON TABLE CONDREP TO PUBLIC';
 
+    /* The dictionaries, where the triggers guard them (the dictionaries right). */
+    EXECUTE STATEMENT 'GRANT INSERT, UPDATE, DELETE ON TABLE COMPANY TO PUBLIC';
+    EXECUTE STATEMENT 'GRANT INSERT, UPDATE, DELETE ON TABLE ADDRESS TO PUBLIC';
+    EXECUTE STATEMENT 'GRANT INSERT, UPDATE, DELETE ON TABLE BANK TO PUBLIC';
+    EXECUTE STATEMENT 'GRANT INSERT, UPDATE, DELETE ON TABLE BANKACCOUNT TO PUBLIC';
+    EXECUTE STATEMENT 'GRANT INSERT, UPDATE, DELETE ON TABLE CATEGORY TO PUBLIC';
+    EXECUTE STATEMENT 'GRANT INSERT, UPDATE, DELETE ON TABLE OBJCAT TO PUBLIC';
+    EXECUTE STATEMENT 'GRANT INSERT, UPDATE, DELETE ON TABLE PERIOD TO PUBLIC';
+    EXECUTE STATEMENT 'GRANT INSERT, UPDATE, DELETE ON TABLE MODULE TO PUBLIC';
+    EXECUTE STATEMENT 'GRANT INSERT, UPDATE, DELETE ON TABLE CONFIG TO PUBLIC';
+    EXECUTE STATEMENT 'GRANT INSERT, UPDATE, DELETE ON TABLE UNIT TO PUBLIC';
+
     /* The procedures the program calls; the RP_ helpers only through them. */
     FOR SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES
-        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
+        WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL AND RP_OWNEROK(RDB$OWNER_NAME) = 1
           AND (RDB$PROCEDURE_NAME NOT STARTING WITH 'RP_'
                OR RDB$PROCEDURE_NAME IN ('RP_MARKWRITTEN', 'RP_MYRIGHTS'))
         INTO :ONNAME

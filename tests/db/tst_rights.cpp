@@ -26,6 +26,18 @@ enum Action {
     SetState,       // UPDATE REPORTLIST SET STATUS
     ChangeTemplate, // UPDATE REPORT
     AddCondition,   // INSERT INTO REPCONDITION
+    SumCond,        // SUMREPCOND of a cell of the entry
+    RealReport,     // GETREALREPORT of the organisation
+    MarkWritten,    // RP_MARKWRITTEN of the entry
+    FloatInsert,    // INSERT INTO V_REPFLOATROWDATA
+    FloatUpdate,    // UPDATE V_REPFLOATROWDATA
+    FloatDelete,    // DELETE FROM V_REPFLOATROWDATA
+    EditCompany,    // UPDATE COMPANY of the organisation
+    AddCompany,     // INSERT INTO COMPANY below the organisation
+    AddPeriod,      // INSERT INTO PERIOD
+    SetWorkPeriod,  // UPDATE MODULE
+    AddUnit,        // INSERT INTO UNIT
+    SetOwner,       // UPDATE CONFIG
 };
 
 const char *const kPassword = "Kv-rights-1";
@@ -51,6 +63,9 @@ private slots:
     void myRightsListsLevels();
     void withoutListedUsersEverythingIsAllowed();
     void embeddedIgnoresRights();
+    void conditionChangeMarksOnlyWhatTheUserMayEnter_data();
+    void conditionChangeMarksOnlyWhatTheUserMayEnter();
+    void foreignObjectsGetNoGrants();
 
 private:
     std::shared_ptr<fb::Attachment> As(const QString &user) const;
@@ -62,7 +77,9 @@ private:
     // m_period (row 0, column 1: H 1000, A 100, A1 10, B 1); A1's entry is checked ("1").
     // Users: KVR_HEAD reads H with its subtree and sets up templates; KVR_BRA enters A with
     // its subtree; KVR_BRB enters B alone; KVR_APPR approves A1; KVR_NONE is listed with no
-    // organisation.
+    // organisation; KVR_DICT keeps the dictionaries and reads B; KVR_ANOSUB enters A without
+    // its subtree; KVR_SETA sets up templates and enters A with its subtree. Every entry has a
+    // floating row 1.
     std::unique_ptr<TTestDatabase> m_db;
     QString m_server, m_sysdbaPassword;
     QHash<QString, int> m_org;
@@ -101,14 +118,22 @@ void TestRights::initTestCase()
     }
     KV_DB(m_ownEntry = d.Entry(m_org.value(QStringLiteral("B")), m_t.RepId, m_newPeriod));
 
-    const QStringList users = {QStringLiteral("KVR_HEAD"), QStringLiteral("KVR_BRA"), QStringLiteral("KVR_BRB"),
-                               QStringLiteral("KVR_APPR"), QStringLiteral("KVR_NONE"), QStringLiteral("KVR_OTHER")};
+    for (const auto &[org, base] : bases)
+        KV_DB(m_db->Exec(QStringLiteral("INSERT INTO REPFLOATROWDATA (DATAID, ROWNUM, NAME, COL1) VALUES (?, 1, 'Строка', ?)"),
+                         {m_entry.value(org), base}));
+
+    const QStringList users = {QStringLiteral("KVR_HEAD"), QStringLiteral("KVR_BRA"),   QStringLiteral("KVR_BRB"),
+                               QStringLiteral("KVR_APPR"), QStringLiteral("KVR_NONE"),  QStringLiteral("KVR_DICT"),
+                               QStringLiteral("KVR_ANOSUB"), QStringLiteral("KVR_SETA"), QStringLiteral("KVR_OTHER")};
     for (const QString &u : users)
         KV_DB(m_db->Exec(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp").arg(u, QLatin1String(kPassword))));
-    const QStringList listed = users.mid(0, 5);
-    for (const QString &u : listed)
-        KV_DB(m_db->Exec(QStringLiteral("INSERT INTO R_USERS (USERNAME, SETUP) VALUES (?, ?)"),
-                         {u, u == QLatin1String("KVR_HEAD") ? QStringLiteral("1") : QStringLiteral("0")}));
+    const QStringList listed = users.mid(0, users.size() - 1);
+    for (const QString &u : listed) {
+        const bool setup = u == QLatin1String("KVR_HEAD") || u == QLatin1String("KVR_SETA");
+        KV_DB(m_db->Exec(QStringLiteral("INSERT INTO R_USERS (USERNAME, SETUP, DICT) VALUES (?, ?, ?)"),
+                         {u, setup ? QStringLiteral("1") : QStringLiteral("0"),
+                          u == QLatin1String("KVR_DICT") ? QStringLiteral("1") : QStringLiteral("0")}));
+    }
     const auto grant = [&](const QString &user, const QString &org, bool subtree, int level) {
         KV_DB(m_db->Exec(QStringLiteral("INSERT INTO R_RIGHTS (USERNAME, BRANCH, SUBTREE, RIGHTLEVEL) VALUES (?, ?, ?, ?)"),
                          {user, m_org.value(org), subtree ? QStringLiteral("1") : QStringLiteral("0"), level}));
@@ -117,6 +142,9 @@ void TestRights::initTestCase()
     grant(QStringLiteral("KVR_BRA"), QStringLiteral("A"), true, 2);
     grant(QStringLiteral("KVR_BRB"), QStringLiteral("B"), false, 2);
     grant(QStringLiteral("KVR_APPR"), QStringLiteral("A1"), false, 3);
+    grant(QStringLiteral("KVR_DICT"), QStringLiteral("B"), false, 1);
+    grant(QStringLiteral("KVR_ANOSUB"), QStringLiteral("A"), false, 2);
+    grant(QStringLiteral("KVR_SETA"), QStringLiteral("A"), true, 2);
 }
 
 void TestRights::cleanupTestCase()
@@ -212,6 +240,49 @@ QString TestRights::Run(const QString &user, Action action, const QString &org)
                                 "VALUES (1, ?, 'G', '0', '1', ?, DATE '2025-01-01')"),
                  {row0, m_t.RepId});
             break;
+        case SumCond:
+            exec(QStringLiteral("EXECUTE PROCEDURE SUMREPCOND(?, ?, 1)"), {e, row0});
+            break;
+        case RealReport:
+            exec(QStringLiteral("EXECUTE PROCEDURE GETREALREPORT(?, ?, ?, 0)"), {m_org.value(org), m_t.RepId, m_period});
+            break;
+        case MarkWritten:
+            exec(QStringLiteral("EXECUTE PROCEDURE RP_MARKWRITTEN(?)"), {e});
+            break;
+        case FloatInsert:
+            exec(QStringLiteral("INSERT INTO V_REPFLOATROWDATA (DATAID, ROWNUM, NAME, COL1) VALUES (?, 0, 'Новая', 3)"), {e});
+            break;
+        case FloatUpdate:
+            if (!changed(exec(QStringLiteral("UPDATE V_REPFLOATROWDATA SET COL1 = 7 WHERE DATAID = ? AND ROWNUM = 1 "
+                                             "RETURNING DATAID"),
+                              {e})))
+                return QStringLiteral("no row changed");
+            break;
+        case FloatDelete:
+            if (!changed(exec(QStringLiteral("DELETE FROM V_REPFLOATROWDATA WHERE DATAID = ? AND ROWNUM = 1 RETURNING DATAID"),
+                              {e})))
+                return QStringLiteral("no row deleted");
+            break;
+        case EditCompany:
+            exec(QStringLiteral("UPDATE COMPANY SET INN = '7700000001' WHERE COMPID = ?"), {m_org.value(org)});
+            break;
+        case AddCompany:
+            exec(QStringLiteral("INSERT INTO COMPANY (COMPID, NAME, HIGHER) VALUES (1, 'Новый участок', ?)"),
+                 {m_org.value(org)});
+            break;
+        case AddPeriod:
+            exec(QStringLiteral("INSERT INTO PERIOD (PERID, NAME, NAME1, REPDATE1, REPDATE2) "
+                                "VALUES (1, 'Апрель', 'апрель', DATE '2026-04-01', DATE '2026-04-30')"));
+            break;
+        case SetWorkPeriod:
+            exec(QStringLiteral("UPDATE MODULE SET PERIOD = ? WHERE MODID = 'R'"), {m_newPeriod});
+            break;
+        case AddUnit:
+            exec(QStringLiteral("INSERT INTO UNIT (UNITID, SHORTNAME, FULLNAME) VALUES (1, 'т', 'тонна')"));
+            break;
+        case SetOwner:
+            exec(QStringLiteral("UPDATE CONFIG SET OWNER = ?"), {m_org.value(org)});
+            break;
         }
     } catch (const std::exception &ex) {
         const QString text = TTestDatabase::Describe(ex);
@@ -250,7 +321,9 @@ void TestRights::actions_data()
     KV_ROW("KVR_HEAD", NewEntry, "B", false);
     KV_ROW("KVR_HEAD", WriteView, "A", false);
     KV_ROW("KVR_HEAD", ChangeTemplate, "-", true);
-    KV_ROW("KVR_HEAD", AddCondition, "-", true);
+    // A1's entry is checked and the head office may not enter for it (see the condition test).
+    KV_ROW("KVR_HEAD", AddCondition, "-", false);
+    KV_ROW("KVR_SETA", AddCondition, "-", true);
 
     // A branch with its subtree: its own and A1's figures, no one else's.
     KV_ROW("KVR_BRA", ReadBuffer, "A", true);
@@ -301,6 +374,55 @@ void TestRights::actions_data()
     KV_ROW("KVR_NONE", NewEntry, "H", false);
     KV_ROW("KVR_OTHER", ReadBuffer, "B", false);
     KV_ROW("KVR_OTHER", ChangeTemplate, "-", false);
+
+    // Every procedure that checks rights, each way.
+    KV_ROW("KVR_BRA", SumCond, "A1", true);
+    KV_ROW("KVR_BRA", SumCond, "B", false);
+    KV_ROW("KVR_BRA", RealReport, "A", true);
+    KV_ROW("KVR_BRA", RealReport, "H", false);
+    KV_ROW("KVR_BRA", MarkWritten, "A", true);
+    KV_ROW("KVR_BRA", MarkWritten, "A1", false);
+    KV_ROW("KVR_HEAD", MarkWritten, "A", false);
+    KV_ROW("KVR_APPR", MarkWritten, "A1", true);
+
+    // Floating rows through their view.
+    KV_ROW("KVR_BRA", FloatInsert, "A", true);
+    KV_ROW("KVR_BRA", FloatInsert, "B", false);
+    KV_ROW("KVR_BRA", FloatUpdate, "A", true);
+    KV_ROW("KVR_BRA", FloatUpdate, "B", false);
+    KV_ROW("KVR_BRA", FloatUpdate, "A1", false);
+    KV_ROW("KVR_APPR", FloatUpdate, "A1", true);
+    KV_ROW("KVR_BRA", FloatDelete, "A", true);
+    KV_ROW("KVR_BRA", FloatDelete, "B", false);
+    KV_ROW("KVR_HEAD", FloatInsert, "H", false);
+    KV_ROW("KVR_HEAD", FloatDelete, "A", false);
+
+    // A right without the subtree on an organisation that has branches: not its branches.
+    KV_ROW("KVR_ANOSUB", ReadBuffer, "A", true);
+    KV_ROW("KVR_ANOSUB", SaveBuffer, "A", true);
+    KV_ROW("KVR_ANOSUB", ReadBuffer, "A1", false);
+    KV_ROW("KVR_ANOSUB", ReadView, "A1", false);
+    KV_ROW("KVR_ANOSUB", NewEntry, "A1", false);
+
+    // The dictionaries: the right of their own, whatever the rights on organisations.
+    KV_ROW("SYSDBA", EditCompany, "B", true);
+    KV_ROW("SYSDBA", AddPeriod, "-", true);
+    KV_ROW("KVR_DICT", EditCompany, "A", true);
+    KV_ROW("KVR_DICT", AddCompany, "A", true);
+    KV_ROW("KVR_DICT", AddPeriod, "-", true);
+    KV_ROW("KVR_DICT", SetWorkPeriod, "-", true);
+    KV_ROW("KVR_DICT", AddUnit, "-", true);
+    KV_ROW("KVR_DICT", SetOwner, "B", true);
+    KV_ROW("KVR_DICT", SaveBuffer, "B", false);
+    KV_ROW("KVR_HEAD", EditCompany, "H", false);
+    KV_ROW("KVR_HEAD", AddPeriod, "-", false);
+    KV_ROW("KVR_BRA", EditCompany, "A", false);
+    KV_ROW("KVR_BRA", AddCompany, "A", false);
+    KV_ROW("KVR_BRA", SetWorkPeriod, "-", false);
+    KV_ROW("KVR_BRA", AddUnit, "-", false);
+    KV_ROW("KVR_BRA", SetOwner, "A", false);
+    KV_ROW("KVR_NONE", AddPeriod, "-", false);
+    KV_ROW("KVR_OTHER", EditCompany, "B", false);
 #undef KV_ROW
 }
 
@@ -332,6 +454,9 @@ void TestRights::refusalNamesOrganisationAndRight()
     QVERIFY2(approve.contains(QStringLiteral("Нет права \"утверждение\"")), qPrintable(approve));
     const QString setup = Run(QStringLiteral("KVR_BRA"), ChangeTemplate, QStringLiteral("-"));
     QVERIFY2(setup.contains(QStringLiteral("Нет права настройки шаблонов и условий")), qPrintable(setup));
+    const QString dict = Run(QStringLiteral("KVR_BRA"), AddUnit, QStringLiteral("-"));
+    QVERIFY2(dict.contains(QStringLiteral("Нет права ведения справочников")), qPrintable(dict));
+    QVERIFY2(dict.contains(QStringLiteral("KVR_BRA")), qPrintable(dict));
 }
 
 void TestRights::consolidationSumsOnlyReadable_data()
@@ -432,6 +557,10 @@ void TestRights::withoutListedUsersEverythingIsAllowed()
     KV_DB(proc::RowsOn(att, QStringLiteral("UPDATE V_REPDATA SET COL1 = 5 WHERE DATAID = ?"), {e}));
     KV_DB(proc::RowsOn(att, QStringLiteral("UPDATE REPORT SET NAME = 'Другая' WHERE REPID = ?"), {t.RepId}));
     QCOMPARE(proc::Stored(db, e, t.RowIds.value(0), 1).toDouble(), 5.0);
+    // The dictionaries too.
+    KV_DB(proc::RowsOn(att, QStringLiteral("UPDATE COMPANY SET INN = '7700000001' WHERE COMPID = ?"), {b}));
+    KV_DB(proc::RowsOn(att, QStringLiteral("INSERT INTO UNIT (UNITID, SHORTNAME, FULLNAME) VALUES (1, 'т', 'тонна')")));
+    KV_DB(proc::RowsOn(att, QStringLiteral("UPDATE MODULE SET PERIOD = ? WHERE MODID = 'R'"), {p}));
 }
 
 void TestRights::embeddedIgnoresRights()
@@ -454,6 +583,111 @@ void TestRights::embeddedIgnoresRights()
     QList<QVariantList> rows;
     KV_DB(rows = proc::RowsOn(att, QStringLiteral("SELECT MIN(RIGHTLEVEL), MAX(BOUND) FROM RP_MYRIGHTS")));
     QCOMPARE(rows.first(), (QVariantList{3, 0}));
+}
+
+void TestRights::conditionChangeMarksOnlyWhatTheUserMayEnter_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("change"); // a real change, or the condition posted as it is
+    QTest::addColumn<QString>("refusal"); // empty: allowed
+    QTest::addColumn<QString>("a1State"); // A1's entry afterwards
+
+    // Only A1's entry is checked; KVR_SETA may enter for it, KVR_HEAD may not.
+    QTest::newRow("setup with enter on A1") << QStringLiteral("KVR_SETA") << true << QString() << QStringLiteral("C");
+    QTest::newRow("setup, read only on A1") << QStringLiteral("KVR_HEAD") << true
+                                            << QStringLiteral("\"ООО Участок А1\"") << QStringLiteral("1");
+    QTest::newRow("setup, read only, nothing changed") << QStringLiteral("KVR_HEAD") << false << QString()
+                                                       << QStringLiteral("1");
+    QTest::newRow("administrator") << QStringLiteral("SYSDBA") << true << QString() << QStringLiteral("C");
+}
+
+void TestRights::conditionChangeMarksOnlyWhatTheUserMayEnter()
+{
+    if (m_server.isEmpty())
+        QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
+    QFETCH(QString, user);
+    QFETCH(bool, change);
+    QFETCH(QString, refusal);
+    QFETCH(QString, a1State);
+    int cond = 0;
+    KV_DB(cond = proc::ExecRow(m_db->Attachment(),
+                               QStringLiteral("INSERT INTO REPCONDITION (RCONDID, MAINROW, CONDITION, CALCULATE, ENABLED, "
+                                              "REPORT, DATE1, DESCRIPT) VALUES (1, ?, 'G', '0', '1', ?, DATE '2025-01-01', "
+                                              "'Остаток') RETURNING RCONDID"),
+                               {m_t.RowIds.value(0), m_t.RepId})
+                     .value(0)
+                     .toInt());
+    const auto state = [&](const QString &org) {
+        return proc::RowsOn(m_db->Attachment(), QStringLiteral("SELECT STATUS FROM REPORTLIST WHERE DATAID = ?"),
+                            {m_entry.value(org)})
+            .value(0)
+            .value(0)
+            .toString();
+    };
+    // Adding it as the administrator made A1's entry "C": check it again.
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPORTLIST SET STATUS = '1' WHERE DATAID = ?"), {m_entry.value(QStringLiteral("A1"))}));
+    QString why;
+    try {
+        std::shared_ptr<fb::Attachment> att = As(user);
+        fb::Transaction tr(att);
+        fb::Statement st(tr, change ? QStringLiteral("UPDATE REPCONDITION SET CONDITION = 'L' WHERE RCONDID = ?")
+                                    : QStringLiteral("UPDATE REPCONDITION SET CONDITION = CONDITION, DESCRIPT = 'Остаток' "
+                                                     "WHERE RCONDID = ?"));
+        st.setParam(0, cond);
+        st.execute();
+        st.close();
+        tr.commit();
+    } catch (const std::exception &ex) {
+        why = TTestDatabase::Describe(ex);
+    }
+    const QString a1 = state(QStringLiteral("A1"));
+    KV_DB(m_db->Exec(QStringLiteral("DELETE FROM REPCONDITION WHERE RCONDID = ?"), {cond}));
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPORTLIST SET STATUS = '1' WHERE DATAID = ?"), {m_entry.value(QStringLiteral("A1"))}));
+    if (refusal.isEmpty())
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    else
+        QVERIFY2(why.contains(refusal) && why.contains(QStringLiteral("Условия шаблона не изменены")), qPrintable(why));
+    QCOMPARE(a1, a1State);
+    QCOMPARE(state(QStringLiteral("A")), QStringLiteral("N"));
+}
+
+void TestRights::foreignObjectsGetNoGrants()
+{
+    if (m_server.isEmpty())
+        QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
+    // A clerk allowed to create procedures writes one that gives him approve everywhere, and
+    // the administrator makes a view over the figures for himself; then the privileges are
+    // renewed, as every "users add" does.
+    KV_DB(m_db->Exec(QStringLiteral("GRANT CREATE PROCEDURE TO USER KVR_NONE")));
+    {
+        std::shared_ptr<fb::Attachment> clerk = As(QStringLiteral("KVR_NONE"));
+        KV_DB(proc::RowsOn(clerk, QStringLiteral("CREATE OR ALTER PROCEDURE KVR_TAKEALL AS BEGIN "
+                                                 "INSERT INTO R_RIGHTS (USERNAME, BRANCH, SUBTREE, RIGHTLEVEL) "
+                                                 "SELECT 'KVR_NONE', COMPID, '1', 3 FROM COMPANY WHERE HIGHER IS NULL; END")));
+    }
+    KV_DB(m_db->Exec(QStringLiteral("CREATE OR ALTER VIEW KVR_ADMINFIGURES AS SELECT DATAID, COL1 FROM REPDATA")));
+    QVariantList out;
+    KV_DB(out = proc::ExecRow(m_db->Attachment(), QStringLiteral("EXECUTE PROCEDURE RP_GRANTRIGHTS")));
+    QVERIFY2(out.value(0).toString().contains(QStringLiteral("KVR_TAKEALL")), qPrintable(out.value(0).toString()));
+
+    QString taken;
+    try {
+        proc::RowsOn(As(QStringLiteral("KVR_NONE")), QStringLiteral("EXECUTE PROCEDURE KVR_TAKEALL"));
+    } catch (const std::exception &ex) {
+        taken = TTestDatabase::Describe(ex);
+    }
+    QString seen;
+    try {
+        proc::RowsOn(As(QStringLiteral("KVR_NONE")), QStringLiteral("SELECT COUNT(*) FROM KVR_ADMINFIGURES"));
+    } catch (const std::exception &ex) {
+        seen = TTestDatabase::Describe(ex);
+    }
+    KV_DB(m_db->Exec(QStringLiteral("DELETE FROM R_RIGHTS WHERE USERNAME = 'KVR_NONE'")));
+    KV_DB(m_db->Exec(QStringLiteral("DROP VIEW KVR_ADMINFIGURES")));
+    KV_DB(m_db->Exec(QStringLiteral("DROP PROCEDURE KVR_TAKEALL")));
+    KV_DB(m_db->Exec(QStringLiteral("REVOKE CREATE PROCEDURE FROM USER KVR_NONE")));
+    QVERIFY2(!taken.isEmpty(), "the clerk's procedure gave him rights");
+    QVERIFY2(!seen.isEmpty(), "the administrator's view is open to a user without rights");
 }
 
 QTEST_GUILESS_MAIN(TestRights)
