@@ -42,6 +42,7 @@ private slots:
 
     void scriptsInNumberOrder();
     void failedScriptLeavesNoDatabase();
+    void dictionariesRightUpgradeKeepsUsers();
     void existingFileIsNotTouched();
     void missingFolderRefused();
 
@@ -509,6 +510,73 @@ void TestDbSchema::failedScriptLeavesNoDatabase()
         QVERIFY2(e.Message().contains(QStringLiteral("NO_SUCH_TABLE")), qPrintable(e.Message()));
     }
     QVERIFY(!QFile::exists(p.database));
+}
+
+void TestDbSchema::dictionariesRightUpgradeKeepsUsers()
+{
+    // A database of the structure before the dictionaries right, with users, rights and
+    // figures, gets the new structure file and every definition file again.
+    QList<TSchemaScript> before, added, definitions;
+    for (const TSchemaScript &s : checkoutScripts()) {
+        if (s.Number < 30)
+            before << s;
+        else if (s.Number == 30)
+            added << s;
+        else if (s.Number >= 500 && s.Number < TDbSchema::DemoFirstNumber)
+            definitions << s;
+    }
+    QCOMPARE(added.size(), 1);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    fb::ConnectParams p;
+    p.database = dir.filePath(QStringLiteral("old.fdb"));
+    p.user = QStringLiteral("SYSDBA");
+    std::shared_ptr<fb::Attachment> att;
+    KV_DB(att = TDbSchema(before).Create(p, false));
+    const auto exec = [&](const QString &sql) {
+        fb::Transaction tr(att);
+        fb::Statement st(tr, sql);
+        st.execute();
+        QList<QVariantList> rows;
+        if (st.kind() == fb::Statement::Kind::Select)
+            while (st.fetch()) {
+                const QVector<QVariant> r = st.row();
+                rows.append(QVariantList(r.begin(), r.end()));
+            }
+        st.close();
+        tr.commit();
+        return rows;
+    };
+    KV_DB(exec(QStringLiteral("INSERT INTO COMPANY (COMPID, NAME) VALUES (7, 'Головная')")));
+    KV_DB(exec(QStringLiteral("INSERT INTO PERIOD (PERID, NAME, NAME1, REPDATE1, REPDATE2) "
+                              "VALUES (1, 'Январь', 'январь', DATE '2026-01-01', DATE '2026-01-31')")));
+    KV_DB(exec(QStringLiteral("INSERT INTO REPORT (REPID, NAME, DATE1) VALUES (1, 'Форма', DATE '2025-01-01')")));
+    KV_DB(exec(QStringLiteral("INSERT INTO REPORTLIST (DATAID, BRANCH, PERIOD, REPORT, STATUS) SELECT 1, C.COMPID, P.PERID, R.REPID, '1' FROM COMPANY C, PERIOD P, REPORT R")));
+    KV_DB(exec(QStringLiteral("INSERT INTO R_USERS (USERNAME, SETUP) VALUES ('KV_SETUP', '1')")));
+    KV_DB(exec(QStringLiteral("INSERT INTO R_USERS (USERNAME, SETUP) VALUES ('KV_CLERK', '0')")));
+    KV_DB(exec(QStringLiteral("INSERT INTO R_RIGHTS (USERNAME, BRANCH, SUBTREE, RIGHTLEVEL) SELECT 'KV_CLERK', COMPID, '1', 2 FROM COMPANY")));
+    QList<QVariantList> reports;
+    KV_DB(reports = exec(QStringLiteral("SELECT DATAID, STATUS FROM REPORTLIST")));
+    KV_DB(TDbSchema().Apply(att, added.first()));
+    for (const TSchemaScript &s : definitions)
+        KV_DB(TDbSchema().Apply(att, s));
+
+    QList<QVariantList> users;
+    KV_DB(users = exec(QStringLiteral("SELECT USERNAME, SETUP, DICT FROM R_USERS ORDER BY USERNAME")));
+    QCOMPARE(users, (QList<QVariantList>{{QStringLiteral("KV_CLERK"), QStringLiteral("0"), QStringLiteral("0")},
+                                         {QStringLiteral("KV_SETUP"), QStringLiteral("1"), QStringLiteral("0")}}));
+    QList<QVariantList> rights;
+    KV_DB(rights = exec(QStringLiteral("SELECT R.USERNAME, C.NAME, R.SUBTREE, R.RIGHTLEVEL FROM R_RIGHTS R "
+                                       "JOIN COMPANY C ON C.COMPID = R.BRANCH")));
+    QCOMPARE(rights, (QList<QVariantList>{{QStringLiteral("KV_CLERK"), QStringLiteral("Головная"), QStringLiteral("1"), 2}}));
+    QList<QVariantList> after;
+    KV_DB(after = exec(QStringLiteral("SELECT DATAID, STATUS FROM REPORTLIST")));
+    QCOMPARE(after, reports);
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, exec(QStringLiteral("UPDATE R_USERS SET DICT = 'x'")));
+    QList<QVariantList> scripts;
+    KV_DB(scripts = exec(QStringLiteral("SELECT COUNT(*) FROM R_SCRIPT WHERE FILENUM = 30")));
+    QCOMPARE(scripts.value(0).value(0).toInt(), 1);
+    att->detach();
 }
 
 void TestDbSchema::existingFileIsNotTouched()
