@@ -65,6 +65,16 @@ BEGIN
     RETURN IIF(ABS(A - B) > 1E-14 * (ABS(A) + ABS(B)), 1, 0);
 END^
 
+/* The number of organisations the user's rights left out of the work-table rows prepared
+   under DATAID on this connection, kept for the connection's life (null: forgotten, as
+   ERASEBUFFER does). */
+CREATE OR ALTER PROCEDURE RP_NOTELEFTOUT (DATAID INTEGER, LEFTOUT INTEGER)
+AS
+DECLARE X INTEGER;
+BEGIN
+    X = RDB$SET_CONTEXT('USER_SESSION', 'KV_LEFTOUT_' || DATAID, LEFTOUT);
+END^
+
 /* The Monday from which the weeks of year Y are numbered. */
 CREATE OR ALTER FUNCTION RP_WEEKBASE (Y INTEGER) RETURNS DATE
 AS
@@ -1320,6 +1330,7 @@ BEGIN
         EXCEPTION E_REP_BAD_BUFFER USING ("TYPE");
     DELETE FROM REPBUFFER WHERE DATAID = :DATAID;
     DELETE FROM RP_BUFCONTEXT WHERE DATAID = :DATAID;
+    EXECUTE PROCEDURE RP_NOTELEFTOUT(DATAID, NULL);
 END^
 
 /* ---------------------------------------------------------------- calculation */
@@ -1396,13 +1407,26 @@ END^
 
 /* ---------------------------------------------------------------- consolidation */
 
-/* Sums template REPORT for PERIOD over the branches of BRANCH (TYPE -2) or over BRANCH with
-   its branches (TYPE -1) into REPBUFFER under DATAID = -REPORT. Only organisations the user
-   may read are summed; LEFTOUT is the number of those left out that have entries in the
-   period. */
-CREATE OR ALTER PROCEDURE SUMREPTOBUFFER ("TYPE" SMALLINT, BRANCH INTEGER, REPORT INTEGER, PERIOD INTEGER)
+/* The left-out count of the consolidation or row detail last prepared on this connection
+   under DATAID (SUMREPTOBUFFER, PARENTREPTOBUFFER, REPROWTOBUFFER): one row, 0 when nothing
+   was left out or nothing is prepared. Those procedures have no outputs, so a caller written
+   to them runs unchanged and asks for the count only when it shows it:
+   SELECT LEFTOUT FROM BUFFERLEFTOUT(-:REPORT). */
+CREATE OR ALTER PROCEDURE BUFFERLEFTOUT (DATAID INTEGER)
 RETURNS (LEFTOUT INTEGER)
 AS
+BEGIN
+    LEFTOUT = COALESCE(CAST(RDB$GET_CONTEXT('USER_SESSION', 'KV_LEFTOUT_' || DATAID) AS INTEGER), 0);
+    SUSPEND;
+END^
+
+/* Sums template REPORT for PERIOD over the branches of BRANCH (TYPE -2) or over BRANCH with
+   its branches (TYPE -1) into REPBUFFER under DATAID = -REPORT. Only organisations the user
+   may read are summed; the number of those left out that have entries in the period is read
+   afterwards from BUFFERLEFTOUT(-REPORT). */
+CREATE OR ALTER PROCEDURE SUMREPTOBUFFER ("TYPE" SMALLINT, BRANCH INTEGER, REPORT INTEGER, PERIOD INTEGER)
+AS
+DECLARE N INTEGER;
 BEGIN
     IF ("TYPE" IS NULL) THEN
         EXCEPTION E_REP_NULL_PARAM USING ('TYPE', 'SUMREPTOBUFFER');
@@ -1410,29 +1434,34 @@ BEGIN
         EXCEPTION E_REP_BAD_TYPE USING ("TYPE");
     EXECUTE PROCEDURE RP_CHECKKEYS(BRANCH, REPORT, PERIOD, 'SUMREPTOBUFFER', 1);
     EXECUTE PROCEDURE RP_CONSOLIDATE(-REPORT, BRANCH, IIF("TYPE" = -1, 1, 0), REPORT, PERIOD);
-    LEFTOUT = (SELECT COUNT(*) FROM RP_LEFTOUT X
-               WHERE EXISTS (SELECT 1 FROM REPORTLIST L WHERE L.BRANCH = X.COMPID AND L.PERIOD = :PERIOD));
+    SELECT COUNT(*) FROM RP_LEFTOUT X
+    WHERE EXISTS (SELECT 1 FROM REPORTLIST L WHERE L.BRANCH = X.COMPID AND L.PERIOD = :PERIOD)
+    INTO :N;
+    EXECUTE PROCEDURE RP_NOTELEFTOUT(-REPORT, N);
 END^
 
-/* The consolidation of organisation BRANCH with its branches into DATAID = -BRANCH; LEFTOUT
-   as for SUMREPTOBUFFER. */
+/* The consolidation of organisation BRANCH with its branches into DATAID = -BRANCH; the
+   left-out count as for SUMREPTOBUFFER, from BUFFERLEFTOUT(-BRANCH). */
 CREATE OR ALTER PROCEDURE PARENTREPTOBUFFER (BRANCH INTEGER, REPORT INTEGER, PERIOD INTEGER)
-RETURNS (LEFTOUT INTEGER)
 AS
+DECLARE N INTEGER;
 BEGIN
     EXECUTE PROCEDURE RP_CHECKKEYS(BRANCH, REPORT, PERIOD, 'PARENTREPTOBUFFER', 1);
     EXECUTE PROCEDURE RP_CONSOLIDATE(-BRANCH, BRANCH, 1, REPORT, PERIOD);
-    LEFTOUT = (SELECT COUNT(*) FROM RP_LEFTOUT X
-               WHERE EXISTS (SELECT 1 FROM REPORTLIST L WHERE L.BRANCH = X.COMPID AND L.PERIOD = :PERIOD));
+    SELECT COUNT(*) FROM RP_LEFTOUT X
+    WHERE EXISTS (SELECT 1 FROM REPORTLIST L WHERE L.BRANCH = X.COMPID AND L.PERIOD = :PERIOD)
+    INTO :N;
+    EXECUTE PROCEDURE RP_NOTELEFTOUT(-BRANCH, N);
 END^
 
 /* Row detail: one work-table row per organisation that has an entry of REPORT for PERIOD,
    with its full name and that entry's figures of row "ROW", under DATAID = -10 * REPORT.
    The rows are numbered (ROWNUM) in name order; "ROW" holds the organisation's COMPID.
-   Only organisations the user may read take part; LEFTOUT is the number left out. */
+   Only organisations the user may read take part; the number left out is read afterwards
+   from BUFFERLEFTOUT(-10 * REPORT). */
 CREATE OR ALTER PROCEDURE REPROWTOBUFFER (REPORT INTEGER, PERIOD INTEGER, "ROW" INTEGER)
-RETURNS (LEFTOUT INTEGER)
 AS
+DECLARE N INTEGER;
 DECLARE D INTEGER;
 DECLARE PD1 DATE;
 DECLARE PD2 DATE;
@@ -1484,8 +1513,10 @@ BEGIN
         JOIN COMPANY C ON C.COMPID = L.BRANCH
         LEFT JOIN REPDATA V ON V.DATAID = L.DATAID AND V."ROW" = :"ROW"
         WHERE L.REPORT = :REPORT AND L.PERIOD = :PERIOD AND RP_RIGHTLEVEL(L.BRANCH) >= 1) X;
-    LEFTOUT = (SELECT COUNT(*) FROM REPORTLIST L
-               WHERE L.REPORT = :REPORT AND L.PERIOD = :PERIOD AND RP_RIGHTLEVEL(L.BRANCH) = 0);
+    SELECT COUNT(*) FROM REPORTLIST L
+    WHERE L.REPORT = :REPORT AND L.PERIOD = :PERIOD AND RP_RIGHTLEVEL(L.BRANCH) = 0
+    INTO :N;
+    EXECUTE PROCEDURE RP_NOTELEFTOUT(D, N);
 END^
 
 /* ---------------------------------------------------------------- register entries */

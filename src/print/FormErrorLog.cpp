@@ -2,9 +2,8 @@
 
 #include "components/db/Database.h"
 #include "components/rProgressDlg.h"
-#include "components/db/Field.h"
-#include "components/db/Query.h"
-#include "print/DataSetReportSource.h"
+#include "model/ReportOperations.h"
+#include "print/MemoryDataSource.h"
 #include "print/QRDBText.h"
 #include "print/QRExpr.h"
 #include "print/QRLabel.h"
@@ -61,17 +60,12 @@ TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent)
     Page.RightMargin = 15;
     ArrangeBands(Page.usableWidth());
 
-    auto query = std::make_unique<TQuery>(QStringLiteral("CheckRep"));
-    query->SetDatabase(database);
-    // ROW and COLUMN are reserved words of the server: the tables and the procedure's output
-    // fields are quoted.
-    query->SetSQL(
-        { QStringLiteral("SELECT A.Sum1, A.Sum2, A.Descript, A.Formula, R.RowNum, C.ColNum "),
-            QStringLiteral("FROM CheckRepCond(:DataID) A, \"ROW\" R, \"COLUMN\" C "),
-            QStringLiteral("WHERE R.Row_ID=A.\"ROW\" AND C.ColID=A.\"COLUMN\"") });
-    CheckRep = query.get();
-    SetRecords(std::make_unique<TDataSetReportSource>(CheckRep));
-    OwnDataSet(std::move(query));
+    m_database = database;
+    auto failures = std::make_unique<TMemoryDataSource>(QStringList { QStringLiteral("SUM1"),
+        QStringLiteral("SUM2"), QStringLiteral("DESCRIPT"), QStringLiteral("FORMULA"),
+        QStringLiteral("ROWNUM"), QStringLiteral("COLNUM") });
+    m_failures = failures.get();
+    SetRecords(std::move(failures));
 
     LFooterRule->setGeometry(kTableLeft, 0, kTableRight - kTableLeft, 0.5);
     QRSysData1->setGeometry(kTableRight - 45, 1, 45, 4);
@@ -152,41 +146,27 @@ TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent)
 
 TFormErrorLog::~TFormErrorLog() = default;
 
+int TFormErrorLog::ErrorCount() const
+{
+    return m_failures->recordCount();
+}
+
 bool TFormErrorLog::OpenCheck(const QVariant &dataId)
 {
-    CheckRep->Close();
-    TParam *param = CheckRep->ParamByName(QStringLiteral("DataID"));
+    m_failures->clear();
+    if (!m_database)
+        throw EDatabaseError(QStringLiteral("Для проверки отчета не задана база данных."));
     if (dataId.isNull())
-        param->Clear();
-    else
-        param->SetValue(dataId.toInt());
-    // The check compares the entry's figures (and other templates' entries) at one instant and
-    // writes the entry's state on the server, so it runs in a snapshot that may write (joining
-    // a transaction that is open); its records are fetched before the commit. When someone
-    // saves the entry meanwhile, writing the state fails with the server's conflict error
-    // rather than marking figures the check never saw.
-    TDatabase *db = CheckRep->Database();
-    const bool started = db && !db->InTransaction();
-    if (started)
-        db->StartTransaction(db->SnapshotOptions(false));
-    try {
-        auto run = [this] {
-            CheckRep->Open();
-            CheckRep->FetchAll();
+        throw EDatabaseError(QStringLiteral("Не выбран отчет для проверки."));
+    TServerRun run;
+    if (m_database->Attachment())
+        run = [this](const std::function<void()> &call) {
+            RunWithProgress(m_database->Attachment(), QStringLiteral("Идет проверка отчета..."), call);
         };
-        if (db && db->Attachment())
-            RunWithProgress(db->Attachment(), QStringLiteral("Идет проверка отчета..."), run);
-        else
-            run();
-        if (started)
-            db->Commit();
-    } catch (...) {
-        if (started && db->InTransaction())
-            db->Rollback();
-        CheckRep->Close();
-        throw;
-    }
-    return !CheckRep->IsEmpty();
+    for (const ReportOps::TCheckFailure &f : ReportOps::CheckEntry(*m_database, dataId.toInt(), run))
+        m_failures->appendRecord({ f.Sum1, f.Sum2, f.Descript, f.Formula, f.RowNum, f.ColNum });
+    m_failures->first();
+    return ErrorCount() > 0;
 }
 
 void TFormErrorLog::ChildBand1BeforePrint(bool &printBand)

@@ -3,14 +3,14 @@
 #include "print/FormQRList.h"
 
 class TDatabase;
+class TMemoryDataSource;
 class TQRDBText;
 class TQRExpr;
-class TQuery;
 
 // The error list of a report check: the violated cells of a register entry, grouped by the
 // condition's formula, with the condition's recommendations, the entered and the computed value
-// and their difference, and the number of errors at the end. Its records come from its own
-// query CheckRep over the server's check of the entry.
+// and their difference, and the number of errors at the end. Its records are the failures of
+// the check of the entry (ReportOps::CheckEntry, which also sets the entry's state).
 class TFormErrorLog : public TFormQRList
 {
     Q_OBJECT
@@ -18,18 +18,22 @@ public:
     explicit TFormErrorLog(TDatabase *database, QObject *parent = nullptr);
     ~TFormErrorLog() override;
 
-    // The check's query; parameter DataID (integer).
-    TQuery *CheckRep = nullptr;
+    // The failed cells found by the last OpenCheck.
+    int ErrorCount() const;
 
     TQRBand *GroupHeaderBand1 = nullptr;
     TQRBand *ChildBand1 = nullptr;
     TQRExpr *QRExprDiff = nullptr;
     TQRExpr *QRExprCount = nullptr;
 
-    // Runs the check of an entry (null clears the parameter); true when it found errors.
+    // Runs the check of an entry; true when it found errors.
     bool OpenCheck(const QVariant &dataId);
 
 protected:
     // The recommendations print only for a condition that has them.
     void ChildBand1BeforePrint(bool &printBand);
+
+private:
+    TDatabase *m_database = nullptr;
+    TMemoryDataSource *m_failures = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "components/db/Query.h"
 #include "components/db/StoredProc.h"
 #include "model/DM1.h"
+#include "model/ReportOperations.h"
 
 #include <QFile>
 #include <QHash>
@@ -268,8 +269,8 @@ TReportTable ReadReportTable(TDatabase *db, int dataId)
     const TTableContext ctx { entry.at(0).at(0), entry.at(0).at(1), entry.at(0).at(2), entry.at(0).at(3) };
 
     // The server puts the figures with their computed marks into this connection's own
-    // work-table rows; they are read and erased again.
-    db->ExecSQLDirect(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), { dataId });
+    // work-table rows, as one save left them; they are read and erased again.
+    ReportOps::EntryToWorkTable(*db, dataId);
     TMemoryDataSource source;
     try {
         QStringList names { QStringLiteral("ROW"), QStringLiteral("SUMMARY") };
@@ -285,10 +286,10 @@ TReportTable ReadReportTable(TDatabase *db, int dataId)
                  { dataId }))
             source.appendRecord(r);
     } catch (...) {
-        db->ExecSQLDirect(QStringLiteral("EXECUTE PROCEDURE ERASEBUFFER(?)"), { dataId });
+        ReportOps::EraseWorkRows(*db, dataId);
         throw;
     }
-    db->ExecSQLDirect(QStringLiteral("EXECUTE PROCEDURE ERASEBUFFER(?)"), { dataId });
+    ReportOps::EraseWorkRows(*db, dataId);
     return Build(db, ctx, source);
 }
 

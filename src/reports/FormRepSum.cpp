@@ -15,6 +15,7 @@
 #include "components/db/Table.h"
 #include "components/widgets/DBLookupCombo.h"
 #include "model/DM1.h"
+#include "model/ReportOperations.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -181,38 +182,21 @@ void TFormRepSum::BitBtn1Click()
         return;
     TDM1 &dm = *DM1;
     const int index = BranchIndex();
-    TStoredProc *proc = nullptr;
-    int dataId = 0;
-    if (index == biParent) {
-        const int branch = ChosenKey(Branch1, QStringLiteral("а организация"));
-        const int report = ChosenKey(Report, QStringLiteral(" отчет"));
-        const int period = ChosenKey(Period, QStringLiteral(" период"));
-        proc = dm.ParentBuffer;
-        proc->ParamByName(QStringLiteral("BRANCH"))->SetValue(branch);
-        proc->ParamByName(QStringLiteral("REPORT"))->SetValue(report);
-        proc->ParamByName(QStringLiteral("PERIOD"))->SetValue(period);
-        dataId = -branch;
-    } else {
-        const int report = ChosenKey(Report, QStringLiteral(" отчет"));
-        const int period = ChosenKey(Period, QStringLiteral(" период"));
-        proc = dm.SumBuffer;
-        proc->ParamByName(QStringLiteral("TYPE"))->SetValue(index - 3);
-        proc->ParamByName(QStringLiteral("BRANCH"))->SetValue(dm.OwnerID);
-        proc->ParamByName(QStringLiteral("REPORT"))->SetValue(report);
-        proc->ParamByName(QStringLiteral("PERIOD"))->SetValue(period);
-        dataId = -report;
-    }
+    TSumKind kind = TSumKind::Subtree;
+    QVariant branch;
+    if (index == biParent)
+        branch = ChosenKey(Branch1, QStringLiteral("а организация"));
+    else
+        kind = index - 3 == -1 ? TSumKind::OwnerWithBranches : TSumKind::Branches;
+    const int report = ChosenKey(Report, QStringLiteral(" отчет"));
+    const int period = ChosenKey(Period, QStringLiteral(" период"));
+    const int dataId = ReportOps::SumDataID(kind, branch.toInt(), report);
     try {
-        // The sums of all branches are taken at one instant, whatever others save meanwhile;
-        // the procedure writes only this connection's work tables.
-        RunWithProgress(dm.Vesk->Attachment(), QStringLiteral("Идет подготовка сводного отчета..."),
-                        [proc] { ExecProcInSnapshot(proc, TSnapshotMode::ReadOnly); }, true, this);
+        const TWorkRows rows = ReportOps::Consolidate(dm, kind, branch, report, period, [this](const std::function<void()> &call) {
+            RunWithProgress(DM1->Vesk->Attachment(), QStringLiteral("Идет подготовка сводного отчета..."), call, true, this);
+        });
         // The server sums only organisations the user may read and counts those left out.
-        const TParam *leftOutParam = proc->Params().FindParam(QStringLiteral("LEFTOUT"));
-        const int leftOut = leftOutParam ? leftOutParam->Value().toInt() : 0;
-        const QString leftOutText = leftOut > 0
-            ? QStringLiteral("В свод не вошли данные организаций, на которые у вас нет права чтения: %1.").arg(leftOut)
-            : QString();
+        const QString leftOutText = rows.LeftOut > 0 ? ReportOps::SumLeftOutText(rows.LeftOut) : QString();
         if (!HasFigures(dataId)) {
             EraseRows(dataId);
             TMessageService::ShowMessageBox(

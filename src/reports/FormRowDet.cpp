@@ -14,6 +14,7 @@
 #include "components/db/Table.h"
 #include "components/widgets/DBLookupCombo.h"
 #include "model/DM1.h"
+#include "model/ReportOperations.h"
 #include "print/DataSetReportSource.h"
 #include "print/QRFRowDet.h"
 #include "print/QRFRowDet1.h"
@@ -166,26 +167,11 @@ void TFormRowDet::BitBtn1Click()
         window && window->DataID.toInt() == dataId && !CanOpenRepData())
         return;
 
-    TStoredProc *proc = dm.RowDetBuffer;
-    proc->ParamByName(QStringLiteral("REPORT"))->SetValue(repId);
-    proc->ParamByName(QStringLiteral("PERIOD"))->SetValue(perId);
-    proc->ParamByName(QStringLiteral("ROW"))->SetValue(rowId);
-    try {
-        // Every branch's row is read at one instant; only the work tables are written.
-        ExecProcInSnapshot(proc, TSnapshotMode::ReadOnly);
-    } catch (...) {
-        // The failure under way is the one that goes on; one of the clean-up is shown apart.
-        Guarded([dataId] { EraseRows(dataId); });
-        throw;
-    }
-    // The server details only organisations the user may read and counts those left out.
-    if (const TParam *leftOut = proc->Params().FindParam(QStringLiteral("LEFTOUT"));
-        leftOut && leftOut->Value().toInt() > 0) {
-        TMessageService::ShowMessageBox(
-            QStringLiteral("В расшифровку не вошли данные организаций, на которые у вас нет права чтения: %1.")
-                .arg(leftOut->Value().toInt()),
-            QMessageBox::Information);
-    }
+    // Every branch's row is read at one instant; a failure leaves no rows behind. The server
+    // details only organisations the user may read and counts those left out.
+    const TWorkRows detail = ReportOps::RowDetail(dm, repId, perId, rowId);
+    if (detail.LeftOut > 0)
+        TMessageService::ShowMessageBox(ReportOps::RowDetailLeftOutText(detail.LeftOut), QMessageBox::Information);
 
     std::unique_ptr<TQRFRowDet> sheet;
     auto cleanUp = [&] {

@@ -62,7 +62,7 @@ void SBCheckClick()
             : QVariant();
         if (sheet.OpenCheck(dataId)) {
             finish();
-            ShowFrameStatus(CheckDoneText(sheet.CheckRep->RecordCount()));
+            ShowFrameStatus(CheckDoneText(sheet.ErrorCount()));
             sheet.previewModal();
         } else {
             finish();

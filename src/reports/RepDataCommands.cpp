@@ -19,6 +19,7 @@
 #include "frame/MainFormMDI.h"
 #include "model/DM1.h"
 #include "model/DialogOpeners.h"
+#include "model/ReportOperations.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -75,9 +76,8 @@ void OpenFromRegister(TDataSet *reportList, int mode)
     if (!CanOpenRepData())
         return;
     const QVariant dataId = reportList->FieldByName(QStringLiteral("DATAID"))->Value();
-    dm.SetBufferProc(QStringLiteral("RepToBuffer"), dataId);
     // The entry's rows are copied as one save left them, never half of a save in progress.
-    ExecProcInSnapshot(dm.BufferProc, TSnapshotMode::ReadOnly);
+    ReportOps::EntryToWorkTable(*dm.Vesk, dataId.toInt());
     try {
         OpenRepData(mode, 0, reportList);
     } catch (...) {
@@ -149,21 +149,6 @@ QString CalcDoneText(int cells)
     return QStringLiteral("Расчет выполнен: %1 ").arg(cells) + QString::fromUtf16(noun);
 }
 
-namespace {
-// The cells the recalculation just computed; the server's list of them lasts until the commit.
-int ComputedCells(TDatabase *database)
-{
-    TQuery count(QStringLiteral("ComputedCells"));
-    count.SetDatabase(database);
-    count.SetSQLText(QStringLiteral(
-        "SELECT COUNT(*) FROM (SELECT DISTINCT ROW_ID, COLNUM FROM RP_CELL) C"));
-    count.Open();
-    const int cells = count.Fields().isEmpty() ? 0 : count.Fields().first()->AsInteger();
-    count.Close();
-    return cells;
-}
-} // namespace
-
 void SBCalcClick()
 {
     TDM1 &dm = *DM1;
@@ -175,20 +160,11 @@ void SBCalcClick()
         return;
     if (RefuseFloatingRows(dm.ReportList, QStringLiteral("рассчитывается")))
         return;
-    dm.RecalcReport->ParamByName(QStringLiteral("DATAID"))->SetValue(
-        dm.ReportList->FieldByName(QStringLiteral("DATAID"))->Value());
-    int cells = 0;
-    dm.Vesk->StartTransaction();
-    try {
-        RunWithProgress(dm.Vesk->Attachment(), QStringLiteral("Идет расчет отчета..."),
-                        [&dm] { dm.RecalcReport->ExecProc(); });
-        cells = ComputedCells(dm.Vesk);
-        dm.Vesk->Commit();
-    } catch (...) {
-        if (dm.Vesk->InTransaction())
-            dm.Vesk->Rollback();
-        throw;
-    }
+    // The entry is calculated from one state of the figures; a concurrent save is waited for
+    // and the calculation retried, or the entry stays as it was.
+    const int cells = ReportOps::Recalculate(*dm.Vesk, entry.toInt(), [](const std::function<void()> &call) {
+        RunWithProgress(DM1->Vesk->Attachment(), QStringLiteral("Идет расчет отчета..."), call);
+    });
     // The register shows the entry's new state at once.
     if (dm.ReportList->Active())
         dm.ReportList->Refresh();

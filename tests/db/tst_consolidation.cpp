@@ -22,6 +22,7 @@ private slots:
     void consolidatingTemplate();
     void consolidatingTemplateWithCycle();
     void rowDetail();
+    void serverCallerOfTheDocumentedInterface();
     void objectName_data();
     void objectName();
 
@@ -257,6 +258,37 @@ void TestConsolidation::rowDetail()
     KV_DB_REFUSED(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPROWTOBUFFER(?, ?, ?)"),
                              {m_t.RepId, m_period, other.RowIds[0]}),
                   QStringLiteral("E_REP_NO_ROW"));
+}
+
+void TestConsolidation::serverCallerOfTheDocumentedInterface()
+{
+    // A procedure of the server written to the consolidation procedures' interface (inputs
+    // only, no outputs) runs them; the left-out count is asked for apart, here 0: no rights
+    // bind on the embedded engine.
+    buildTree();
+    const QString block = QStringLiteral(
+        "EXECUTE BLOCK (O INTEGER = ?, A INTEGER = ?, T INTEGER = ?, P INTEGER = ?, R INTEGER = ?) "
+        "RETURNS (S INTEGER, PA INTEGER, RD INTEGER) AS "
+        "BEGIN "
+        "  EXECUTE PROCEDURE SUMREPTOBUFFER(-1, :O, :T, :P); "
+        "  EXECUTE PROCEDURE PARENTREPTOBUFFER(:A, :T, :P); "
+        "  EXECUTE PROCEDURE REPROWTOBUFFER(:T, :P, :R); "
+        "  SELECT LEFTOUT FROM BUFFERLEFTOUT(-:T) INTO :S; "
+        "  SELECT LEFTOUT FROM BUFFERLEFTOUT(-:A) INTO :PA; "
+        "  SELECT LEFTOUT FROM BUFFERLEFTOUT(-10 * :T) INTO :RD; "
+        "  SUSPEND; "
+        "END");
+    QList<QVariantList> rows;
+    KV_DB(rows = m_db->Rows(block, {m_owner, m_a, m_t.RepId, m_period, m_t.RowIds[0]}));
+    QCOMPARE(rows, (QList<QVariantList>{{0, 0, 0}}));
+    PROC_COMPARE_FIGURE(proc::Buffered(*m_db, -m_t.RepId, m_t.RowIds[0], 1), 111101.0);
+    PROC_COMPARE_FIGURE(proc::Buffered(*m_db, -m_a, m_t.RowIds[0], 1), 11100.0);
+    QCOMPARE(proc::BufferCount(*m_db, -10 * m_t.RepId), 5);
+    // The procedures name no outputs in the server's catalogue.
+    QCOMPARE(m_db->Scalar(QStringLiteral(
+                 "SELECT COUNT(*) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PARAMETER_TYPE = 1 AND "
+                 "RDB$PROCEDURE_NAME IN ('SUMREPTOBUFFER', 'PARENTREPTOBUFFER', 'REPROWTOBUFFER')")).toInt(),
+             0);
 }
 
 void TestConsolidation::objectName_data()

@@ -482,15 +482,18 @@ void TestRights::consolidationSumsOnlyReadable()
     QFETCH(double, sum);
     QFETCH(int, leftOut);
     std::shared_ptr<fb::Attachment> att = As(user);
-    QVariantList out;
     int dataId = 0;
     const int owner = m_org.value(QStringLiteral("H"));
-    KV_DB(out = type == 0 ? proc::ExecRow(att, QStringLiteral("EXECUTE PROCEDURE PARENTREPTOBUFFER(?, ?, ?)"),
-                                          {owner, m_t.RepId, m_period})
-                          : proc::ExecRow(att, QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(?, ?, ?, ?)"),
-                                          {type, owner, m_t.RepId, m_period}));
+    KV_DB(type == 0 ? proc::RowsOn(att, QStringLiteral("EXECUTE PROCEDURE PARENTREPTOBUFFER(?, ?, ?)"),
+                                   {owner, m_t.RepId, m_period})
+                    : proc::RowsOn(att, QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(?, ?, ?, ?)"),
+                                   {type, owner, m_t.RepId, m_period}));
     dataId = type == 0 ? -owner : -m_t.RepId;
-    QCOMPARE(out.value(0).toInt(), leftOut);
+    // The count is asked for after the call, on the same connection.
+    QList<QVariantList> count;
+    KV_DB(count = proc::RowsOn(att, QStringLiteral("SELECT LEFTOUT FROM BUFFERLEFTOUT(?)"), {dataId}));
+    QCOMPARE(count.size(), 1);
+    QCOMPARE(count.first().value(0).toInt(), leftOut);
     QList<QVariantList> rows;
     KV_DB(rows = proc::RowsOn(att, QStringLiteral("SELECT COL1 FROM REPBUFFER WHERE DATAID = ? AND \"ROW\" = ?"),
                               {dataId, m_t.RowIds.value(0)}));
@@ -503,16 +506,22 @@ void TestRights::rowDetailShowsOnlyReadable()
     if (m_server.isEmpty())
         QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
     std::shared_ptr<fb::Attachment> att = As(QStringLiteral("KVR_BRA"));
-    QVariantList out;
-    KV_DB(out = proc::ExecRow(att, QStringLiteral("EXECUTE PROCEDURE REPROWTOBUFFER(?, ?, ?)"),
-                              {m_t.RepId, m_period, m_t.RowIds.value(0)}));
-    QCOMPARE(out.value(0).toInt(), 2);
+    KV_DB(proc::RowsOn(att, QStringLiteral("EXECUTE PROCEDURE REPROWTOBUFFER(?, ?, ?)"),
+                       {m_t.RepId, m_period, m_t.RowIds.value(0)}));
+    auto leftOut = [&]() -> int {
+        return proc::RowsOn(att, QStringLiteral("SELECT LEFTOUT FROM BUFFERLEFTOUT(?)"), {-10 * m_t.RepId})
+            .value(0).value(0).toInt();
+    };
+    QCOMPARE(leftOut(), 2);
     QList<QVariantList> rows;
     KV_DB(rows = proc::RowsOn(att, QStringLiteral("SELECT \"ROW\", COL1 FROM REPBUFFER WHERE DATAID = ? ORDER BY COL1"),
                               {-10 * m_t.RepId}));
     const QList<QVariantList> expected = {{m_org.value(QStringLiteral("A1")), 10.0},
                                           {m_org.value(QStringLiteral("A")), 100.0}};
     QCOMPARE(rows, expected);
+    // Erasing the rows forgets their count too.
+    KV_DB(proc::RowsOn(att, QStringLiteral("EXECUTE PROCEDURE ERASEBUFFER(?)"), {-10 * m_t.RepId}));
+    QCOMPARE(leftOut(), 0);
 }
 
 void TestRights::myRightsListsLevels()

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -59,6 +60,8 @@ private slots:
     void restoreOfDamagedCopyKeepsTheDatabase();
     void serverDatabase();
     void progressOnlyOnATerminal();
+    void transactionOfEachCommand_data();
+    void transactionOfEachCommand();
 
 private:
     TConsoleResult Run(const QStringList &args, const QMap<QString, QString> &env = {}, bool withPassword = true)
@@ -709,6 +712,58 @@ void TestKvBatch::progressOnlyOnATerminal()
     QCOMPARE(tty.Code, 3);
     const int entries = Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST WHERE PERIOD = ?"), {m_period}).toInt();
     QVERIFY2(tty.Out.contains(QStringLiteral("Проверка: %1 из %1").arg(entries)), qPrintable(tty.Out));
+}
+
+void TestKvBatch::transactionOfEachCommand_data()
+{
+    // What the command writes first on the server, and the transaction it must write it in:
+    // reads of stored figures see them at one instant (snapshot); consolidation and export
+    // write only the connection's work table (read-only).
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("seen");
+    QTest::newRow("sum") << QStringList{"sum", "--type", "owner", "--report", "0710002", "--out", "sum.pdf"}
+                         << "buffer:SNAPSHOT:1";
+    QTest::newRow("sum of a subtree") << QStringList{"sum", "--type", "subtree", "--branch", "2", "--report", "0710002",
+                                                     "--out", "sum.xlsx"}
+                                      << "buffer:SNAPSHOT:1";
+    QTest::newRow("export pdf") << QStringList{"export", "--report", "0710002", "--format", "pdf", "--out", "e.pdf"}
+                                << "buffer:SNAPSHOT:1";
+    QTest::newRow("export xlsx") << QStringList{"export", "--report", "0710002", "--format", "xlsx", "--out", "e.xlsx"}
+                                 << "buffer:SNAPSHOT:1";
+    QTest::newRow("check") << QStringList{"check", "--report", "0710002"} << "state:SNAPSHOT:0";
+    QTest::newRow("calc") << QStringList{"calc", "--report", "0710002"} << "figures:SNAPSHOT:0";
+}
+
+void TestKvBatch::transactionOfEachCommand()
+{
+    // Triggers of the test database stop the command at its first write and name the
+    // transaction it wrote in: the server tells, whatever the console believes it asked for.
+    QFETCH(QStringList, args);
+    QFETCH(QString, seen);
+    const QString tx = QStringLiteral(
+        "RDB$GET_CONTEXT('SYSTEM', 'ISOLATION_LEVEL') || ':' || (SELECT T.MON$READ_ONLY FROM MON$TRANSACTIONS T "
+        "WHERE T.MON$TRANSACTION_ID = CURRENT_TRANSACTION)");
+    Rows(m_db, QStringLiteral("CREATE EXCEPTION KV_TXSEEN 'seen'"));
+    for (const auto &[table, what] : {std::pair{"REPBUFFER", "buffer"}, std::pair{"REPORTLIST", "state"},
+                                      std::pair{"REPDATA", "figures"}})
+        Rows(m_db, QStringLiteral("CREATE TRIGGER KV_TXSEEN_%1 FOR %1 AFTER INSERT OR UPDATE POSITION 99 AS BEGIN "
+                                  "EXCEPTION KV_TXSEEN 'KVTX:%2:' || %3; END")
+                       .arg(QString::fromLatin1(table), QString::fromLatin1(what), tx));
+    // A spoilt computed cell gives the calculation something to write.
+    Rows(m_db, QStringLiteral("ALTER TRIGGER KV_TXSEEN_REPDATA INACTIVE"));
+    Rows(m_db, QStringLiteral("UPDATE REPDATA D SET COL1 = -777 WHERE D.\"ROW\" IN (SELECT ROW_ID FROM \"ROW\" W "
+                              "JOIN REPORT R ON R.REPID = W.REPORT WHERE R.REPCODE = '0710002' AND W.SUMMARY = '1')"));
+    Rows(m_db, QStringLiteral("ALTER TRIGGER KV_TXSEEN_REPDATA ACTIVE"));
+    QStringList more = args.mid(1);
+    const int out = int(more.indexOf(QStringLiteral("--out")));
+    if (out >= 0)
+        more[out + 1] = Path(more[out + 1]);
+    const TConsoleResult r = RunBatch(args.first(), more);
+    const QString text = r.Out + r.Err;
+    static const QRegularExpression mark(QStringLiteral("KVTX:(\\w+:[A-Z ]+:\\d)"));
+    const QRegularExpressionMatch m = mark.match(text);
+    QVERIFY2(m.hasMatch(), qPrintable(text));
+    QCOMPARE(m.captured(1), seen);
 }
 
 QTEST_GUILESS_MAIN(TestKvBatch)

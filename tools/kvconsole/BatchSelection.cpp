@@ -3,6 +3,7 @@
 #include "components/db/FbClient.h"
 #include "model/DbSchema.h"
 #include "model/RecordTexts.h"
+#include "model/UserRights.h"
 
 TBatchSession::TBatchSession(const TConsoleOptions &o, const QString &command)
 {
@@ -92,8 +93,15 @@ void TBatchSelection::Resolve(TBatchSession &session)
     tr.commit();
 }
 
-QList<TBatchEntry> TBatchSelection::Entries(TBatchSession &session) const
+QList<TBatchEntry> TBatchSelection::Entries(TBatchSession &session, int *leftOut) const
 {
+    // The server refuses what the user's rights do not allow; entries he may not read are
+    // left out here, counted, so the others are processed (a branch's user runs the batch
+    // over the whole period and gets his own reports).
+    TUserRights rights;
+    rights.Load(&session.Database());
+    if (leftOut)
+        *leftOut = 0;
     QString sql = QStringLiteral(
         "SELECT L.DATAID, L.BRANCH, L.REPORT, L.PERIOD, L.STATUS, C.NAME, C.FORM, R.REPCODE, R.NAME, "
         "P.NAME1, R.FLOATNUMROWS, L.UNIT "
@@ -134,6 +142,11 @@ QList<TBatchEntry> TBatchSelection::Entries(TBatchSession &session) const
         e.PeriodName = row.at(9).toString();
         e.FloatRows = row.at(10).toString() == QLatin1String("1");
         e.Unit = row.at(11);
+        if (rights.LevelOf(e.Branch) < TUserRights::Read) {
+            if (leftOut)
+                ++*leftOut;
+            continue;
+        }
         entries << e;
     }
     tr.commit();

@@ -64,8 +64,9 @@ public:
     std::optional<int> Branch;
     QString PeriodText, ReportCode;
 
-    // The register entries selected, by organisation and template code.
-    QList<TBatchEntry> Entries(TBatchSession &session) const;
+    // The register entries selected, by organisation and template code: those the user may
+    // read; 'leftOut' (when given) gets the number of selected entries his rights leave out.
+    QList<TBatchEntry> Entries(TBatchSession &session, int *leftOut = nullptr) const;
 
 private:
     QString m_periodArg;

@@ -30,7 +30,8 @@
 // Passwords come from the environment (ISC_PASSWORD, as Firebird's own tools take them),
 // never from the command line; ISC_USER names the user where no -user is given (default
 // SYSDBA). Exit codes: 0 done, 1 the work failed (the database or a file refused it), 2 the
-// command line or the environment is wrong, 3 done and some entries failed their check.
+// command line or the environment is wrong, 3 done and some entries failed their check, 4 done
+// but some entries were skipped (busy or refused; listed).
 // Nothing half-made is left: a database that could not be completed is removed again, a
 // failed script or batch is rolled back, files are written whole or not at all.
 
@@ -40,7 +41,9 @@
 class TConsole
 {
 public:
-    enum ExitCode { Done = 0, Failed = 1, Usage = 2, CheckFailed = 3 };
+    // Skipped: done, but some selected reports were not processed (another user was saving
+    // them, or the server refused them); they are listed with the reason.
+    enum ExitCode { Done = 0, Failed = 1, Usage = 2, CheckFailed = 3, Skipped = 4 };
 
     TConsole(QTextStream &out, QTextStream &err);
 

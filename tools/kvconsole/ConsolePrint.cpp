@@ -13,6 +13,7 @@
 #include "components/db/Field.h"
 #include "components/db/Param.h"
 #include "model/RecordTexts.h"
+#include "model/ReportOperations.h"
 #include "print/PDFFilter.h"
 #include "print/PrintReport.h"
 #include "print/QRPage.h"
@@ -95,8 +96,7 @@ void ApplyDisplayFormats(TDM1 &dm)
 
 void EraseBuffer(TDM1 &dm, int dataId)
 {
-    dm.EraseBuffer->ParamByName(QStringLiteral("DataID"))->SetValue(dataId);
-    dm.ExecProcInTransaction(dm.EraseBuffer);
+    ReportOps::EraseWorkRows(*dm.Vesk, dataId);
 }
 
 // Prints the work table's rows of 'dataId' (filled by the caller) on the template's sheet in
@@ -208,7 +208,8 @@ int TConsole::Export(const QStringList &args)
 
     TBatchSession session(o, QStringLiteral("export"));
     selection.Resolve(session);
-    const QList<TBatchEntry> entries = selection.Entries(session);
+    int leftOut = 0;
+    const QList<TBatchEntry> entries = selection.Entries(session, &leftOut);
     if (oneFile && entries.size() > 1 && format == TFormat::Csv)
         throw UsageProblem{QStringLiteral("export: отчетов %1; для нескольких отчетов в формате %2 --out должен "
                                           "быть папкой").arg(entries.size()).arg(Extension(format))};
@@ -237,8 +238,7 @@ int TConsole::Export(const QStringList &args)
             if (e.FloatRows) {
                 note = QStringLiteral("пропущен: строки задаются при вводе, печать из программы");
             } else if (format == TFormat::Pdf) {
-                dm.SetBufferProc(QStringLiteral("RepToBuffer"), e.DataID);
-                dm.ExecProcInTransaction(dm.BufferProc);
+                ReportOps::EntryToWorkTable(*dm.Vesk, e.DataID);
                 QString reason;
                 pages = PrintBuffer(dm, e.DataID, e.Branch, e.Report, e.Period, e.Unit, &title, &reason);
                 if (pages.isEmpty())
@@ -277,7 +277,8 @@ int TConsole::Export(const QStringList &args)
     }
     if (!rows.isEmpty())
         PrintTable(m_out, {QStringLiteral("Организация"), QStringLiteral("Отчет"), QStringLiteral("Файл")}, rows);
-    m_out << QStringLiteral("Отчетов: %1, записано файлов: %2").arg(entries.size()).arg(written) << Qt::endl;
+    m_out << QStringLiteral("Отчетов: %1, записано файлов: %2").arg(entries.size()).arg(written)
+          << (leftOut > 0 ? QStringLiteral("; нет права чтения, не выгружены: %1").arg(leftOut) : QString()) << Qt::endl;
     return Done;
 }
 
@@ -332,29 +333,15 @@ int TConsole::Sum(const QStringList &args)
         throw UsageProblem{QStringLiteral("sum: у отчета %1 нет шаблона, действующего в периоде %2")
                                .arg(selection.ReportCode, selection.PeriodText)};
 
-    int dataId = 0;
-    QVariant branch;
-    TStoredProc *proc = nullptr;
-    if (type == QLatin1String("subtree")) {
-        proc = dm.ParentBuffer;
-        proc->ParamByName(QStringLiteral("BRANCH"))->SetValue(*selection.Branch);
-        dataId = -*selection.Branch;
-        branch = *selection.Branch;
-    } else {
-        proc = dm.SumBuffer;
-        proc->ParamByName(QStringLiteral("TYPE"))->SetValue(type == QLatin1String("owner") ? -1 : -2);
-        proc->ParamByName(QStringLiteral("BRANCH"))->SetValue(dm.OwnerID);
-        dataId = -report;
-        branch = type == QLatin1String("owner") ? -10 : -1;
-    }
-    proc->ParamByName(QStringLiteral("REPORT"))->SetValue(report);
-    proc->ParamByName(QStringLiteral("PERIOD"))->SetValue(*selection.Period);
-    try {
-        dm.ExecProcInTransaction(proc);
-    } catch (...) {
-        EraseBuffer(dm, dataId);
-        throw;
-    }
+    // The same consolidation as the program's window: one snapshot of every branch's figures.
+    const TSumKind kind = type == QLatin1String("subtree") ? TSumKind::Subtree
+                        : type == QLatin1String("owner")   ? TSumKind::OwnerWithBranches
+                                                           : TSumKind::Branches;
+    const QVariant branch = kind == TSumKind::Subtree ? QVariant(*selection.Branch)
+                          : kind == TSumKind::OwnerWithBranches ? QVariant(-10) : QVariant(-1);
+    const TWorkRows sum = ReportOps::Consolidate(dm, kind, kind == TSumKind::Subtree ? branch : QVariant(), report,
+                                                 *selection.Period);
+    const int dataId = sum.DataID;
     QString title, reason;
     QList<TQRPage> pages;
     QList<TReportTable> tables;
@@ -375,5 +362,7 @@ int TConsole::Sum(const QStringList &args)
                  .arg(format == TFormat::Pdf ? QStringLiteral("страниц %1").arg(pages.size())
                                              : QStringLiteral("строк %1").arg(tables.first().Rows.size()))
           << Qt::endl;
+    if (sum.LeftOut > 0)
+        m_out << ReportOps::SumLeftOutText(sum.LeftOut) << Qt::endl;
     return Done;
 }
