@@ -97,9 +97,9 @@ bool IsConflict(const EDBEngineError &error)
 }
 
 void RunRetrying(TDatabase &db, const fb::TransactionOptions &options, const std::function<QString()> &what,
-                 const std::function<void()> &work)
+                 const std::function<void()> &work, bool joinOpen)
 {
-    if (db.InTransaction()) {
+    if (joinOpen && db.InTransaction()) {
         work();
         return;
     }
@@ -191,21 +191,12 @@ TWorkRows Consolidate(TDM1 &dm, TSumKind kind, const QVariant &branch, int repor
     }
     proc->ParamByName(QStringLiteral("REPORT"))->SetValue(report);
     proc->ParamByName(QStringLiteral("PERIOD"))->SetValue(period);
-    try {
-        // The sums of all branches are taken at one instant, whatever others save meanwhile;
-        // only this connection's work tables are written.
-        RunRetrying(db, db.SnapshotOptions(true), {}, [&] {
-            ExecProc(proc, run);
-            rows.LeftOut = LeftOut(db, rows.DataID);
-        });
-    } catch (...) {
-        try {
-            EraseWorkRows(db, rows.DataID);
-        } catch (...) {
-            // The failure of the consolidation is the one to report.
-        }
-        throw;
-    }
+    // The sums of all branches are taken at one instant, whatever others save meanwhile;
+    // only this connection's work tables are written.
+    RunRetrying(db, db.SnapshotOptions(true), {}, [&] {
+        ExecProc(proc, run);
+        rows.LeftOut = LeftOut(db, rows.DataID);
+    });
     return rows;
 }
 
@@ -218,19 +209,11 @@ TWorkRows RowDetail(TDM1 &dm, int report, int period, int row, const TServerRun 
     proc->ParamByName(QStringLiteral("ROW"))->SetValue(row);
     TWorkRows rows;
     rows.DataID = -10 * report;
-    try {
-        // Every organisation's row is read at one instant.
-        RunRetrying(db, db.SnapshotOptions(true), {}, [&] {
-            ExecProc(proc, run);
-            rows.LeftOut = LeftOut(db, rows.DataID);
-        });
-    } catch (...) {
-        try {
-            EraseWorkRows(db, rows.DataID);
-        } catch (...) {
-        }
-        throw;
-    }
+    // Every organisation's row is read at one instant.
+    RunRetrying(db, db.SnapshotOptions(true), {}, [&] {
+        ExecProc(proc, run);
+        rows.LeftOut = LeftOut(db, rows.DataID);
+    });
     return rows;
 }
 
@@ -253,6 +236,7 @@ void EraseWorkRows(TDatabase &db, int dataId)
 int Recalculate(TDatabase &db, int dataId, const TServerRun &run)
 {
     int cells = 0;
+    // Never inside the caller's transaction: the calculation commits what it wrote.
     RunRetrying(db, db.SnapshotOptions(false), [&] { return EntryText(db, dataId); }, [&] {
         Call(run, [&] {
             fb::Statement st(*db.Transaction(), QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"));
@@ -264,7 +248,7 @@ int Recalculate(TDatabase &db, int dataId, const TServerRun &run)
         count.execute();
         cells = count.fetch() ? count.value(0).toInt() : 0;
         count.close();
-    });
+    }, false);
     return cells;
 }
 

@@ -56,7 +56,8 @@ int SumDataID(TSumKind kind, int branch, int report);
 
 // Sums template 'report' for 'period' into the work table (TDM1::SumBuffer or ParentBuffer,
 // whose parameters keep the choice for the data window). 'branch' is the organisation of a
-// Subtree; the other kinds sum under the owner (dm.OwnerID). A failure leaves no rows behind.
+// Subtree; the other kinds sum under the owner (dm.OwnerID). On failure the caller erases
+// the rows of SumDataID (and reports a failure of that apart from the first).
 TWorkRows Consolidate(TDM1 &dm, TSumKind kind, const QVariant &branch, int report, int period,
                       const TServerRun &run = {});
 
@@ -76,7 +77,8 @@ void EntryToWorkTable(TDatabase &db, int dataId, const TServerRun &run = {});
 void EraseWorkRows(TDatabase &db, int dataId);
 
 // Recalculates entry 'dataId' on the server; returns the number of computed cells. The entry's
-// state changes only when a figure changed.
+// state changes only when a figure changed. Refused while the caller has a transaction open
+// (the calculation commits what it wrote).
 int Recalculate(TDatabase &db, int dataId, const TServerRun &run = {});
 
 // One failed cell of the check.
@@ -99,9 +101,9 @@ QList<TCheckFailure> CheckEntry(TDatabase &db, int dataId, const TServerRun &run
 
 // Runs 'work' in a transaction of 'options' on 'db', committed at its end; a conflict with
 // another user's change is retried (see above). 'what' names the entry for the message. With
-// a transaction already open, 'work' runs in it once.
+// a transaction already open, 'work' runs in it once ('joinOpen'), or the start is refused.
 void RunRetrying(TDatabase &db, const fb::TransactionOptions &options, const std::function<QString()> &what,
-                 const std::function<void()> &work);
+                 const std::function<void()> &work, bool joinOpen = true);
 
 // True for the engine's errors of a row another transaction changed or holds (lock conflict,
 // update conflict, deadlock, lock timeout).

@@ -15,6 +15,7 @@
 #include "components/widgets/DBMemo.h"
 #include "frame/MainFormMDI.h"
 #include "model/DM1.h"
+#include "model/ReportOperations.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -463,8 +464,7 @@ void TFormRepData::RestoreAfterReconnect()
     const QMap<QPair<int, int>, QVariant> unsaved = UnsavedCells;
     DBGrid1->SetDataSource(nullptr);
     DBMemo1->SetDataSource(nullptr);
-    dm.SetBufferProc(QStringLiteral("RepToBuffer"), DataID);
-    ExecProcInSnapshot(dm.BufferProc, TSnapshotMode::ReadOnly);
+    ReportOps::EntryToWorkTable(*dm.Vesk, DataID.toInt());
     TDataSet *buffer = dm.RepBuffer;
     buffer->Refresh();
     SetDataSetFilter(buffer, QStringLiteral("DATAID=") + QString::number(DataID.toLongLong()));

@@ -169,7 +169,14 @@ void TFormRowDet::BitBtn1Click()
 
     // Every branch's row is read at one instant; a failure leaves no rows behind. The server
     // details only organisations the user may read and counts those left out.
-    const TWorkRows detail = ReportOps::RowDetail(dm, repId, perId, rowId);
+    TWorkRows detail;
+    try {
+        detail = ReportOps::RowDetail(dm, repId, perId, rowId);
+    } catch (...) {
+        // The failure under way is the one that goes on; one of the clean-up is shown apart.
+        Guarded([dataId] { EraseRows(dataId); });
+        throw;
+    }
     if (detail.LeftOut > 0)
         TMessageService::ShowMessageBox(ReportOps::RowDetailLeftOutText(detail.LeftOut), QMessageBox::Information);
 

@@ -339,9 +339,18 @@ int TConsole::Sum(const QStringList &args)
                                                            : TSumKind::Branches;
     const QVariant branch = kind == TSumKind::Subtree ? QVariant(*selection.Branch)
                           : kind == TSumKind::OwnerWithBranches ? QVariant(-10) : QVariant(-1);
-    const TWorkRows sum = ReportOps::Consolidate(dm, kind, kind == TSumKind::Subtree ? branch : QVariant(), report,
-                                                 *selection.Period);
-    const int dataId = sum.DataID;
+    const int dataId = ReportOps::SumDataID(kind, kind == TSumKind::Subtree ? *selection.Branch : 0, report);
+    TWorkRows sum;
+    try {
+        sum = ReportOps::Consolidate(dm, kind, kind == TSumKind::Subtree ? branch : QVariant(), report, *selection.Period);
+    } catch (...) {
+        try {
+            EraseBuffer(dm, dataId);
+        } catch (...) {
+            // The consolidation's failure is the one reported.
+        }
+        throw;
+    }
     QString title, reason;
     QList<TQRPage> pages;
     QList<TReportTable> tables;
