@@ -1,9 +1,15 @@
 #include "components/LayoutShortcuts.h"
 
-#include <QAction>
-#include <QActionEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
+
+// Qt's own entry to the shortcut map for a key that did not come from the window system (the
+// one its test library uses): sends the override to the focus object, then tries the map.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods, const QString &text,
+                                               bool autorep, ushort count);
 
 namespace {
 
@@ -26,17 +32,53 @@ constexpr KeyPair kPairs[] = {
     { Qt::Key_Comma, u'Б' }, { Qt::Key_Period, u'Ю' }, { Qt::Key_QuoteLeft, u'Ё' },
 };
 
-class TShortcutWatcher : public QObject
+class TLayoutKeyFilter : public QObject
 {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged)
-            LayoutShortcuts::AddAlternates(static_cast<QActionEvent *>(event)->action());
+        // A key press reaches a widget only when no shortcut took it.
+        if (event->type() != QEvent::KeyPress || retrying_)
+            return QObject::eventFilter(watched, event);
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (!(mods & (Qt::ControlModifier | Qt::AltModifier)))
+            return QObject::eventFilter(watched, event);
+        const int latin = LayoutShortcuts::LatinKey(key->key());
+        const int counterpart = latin ? latin : LayoutShortcuts::CyrillicKey(key->key());
+        if (!counterpart)
+            return QObject::eventFilter(watched, event);
+
+        // Once, at the widget that has the focus, not again as the key travels to its parents.
+        QObject *target = QGuiApplication::focusObject();
+        if (watched->isWindowType() || (target && watched != target))
+            return QObject::eventFilter(watched, event);
+        if (!target)
+            target = watched;
+        retrying_ = true;
+        const bool taken = qt_sendShortcutOverrideEvent(target, key->timestamp(), counterpart,
+                                                        mods, QString(), key->isAutoRepeat(),
+                                                        ushort(key->count()));
+        if (!taken && latin && (mods & Qt::ControlModifier)) {
+            // The focus widget's own Ctrl keys (copy, paste, select all) are Latin too.
+            QKeyEvent latinKey(QEvent::KeyPress, latin, mods, QString(), key->isAutoRepeat(),
+                               ushort(key->count()));
+            QCoreApplication::sendEvent(watched, &latinKey);
+            retrying_ = false;
+            if (latinKey.isAccepted())
+                return true;
+            return QObject::eventFilter(watched, event);
+        }
+        retrying_ = false;
+        if (taken)
+            return true;
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool retrying_ = false;
 };
 
 } // namespace
@@ -46,6 +88,14 @@ int LayoutShortcuts::CyrillicKey(int latinKey)
     for (const KeyPair &pair : kPairs)
         if (pair.Latin == latinKey)
             return int(pair.Cyrillic);
+    return 0;
+}
+
+int LayoutShortcuts::LatinKey(int cyrillicKey)
+{
+    for (const KeyPair &pair : kPairs)
+        if (int(pair.Cyrillic) == cyrillicKey)
+            return pair.Latin;
     return 0;
 }
 
@@ -69,22 +119,11 @@ QList<QKeySequence> LayoutShortcuts::WithAlternates(const QList<QKeySequence> &s
     return result;
 }
 
-void LayoutShortcuts::AddAlternates(QAction *action)
-{
-    if (!action)
-        return;
-    const QList<QKeySequence> current = action->shortcuts();
-    const QList<QKeySequence> wanted = WithAlternates(current);
-    // Setting the list sends another change notice, which then finds nothing to add.
-    if (wanted != current)
-        action->setShortcuts(wanted);
-}
-
 void LayoutShortcuts::Install()
 {
-    static QPointer<TShortcutWatcher> watcher;
-    if (watcher || !QCoreApplication::instance())
+    static QPointer<TLayoutKeyFilter> filter;
+    if (filter || !QCoreApplication::instance())
         return;
-    watcher = new TShortcutWatcher(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(watcher);
+    filter = new TLayoutKeyFilter(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
 }

@@ -1,14 +1,16 @@
 #pragma once
 
-// Ctrl-shortcuts that work whatever the keyboard layout. A key pressed with the Russian layout
-// active arrives as a Cyrillic letter (Ctrl+С, not Ctrl+C) when the system offers no Latin
-// layout to fall back on; every action that has a Ctrl-shortcut on a Latin key therefore also
-// answers the Cyrillic letter on the same key of the standard Russian layout (ЙЦУКЕН).
+// Shortcuts and mnemonics that work whatever keyboard group is active. Every action keeps its
+// one Latin sequence (Ctrl+F), and menus and buttons their one mnemonic (Alt+О); no second
+// sequence is registered, since Qt's X11 and Wayland key mapping already offers Ctrl+F for
+// Ctrl and the F key under the Russian group, and a second sequence of the same action then
+// makes both ambiguous (neither fires). Where the platform does not map (a keymap with no
+// Latin group, a mnemonic letter of the other group, platforms without such a mapping), a key
+// with Ctrl or Alt that no shortcut took is tried once more as the key on the same place of
+// the other layout (Ctrl+С as Ctrl+C, Alt+J as Alt+О), so the key still does its one action.
 
 #include <QKeySequence>
 #include <QList>
-
-class QAction;
 
 namespace LayoutShortcuts {
 
@@ -16,15 +18,16 @@ namespace LayoutShortcuts {
 // no counterpart.
 int CyrillicKey(int latinKey);
 
-// The shortcuts with, after them, the Russian-layout counterpart of every single-key sequence
-// that holds Ctrl and a Latin key; counterparts already in the list are not repeated.
+// The Latin key on the same place as a Cyrillic one (С gives Qt::Key_C), or 0.
+int LatinKey(int cyrillicKey);
+
+// The shortcuts with, after them, the other-layout counterpart of every single-key sequence
+// that holds Ctrl and a Latin key; counterparts already in the list are not repeated. The keys
+// a sequence answers to under either group.
 QList<QKeySequence> WithAlternates(const QList<QKeySequence> &shortcuts);
 
-// Gives one action its counterparts (nothing when it already has them).
-void AddAlternates(QAction *action);
-
-// Watches the application: every action added to a widget, and every action whose shortcut
-// changes, gets its counterparts. Call once after the application object exists.
+// Watches the application's key presses: a key with Ctrl or Alt that no shortcut took is tried
+// as its counterpart on the other layout. Call once after the application object exists.
 void Install();
 
 } // namespace LayoutShortcuts

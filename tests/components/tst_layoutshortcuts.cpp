@@ -1,10 +1,13 @@
-// Ctrl-shortcuts under the Russian keyboard layout: every Ctrl+Latin key also answers the
-// Cyrillic letter on the same key, for actions made before and after the watcher starts.
+// Shortcuts under the Russian keyboard layout where the platform does not map the key: Ctrl and
+// a Cyrillic letter does the action of the Latin key on the same place, for actions made before
+// and after the filter starts; Alt and a Latin letter presses the mnemonic of the Cyrillic one;
+// the focus widget's own Ctrl keys work too; no action gets a second sequence.
 
 #include "components/LayoutShortcuts.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +22,9 @@ private slots:
     void alternates();
     void cyrillicLetterTriggersAction_data();
     void cyrillicLetterTriggersAction();
+    void widgetKeysUnderCyrillic();
+    void mnemonicOfTheOtherGroup_data();
+    void mnemonicOfTheOtherGroup();
 };
 
 void tst_LayoutShortcuts::initTestCase()
@@ -97,6 +103,52 @@ void tst_LayoutShortcuts::cyrillicLetterTriggersAction()
     QTest::sendKeyEvent(QTest::Click, editor, Qt::Key(u'А'), QStringLiteral("а"), Qt::NoModifier);
     QCOMPARE(triggered.count(), 2);
     QCOMPARE(editor->text(), QStringLiteral("а"));
+    // One sequence: Qt's own layout mapping would find two and fire neither.
+    QCOMPARE(find->shortcuts(), QList<QKeySequence>{ QKeySequence(Qt::CTRL | Qt::Key_F) });
+}
+
+void tst_LayoutShortcuts::widgetKeysUnderCyrillic()
+{
+    QMainWindow window;
+    auto *editor = new QLineEdit(QStringLiteral("баланс"), &window);
+    window.setCentralWidget(editor);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    editor->setFocus();
+    editor->deselect();
+    // Ctrl and the A key is the letter Ф under the Russian layout: select all.
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key(u'Ф'), QString(), Qt::ControlModifier);
+    QCOMPARE(editor->selectedText(), QStringLiteral("баланс"));
+    QCOMPARE(editor->text(), QStringLiteral("баланс"));
+}
+
+void tst_LayoutShortcuts::mnemonicOfTheOtherGroup_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Cyrillic mnemonic, Latin group: Alt+J for О") << QStringLiteral("&Отчеты")
+                                                                  << int(Qt::Key_J);
+    QTest::newRow("Cyrillic mnemonic, Cyrillic group") << QStringLiteral("&Отчеты") << int(u'О');
+    QTest::newRow("Latin mnemonic, Cyrillic group: Alt+О for J") << QStringLiteral("&Journal")
+                                                                 << int(u'О');
+}
+
+void tst_LayoutShortcuts::mnemonicOfTheOtherGroup()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, key);
+    QWidget window;
+    auto *editor = new QLineEdit(&window);
+    auto *button = new QPushButton(caption, &window);
+    button->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    editor->setFocus();
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key(key), QString(), Qt::AltModifier);
+    // A mnemonic clicks the button animated, a moment later.
+    QTRY_COMPARE(clicked.count(), 1);
+    QVERIFY(editor->text().isEmpty());
 }
 
 QTEST_MAIN(tst_LayoutShortcuts)
