@@ -112,7 +112,7 @@ void TMainForm::CreateReportActions()
         QStringLiteral("Настройка отчетов"));
     AListRep = make(
         QStringLiteral("AListRep"), QStringLiteral("&Список"), QStringLiteral("Список отчетов"));
-    AEditRep = makeDB(QStringLiteral("AEditRep"), QStringLiteral("&Изменить данные..."),
+    AEditRep = makeDB(QStringLiteral("AEditRep"), QStringLiteral("Изменить данн&ые..."),
         QStringLiteral("Изменить данные"), QStringLiteral("OpenFromRegister"));
     AViewRep = makeDB(QStringLiteral("AViewRep"), QStringLiteral("&Просмотреть данные..."),
         QStringLiteral("Просмотреть данные"), QStringLiteral("OpenFromRegister"));
@@ -194,7 +194,7 @@ void TMainForm::CreateReportActions()
         [this] { TChildWindows::Run(QStringLiteral("SheetImport"), this); });
     AExport = make(QStringLiteral("AExport"), QStringLiteral("Экспорт"), QStringLiteral("Экспорт"));
     AImport = make(QStringLiteral("AImport"), QStringLiteral("Импорт"), QStringLiteral("Импорт"));
-    Summary1 = make(QStringLiteral("Summary1"), QStringLiteral("С&водные отчеты..."), QString());
+    Summary1 = make(QStringLiteral("Summary1"), QStringLiteral("Св&одные отчеты..."), QString());
     AFilingMonitor = make(QStringLiteral("AFilingMonitor"), QStringLiteral("&Мониторинг сдачи..."),
         QStringLiteral("Кто из организаций сдал какие отчеты за период"));
     ConnectGuarded(AFilingMonitor, &QAction::triggered, this,

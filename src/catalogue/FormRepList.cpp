@@ -116,7 +116,7 @@ void TFormRepList::FormCreate()
 
     // The child window's popup, then the figures commands of the main window.
     PopupMenu1()->addSeparator();
-    EditData1 = new QAction(QStringLiteral("&Изменить данные..."), this);
+    EditData1 = new QAction(QStringLiteral("Изменить данн&ые..."), this);
     EditData1->setObjectName(QStringLiteral("EditData1"));
     ViewData1 = new QAction(QStringLiteral("&Просмотреть данные..."), this);
     ViewData1->setObjectName(QStringLiteral("ViewData1"));

@@ -84,7 +84,7 @@ void TDictForm::CreateDictActions()
     ABanks = make("ABanks", QStringLiteral("&Банки"), QStringLiteral("Банки"),
         QStringLiteral("FormBanks"));
 
-    Dict1 = new QMenu(QStringLiteral("&Справочники"), this);
+    Dict1 = new QMenu(QStringLiteral("Спр&авочники"), this);
     Dict1->setObjectName(QStringLiteral("Dict1"));
     Dict1->addActions({ ACompanies, APeriods, AUnits, ABanks });
     menuBar()->insertMenu(Setup2->menuAction(), Dict1);

@@ -50,7 +50,7 @@ public:
     // "FormUnits", "FormBanks".
     QWidget *OpenChildOnce(const QString &name);
 
-    QMenu *Dict1 = nullptr; // "&Справочники"
+    QMenu *Dict1 = nullptr; // "Спр&авочники"
     QAction *ACompanies = nullptr;
     QAction *APeriods = nullptr;
     QAction *AUnits = nullptr;

@@ -33,7 +33,7 @@ TFormPeriods::TFormPeriods(TDictDM *dm, QWidget *parent)
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    ACreateYear = new QAction(QStringLiteral("Создать периоды &года..."), this);
+    ACreateYear = new QAction(QStringLiteral("Созд&ать периоды года..."), this);
     ACreateYear->setObjectName(QStringLiteral("ACreateYear"));
     ACreateYear->setStatusTip(QStringLiteral("Создать месяцы, кварталы, полугодия и год"));
     AWorkPeriod = new QAction(QStringLiteral("Сделать &рабочим периодом"), this);

@@ -49,7 +49,7 @@ TFormRepEdit::TFormRepEdit(QWidget *parent, TDataSet *dataSet, int newWordForm, 
     DBLookupComboBox3 = ui->DBLookupComboBox3;
     DBLookupComboBox4 = ui->DBLookupComboBox4;
 
-    BitBtn4 = new QPushButton(QStringLiteral("Данные"), this);
+    BitBtn4 = new QPushButton(QStringLiteral("&Данные"), this);
     BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
     BitBtn4->setAutoDefault(false);
     // "Данные" stands after the save button.

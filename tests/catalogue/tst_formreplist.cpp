@@ -87,7 +87,7 @@ private slots:
         QVERIFY(items.size() >= 4);
         QCOMPARE(items.mid(items.size() - 3), (QList<QAction *>{w->EditData1, w->ViewData1, w->Check1}));
         QVERIFY(items.at(items.size() - 4)->isSeparator());
-        QCOMPARE(w->EditData1->text(), QStringLiteral("&Изменить данные..."));
+        QCOMPARE(w->EditData1->text(), QStringLiteral("Изменить данн&ые..."));
         f.Main->UpdateActions();
         QVERIFY(w->Edit1->isEnabled()); // the child window's rule would make it the default
         emit popup->aboutToShow();

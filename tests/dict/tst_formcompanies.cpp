@@ -4,6 +4,7 @@
 // refusals the user sees.
 
 #include "TestDatabase.h"
+#include "BoundKeys.h"
 
 #include "components/MessageService.h"
 #include "components/Resources.h"
@@ -56,6 +57,7 @@ private slots:
     void moveRefusesCircleAndMovesBranch();
     void deleteRefusalIsShown();
     void ownerIsChosen();
+    void noKeyBoundTwice();
     void typedAddressIsNotDroppedWithoutAsking();
 
 private:
@@ -362,6 +364,18 @@ void TestFormCompanies::typedAddressIsNotDroppedWithoutAsking()
                                          "WHERE C.NAME = 'Уралмаш-Сервис'"))
                  .toString(),
         QStringLiteral("ул. Новая"));
+}
+
+// One key, one action in kvdict's main window with its dictionaries open.
+void TestFormCompanies::noKeyBoundTwice()
+{
+    Start();
+    QVERIFY(OpenCompanies());
+    m_form->APeriods->trigger();
+    m_form->AUnits->trigger();
+    m_form->UpdateActions();
+    const QStringList found = BoundKeys::BoundTwice(m_form.get());
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
 }
 
 QTEST_MAIN(TestFormCompanies)

@@ -1,0 +1,70 @@
+// One key, one action: in the reporting program's main window, with the register and a data
+// window open, no shortcut sequence is held by two actions and no mnemonic by two menus, two
+// items of one menu or two buttons; nor in the entry dialog. (kvdict's main window is walked in
+// tests/dict/tst_formcompanies.cpp.)
+
+#include "RepTestFixture.h"
+
+#include "model/DialogOpeners.h"
+
+#include "BoundKeys.h"
+
+#include "components/rDBActions.h"
+#include "reports/FormRepData.h"
+#include "reports/FormRepEdit.h"
+#include "reports/PrintWindows.h"
+
+class TestBoundKeys : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mainWindow();
+    void entryDialog();
+};
+
+void TestBoundKeys::mainWindow()
+{
+    KV_FIXTURE(f);
+    RegisterPrintWindows();
+    QVERIFY(f.ShowMainForm());
+    f.Main->AListRep->trigger();
+    QApplication::processEvents();
+    QVERIFY(f.Child(QStringLiteral("FormRepList")));
+    QVERIFY(f.LocateEntry(f.JanEntry));
+    f.Main->UpdateActions();
+    f.Main->AEditRep->trigger();
+    QVERIFY(TFormRepData::Instance());
+    f.Main->UpdateActions();
+    const QStringList found = BoundKeys::BoundTwice(f.Main.get());
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    QCOMPARE(f.Errors, QStringList());
+}
+
+void TestBoundKeys::entryDialog()
+{
+    KV_FIXTURE(f);
+    TDialogOpeners::Clear();
+    RegisterReportWindows();
+    QStringList found;
+    bool shown = false;
+    TMessageService::SetDialogAnswerer([&](QDialog &d) {
+        if (qobject_cast<TFormRepEdit *>(&d)) {
+            d.show();
+            shown = true;
+            found = BoundKeys::BoundTwice(&d);
+            // "Данные" is reached from the keyboard too.
+            if (auto *data = d.findChild<QAbstractButton *>(QStringLiteral("BitBtn4"));
+                !data || QKeySequence::mnemonic(data->text()).isEmpty())
+                found << QStringLiteral("\"Данные\" has no mnemonic");
+        }
+        return int(QDialog::Rejected);
+    });
+    f.Dm->ReportList->Insert();
+    TMessageService::SetDialogAnswerer({});
+    QVERIFY(shown);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+}
+
+QTEST_MAIN(TestBoundKeys)
+#include "tst_boundkeys.moc"
