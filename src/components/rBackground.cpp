@@ -1,6 +1,7 @@
 #include "components/rBackground.h"
 
 #include "components/ComponentsLog.h"
+#include "components/FormerNames.h"
 #include "components/Guard.h"
 #include "components/Registry.h"
 #include "components/MessageService.h"
@@ -38,6 +39,18 @@ bool Number(const QStringList &fields, int index, int &value)
     bool ok = false;
     value = fields.at(index).trimmed().toInt(&ok);
     return ok;
+}
+
+// The control a setting of window `form` names: by the stored name, else by the name that
+// control has had since it was renamed.
+template<class T>
+T *FindStored(QObject *in, const QString &form, const QString &stored,
+              Qt::FindChildOptions options = Qt::FindChildrenRecursively)
+{
+    if (T *found = in->findChild<T *>(stored, options))
+        return found;
+    const QString current = FormerNames::Current(form, stored);
+    return current == stored ? nullptr : in->findChild<T *>(current, options);
 }
 
 QString HolderValueName(const QString &form, const QString &holder)
@@ -404,7 +417,8 @@ void TrBackground::RestoreSplitters()
         const int at = 1 + i * 3;
         if (at >= f.size())
             break;
-        QWidget *w = m_form->findChild<QWidget *>(f.at(at).trimmed());
+        const QString stored = f.at(at).trimmed();
+        QWidget *w = FindStored<QWidget>(m_form, m_form->objectName(), stored);
         if (!w)
             continue;
         int height = 0, width = 0;
@@ -443,7 +457,7 @@ void TrBackground::RestoreToolBars()
     for (const QString &holderName : list.split(QLatin1Char(','))) {
         QWidget *holder = holderName.isEmpty() || holderName == formName
             ? (holderName.isEmpty() ? nullptr : m_form.data())
-            : m_form->findChild<QWidget *>(holderName);
+            : FindStored<QWidget>(m_form, formName, holderName);
         if (!holder)
             continue;
         const QStringList f = reg.ReadString(HolderValueName(formName, holderName)).split(QLatin1Char(';'));
@@ -460,7 +474,7 @@ void TrBackground::RestoreToolBars()
             const int at = 1 + i * 5;
             if (at >= f.size())
                 break;
-            auto *bar = holder->findChild<QToolBar *>(f.at(at).trimmed(), Qt::FindDirectChildrenOnly);
+            auto *bar = FindStored<QToolBar>(holder, formName, f.at(at).trimmed(), Qt::FindDirectChildrenOnly);
             if (!bar)
                 continue;
             QRect r = bar->geometry();

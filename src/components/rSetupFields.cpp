@@ -1,5 +1,6 @@
 #include "components/rSetupFields.h"
 
+#include "components/FormerNames.h"
 #include "components/MessageService.h"
 #include "components/Registry.h"
 #include "components/RegistryStore.h"
@@ -227,15 +228,18 @@ void TrSetupFields::DataActiveChanged()
 
 QString TrSetupFields::FullKey() const
 {
+    return KeyForGrid(m_grid ? m_grid->objectName() : QString());
+}
+
+QString TrSetupFields::KeyForGrid(const QString &gridName) const
+{
     TDataSet *ds = DataSet();
     if (m_regKey.isEmpty() || !ds)
         return QString();
     QString key = m_regKey;
     if (!key.endsWith(QLatin1Char('\\')) && !key.endsWith(QLatin1Char(':')))
         key += QLatin1Char('\\');
-    if (m_grid)
-        key += m_grid->objectName();
-    return key + QLatin1Char(';') + ds->Name();
+    return key + gridName + QLatin1Char(';') + ds->Name();
 }
 
 void TrSetupFields::LoadSettings()
@@ -247,10 +251,16 @@ void TrSetupFields::LoadSettings()
     if (!ds || key.isEmpty())
         return;
     TRegistryStore store;
-    if (!store.KeyExists(key))
+    QString readKey = key;
+    if (!store.KeyExists(readKey) && m_grid) {
+        // Columns saved while the grid had its former name; saved again under the new one.
+        const QString former = FormerNames::Former(FormerNames::FormOf(m_grid), m_grid->objectName());
+        readKey = former.isEmpty() ? QString() : KeyForGrid(former);
+    }
+    if (readKey.isEmpty() || !store.KeyExists(readKey))
         return;
     m_settingsSaved = true;
-    const TRegistryStore::Values values = store.ReadValues(key);
+    const TRegistryStore::Values values = store.ReadValues(readKey);
     m_custom = !values.isEmpty();
     if (m_grid)
         LoadGrid(values);

@@ -125,6 +125,8 @@ public:
     static constexpr int DefaultRowHeight = 17;
 
 private:
+    // The key of the settings of this grid under another name of it (its former one).
+    QString KeyForGrid(const QString &gridName) const;
     class Link;
     void DataActiveChanged();
     void FollowModel();

@@ -125,6 +125,7 @@ private slots:
     void maximizedChildReopensMaximized();
     void tooWideIsCutToWorkArea();
     void zeroSplitterCountRestoresNothing();
+    void splitterSavedUnderAFormerNameRestores();
     void frameBackground_data();
     void frameBackground();
     void formBackgroundBehindChildren();
@@ -265,6 +266,22 @@ void TestRBackground::zeroSplitterCountRestoresNothing()
     QVERIFY(QTest::qWaitForWindowExposed(&form.Window));
     // Designed 2:1 over the splitter's width; a restored 77 would give far less.
     QVERIFY2(form.Splitter->sizes().value(0) > form.Splitter->sizes().value(1), qPrintable(QString::number(form.Splitter->sizes().value(0))));
+}
+
+// Splitter sizes saved while the pane had its former name ("Panel1") still restore.
+void TestRBackground::splitterSavedUnderAFormerNameRestores()
+{
+    Store(QStringLiteral("FormA"), QStringLiteral(";0;0;10;20;300;200;0"));
+    Store(QStringLiteral("FormA_Splitters"), QStringLiteral("1;Panel1;100;77"));
+    TFormA form;
+    form.Splitter->widget(0)->setObjectName(QStringLiteral("mainPanel"));
+    form.Splitter->setSizes({200, 100});
+    TrBackground::Attach(&form.Window, kKey);
+    form.Window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.Window));
+    // Designed 2:1; the restored 77 against the other pane's 100 makes the first the smaller.
+    QVERIFY2(form.Splitter->sizes().value(0) < form.Splitter->sizes().value(1),
+             qPrintable(QString::number(form.Splitter->sizes().value(0))));
 }
 
 void TestRBackground::frameBackground_data()

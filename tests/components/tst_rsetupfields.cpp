@@ -108,6 +108,8 @@ private slots:
     void fieldModeUnreadableWidthStops();
     void widthInChars();
     void suiteGridKeepsFixedColumnsAndRowHeight();
+    void columnsSavedUnderAFormerNameRestore_data();
+    void columnsSavedUnderAFormerNameRestore();
 
 private:
     QTemporaryDir m_dir;
@@ -479,4 +481,53 @@ void TestRSetupFields::suiteGridKeepsFixedColumnsAndRowHeight()
 }
 
 QTEST_MAIN(TestRSetupFields)
+// Settings written before the grids were renamed keep their columns: a grid finds the key of
+// its former name in its own window, never that of another window's grid of the same former name.
+void TestRSetupFields::columnsSavedUnderAFormerNameRestore_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("storedAs");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("every window's grid") << "FormRepList" << "mainGrid" << "DBGrid1" << true;
+    QTest::newRow("the setup window's rows") << "FormRep" << "rowsGrid" << "DBGrid2" << true;
+    QTest::newRow("kvdict's bank accounts") << "FormCompanies" << "accountsGrid" << "DBGrid2" << true;
+    QTest::newRow("another window's former name") << "FormCompanies" << "rowsGrid" << "DBGrid2" << false;
+    QTest::newRow("a name never used") << "FormRep" << "rowsGrid" << "DBGrid9" << false;
+}
+
+void TestRSetupFields::columnsSavedUnderAFormerNameRestore()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, grid);
+    QFETCH(QString, storedAs);
+    QFETCH(bool, restored);
+    {
+        TRegistryStore store;
+        store.WriteValues(kKey + QLatin1Char('\\') + storedAs + QStringLiteral(";Mem"),
+                          {{QStringLiteral("NAME"), QStringLiteral("Наименование") + kSep + QStringLiteral("0") + kSep
+                                                        + QStringLiteral("150")}});
+    }
+    QWidget form;
+    form.setObjectName(window);
+    TMemDataSet ds(Rows());
+    TDataSource source(&ds);
+    auto *view = new QTableView(&form);
+    view->setObjectName(grid);
+    auto *model = new TDataSetModel(&source, view);
+    view->setModel(model);
+    TrSetupFields *setup = TrSetupFields::ForGrid(view, kKey);
+    ds.Open();
+    QCOMPARE(setup->CustomColumns(), restored);
+    const int nameCol = model->ColumnOfField(ds.FieldByName(QStringLiteral("NAME")));
+    const int codeCol = model->ColumnOfField(ds.FieldByName(QStringLiteral("CODE")));
+    QCOMPARE(view->horizontalHeader()->isSectionHidden(codeCol), restored);
+    QCOMPARE(model->headerData(nameCol, Qt::Horizontal).toString() == QStringLiteral("Наименование"), restored);
+    if (restored) {
+        // Saved again, the columns go under the grid's own name.
+        setup->SaveSettings();
+        QCOMPARE(Names(Stored(kKey + QLatin1Char('\\') + grid + QStringLiteral(";Mem"))).value(3), QStringLiteral("NAME"));
+    }
+}
+
 #include "tst_rsetupfields.moc"
