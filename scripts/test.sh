@@ -28,3 +28,7 @@ trap cleanup EXIT
 
 cd "$build"
 ctest --output-on-failure -j "${KV_TEST_JOBS:-$(nproc)}" --timeout 600
+
+# The readers of outside files under the fuzzer: each driver over its seeds and a few seconds
+# more (KV_FUZZ_SECONDS), built apart with clang and the sanitizers.
+"$root/scripts/fuzz.sh" "${KV_FUZZ_SECONDS:-10}" "$build/fuzz"
