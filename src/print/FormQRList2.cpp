@@ -40,6 +40,13 @@ TFormQRList2::TFormQRList2(QObject *parent)
     : TFormQRList2(TQRSheetGeometry(), parent)
 { }
 
+TFormQRList2::TFormQRList2(const QString &code, const TQRSheetGeometry &geometry, QObject *parent)
+    : TFormQRList2(geometry, parent)
+{
+    m_code = code;
+    setObjectName(QStringLiteral("FormQRList") + code);
+}
+
 TFormQRList2::TFormQRList2(const TQRSheetGeometry &geometry, QObject *parent)
     : TFormQRList(parent)
     , m_geometry(geometry)

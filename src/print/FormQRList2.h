@@ -38,9 +38,12 @@ class TFormQRList2 : public TFormQRList
     Q_OBJECT
 public:
     explicit TFormQRList2(QObject *parent = nullptr);
+    // A column sheet of the family (print/FormQRListSheets.h): its code names it
+    // ("FormQRList" and the code).
+    TFormQRList2(const QString &code, const TQRSheetGeometry &geometry, QObject *parent = nullptr);
 
     // The sheet code of the template field REPORT.REPORT this sheet prints.
-    virtual QString SheetCode() const { return QStringLiteral("2"); }
+    virtual QString SheetCode() const { return m_code; }
     // Whether the sheet has the statutory code block.
     virtual bool IsOfficial() const { return false; }
     // Value columns the sheet has (controls LValueColN1..n).
@@ -92,6 +95,7 @@ protected:
 
 private:
     void Build();
+    QString m_code = QStringLiteral("2");
     TQRSheetGeometry m_geometry;
     QHash<QString, int> m_decimals; // value control -> decimals to print
 };

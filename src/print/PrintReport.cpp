@@ -19,24 +19,8 @@
 
 std::unique_ptr<TFormQRList2> CreateReportSheet(const QString &code, QObject *parent)
 {
-    if (code == QLatin1String("1"))
-        return std::make_unique<TFormQRList1>(parent);
-    if (code == QLatin1String("2"))
-        return std::make_unique<TFormQRList2>(parent);
-    if (code == QLatin1String("3"))
-        return std::make_unique<TFormQRList3>(parent);
-    if (code == QLatin1String("4"))
-        return std::make_unique<TFormQRList4>(parent);
-    if (code == QLatin1String("5"))
-        return std::make_unique<TFormQRList5>(parent);
-    if (code == QLatin1String("6"))
-        return std::make_unique<TFormQRList6>(parent);
-    if (code == QLatin1String("8"))
-        return std::make_unique<TFormQRList8>(parent);
-    if (code == QLatin1String("10"))
-        return std::make_unique<TFormQRList10>(parent);
-    if (code == QLatin1String("12"))
-        return std::make_unique<TFormQRList12>(parent);
+    if (auto sheet = CreateColumnSheet(code, parent))
+        return sheet;
     if (code == QLatin1String("F1"))
         return std::make_unique<TQRForm1>(parent);
     if (code == QLatin1String("F2"))
@@ -50,10 +34,15 @@ std::unique_ptr<TFormQRList2> CreateReportSheet(const QString &code, QObject *pa
 
 QString GenericSheetCode(int columns)
 {
-    for (int n : { 1, 2, 3, 4, 5, 6, 8, 10 })
-        if (columns <= n)
-            return QString::number(n);
-    return QStringLiteral("12");
+    // The sheets are listed by their number of value columns; the widest takes the rest.
+    const QList<TColumnSheet> &sheets = ColumnSheets();
+    for (const TColumnSheet &sheet : sheets) {
+        const TQRSheetGeometry &g = sheet.Geometry;
+        const qsizetype printed = g.EnabledValues >= 0 ? g.EnabledValues : g.ValueWidths.size();
+        if (columns <= printed)
+            return sheet.Code;
+    }
+    return sheets.last().Code;
 }
 
 QString ShortPersonName(const QString &fullName)
