@@ -48,7 +48,7 @@ TFormPeriod::TFormPeriod(TDictDM *, QWidget *parent, TDataSet *dataSet, int newW
     Bind(dataSet);
     // The kind follows the dates as they are typed.
     for (TrDBDateEdit *date : { EditDate1, EditDate2 })
-        connect(date, &QDateEdit::dateChanged, this, &TFormPeriod::ShowKind);
+        connect(date, &TrDBDateEdit::dateChanged, this, &TFormPeriod::ShowKind);
     connect(CheckOnDay, &QCheckBox::toggled, this, &TFormPeriod::ShowKind);
     ShowKind();
 }

@@ -14,6 +14,9 @@
 #include "TestDatabase.h"
 
 #include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QTest>
@@ -72,6 +75,13 @@ private:
         }
     };
 
+    // The text field of an editor (the editor itself, or the one inside it).
+    static QLineEdit *TextOf(QWidget *w)
+    {
+        auto *edit = qobject_cast<QLineEdit *>(w);
+        return edit ? edit : w->findChild<QLineEdit *>();
+    }
+
 private slots:
     void lineEdit()
     {
@@ -124,6 +134,111 @@ private slots:
         f.Report.Cancel();
         QVERIFY(f.Report.Locate(QStringLiteral("REPID"), f.RepB));
         QCOMPARE(last.Value(), QDate(2026, 12, 31));
+    }
+
+
+    // Dates typed as a user types them into an empty field: with or without dots, one-digit day
+    // and month, a short year; the field moves on by itself once the year is complete, Tab
+    // leaves it; a text that is no date stays as typed and is not written.
+    void dateTyping_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("thenTab");
+        QTest::addColumn<QDate>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("movedOn");
+        const QDate newYear(2026, 1, 1);
+        const QString text = QStringLiteral("01.01.2026");
+        QTest::newRow("with dots") << QStringLiteral("01.01.2026") << false << newYear << text << true;
+        QTest::newRow("digits only") << QStringLiteral("01012026") << false << newYear << text << true;
+        QTest::newRow("one-digit day and month") << QStringLiteral("1.1.2026") << false << newYear << text << true;
+        QTest::newRow("short year, then Tab") << QStringLiteral("1.1.26") << true << newYear << text << true;
+        QTest::newRow("day and month, then Tab") << QStringLiteral("3112") << true << QDate()
+                                                 << QStringLiteral("31.12.") << true;
+        QTest::newRow("no such day") << QStringLiteral("31022026") << false << QDate()
+                                     << QStringLiteral("31.02.2026") << false;
+    }
+
+    void dateTyping()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, thenTab);
+        QFETCH(QDate, stored);
+        QFETCH(QString, shown);
+        QFETCH(bool, movedOn);
+        TFixture f;
+        QVERIFY(f.Open());
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *date = new TrDBDateEdit(&window);
+        auto *next = new QLineEdit(&window);
+        layout->addWidget(date);
+        layout->addWidget(next);
+        date->SetDataSource(&f.Source);
+        date->SetDataField(QStringLiteral("DATE2"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        date->setFocus();
+        QVERIFY(date->hasFocus());
+        QTest::keyClicks(date, typed);
+        if (thenTab)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(TextOf(date)->text(), shown);
+        const TField *field = f.Report.FieldByName(QStringLiteral("DATE2"));
+        QCOMPARE(field->IsNull() ? QDate() : field->AsDate(), stored);
+        QCOMPARE(QApplication::focusWidget() == next, movedOn);
+    }
+
+    // Keys and clicks: Ctrl+A selects the date, Up on an empty field gives today and then the
+    // next day, a click anywhere in the field changes nothing, and the calendar opens at the
+    // field's date (today when empty), in Russian.
+    void dateKeysClicksAndCalendar()
+    {
+        TFixture f;
+        QVERIFY(f.Open());
+        TrDBDateEdit date;
+        date.SetDataSource(&f.Source);
+        date.SetDataField(QStringLiteral("DATE2"));
+        date.resize(160, date.sizeHint().height());
+        date.show();
+        QVERIFY(QTest::qWaitForWindowActive(&date));
+        date.setFocus();
+        const TField *field = f.Report.FieldByName(QStringLiteral("DATE2"));
+
+        QTest::keyClick(&date, Qt::Key_F4);
+        auto *calendar = date.findChild<QCalendarWidget *>();
+        QVERIFY(calendar && calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), QDate::currentDate());
+        QCOMPARE(calendar->locale().language(), QLocale::Russian);
+        calendar->hide();
+        QVERIFY(field->IsNull()); // opening the calendar is no choice
+
+        QTest::keyClick(&date, Qt::Key_Up);
+        QCOMPARE(field->AsDate(), QDate::currentDate());
+        QTest::keyClick(&date, Qt::Key_Up);
+        QCOMPARE(field->AsDate(), QDate::currentDate().addDays(1));
+
+        date.SetValue(QDate(2026, 3, 15));
+        for (const QPoint &at : { QPoint(4, 2), QPoint(date.width() / 2, 2), QPoint(date.width() - 4, 2),
+                                  QPoint(date.width() - 4, date.height() - 3) })
+            QTest::mouseClick(&date, Qt::LeftButton, Qt::NoModifier, at);
+        if (auto *open = date.findChild<QCalendarWidget *>(); open && open->isVisible())
+            open->hide(); // the calendar button may be hit: it only opens the calendar
+        QCOMPARE(field->AsDate(), QDate(2026, 3, 15));
+
+        date.setFocus();
+        QTest::keyClick(&date, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(TextOf(&date)->selectedText(), QStringLiteral("15.03.2026"));
+
+        QTest::keyClick(&date, Qt::Key_Down, Qt::AltModifier);
+        calendar = date.findChild<QCalendarWidget *>();
+        QVERIFY(calendar && calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), QDate(2026, 3, 15));
+        QCOMPARE(calendar->monthShown(), 3);
+        calendar->setSelectedDate(QDate(2026, 3, 20));
+        emit calendar->activated(QDate(2026, 3, 20));
+        QCOMPARE(field->AsDate(), QDate(2026, 3, 20));
+        QCOMPARE(TextOf(&date)->text(), QStringLiteral("20.03.2026"));
     }
 
     void checkBox()
