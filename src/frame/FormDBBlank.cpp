@@ -211,6 +211,24 @@ void TFormDBBlank::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+void TFormDBBlank::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QWidget *focus = focusWidget();
+    if (focus && ui->GroupBox1->isAncestorOf(focus))
+        return; // a dialog that chose its own field keeps it
+    // The first field in the order Tab goes through.
+    for (QWidget *next = ui->GroupBox1->nextInFocusChain(); next && next != ui->GroupBox1; next = next->nextInFocusChain()) {
+        if (next == this)
+            continue;
+        if (ui->GroupBox1->isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(this)
+            && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 bool TFormDBBlank::event(QEvent *event)
 {
     // A context-help request for the dialog itself is swallowed.

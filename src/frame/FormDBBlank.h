@@ -75,6 +75,9 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
+    // Opens with the focus in the first field of the record (the buttons come first in the
+    // widgets' order, since the fields are added after them).
+    void showEvent(QShowEvent *event) override;
 
 private:
     std::unique_ptr<Ui::TFormDBBlank> ui;

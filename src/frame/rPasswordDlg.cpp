@@ -123,7 +123,10 @@ QString TrPasswordDlg::SelectedAlias() const
 
 void TrPasswordDlg::SelectAlias(const QString &alias)
 {
-    const int index = alias.isEmpty() ? -1 : ui->CBAlias->findText(alias, Qt::MatchFixedString);
+    int index = alias.isEmpty() ? -1 : ui->CBAlias->findText(alias, Qt::MatchFixedString);
+    // Nothing remembered (the first login) and one database only: that one.
+    if (index < 0 && ui->CBAlias->count() == 1)
+        index = 0;
     {
         const QSignalBlocker block(ui->CBAlias);
         ui->CBAlias->setCurrentIndex(index);

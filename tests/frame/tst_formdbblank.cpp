@@ -10,7 +10,9 @@
 #include "frame/FormAction.h"
 #include "frame/FormDBBlank.h"
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -83,6 +85,7 @@ private slots:
     void discardQuestion();
     void destructionCancelsRecord();
     void ctrlEnterClicksButton();
+    void opensOnFirstField();
     void actionDialogCtrlEnter();
 
 private:
@@ -287,6 +290,36 @@ void tst_FormDBBlank::ctrlEnterClicksButton()
     QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(accepted);
     QCOMPARE(ds.Posts, 1);
+}
+
+// The dialog opens with the focus in its first field, so that typing, Tab and Enter fill the
+// record and save it (not Cancel, where the focus on the buttons led).
+void tst_FormDBBlank::opensOnFirstField()
+{
+    TMemDataSet ds;
+    Enter(ds, Insert);
+    TFormDBBlank dialog(nullptr, &ds);
+    auto *layout = new QVBoxLayout(dialog.GroupBox1());
+    auto *label = new QLabel(QStringLiteral("Наименование:"), dialog.GroupBox1());
+    auto *name = new QLineEdit(dialog.GroupBox1());
+    auto *code = new QLineEdit(dialog.GroupBox1());
+    layout->addWidget(label);
+    layout->addWidget(name);
+    layout->addWidget(code);
+    bool accepted = false;
+    connect(&dialog, &QDialog::accepted, this, [&] { accepted = true; });
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), name);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Assets"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), code);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(accepted);
+    QCOMPARE(ds.Posts, 1);
+    QCOMPARE(name->text(), QStringLiteral("Assets"));
 }
 
 void tst_FormDBBlank::actionDialogCtrlEnter()

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -53,6 +54,7 @@ private slots:
     void aliasChangeKeepsTypedUser();
     void regKeyReadsRememberedAliasAndUser();
     void executePreselectsRemembered();
+    void firstLoginOffersTheOnlyAlias();
     void connectRemembersAliasAndUserNotPassword();
     void versionCheckRefusesOldDatabase();
     void wrongDatabaseTypeRefused();
@@ -253,6 +255,33 @@ void tst_rDBConnect::executePreselectsRemembered()
     QCOMPARE(alias, QStringLiteral("Demo"));
     QCOMPARE(user, QStringLiteral("ANNA"));
     QVERIFY(userFocus);
+}
+
+// At the first login nothing is remembered: the only alias is chosen, its user filled in, and
+// the dialog opens in the password field, so the password and Enter are all there is to type.
+void tst_rDBConnect::firstLoginOffersTheOnlyAlias()
+{
+    RegisterAlias(Alias(QStringLiteral("Demo"), QStringLiteral("INTRBASE"),
+        QStringLiteral("/tmp/d.fdb"), QStringLiteral("sysdba")));
+    TrDBConnect connect;
+    QString alias, user;
+    QWidget *focus = nullptr;
+    QWidget *password = nullptr;
+    TMessageService::SetDialogAnswerer([&](QDialog &d) {
+        auto &dialog = static_cast<TrPasswordDlg &>(d);
+        dialog.show();
+        dialog.activateWindow();
+        if (QTest::qWaitForWindowActive(&dialog))
+            focus = QApplication::focusWidget();
+        password = dialog.EditPassword();
+        alias = dialog.SelectedAlias();
+        user = dialog.EditUser()->text();
+        return int(QDialog::Rejected);
+    });
+    QCOMPARE(connect.Execute(), false);
+    QCOMPARE(alias, QStringLiteral("Demo"));
+    QCOMPARE(user, QStringLiteral("SYSDBA"));
+    QCOMPARE(focus, password);
 }
 
 void tst_rDBConnect::connectRemembersAliasAndUserNotPassword()
