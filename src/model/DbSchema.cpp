@@ -2,6 +2,7 @@
 
 #include "components/db/DBErrors.h"
 #include "components/db/FbClient.h"
+#include "model/DbUpgrade.h"
 #include "model/SqlScriptRunner.h"
 
 #include <QDir>
@@ -128,21 +129,47 @@ std::shared_ptr<fb::Attachment> TDbSchema::Create(const fb::ConnectParams &param
     return att;
 }
 
-void TDbSchema::Apply(const std::shared_ptr<fb::Attachment> &attachment, const TSchemaScript &script) const
+void TDbSchema::Apply(const std::shared_ptr<fb::Attachment> &attachment, const TSchemaScript &script,
+                      const std::function<void(fb::Transaction &)> &alsoInLastTransaction) const
 {
     if (OnScript)
         OnScript(script);
+    const bool withChecksum = script.Number >= TDbUpgrade::FirstDefinition && script.Number < DemoFirstNumber
+        && HasChecksum(attachment);
     TSqlScriptRunner runner(attachment);
     runner.OnStatement = OnStatement;
-    runner.BeforeLastCommit = [&script](fb::Transaction &tr) {
-        fb::Statement st(tr, QStringLiteral(
-                                 "UPDATE OR INSERT INTO R_SCRIPT (FILENUM, FILENAME, APPLIED) "
-                                 "VALUES (?, ?, CURRENT_TIMESTAMP) MATCHING (FILENUM)"));
-        st.setParam(0, script.Number);
-        st.setParam(1, script.FileName);
-        st.execute();
+    runner.BeforeLastCommit = [&](fb::Transaction &tr) {
+        if (alsoInLastTransaction)
+            alsoInLastTransaction(tr);
+        Record(tr, script, withChecksum);
     };
     runner.RunText(script.FileName, script.Text);
+}
+
+void TDbSchema::Record(fb::Transaction &transaction, const TSchemaScript &script, bool withChecksum)
+{
+    fb::Statement st(transaction,
+                     withChecksum ? QStringLiteral("UPDATE OR INSERT INTO R_SCRIPT (FILENUM, FILENAME, APPLIED, CHECKSUM) "
+                                                   "VALUES (?, ?, CURRENT_TIMESTAMP, ?) MATCHING (FILENUM)")
+                                  : QStringLiteral("UPDATE OR INSERT INTO R_SCRIPT (FILENUM, FILENAME, APPLIED) "
+                                                   "VALUES (?, ?, CURRENT_TIMESTAMP) MATCHING (FILENUM)"));
+    st.setParam(0, script.Number);
+    st.setParam(1, script.FileName);
+    if (withChecksum)
+        st.setParam(2, TDbUpgrade::Checksum(script.Text));
+    st.execute();
+}
+
+bool TDbSchema::HasChecksum(const std::shared_ptr<fb::Attachment> &attachment)
+{
+    fb::Transaction tr(attachment, fb::TransactionOptions{fb::Isolation::ReadCommitted, true, 5});
+    fb::Statement st(tr, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS "
+                                        "WHERE RDB$RELATION_NAME = 'R_SCRIPT' AND RDB$FIELD_NAME = 'CHECKSUM'"));
+    st.execute();
+    const bool has = st.fetch() && st.value(0).toInt() > 0;
+    st.close();
+    tr.commit();
+    return has;
 }
 
 TDbVersion TDbSchema::ReadVersion(const std::shared_ptr<fb::Attachment> &attachment)

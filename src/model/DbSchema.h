@@ -16,6 +16,7 @@
 
 namespace fb {
 class Attachment;
+class Transaction;
 struct ConnectParams;
 }
 
@@ -65,8 +66,16 @@ public:
     std::shared_ptr<fb::Attachment> Create(const fb::ConnectParams &params, bool withDemo) const;
 
     // Applies one script to an open database and records it in R_SCRIPT in the script's
-    // last transaction.
-    void Apply(const std::shared_ptr<fb::Attachment> &attachment, const TSchemaScript &script) const;
+    // last transaction (a definition file with the checksum of its text, where R_SCRIPT
+    // has that column). alsoInLastTransaction runs there too, before the record.
+    void Apply(const std::shared_ptr<fb::Attachment> &attachment, const TSchemaScript &script,
+               const std::function<void(fb::Transaction &)> &alsoInLastTransaction = {}) const;
+
+    // Records a script in R_SCRIPT in the given transaction (with its checksum when
+    // withChecksum is set).
+    static void Record(fb::Transaction &transaction, const TSchemaScript &script, bool withChecksum);
+    // Whether R_SCRIPT has the CHECKSUM column (databases upgraded past the first step).
+    static bool HasChecksum(const std::shared_ptr<fb::Attachment> &attachment);
 
     // Reads R_VERSION (and R_SCRIPT where the database has it). Throws EDBEngineError when
     // R_VERSION cannot be read and EDatabaseError when it has no row.

@@ -112,3 +112,42 @@ int TSqlScriptRunner::Run(const QString &scriptName, const QList<TSqlStatement> 
     }
     return executed;
 }
+
+int TSqlScriptRunner::RunIn(fb::Transaction &transaction, const QString &scriptName,
+                            const QList<TSqlStatement> &statements, QList<QPair<QString, TSqlStatement>> *deferred)
+{
+    static const QRegularExpression executeProcedure(QStringLiteral("^EXECUTE\\s+PROCEDURE\\b"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+    int executed = 0;
+    for (const TSqlStatement &s : statements) {
+        const Kind kind = Classify(s.Text);
+        if (kind == Kind::Skipped || kind == Kind::Commit)
+            continue;
+        const QString where = QStringLiteral("%1, строка %2: ").arg(scriptName).arg(s.Line);
+        if (kind == Kind::Refused || kind == Kind::Rollback)
+            throw EDatabaseError(where
+                                 + QStringLiteral("команда не выполняется в скрипте: %1")
+                                       .arg(s.Text.section(QLatin1Char('\n'), 0, 0)));
+        if (deferred && executeProcedure.match(s.Text.trimmed()).hasMatch()) {
+            deferred->append({scriptName, s});
+            continue;
+        }
+        if (OnStatement)
+            OnStatement(s);
+        try {
+            fb::Statement st(transaction, s.Text);
+            st.execute();
+            if (st.kind() == fb::Statement::Kind::Select
+                || st.kind() == fb::Statement::Kind::SelectForUpdate) {
+                while (st.fetch()) {
+                }
+            }
+            ++executed;
+        } catch (const EDBEngineError &e) {
+            throw EDBEngineError(where + e.Message(), e.Errors());
+        } catch (const EDatabaseError &e) {
+            throw EDatabaseError(where + e.Message());
+        }
+    }
+    return executed;
+}

@@ -36,6 +36,15 @@ public:
     // Splits and runs a script text.
     int RunText(const QString &scriptName, const QString &script);
 
+    // Runs the statements in the caller's transaction, which stays open: a COMMIT of the
+    // script is passed over (the caller commits the whole), a ROLLBACK is refused. For work
+    // that must succeed or fail as one, such as replacing all definitions of a database.
+    // With 'deferred' given, "EXECUTE PROCEDURE" statements are not run but appended there,
+    // for the caller to run after its commit (the engine records what new definitions use
+    // only when they are committed, and a procedure such as the privileges' reads that).
+    int RunIn(fb::Transaction &transaction, const QString &scriptName, const QList<TSqlStatement> &statements,
+              QList<QPair<QString, TSqlStatement>> *deferred = nullptr);
+
     // What a statement is to the runner.
     enum class Kind { Sql, Commit, Rollback, Skipped, Refused };
     static Kind Classify(const QString &statement);

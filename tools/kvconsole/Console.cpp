@@ -70,6 +70,7 @@ int TConsole::Run(const QStringList &arguments)
     static const QList<QPair<QString, Handler>> commands = {
         {QStringLiteral("create"), &TConsole::Create},
         {QStringLiteral("r"), &TConsole::RunScript},
+        {QStringLiteral("upgrade"), &TConsole::Upgrade},
         {QStringLiteral("info"), &TConsole::Info},
         {QStringLiteral("generate"), &TConsole::Generate},
         {QStringLiteral("check"), &TConsole::Check},
@@ -119,6 +120,9 @@ int TConsole::Help()
         "      и текущим месяцем как рабочим периодом) и зарегистрировать псевдоним\n"
         "  kvconsole r SCRIPT -alias NAME -user USER [-v]\n"
         "      выполнить скрипт обновления над базой псевдонима; -v выводит каждую команду\n"
+        "  kvconsole upgrade -alias NAME -user USER | upgrade DBPATH [-user USER] [--check]\n"
+        "      обновить базу данных до версии программы (сначала - проверенная резервная копия\n"
+        "      рядом с базой данных); --check только сообщает версию (код 1 - нужно обновление)\n"
         "  kvconsole info DBPATH\n"
         "      тип, версия и счетчик базы данных\n"
         "  kvconsole generate DBPATH --branches N --periods M --rows R [--columns C]\n"

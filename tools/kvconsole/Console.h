@@ -8,6 +8,7 @@
 //
 //   kvconsole create DBPATH [--demo | --owner NAME] [--alias NAME]
 //   kvconsole r SCRIPT -alias NAME -user USER [-v]
+//   kvconsole upgrade -alias NAME -user USER | DBPATH [-user USER] [--check]
 //   kvconsole info DBPATH
 //   kvconsole generate DBPATH --branches N --periods M --rows R [--columns C]
 //   kvconsole users -alias NAME -user ADMIN add|drop|grant|revoke|list ... (UsersCommand.h)
@@ -55,6 +56,7 @@ public:
 private:
     int Create(const QStringList &args);
     int RunScript(const QStringList &args);
+    int Upgrade(const QStringList &args); // ConsoleUpgrade.cpp
     int Info(const QStringList &args);
     int Generate(const QStringList &args);
     int Check(const QStringList &args);
