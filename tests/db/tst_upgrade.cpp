@@ -79,13 +79,26 @@ bool HasTable(const std::shared_ptr<fb::Attachment> &att, const QString &table)
         > 0;
 }
 
-// What an upgrade must keep, table by table, ordered by key.
-QMap<QString, QStringList> Content(const std::shared_ptr<fb::Attachment> &att)
+QStringList Columns(const std::shared_ptr<fb::Attachment> &att, const QString &table)
+{
+    QStringList names;
+    for (const QString &c : Rows(att, QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                                                     "WHERE RDB$RELATION_NAME = '%1' ORDER BY RDB$FIELD_POSITION")
+                                          .arg(table)))
+        names << QLatin1Char('"') + c + QLatin1Char('"');
+    return names;
+}
+
+// What an upgrade must keep, table by table, ordered by key. With 'columnsOf' given, only
+// those columns are read (an upgrade may add columns of its own).
+QMap<QString, QStringList> Content(const std::shared_ptr<fb::Attachment> &att,
+                                   const QMap<QString, QStringList> &columnsOf = {},
+                                   QMap<QString, QStringList> *columnsRead = nullptr)
 {
     static const QList<QPair<QString, QString>> tables = {
         {QStringLiteral("REPORT"), QStringLiteral("REPID")},
-        {QStringLiteral("\"ROW\""), QStringLiteral("ROW_ID")},
-        {QStringLiteral("\"COLUMN\""), QStringLiteral("COLID")},
+        {QStringLiteral("ROW"), QStringLiteral("ROW_ID")},
+        {QStringLiteral("COLUMN"), QStringLiteral("COLID")},
         {QStringLiteral("CHAPTER"), QStringLiteral("CHAPTERID")},
         {QStringLiteral("REPCONDITION"), QStringLiteral("RCONDID")},
         {QStringLiteral("CONDREP"), QStringLiteral("CONDREPID")},
@@ -99,9 +112,13 @@ QMap<QString, QStringList> Content(const std::shared_ptr<fb::Attachment> &att)
     };
     QMap<QString, QStringList> content;
     for (const auto &t : tables) {
-        if (!HasTable(att, QString(t.first).remove(QLatin1Char('"'))))
+        if (!HasTable(att, t.first))
             continue;
-        content.insert(t.first, Rows(att, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(t.first, t.second)));
+        const QStringList columns = columnsOf.contains(t.first) ? columnsOf.value(t.first) : Columns(att, t.first);
+        if (columnsRead)
+            columnsRead->insert(t.first, columns);
+        content.insert(t.first, Rows(att, QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY %3")
+                                              .arg(columns.join(QStringLiteral(", ")), t.first, t.second)));
     }
     return content;
 }
@@ -278,6 +295,7 @@ void TestUpgrade::oldVersionUpgraded()
         const QString path = Restore(fixture);
         const TDbUpgrade upgrade{TDbSchema(CurrentScripts())};
         QMap<QString, QStringList> before;
+        QMap<QString, QStringList> columns;
         {
             auto att = fb::Attachment::connect(ParamsFor(path));
             const TSchemaState state = upgrade.Inspect(att);
@@ -286,7 +304,7 @@ void TestUpgrade::oldVersionUpgraded()
             QVERIFY(!state.MissingStructure.isEmpty());
             QCOMPARE(state.MissingStructure.first().Number, TDbUpgrade::FirstUpgradeStep);
             QCOMPARE(HasTable(att, QStringLiteral("R_USERS")), hadRights);
-            before = Content(att);
+            before = Content(att, {}, &columns);
             QVERIFY(before.value(QStringLiteral("REPDATA")).size() > 50);
             QVERIFY(!before.value(QStringLiteral("REPFLOATROWDATA")).isEmpty());
             att->detach();
@@ -300,7 +318,7 @@ void TestUpgrade::oldVersionUpgraded()
         QCOMPARE(upgrade.Inspect(att).State, TSchemaState::Current);
         QCOMPARE(Scalar(att, QStringLiteral("SELECT COUNTER FROM R_VERSION")).toInt(), 0);
         // Everything the old version held, unchanged.
-        const QMap<QString, QStringList> after = Content(att);
+        const QMap<QString, QStringList> after = Content(att, columns);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             CompareLists(after.value(it.key()), it.value(), qPrintable(it.key()));
         if (!hadRights) {
@@ -364,10 +382,11 @@ void TestUpgrade::failingStepLeavesVersionBefore()
         scripts << TSchemaScript{bad, QStringLiteral("490_probe.sql"), failing};
         const TDbUpgrade upgrade{TDbSchema(scripts)};
         QMap<QString, QStringList> before;
+        QMap<QString, QStringList> columns;
         QStringList definitionsBefore;
         {
             auto att = fb::Attachment::connect(ParamsFor(path));
-            before = Content(att);
+            before = Content(att, {}, &columns);
             definitionsBefore = Definitions(att);
             att->detach();
         }
@@ -391,7 +410,7 @@ void TestUpgrade::failingStepLeavesVersionBefore()
                                             "'COMPANY' AND RDB$FIELD_NAME = 'PROBE'")).toInt(), 1);
         QCOMPARE(Scalar(att, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
                                             "'PERIOD' AND RDB$FIELD_NAME = 'PROBE'")).toInt(), 0);
-        const QMap<QString, QStringList> after = Content(att);
+        const QMap<QString, QStringList> after = Content(att, columns);
         for (const char *t : {"REPDATA", "REPFLOATROWDATA", "REPORTLIST", "R_RIGHTS"})
             CompareLists(after.value(QString::fromLatin1(t)), before.value(QString::fromLatin1(t)), t);
         // The old version's procedures still stand: the definitions are replaced only at the end.
