@@ -29,17 +29,6 @@ QVariant currentValue(TDataSet *dataSet, const QString &field)
 
 } // namespace
 
-template<typename T>
-T *TDM1::own(std::unique_ptr<T> component)
-{
-    T *raw = component.get();
-    if constexpr (std::is_base_of_v<TDataSet, T>)
-        m_dataSets.push_back(std::move(component));
-    else
-        m_sources.push_back(std::move(component));
-    return raw;
-}
-
 TDM1::TDM1()
 {
     CreateComponents();
@@ -53,18 +42,7 @@ TDM1::~TDM1()
 {
     if (DM1 == this)
         DM1 = nullptr;
-    // A destructor never throws: a connection that is already gone has nothing left to close.
-    if (m_database) {
-        try {
-            m_database->Close();
-        } catch (const std::exception &e) {
-            qWarning("closing the database: %s", e.what());
-        } catch (...) { }
-    }
-    m_sources.clear();
-    while (!m_dataSets.empty())
-        m_dataSets.pop_back();
-    m_database.reset();
+    ReleaseComponents(m_database);
 }
 
 void TDM1::CreateComponents()

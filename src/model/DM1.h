@@ -21,6 +21,7 @@
 #include "components/db/Query.h"
 #include "components/db/StoredProc.h"
 #include "components/db/Table.h"
+#include "model/DataModuleComponents.h"
 #include "model/UserRights.h"
 
 #include <QObject>
@@ -42,7 +43,7 @@ struct TRegisterSearch
     QVariant Period;     // PERID
 };
 
-class TDM1
+class TDM1 : private TDataModuleComponents
 {
 public:
     TDM1();
@@ -232,8 +233,6 @@ public:
     void FranshonAfterEdit(TDataSet *dataSet);
 
 private:
-    template<typename T>
-    T *own(std::unique_ptr<T> component);
     void CreateComponents();
     void DeclareFields();
     void BindEvents();
@@ -243,8 +242,6 @@ private:
     static void Reopen(TDataSet *dataSet, const QString &keyField);
     void OpenRecordDialog(const QString &name, TDataSet *dataSet, int newWordForm);
 
-    std::vector<std::unique_ptr<TDataSource>> m_sources;
-    std::vector<std::unique_ptr<TDataSet>> m_dataSets; // in creation order, destroyed in reverse
     std::unique_ptr<TDatabase> m_database;
     int m_lastRowNumSize = -1;
     QVariant m_postedEntry; // DATAID of the register entry last posted

@@ -73,17 +73,6 @@ TAddressParts TAddressParts::FromValues(const QVariantList &values)
     return p;
 }
 
-template <typename T>
-T *TDictDM::own(std::unique_ptr<T> component)
-{
-    T *raw = component.get();
-    if constexpr (std::is_base_of_v<TDataSet, T>)
-        m_dataSets.push_back(std::move(component));
-    else
-        m_sources.push_back(std::move(component));
-    return raw;
-}
-
 TDictDM::TDictDM()
 {
     CreateComponents();
@@ -93,12 +82,7 @@ TDictDM::TDictDM()
 
 TDictDM::~TDictDM()
 {
-    if (m_database)
-        m_database->Close();
-    m_sources.clear();
-    while (!m_dataSets.empty())
-        m_dataSets.pop_back();
-    m_database.reset();
+    ReleaseComponents(m_database);
 }
 
 void TDictDM::CreateComponents()

@@ -25,6 +25,7 @@
 #include "components/db/Database.h"
 #include "components/db/Query.h"
 #include "components/db/Table.h"
+#include "model/DataModuleComponents.h"
 #include "model/PeriodRules.h"
 
 #include <QVariant>
@@ -51,7 +52,7 @@ struct TCompanyNode
     QString Text; // name with its legal form (the lookup text)
 };
 
-class TDictDM
+class TDictDM : private TDataModuleComponents
 {
 public:
     TDictDM();
@@ -144,8 +145,6 @@ public:
     void BankAccountBeforePost(TDataSet *dataSet);
 
 private:
-    template <typename T>
-    T *own(std::unique_ptr<T> component);
     void CreateComponents();
     void DeclareFields();
     void BindEvents();
@@ -157,8 +156,6 @@ private:
     void WriteAddress(TDataSet *company, const QString &field, const TAddressParts &parts);
     [[noreturn]] static void Refuse(const QString &message);
 
-    std::vector<std::unique_ptr<TDataSource>> m_sources;
-    std::vector<std::unique_ptr<TDataSet>> m_dataSets;
     std::unique_ptr<TDatabase> m_database;
     bool m_withoutDialogs = false;
     int m_periodKind = AllPeriodKinds;
