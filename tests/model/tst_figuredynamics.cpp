@@ -1,0 +1,227 @@
+// A figure's dynamics against the stored figures (one organisation) and against sums of the
+// stored figures made by the server alone (consolidations); periods the database lacks; the
+// work table left clean, and a consolidation key in use refused; branches' shares.
+
+#include "TestData.h"
+#include "TestDatabase.h"
+
+#include "model/FigureDynamics.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(TDynamicsScope)
+
+namespace {
+
+QDate QuarterStart(int year, int q)
+{
+    return QDate(year, 3 * q - 2, 1);
+}
+
+} // namespace
+
+class TestFigureDynamics : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void organisationFollowsStoredFigures();
+    void consolidationsAgainstSums_data();
+    void consolidationsAgainstSums();
+    void workTableLeftCleanAndKeyInUseRefused();
+    void branchShares();
+    void refusals_data();
+    void refusals();
+
+private:
+    // Owner H with branches A (A1 below it) and B; an unrelated organisation X. A template of
+    // two rows and two columns; the quarters of 2025 and I 2026 (no IV 2024 in the database).
+    // Entries: every organisation in every quarter but B in II 2025; row 0 column 2 of
+    // organisation o in quarter q holds base(o) + q.
+    std::unique_ptr<TTestDatabase> m_db;
+    QHash<QString, int> m_org;
+    QList<int> m_quarters; // I 2025 .. I 2026
+    TTestTemplate m_t;
+};
+
+void TestFigureDynamics::initTestCase()
+{
+    m_db = std::make_unique<TTestDatabase>();
+    QVERIFY2(m_db->IsValid(), qPrintable(m_db->ErrorText()));
+    TTestData d(*m_db);
+    KV_DB(m_org[QStringLiteral("H")] = d.Owner(QStringLiteral("Головная")));
+    KV_DB(m_org[QStringLiteral("A")] = d.Company(QStringLiteral("Филиал А"), m_org.value(QStringLiteral("H"))));
+    KV_DB(m_org[QStringLiteral("A1")] = d.Company(QStringLiteral("Участок А1"), m_org.value(QStringLiteral("A"))));
+    KV_DB(m_org[QStringLiteral("B")] = d.Company(QStringLiteral("Филиал Б"), m_org.value(QStringLiteral("H"))));
+    KV_DB(m_org[QStringLiteral("X")] = d.Company(QStringLiteral("Сторонняя")));
+    for (int i = 0; i < 5; ++i) {
+        const int year = 2025 + i / 4;
+        const int q = i % 4 + 1;
+        int id = 0;
+        KV_DB(id = d.Period(QuarterStart(year, q), QuarterStart(year, q).addMonths(3).addDays(-1)));
+        m_quarters << id;
+    }
+    TTemplateDef def;
+    def.Rows = 2;
+    def.Columns = 2;
+    KV_DB(m_t = d.Template(def));
+    const QHash<QString, double> base = {{QStringLiteral("H"), 1000}, {QStringLiteral("A"), 100},
+                                         {QStringLiteral("A1"), 10}, {QStringLiteral("B"), 1},
+                                         {QStringLiteral("X"), 50000}};
+    for (auto it = base.cbegin(); it != base.cend(); ++it)
+        for (int i = 0; i < m_quarters.size(); ++i) {
+            if (it.key() == QLatin1String("B") && i == 1)
+                continue;
+            int entry = 0;
+            KV_DB(entry = d.Entry(m_org.value(it.key()), m_t.RepId, m_quarters.at(i), QStringLiteral("N")));
+            KV_DB(d.Figures(entry, m_t.RowIds.at(0), {it.value() * 7, it.value() + i}));
+            KV_DB(d.Figures(entry, m_t.RowIds.at(1), {3.0, QVariant()}));
+        }
+}
+
+void TestFigureDynamics::organisationFollowsStoredFigures()
+{
+    TDynamicsRequest r;
+    r.Report = m_t.RepId;
+    r.Row = m_t.RowIds.at(0);
+    r.Column = 2;
+    r.Branch = m_org.value(QStringLiteral("B"));
+    r.LastPeriod = m_quarters.last();
+    r.Count = 6;
+    TDynamicsSeries s;
+    KV_DB(s = ReadFigureDynamics(m_db->Attachment(), r));
+    QCOMPARE(s.Points.size(), 6);
+    QCOMPARE(s.Subject, QStringLiteral("Филиал Б (ООО)"));
+    // IV 2024 is not in the database: named by the period rules, no value.
+    QCOMPARE(s.Points.at(0).PerId, 0);
+    QCOMPARE(s.Points.at(0).PeriodName, QStringLiteral("IV квартал 2024 года"));
+    QVERIFY(s.Points.at(0).Value.isNull());
+    for (int i = 1; i < 6; ++i) {
+        QCOMPARE(s.Points.at(i).PerId, m_quarters.at(i - 1));
+        const QVariant stored = m_db->Scalar(
+            QStringLiteral("SELECT D.COL2 FROM REPDATA D JOIN REPORTLIST L ON L.DATAID = D.DATAID "
+                           "WHERE L.BRANCH = ? AND L.REPORT = ? AND L.PERIOD = ? AND D.\"ROW\" = ?"),
+            {r.Branch, r.Report, m_quarters.at(i - 1), r.Row});
+        QCOMPARE(s.Points.at(i).Value.isNull(), !stored.isValid());
+        if (stored.isValid())
+            QCOMPARE(s.Points.at(i).Value.toDouble(), stored.toDouble());
+    }
+    QVERIFY(s.Points.at(2).Value.isNull()); // no entry in II 2025
+    const QString rowName = m_db->Scalar(QStringLiteral("SELECT NAME FROM \"ROW\" WHERE ROW_ID = ?"), {r.Row}).toString();
+    QCOMPARE(s.RowName, QStringLiteral("010. ") + rowName);
+}
+
+void TestFigureDynamics::consolidationsAgainstSums_data()
+{
+    QTest::addColumn<TDynamicsScope>("scope");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QStringList>("summed");
+    QTest::newRow("owner with branches") << TDynamicsScope::OwnerWithBranches << QString()
+                                         << QStringList{"H", "A", "A1", "B"};
+    QTest::newRow("owner's branches") << TDynamicsScope::OwnerBranches << QString() << QStringList{"A", "A1", "B"};
+    QTest::newRow("one subtree") << TDynamicsScope::Subtree << QStringLiteral("A") << QStringList{"A", "A1"};
+}
+
+void TestFigureDynamics::consolidationsAgainstSums()
+{
+    QFETCH(TDynamicsScope, scope);
+    QFETCH(QString, root);
+    QFETCH(QStringList, summed);
+    TDynamicsRequest r;
+    r.Report = m_t.RepId;
+    r.Row = m_t.RowIds.at(0);
+    r.Column = 2;
+    r.Scope = scope;
+    r.Branch = root.isEmpty() ? 0 : m_org.value(root);
+    r.LastPeriod = m_quarters.last();
+    r.Count = 5;
+    TDynamicsSeries s;
+    KV_DB(s = ReadFigureDynamics(m_db->Attachment(), r));
+    QCOMPARE(s.Points.size(), 5);
+    QStringList ids;
+    for (const QString &o : summed)
+        ids << QString::number(m_org.value(o));
+    for (int i = 0; i < 5; ++i) {
+        const QVariant sum = m_db->Scalar(
+            QStringLiteral("SELECT SUM(D.COL2) FROM REPDATA D JOIN REPORTLIST L ON L.DATAID = D.DATAID "
+                           "WHERE L.REPORT = ? AND L.PERIOD = ? AND D.\"ROW\" = ? AND L.BRANCH IN (%1)")
+                .arg(ids.join(QLatin1Char(','))),
+            {r.Report, m_quarters.at(i), r.Row});
+        QCOMPARE(s.Points.at(i).PerId, m_quarters.at(i));
+        QCOMPARE(s.Points.at(i).Value.toDouble(), sum.toDouble());
+    }
+    QCOMPARE(s.LeftOut, 0);
+}
+
+void TestFigureDynamics::workTableLeftCleanAndKeyInUseRefused()
+{
+    TDynamicsRequest r;
+    r.Report = m_t.RepId;
+    r.Row = m_t.RowIds.at(1);
+    r.Column = 1;
+    r.Scope = TDynamicsScope::Subtree;
+    r.Branch = m_org.value(QStringLiteral("A"));
+    r.LastPeriod = m_quarters.last();
+    r.Count = 3;
+    KV_DB(ReadFigureDynamics(m_db->Attachment(), r));
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM REPBUFFER");
+    QCOMPARE(m_db->Scalar(count).toInt(), 0);
+    // An open summary report of organisation A keeps its rows under -A on this connection.
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE PARENTREPTOBUFFER(?, ?, ?)"),
+                     {r.Branch, r.Report, m_quarters.first()}));
+    const int held = m_db->Scalar(count).toInt();
+    QVERIFY(held > 0);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReadFigureDynamics(m_db->Attachment(), r));
+    QCOMPARE(m_db->Scalar(count).toInt(), held);
+    KV_DB(m_db->Exec(QStringLiteral("DELETE FROM REPBUFFER")));
+}
+
+void TestFigureDynamics::branchShares()
+{
+    TBranchShares s;
+    KV_DB(s = ReadBranchShares(m_db->Attachment(), m_t.RepId, m_t.RowIds.at(0), 1, m_quarters.at(1),
+                               m_org.value(QStringLiteral("H"))));
+    // B has no entry in II 2025; the owner itself and the unrelated organisation are not branches.
+    QStringList names;
+    double shares = 0;
+    for (const TBranchShare &b : s.Branches) {
+        names << b.Name;
+        shares += b.Share;
+    }
+    QCOMPARE(names, (QStringList{"Участок А1 (ООО)", "Филиал А (ООО)"}));
+    QCOMPARE(s.Total, 770.0);
+    QCOMPARE(s.Branches.at(0).Value.toDouble(), 70.0);
+    QCOMPARE(s.Branches.at(0).Share, 70.0 / 770.0);
+    QCOMPARE(shares, 1.0);
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT COUNT(*) FROM REPBUFFER")).toInt(), 0);
+}
+
+void TestFigureDynamics::refusals_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("otherRow");
+    QTest::addColumn<int>("count");
+    QTest::newRow("column 0") << 0 << false << 4;
+    QTest::newRow("column 26") << 26 << false << 4;
+    QTest::newRow("row of no template") << 1 << true << 4;
+    QTest::newRow("no periods") << 1 << false << 0;
+}
+
+void TestFigureDynamics::refusals()
+{
+    QFETCH(int, column);
+    QFETCH(bool, otherRow);
+    QFETCH(int, count);
+    TDynamicsRequest r;
+    r.Report = m_t.RepId;
+    r.Row = otherRow ? 987654 : m_t.RowIds.at(0);
+    r.Column = column;
+    r.Branch = m_org.value(QStringLiteral("A"));
+    r.LastPeriod = m_quarters.last();
+    r.Count = count;
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReadFigureDynamics(m_db->Attachment(), r));
+}
+
+QTEST_GUILESS_MAIN(TestFigureDynamics)
+#include "tst_figuredynamics.moc"
