@@ -199,6 +199,10 @@ void TMainForm::CreateReportActions()
         QStringLiteral("Кто из организаций сдал какие отчеты за период"));
     ConnectGuarded(AFilingMonitor, &QAction::triggered, this,
         [this] { OpenChildOnce(QStringLiteral("FormFilingMonitor"), QStringLiteral("REPORTS")); });
+    AFigureDynamics = make(QStringLiteral("AFigureDynamics"), QStringLiteral("&Динамика показателя..."),
+        QStringLiteral("Показатель текущей ячейки или отчета по периодам и по филиалам, с диаграммой"));
+    ConnectGuarded(AFigureDynamics, &QAction::triggered, this,
+        [this] { TChildWindows::Run(QStringLiteral("FigureDynamics"), this); });
     RowDetail1
         = make(QStringLiteral("RowDetail1"), QStringLiteral("&Расшифровки строк..."), QString());
     ClearBuf1 = make(QStringLiteral("ClearBuf1"), QStringLiteral("О&чистка буфера..."), QString());
@@ -257,7 +261,7 @@ void TMainForm::CreateReportMenus()
     // "О&тчеты" between "&Настройка" and "&Справка".
     Report1 = new QMenu(QStringLiteral("О&тчеты"), this);
     Report1->setObjectName(QStringLiteral("Report1"));
-    Report1->addActions({ AListRep, AFilingMonitor, Summary1, RowDetail1 });
+    Report1->addActions({ AListRep, AFilingMonitor, AFigureDynamics, Summary1, RowDetail1 });
     Report1->addSeparator();
     Report1->addActions({ AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, ASheetImport });
     Report1->addSeparator();
@@ -466,6 +470,8 @@ void TMainForm::UpdateActions()
     EnableWhenRegistered(AListRep, QStringLiteral("FormRepList"), ReportListOpen());
     EnableWhenRegistered(Summary1, QStringLiteral("FormRepSum"), true);
     EnableWhenRegistered(AFilingMonitor, QStringLiteral("FormFilingMonitor"), true);
+    EnableWhenRegistered(AFigureDynamics, QStringLiteral("FigureDynamics"),
+        TChildWindows::CanRun(QStringLiteral("FigureDynamics"), this));
     EnableWhenRegistered(RowDetail1, QStringLiteral("FormRowDet"), true);
     EnableWhenRegistered(ClearBuf1, QStringLiteral("ClearBuf"), connected);
     EnableWhenRegistered(ASaveRep, QStringLiteral("SaveRep"),

@@ -74,6 +74,7 @@ public:
     QAction *AImport = nullptr;
     QAction *Summary1 = nullptr;
     QAction *AFilingMonitor = nullptr; // the head office's monitoring window
+    QAction *AFigureDynamics = nullptr; // a figure over periods or across branches, with a chart
     QAction *RowDetail1 = nullptr;
     QAction *ClearBuf1 = nullptr;
     QMenu *Service1 = nullptr; // "Сервис" under "&База данных"

@@ -330,3 +330,74 @@ TBranchShares ReadBranchShares(const std::shared_ptr<fb::Attachment> &attachment
     tr.commit();
     return s;
 }
+
+TFigureChoices ReadFigureChoices(const std::shared_ptr<fb::Attachment> &attachment, int report, int period)
+{
+    if (!attachment)
+        throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"));
+    fb::Transaction tr(attachment, {fb::Isolation::Snapshot, true});
+    TFigureChoices c;
+    QDate d1 = QDate(1900, 1, 1), d2 = QDate(9999, 12, 31);
+    {
+        fb::Statement st(tr, QStringLiteral("SELECT REPDATE1, REPDATE2 FROM PERIOD WHERE PERID = ?"));
+        st.setParam(0, period);
+        st.execute();
+        if (st.fetch()) {
+            d1 = st.value(0).toDate();
+            d2 = st.value(1).toDate();
+        }
+        st.close();
+    }
+    const int digits = std::clamp(
+        Scalar(tr, QStringLiteral("SELECT ROWNUMSIZE FROM REPORT WHERE REPID = ?"), {report}).toInt(), 1, 9);
+    const auto read = [&tr](const QString &sql, const QVariantList &params, const auto &make) {
+        QList<TFigureChoice> list;
+        fb::Statement st(tr, sql);
+        for (int i = 0; i < params.size(); ++i)
+            st.setParam(i, params.at(i));
+        st.execute();
+        while (st.fetch())
+            list << make(st);
+        st.close();
+        return list;
+    };
+    c.Rows = read(QStringLiteral("SELECT ROW_ID, ROWNUM, NAME FROM \"ROW\" WHERE REPORT = ? AND DATE1 <= ? "
+                                 "AND (DATE2 IS NULL OR DATE2 >= ?) ORDER BY ROWNUM"),
+                  {report, d2, d1}, [digits](fb::Statement &st) {
+                      return TFigureChoice{st.value(0).toInt(),
+                                           NumNameText(QStringLiteral("%1").arg(st.value(1).toInt(), digits, 10, QLatin1Char('0')),
+                                                       st.value(2)).toString()};
+                  });
+    // A later record of the same number gives the title.
+    QList<TFigureChoice> columns = read(
+        QStringLiteral("SELECT COLNUM, TITLE FROM \"COLUMN\" WHERE REPORT = ? AND DATE1 <= ? "
+                       "AND (DATE2 IS NULL OR DATE2 >= ?) ORDER BY COLNUM, DATE1"),
+        {report, d2, d1}, [](fb::Statement &st) {
+            return TFigureChoice{st.value(0).toInt(),
+                                 QStringLiteral("%1. %2").arg(st.value(0).toInt()).arg(st.value(1).toString())};
+        });
+    for (const TFigureChoice &col : columns) {
+        if (col.Key < 1 || col.Key > 25)
+            continue;
+        if (!c.Columns.isEmpty() && c.Columns.last().Key == col.Key)
+            c.Columns.last() = col;
+        else
+            c.Columns << col;
+    }
+    QSet<int> unreadable;
+    for (const TFigureChoice &r : read(QStringLiteral("SELECT COMPID, RIGHTLEVEL FROM RP_MYRIGHTS"), {},
+                                       [](fb::Statement &st) { return TFigureChoice{st.value(0).toInt(), st.value(1).toString()}; }))
+        if (r.Text.toInt() < 1)
+            unreadable.insert(r.Key);
+    for (const TFigureChoice &o : read(QStringLiteral("SELECT COMPID, NAME, FORM FROM COMPANY ORDER BY NAME, COMPID"), {},
+                                       [](fb::Statement &st) {
+                                           return TFigureChoice{st.value(0).toInt(),
+                                                                ForLookupText(st.value(1), st.value(2)).toString()};
+                                       }))
+        if (!unreadable.contains(o.Key))
+            c.Organisations << o;
+    c.Periods = read(QStringLiteral("SELECT PERID, NAME FROM PERIOD ORDER BY REPDATE2 DESC, REPDATE1 DESC, PERID"), {},
+                     [](fb::Statement &st) { return TFigureChoice{st.value(0).toInt(), st.value(1).toString()}; });
+    tr.commit();
+    return c;
+}

@@ -87,6 +87,20 @@ struct TBranchShares
     int LeftOut = 0;
 };
 
+// What the dynamics window offers for a template in a period: its valid rows ("010. Выручка")
+// and columns (number and title), the organisations the user may read (as in lookups), and
+// the periods (the latest first).
+struct TFigureChoice
+{
+    int Key = 0;
+    QString Text;
+};
+struct TFigureChoices
+{
+    QList<TFigureChoice> Rows, Columns, Organisations, Periods;
+};
+TFigureChoices ReadFigureChoices(const std::shared_ptr<fb::Attachment> &attachment, int report, int period);
+
 // The value shown for a COLNUM outside 1..25, a row of another template, or an unknown period
 // is a refusal (EDatabaseError).
 TDynamicsSeries ReadFigureDynamics(const std::shared_ptr<fb::Attachment> &attachment, const TDynamicsRequest &request);

@@ -1,6 +1,7 @@
 #include "reports/RepDataCommands.h"
 
 #include "reports/FormFREdit.h"
+#include "reports/FormFigureDynamics.h"
 #include "reports/FormRepData.h"
 #include "reports/FormRepEdit.h"
 
@@ -299,6 +300,7 @@ void RegisterReportWindows()
         QStringLiteral("KeepRepData"), [](TMainFormMDI *) { KeepRepDataOverReconnect(); });
     TChildWindows::RegisterCommand(
         QStringLiteral("RestoreRepData"), [](TMainFormMDI *) { RestoreRepDataAfterReconnect(); });
+    RegisterFigureDynamicsWindow();
     TChildWindows::RegisterCommand(QStringLiteral("ClearBuf"), [](TMainFormMDI *) { ClearBuf1Click(); },
                                    [](TMainFormMDI *) { return DM1 && DM1->Connected(); });
 }
