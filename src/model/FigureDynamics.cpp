@@ -2,7 +2,9 @@
 
 #include "components/db/DBErrors.h"
 #include "components/db/FbClient.h"
+#include "model/DM1.h"
 #include "model/RecordTexts.h"
+#include "model/ReportOperations.h"
 #include "model/rPeriod.h"
 
 #include <QHash>
@@ -106,11 +108,29 @@ void RequireFreeKey(fb::Transaction &tr, int dataId)
                                             "шаблона. Закройте окно с ними и повторите."));
 }
 
-void Erase(fb::Transaction &tr, int dataId)
+// Runs `work` on the data module's database in a read-only snapshot of its own; everything
+// the work wrote to the work table goes with a failure.
+template<typename F>
+auto InSnapshot(TDM1 &dm, F &&work)
 {
-    fb::Statement st(tr, QStringLiteral("DELETE FROM REPBUFFER WHERE DATAID = ?"));
-    st.setParam(0, dataId);
-    st.execute();
+    TDatabase &db = *dm.Vesk;
+    if (!db.Connected())
+        throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"));
+    if (db.InTransaction())
+        throw EDatabaseError(QStringLiteral("Динамика показателя не строится, пока не завершена начатая работа с данными"));
+    db.StartTransaction(db.SnapshotOptions(true));
+    try {
+        auto result = work(*db.Transaction());
+        db.Commit();
+        return result;
+    } catch (...) {
+        try {
+            db.Rollback();
+        } catch (...) {
+            // The first failure is the one reported.
+        }
+        throw;
+    }
 }
 
 QString ColumnName(int column)
@@ -120,198 +140,164 @@ QString ColumnName(int column)
 
 } // namespace
 
-TDynamicsSeries ReadFigureDynamics(const std::shared_ptr<fb::Attachment> &attachment, const TDynamicsRequest &request)
+TDynamicsSeries ReadFigureDynamics(TDM1 &dm, const TDynamicsRequest &request)
 {
-    if (!attachment)
-        throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"));
     if (request.Count < 1 || request.Count > 240)
         throw EDatabaseError(QStringLiteral("Число периодов должно быть от 1 до 240: %1").arg(request.Count));
-    // The work-table rows are this connection's own; nothing stored is written.
-    fb::Transaction tr(attachment, {fb::Isolation::Snapshot, true});
-    TDynamicsSeries s;
-    const TFigureTexts texts = FigureTexts(tr, request.Report, request.Row, request.Column);
-    s.TemplateName = texts.TemplateName;
-    s.RowName = texts.RowName;
-    s.ColumnTitle = texts.ColumnTitle;
-    s.Format = texts.Format;
+    return InSnapshot(dm, [&](fb::Transaction &tr) {
+        TDynamicsSeries s;
+        const TFigureTexts texts = FigureTexts(tr, request.Report, request.Row, request.Column);
+        s.TemplateName = texts.TemplateName;
+        s.RowName = texts.RowName;
+        s.ColumnTitle = texts.ColumnTitle;
+        s.Format = texts.Format;
 
-    // The periods: the last one and the earlier ones of the same kind, as the database has them.
-    QDate lastFirst;
-    {
-        fb::Statement st(tr, QStringLiteral("SELECT REPDATE1, REPDATE2 FROM PERIOD WHERE PERID = ?"));
-        st.setParam(0, request.LastPeriod);
-        st.execute();
-        if (!st.fetch())
-            throw EDatabaseError(QStringLiteral("Период с кодом %1 не найден").arg(request.LastPeriod));
-        TrPeriod last(st.value(0).toDate(), st.value(1).toDate());
-        st.close();
-        lastFirst = last.Date1;
-        const int kind = request.Kind >= 0 ? request.Kind : last.PeriodKind();
-        if (kind > TrPeriod::pkMonth)
-            throw EDatabaseError(QStringLiteral("Динамика строится по годам, полугодиям, кварталам или месяцам"));
-        for (int k = request.Count - 1; k >= 0; --k) {
-            TrPeriod p;
-            p.SetPeriod(kind, -k, lastFirst);
-            TDynamicsPoint point;
-            point.Date1 = p.Date1;
-            point.Date2 = p.Date2;
-            point.PeriodName = p.PeriodName(false);
-            s.Points << point;
+        // The periods: the last one and the earlier ones of the same kind, as the database has them.
+        {
+            fb::Statement st(tr, QStringLiteral("SELECT REPDATE1, REPDATE2 FROM PERIOD WHERE PERID = ?"));
+            st.setParam(0, request.LastPeriod);
+            st.execute();
+            if (!st.fetch())
+                throw EDatabaseError(QStringLiteral("Период с кодом %1 не найден").arg(request.LastPeriod));
+            TrPeriod last(st.value(0).toDate(), st.value(1).toDate());
+            st.close();
+            const int kind = request.Kind >= 0 ? request.Kind : last.PeriodKind();
+            if (kind > TrPeriod::pkMonth)
+                throw EDatabaseError(QStringLiteral("Динамика строится по годам, полугодиям, кварталам или месяцам"));
+            for (int k = request.Count - 1; k >= 0; --k) {
+                TrPeriod p;
+                p.SetPeriod(kind, -k, last.Date1);
+                TDynamicsPoint point;
+                point.Date1 = p.Date1;
+                point.Date2 = p.Date2;
+                point.PeriodName = p.PeriodName(false);
+                s.Points << point;
+            }
         }
-    }
-    {
-        QHash<QPair<QDate, QDate>, QPair<int, QString>> periods;
-        fb::Statement st(tr, QStringLiteral("SELECT PERID, NAME, REPDATE1, REPDATE2 FROM PERIOD WHERE REPDATE1 >= ? "
-                                            "AND REPDATE2 <= ? ORDER BY PERID"));
-        st.setParam(0, s.Points.first().Date1);
-        st.setParam(1, s.Points.last().Date2);
-        st.execute();
-        while (st.fetch()) {
-            const QPair<QDate, QDate> key{st.value(2).toDate(), st.value(3).toDate()};
-            if (!periods.contains(key))
-                periods.insert(key, {st.value(0).toInt(), st.value(1).toString()});
+        {
+            QHash<QPair<QDate, QDate>, QPair<int, QString>> periods;
+            fb::Statement st(tr, QStringLiteral("SELECT PERID, NAME, REPDATE1, REPDATE2 FROM PERIOD WHERE REPDATE1 >= ? "
+                                                "AND REPDATE2 <= ? ORDER BY PERID"));
+            st.setParam(0, s.Points.first().Date1);
+            st.setParam(1, s.Points.last().Date2);
+            st.execute();
+            while (st.fetch()) {
+                const QPair<QDate, QDate> key{st.value(2).toDate(), st.value(3).toDate()};
+                if (!periods.contains(key))
+                    periods.insert(key, {st.value(0).toInt(), st.value(1).toString()});
+            }
+            st.close();
+            for (TDynamicsPoint &p : s.Points) {
+                const auto found = periods.constFind({p.Date1, p.Date2});
+                if (found == periods.cend())
+                    continue;
+                p.PerId = found->first;
+                p.PeriodName = found->second;
+            }
         }
-        st.close();
-        for (TDynamicsPoint &p : s.Points) {
-            const auto found = periods.constFind({p.Date1, p.Date2});
-            if (found == periods.cend())
-                continue;
-            p.PerId = found->first;
-            p.PeriodName = found->second;
-        }
-    }
 
-    const QString col = ColumnName(request.Column);
-    if (request.Scope == TDynamicsScope::Organisation) {
-        s.Subject = OrganisationName(tr, request.Branch);
-        const QVariant level = Scalar(tr, QStringLiteral("SELECT RIGHTLEVEL FROM RP_MYRIGHTS WHERE COMPID = ?"), {request.Branch});
-        if (level.isValid() && level.toInt() < 1)
-            throw EDatabaseError(QStringLiteral("Нет права чтения данных организации \"%1\"").arg(s.Subject));
-        QHash<int, QVariant> values;
-        fb::Statement st(tr, QStringLiteral("SELECT L.PERIOD, D.%1 FROM REPORTLIST L "
-                                            "JOIN V_REPDATA D ON D.DATAID = L.DATAID AND D.\"ROW\" = ? "
-                                            "WHERE L.BRANCH = ? AND L.REPORT = ?")
-                                 .arg(col));
-        st.setParam(0, request.Row);
-        st.setParam(1, request.Branch);
-        st.setParam(2, request.Report);
-        st.execute();
-        while (st.fetch())
-            values.insert(st.value(0).toInt(), st.value(1));
-        st.close();
-        for (TDynamicsPoint &p : s.Points)
-            if (p.PerId != 0)
-                p.Value = values.value(p.PerId);
-        tr.commit();
-        return s;
-    }
+        const QString col = ColumnName(request.Column);
+        if (request.Scope == TDynamicsScope::Organisation) {
+            s.Subject = OrganisationName(tr, request.Branch);
+            const QVariant level = Scalar(tr, QStringLiteral("SELECT RIGHTLEVEL FROM RP_MYRIGHTS WHERE COMPID = ?"),
+                                          {request.Branch});
+            if (level.isValid() && level.toInt() < 1)
+                throw EDatabaseError(QStringLiteral("Нет права чтения данных организации \"%1\"").arg(s.Subject));
+            QHash<int, QVariant> values;
+            fb::Statement st(tr, QStringLiteral("SELECT L.PERIOD, D.%1 FROM REPORTLIST L "
+                                                "JOIN V_REPDATA D ON D.DATAID = L.DATAID AND D.\"ROW\" = ? "
+                                                "WHERE L.BRANCH = ? AND L.REPORT = ?")
+                                     .arg(col));
+            st.setParam(0, request.Row);
+            st.setParam(1, request.Branch);
+            st.setParam(2, request.Report);
+            st.execute();
+            while (st.fetch())
+                values.insert(st.value(0).toInt(), st.value(1));
+            st.close();
+            for (TDynamicsPoint &p : s.Points)
+                if (p.PerId != 0)
+                    p.Value = values.value(p.PerId);
+            return s;
+        }
 
-    int dataId = 0;
-    QString call;
-    QVariantList fixed;
-    if (request.Scope == TDynamicsScope::Subtree) {
-        s.Subject = OrganisationName(tr, request.Branch) + QStringLiteral(" с филиалами");
-        dataId = -request.Branch;
-        call = QStringLiteral("EXECUTE PROCEDURE PARENTREPTOBUFFER(?, ?, ?)");
-        fixed = {request.Branch, request.Report};
-    } else {
-        const QVariant owner = Scalar(tr, QStringLiteral("SELECT FIRST 1 OWNER FROM CONFIG"), {});
-        if (owner.isNull() || !owner.isValid())
-            throw EDatabaseError(QStringLiteral("В базе данных не задана головная организация"));
-        const bool withOwner = request.Scope == TDynamicsScope::OwnerWithBranches;
-        s.Subject = withOwner ? OrganisationName(tr, owner.toInt()) + QStringLiteral(" с филиалами")
-                              : QStringLiteral("Филиалы организации %1").arg(OrganisationName(tr, owner.toInt()));
-        dataId = -request.Report;
-        call = QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(?, ?, ?, ?)");
-        fixed = {withOwner ? -1 : -2, owner, request.Report};
-    }
-    RequireFreeKey(tr, dataId);
-    try {
-        fb::Statement consolidate(tr, call);
+        TSumKind kind = TSumKind::Subtree;
+        if (request.Scope == TDynamicsScope::Subtree) {
+            s.Subject = OrganisationName(tr, request.Branch) + QStringLiteral(" с филиалами");
+        } else {
+            const bool withOwner = request.Scope == TDynamicsScope::OwnerWithBranches;
+            kind = withOwner ? TSumKind::OwnerWithBranches : TSumKind::Branches;
+            if (dm.OwnerID.isNull())
+                throw EDatabaseError(QStringLiteral("В базе данных не задана головная организация"));
+            const QString owner = OrganisationName(tr, dm.OwnerID.toInt());
+            s.Subject = withOwner ? owner + QStringLiteral(" с филиалами")
+                                  : QStringLiteral("Филиалы организации %1").arg(owner);
+        }
+        const int dataId = ReportOps::SumDataID(kind, request.Branch, request.Report);
+        RequireFreeKey(tr, dataId);
         fb::Statement value(tr, QStringLiteral("SELECT %1 FROM REPBUFFER WHERE DATAID = ? AND \"ROW\" = ?").arg(col));
         for (TDynamicsPoint &p : s.Points) {
             if (p.PerId == 0)
                 continue;
-            QVariantList params = fixed;
-            params << p.PerId;
-            consolidate.clearParams();
-            for (int i = 0; i < params.size(); ++i)
-                consolidate.setParam(i, params.at(i));
-            consolidate.execute();
-            s.LeftOut = std::max(s.LeftOut, consolidate.value(0).toInt());
-            value.setParam(0, dataId);
+            const TWorkRows rows = ReportOps::Consolidate(dm, kind, request.Branch, request.Report, p.PerId);
+            s.LeftOut = std::max(s.LeftOut, rows.LeftOut);
+            value.setParam(0, rows.DataID);
             value.setParam(1, request.Row);
             value.execute();
             if (value.fetch())
                 p.Value = value.value(0);
             value.close();
         }
-        Erase(tr, dataId);
-    } catch (...) {
-        try {
-            Erase(tr, dataId);
-        } catch (...) {
-            // The first failure is the one reported; the rows go with the connection at worst.
-        }
-        throw;
-    }
-    tr.commit();
-    return s;
+        ReportOps::EraseWorkRows(*dm.Vesk, dataId);
+        return s;
+    });
 }
 
-TBranchShares ReadBranchShares(const std::shared_ptr<fb::Attachment> &attachment, int report, int row, int column,
-                               int period, int root)
+TBranchShares ReadBranchShares(TDM1 &dm, int report, int row, int column, int period, int root)
 {
-    if (!attachment)
-        throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"));
-    fb::Transaction tr(attachment, {fb::Isolation::Snapshot, true});
-    TBranchShares s;
-    const TFigureTexts texts = FigureTexts(tr, report, row, column);
-    s.TemplateName = texts.TemplateName;
-    s.RowName = texts.RowName;
-    s.ColumnTitle = texts.ColumnTitle;
-    s.Format = texts.Format;
-    s.Subject = OrganisationName(tr, root);
-    const QVariant name = Scalar(tr, QStringLiteral("SELECT NAME FROM PERIOD WHERE PERID = ?"), {period});
-    if (!name.isValid())
-        throw EDatabaseError(QStringLiteral("Период с кодом %1 не найден").arg(period));
-    s.PeriodName = name.toString();
+    return InSnapshot(dm, [&](fb::Transaction &tr) {
+        TBranchShares s;
+        const TFigureTexts texts = FigureTexts(tr, report, row, column);
+        s.TemplateName = texts.TemplateName;
+        s.RowName = texts.RowName;
+        s.ColumnTitle = texts.ColumnTitle;
+        s.Format = texts.Format;
+        s.Subject = OrganisationName(tr, root);
+        const QVariant name = Scalar(tr, QStringLiteral("SELECT NAME FROM PERIOD WHERE PERID = ?"), {period});
+        if (!name.isValid())
+            throw EDatabaseError(QStringLiteral("Период с кодом %1 не найден").arg(period));
+        s.PeriodName = name.toString();
 
-    // The organisations below the root.
-    QSet<int> below;
-    {
-        fb::Statement st(tr, QStringLiteral(
-            "WITH RECURSIVE T (ID, DEPTH) AS (SELECT COMPID, 0 FROM COMPANY WHERE COMPID = ? "
-            "  UNION ALL SELECT C.COMPID, T.DEPTH + 1 FROM COMPANY C JOIN T ON C.HIGHER = T.ID WHERE T.DEPTH < 64) "
-            "SELECT ID FROM T WHERE DEPTH > 0"));
-        st.setParam(0, root);
-        st.execute();
-        while (st.fetch())
-            below.insert(st.value(0).toInt());
-        st.close();
-    }
-    const int dataId = -10 * report;
-    RequireFreeKey(tr, dataId);
-    try {
-        fb::Statement detail(tr, QStringLiteral("EXECUTE PROCEDURE REPROWTOBUFFER(?, ?, ?)"));
-        detail.setParam(0, report);
-        detail.setParam(1, period);
-        detail.setParam(2, row);
-        detail.execute();
-        s.LeftOut = detail.value(0).toInt();
-        fb::Statement rows(tr, QStringLiteral("SELECT \"ROW\", %1 FROM REPBUFFER WHERE DATAID = ? ORDER BY ROWNUM")
-                                   .arg(ColumnName(column)));
-        rows.setParam(0, dataId);
-        rows.execute();
-        QList<TBranchShare> shares;
-        while (rows.fetch()) {
-            const int compId = rows.value(0).toInt();
-            if (!below.contains(compId))
-                continue;
-            shares << TBranchShare{compId, QString(), rows.value(1), 0};
+        // The organisations below the root.
+        QSet<int> below;
+        {
+            fb::Statement st(tr, QStringLiteral(
+                "WITH RECURSIVE T (ID, DEPTH) AS (SELECT COMPID, 0 FROM COMPANY WHERE COMPID = ? "
+                "  UNION ALL SELECT C.COMPID, T.DEPTH + 1 FROM COMPANY C JOIN T ON C.HIGHER = T.ID WHERE T.DEPTH < 64) "
+                "SELECT ID FROM T WHERE DEPTH > 0"));
+            st.setParam(0, root);
+            st.execute();
+            while (st.fetch())
+                below.insert(st.value(0).toInt());
+            st.close();
         }
-        rows.close();
-        Erase(tr, dataId);
+        RequireFreeKey(tr, -10 * report);
+        const TWorkRows detail = ReportOps::RowDetail(dm, report, period, row);
+        s.LeftOut = detail.LeftOut;
+        QList<TBranchShare> shares;
+        {
+            fb::Statement rows(tr, QStringLiteral("SELECT \"ROW\", %1 FROM REPBUFFER WHERE DATAID = ? ORDER BY ROWNUM")
+                                       .arg(ColumnName(column)));
+            rows.setParam(0, detail.DataID);
+            rows.execute();
+            while (rows.fetch()) {
+                const int compId = rows.value(0).toInt();
+                if (below.contains(compId))
+                    shares << TBranchShare{compId, QString(), rows.value(1), 0};
+            }
+            rows.close();
+        }
+        ReportOps::EraseWorkRows(*dm.Vesk, detail.DataID);
         for (TBranchShare &b : shares) {
             b.Name = OrganisationName(tr, b.CompId);
             s.Total += b.Value.isNull() ? 0 : b.Value.toDouble();
@@ -319,16 +305,8 @@ TBranchShares ReadBranchShares(const std::shared_ptr<fb::Attachment> &attachment
         for (TBranchShare &b : shares)
             b.Share = s.Total != 0 && !b.Value.isNull() ? b.Value.toDouble() / s.Total : 0;
         s.Branches = shares;
-    } catch (...) {
-        try {
-            Erase(tr, dataId);
-        } catch (...) {
-            // The first failure is the one reported.
-        }
-        throw;
-    }
-    tr.commit();
-    return s;
+        return s;
+    });
 }
 
 TFigureChoices ReadFigureChoices(const std::shared_ptr<fb::Attachment> &attachment, int report, int period)

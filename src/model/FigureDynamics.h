@@ -5,16 +5,17 @@
 // period with each one's share of the total. The dynamics window, its chart and exports read
 // them here.
 //
-// ReadFigureDynamics reads in one read-only snapshot transaction, so every period's value
-// comes from the same instant. An organisation's values are its stored figures (through the
-// rights-aware view); a consolidation's are those of the consolidation operation itself (the
-// server's SUMREPTOBUFFER / PARENTREPTOBUFFER, one run per period, on the connection's own
-// work-table rows, which are removed again), so a consolidating template's formulas and the
-// user's rights apply as in the summary report. LeftOut is the largest number of
-// organisations the rights left out of a period's consolidation.
+// ReadFigureDynamics reads in one read-only snapshot transaction on the data module's
+// database, so every period's value comes from the same instant. An organisation's values are
+// its stored figures (through the rights-aware view); a consolidation's are those of the
+// consolidation operation itself (ReportOps::Consolidate, one run per period inside that
+// transaction, on the connection's own work-table rows, which are removed again), so a
+// consolidating template's formulas and the user's rights apply as in the summary report.
+// LeftOut is the largest number of organisations the rights left out of a period's
+// consolidation. Refused while the database has a transaction open.
 //
-// ReadBranchShares uses the row detail operation (REPROWTOBUFFER) in the same way and keeps
-// the organisations below the chosen one.
+// ReadBranchShares uses the row detail operation (ReportOps::RowDetail) in the same way and
+// keeps the organisations below the chosen one.
 //
 // Plain values; no thread affinity. Failures are EDatabaseError / EDBEngineError; a
 // consolidation whose work-table rows are in use (an open summary report of the same key) is
@@ -30,6 +31,7 @@
 namespace fb {
 class Attachment;
 }
+class TDM1;
 
 enum class TDynamicsScope {
     Organisation,      // one organisation's own entries
@@ -103,9 +105,8 @@ TFigureChoices ReadFigureChoices(const std::shared_ptr<fb::Attachment> &attachme
 
 // The value shown for a COLNUM outside 1..25, a row of another template, or an unknown period
 // is a refusal (EDatabaseError).
-TDynamicsSeries ReadFigureDynamics(const std::shared_ptr<fb::Attachment> &attachment, const TDynamicsRequest &request);
+TDynamicsSeries ReadFigureDynamics(TDM1 &dm, const TDynamicsRequest &request);
 
 // The organisations below `root` (any depth) that have an entry of the template for the
 // period, with the cell's value and share.
-TBranchShares ReadBranchShares(const std::shared_ptr<fb::Attachment> &attachment, int report, int row, int column,
-                               int period, int root);
+TBranchShares ReadBranchShares(TDM1 &dm, int report, int row, int column, int period, int root);

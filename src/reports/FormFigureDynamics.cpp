@@ -230,7 +230,6 @@ void TFormFigureDynamics::Build()
         valuesTable->clear();
         return;
     }
-    const auto attachment = DM1->Vesk->Attachment();
     if (modeBox->currentData().toInt() == OverPeriods) {
         TDynamicsRequest r;
         r.Report = m_start.Report;
@@ -241,10 +240,10 @@ void TFormFigureDynamics::Build()
         r.LastPeriod = periodBox->currentData().toInt();
         r.Kind = kindBox->currentData().toInt();
         r.Count = countBox->value();
-        m_series = ReadFigureDynamics(attachment, r);
+        m_series = ReadFigureDynamics(*DM1, r);
         ShowSeries();
     } else {
-        m_shares = ReadBranchShares(attachment, m_start.Report, rowBox->currentData().toInt(),
+        m_shares = ReadBranchShares(*DM1, m_start.Report, rowBox->currentData().toInt(),
                                     columnBox->currentData().toInt(), periodBox->currentData().toInt(),
                                     branchBox->currentData().toInt());
         ShowShares();

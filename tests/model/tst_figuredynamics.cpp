@@ -5,6 +5,8 @@
 #include "TestData.h"
 #include "TestDatabase.h"
 
+#include "components/db/Database.h"
+#include "model/DM1.h"
 #include "model/FigureDynamics.h"
 
 #include <QTest>
@@ -16,6 +18,18 @@ namespace {
 QDate QuarterStart(int year, int q)
 {
     return QDate(year, 3 * q - 2, 1);
+}
+
+// The work table's rows on the data module's own connection.
+int BufferRows(TDM1 &dm)
+{
+    fb::Transaction tr(dm.Vesk->Attachment());
+    fb::Statement st(tr, QStringLiteral("SELECT COUNT(*) FROM REPBUFFER"));
+    st.execute();
+    const int n = st.fetch() ? st.value(0).toInt() : -1;
+    st.close();
+    tr.commit();
+    return n;
 }
 
 } // namespace
@@ -40,6 +54,7 @@ private:
     // Entries: every organisation in every quarter but B in II 2025; row 0 column 2 of
     // organisation o in quarter q holds base(o) + q.
     std::unique_ptr<TTestDatabase> m_db;
+    std::unique_ptr<TDM1> m_dm; // opened on the database as the program opens it
     QHash<QString, int> m_org;
     QList<int> m_quarters; // I 2025 .. I 2026
     TTestTemplate m_t;
@@ -78,6 +93,12 @@ void TestFigureDynamics::initTestCase()
             KV_DB(d.Figures(entry, m_t.RowIds.at(0), {it.value() * 7, it.value() + i}));
             KV_DB(d.Figures(entry, m_t.RowIds.at(1), {3.0, QVariant()}));
         }
+    KV_DB(d.SetWorkPeriod(m_quarters.last()));
+    m_dm = std::make_unique<TDM1>();
+    m_dm->Vesk->SetParamValue(QStringLiteral("SERVER NAME"), m_db->Path());
+    m_dm->Vesk->SetParamValue(QStringLiteral("USER NAME"), QStringLiteral("SYSDBA"));
+    KV_DB(m_dm->Vesk->Open());
+    KV_DB(m_dm->OpenTables());
 }
 
 void TestFigureDynamics::organisationFollowsStoredFigures()
@@ -90,7 +111,7 @@ void TestFigureDynamics::organisationFollowsStoredFigures()
     r.LastPeriod = m_quarters.last();
     r.Count = 6;
     TDynamicsSeries s;
-    KV_DB(s = ReadFigureDynamics(m_db->Attachment(), r));
+    KV_DB(s = ReadFigureDynamics(*m_dm, r));
     QCOMPARE(s.Points.size(), 6);
     QCOMPARE(s.Subject, QStringLiteral("Филиал Б (ООО)"));
     // IV 2024 is not in the database: named by the period rules, no value.
@@ -137,7 +158,7 @@ void TestFigureDynamics::consolidationsAgainstSums()
     r.LastPeriod = m_quarters.last();
     r.Count = 5;
     TDynamicsSeries s;
-    KV_DB(s = ReadFigureDynamics(m_db->Attachment(), r));
+    KV_DB(s = ReadFigureDynamics(*m_dm, r));
     QCOMPARE(s.Points.size(), 5);
     QStringList ids;
     for (const QString &o : summed)
@@ -164,23 +185,24 @@ void TestFigureDynamics::workTableLeftCleanAndKeyInUseRefused()
     r.Branch = m_org.value(QStringLiteral("A"));
     r.LastPeriod = m_quarters.last();
     r.Count = 3;
-    KV_DB(ReadFigureDynamics(m_db->Attachment(), r));
-    const QString count = QStringLiteral("SELECT COUNT(*) FROM REPBUFFER");
-    QCOMPARE(m_db->Scalar(count).toInt(), 0);
+    KV_DB(ReadFigureDynamics(*m_dm, r));
+    QCOMPARE(BufferRows(*m_dm), 0);
+    QVERIFY(!m_dm->Vesk->InTransaction());
     // An open summary report of organisation A keeps its rows under -A on this connection.
-    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE PARENTREPTOBUFFER(?, ?, ?)"),
-                     {r.Branch, r.Report, m_quarters.first()}));
-    const int held = m_db->Scalar(count).toInt();
+    KV_DB(m_dm->Vesk->ExecSQLDirect(QStringLiteral("EXECUTE PROCEDURE PARENTREPTOBUFFER(?, ?, ?)"),
+                                    {r.Branch, r.Report, m_quarters.first()}));
+    const int held = BufferRows(*m_dm);
     QVERIFY(held > 0);
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReadFigureDynamics(m_db->Attachment(), r));
-    QCOMPARE(m_db->Scalar(count).toInt(), held);
-    KV_DB(m_db->Exec(QStringLiteral("DELETE FROM REPBUFFER")));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReadFigureDynamics(*m_dm, r));
+    QCOMPARE(BufferRows(*m_dm), held);
+    QVERIFY(!m_dm->Vesk->InTransaction());
+    KV_DB(m_dm->Vesk->ExecSQLDirect(QStringLiteral("DELETE FROM REPBUFFER")));
 }
 
 void TestFigureDynamics::branchShares()
 {
     TBranchShares s;
-    KV_DB(s = ReadBranchShares(m_db->Attachment(), m_t.RepId, m_t.RowIds.at(0), 1, m_quarters.at(1),
+    KV_DB(s = ReadBranchShares(*m_dm, m_t.RepId, m_t.RowIds.at(0), 1, m_quarters.at(1),
                                m_org.value(QStringLiteral("H"))));
     // B has no entry in II 2025; the owner itself and the unrelated organisation are not branches.
     QStringList names;
@@ -194,7 +216,7 @@ void TestFigureDynamics::branchShares()
     QCOMPARE(s.Branches.at(0).Value.toDouble(), 70.0);
     QCOMPARE(s.Branches.at(0).Share, 70.0 / 770.0);
     QCOMPARE(shares, 1.0);
-    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT COUNT(*) FROM REPBUFFER")).toInt(), 0);
+    QCOMPARE(BufferRows(*m_dm), 0);
 }
 
 void TestFigureDynamics::refusals_data()
@@ -220,7 +242,7 @@ void TestFigureDynamics::refusals()
     r.Branch = m_org.value(QStringLiteral("A"));
     r.LastPeriod = m_quarters.last();
     r.Count = count;
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReadFigureDynamics(m_db->Attachment(), r));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReadFigureDynamics(*m_dm, r));
 }
 
 QTEST_GUILESS_MAIN(TestFigureDynamics)
