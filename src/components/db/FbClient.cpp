@@ -1,5 +1,7 @@
 #include "components/db/FbClient.h"
 
+#include "components/db/FbStatus.h"
+
 #include <firebird/Interface.h>
 #include <ibase.h>
 
@@ -25,34 +27,14 @@ namespace fb {
 
 namespace {
 
-IMaster *master()
-{
-    static IMaster *m = fb_get_master_interface();
-    return m;
-}
+using detail::master;
+using detail::StatusHolder;
 
 IUtil *util()
 {
     static IUtil *u = master()->getUtilInterface();
     return u;
 }
-
-// Owns one status object for the duration of a call.
-class StatusHolder
-{
-public:
-    StatusHolder()
-        : m_status(master()->getStatus())
-        , m_wrapper(m_status)
-    {
-    }
-    ~StatusHolder() { m_status->dispose(); }
-    ThrowStatusWrapper *operator&() { return &m_wrapper; }
-
-private:
-    IStatus *m_status;
-    ThrowStatusWrapper m_wrapper;
-};
 
 [[noreturn]] void rethrow(const FbException &e)
 {

@@ -1,5 +1,7 @@
 #include "components/db/FbService.h"
 
+#include "components/db/FbStatus.h"
+
 #include <firebird/Interface.h>
 #include <ibase.h>
 
@@ -14,27 +16,8 @@ namespace fb {
 
 namespace {
 
-IMaster *master()
-{
-    static IMaster *m = fb_get_master_interface();
-    return m;
-}
-
-class StatusHolder
-{
-public:
-    StatusHolder()
-        : m_status(master()->getStatus())
-        , m_wrapper(m_status)
-    {
-    }
-    ~StatusHolder() { m_status->dispose(); }
-    ThrowStatusWrapper *operator&() { return &m_wrapper; }
-
-private:
-    IStatus *m_status;
-    ThrowStatusWrapper m_wrapper;
-};
+using detail::master;
+using detail::StatusHolder;
 
 // A parameter block, disposed of with its owner.
 class Xpb
