@@ -1,8 +1,10 @@
 #include "frame/DBVersion.h"
 
 #include "components/Errors.h"
+#include "components/MessageService.h"
 #include "components/db/Database.h"
 #include "components/db/FbClient.h"
+#include "model/DbUpgrade.h"
 
 QString DBCodeValue;
 QString DBVersionValue;
@@ -145,8 +147,52 @@ void VeskAfterConnect(TDatabase *database)
         ReadDBVersion(*database);
         CheckDBCode(QString::fromLatin1(RequiredDBCode), true);
         CheckDBVersion(QString::fromLatin1(RequiredDBVersion), QString(), true);
+        CheckSchemaVersion(*database);
     } catch (...) {
         database->Close();
         throw;
     }
+}
+
+void CheckSchemaVersion(TDatabase &database)
+{
+    const TDbUpgrade upgrade;
+    const TSchemaState state = upgrade.Inspect(database.Attachment());
+    if (state.State == TSchemaState::Current)
+        return;
+    const QString alias = database.AliasName().isEmpty() ? database.ServerName() : database.AliasName();
+    const QString command = database.AliasName().isEmpty()
+        ? QStringLiteral("kvconsole upgrade \"%1\"").arg(database.ServerName())
+        : QStringLiteral("kvconsole upgrade -alias \"%1\" -user SYSDBA").arg(database.AliasName());
+    if (state.State == TSchemaState::Newer)
+        throw EAnyError(kCheckTitle,
+            QStringLiteral("База данных %1 обновлена более новой версией программы; эта версия с ней не работает "
+                           "и ничего в ней не меняет. Установите программу новой версии.").arg(alias),
+            state.Describe());
+    const bool local = TDbSchema::IsLocalPath(database.ServerName());
+    if (!TDbUpgrade::MayUpgrade(database.Attachment(), local))
+        throw EAnyError(kCheckTitle,
+            QStringLiteral("База данных %1 создана прежней версией программы, и ее нужно обновить. Обновить базу "
+                           "данных может ее администратор (SYSDBA, владелец базы данных или пользователь с ролью "
+                           "RDB$ADMIN): в программе или командой %2.").arg(alias, command),
+            state.Describe());
+    const QMessageBox::StandardButton answer = TMessageService::ShowMessageBox(
+        QStringLiteral("База данных %1 создана прежней версией программы (%2).\n\nОбновить ее сейчас? Перед "
+                       "обновлением рядом с файлом базы данных будет записана резервная копия; пока идет "
+                       "обновление, с базой данных не должен работать никто другой.")
+            .arg(alias, state.Describe()),
+        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        throw EAnyError(kCheckTitle,
+            QStringLiteral("База данных %1 не обновлена: программа работает только с базой данных своей версии. "
+                           "Обновите ее при следующем подключении или командой %2.").arg(alias, command),
+            state.Describe());
+    // The upgrade works on the file alone: a step that must be undone puts a copy in its place.
+    const fb::ConnectParams params = database.ConnectionParams();
+    database.Close();
+    const TDbUpgrade::TResult result = upgrade.Run(params);
+    database.Open(); // runs this check again, now on the upgraded database
+    TMessageService::ShowMessageBox(
+        QStringLiteral("База данных %1 обновлена. Резервная копия прежней версии: %2").arg(alias, result.BackupFile),
+        QMessageBox::Information);
 }

@@ -23,9 +23,17 @@ inline constexpr const char *RequiredDBVersion = "1.1.15";
 void ReadDBVersion(TDatabase &database);
 
 // The after-connect event of the program's connection: reads the version, checks the type
-// "vesk" and the lowest version "1.1.15". A failure closes the database and goes on, so the
-// connect fails.
+// "vesk" and the lowest version "1.1.15", then the schema version (CheckSchemaVersion). A
+// failure closes the database and goes on, so the connect fails.
 void VeskAfterConnect(TDatabase *database);
+
+// The schema version of the connected database against the program's scripts (TDbUpgrade).
+// The same version: nothing. Newer than the program: refused (EAnyError), nothing changed.
+// Older: a user who may upgrade (an administrator, or anyone on the embedded engine) is asked
+// whether to upgrade now; on yes the connection is closed, the database upgraded (after a
+// proved backup beside it) and opened again; on no, or for any other user, refused with what to
+// do. Run by VeskAfterConnect after the type and version checks.
+void CheckSchemaVersion(TDatabase &database);
 
 // Compares code with DBCodeValue without regard to case. On a mismatch raises EAnyError when
 // raiseOnMismatch is set, otherwise returns false.

@@ -78,6 +78,8 @@ public:
     void SetConnected(bool connected) { connected ? Open() : Close(); }
     // The database the alias (or "SERVER NAME") names.
     QString ServerName() const;
+    // What Open connects with: the database, user, password and role.
+    fb::ConnectParams ConnectionParams() const { return connectParams(m_aliasName, m_params, nullptr); }
 
     bool InTransaction() const { return m_transaction && m_transaction->isActive(); }
     void StartTransaction(); // an engine error when one is already open
