@@ -5,7 +5,7 @@
 TOrderedIniFile::TOrderedIniFile(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize)
         return;
     m_exists = true;
     QByteArray data = file.readAll();

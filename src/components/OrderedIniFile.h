@@ -16,7 +16,10 @@ class TOrderedIniFile
 {
 public:
     TOrderedIniFile() = default;
-    // Reads the file; a missing or unreadable file gives an empty ini.
+    // The program's ini files (the error rules among them) are some hundred kilobytes; a file
+    // larger than this is not one of them and is not read.
+    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+    // Reads the file; a missing or unreadable file, or one over MaxFileSize, gives an empty ini.
     explicit TOrderedIniFile(const QString &fileName);
 
     static TOrderedIniFile FromText(const QString &text);

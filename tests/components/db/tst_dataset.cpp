@@ -594,6 +594,21 @@ void TestDataSet::deepNestingIsRefused_data()
     QTest::newRow("10000 unclosed brackets refused") << QString(10000, QLatin1Char('(')) << true;
     QTest::newRow("50 NOTs pass") << nots(50) << false;
     QTest::newRow("10000 NOTs refused") << nots(10000) << true;
+    // The depth is that of one group: groups side by side do not add up, a deeper one inside
+    // a chain is still refused.
+    auto groups = [&](int count, int depth, const QString &joint) {
+        QStringList parts { brackets(depth) };
+        for (int i = 1; i < count; ++i)
+            parts << QString(depth, QLatin1Char('(')) + QStringLiteral("ID=%1").arg(9000 + i) + QString(depth, QLatin1Char(')'));
+        return parts.join(joint);
+    };
+    QTest::newRow("300 bracketed groups joined by OR pass") << groups(300, 1, QStringLiteral(" OR ")) << false;
+    QTest::newRow("50 groups 90 deep joined by OR pass") << groups(50, 90, QStringLiteral(" OR ")) << false;
+    QTest::newRow("NOT groups joined by OR pass") << groups(200, 1, QStringLiteral(" OR NOT NOT ")) << false;
+    QTest::newRow("one group too deep among many refused")
+        << groups(50, 1, QStringLiteral(" OR ")) + QStringLiteral(" OR ") + brackets(101) << true;
+    QTest::newRow("groups in a group beyond the limit refused")
+        << QString(60, QLatin1Char('(')) + groups(3, 41, QStringLiteral(" OR ")) + QString(60, QLatin1Char(')')) << true;
 }
 
 void TestDataSet::deepNestingIsRefused()
