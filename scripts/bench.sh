@@ -25,7 +25,7 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export KV_SOURCE_DIR="${KV_SOURCE_DIR:-$root}"
 
 if [[ $scale -eq 0 ]]; then
-    for bench in bench_procedures bench_dataaccess bench_repdata_open bench_print bench_startup bench_errorrules; do
+    for bench in bench_procedures bench_dataaccess bench_repdata_open bench_print bench_startup bench_errorrules bench_readers; do
         [[ -x "$build/bin/$bench" ]] || continue
         echo "== $bench"
         "$build/bin/$bench"
@@ -71,6 +71,9 @@ done
 run bench_startup --rounds 5
 for sections in 1000 10000 40000; do
     run bench_errorrules --sections "$sections" --reps 5
+done
+for n in 25000 50000 100000; do
+    run bench_readers --rows "$n" --keys "$((n * 2))" --values "$((n * 4 / 5))" --exchange-mb 20
 done
 
 echo

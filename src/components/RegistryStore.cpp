@@ -19,9 +19,11 @@
 
 namespace {
 
-// Items in the order they were added, found by their case-folded names. A removed item leaves a
-// gap that is closed once the gaps are as many as the items, so adding, finding and removing
-// take constant time on average.
+// Items in the order they were added, found by name without regard to case: a short list by
+// looking through it, a longer one through a hash index of the case-folded names (most keys hold
+// a few values and subkeys, and an index for each would take far more memory than they do). A
+// removed item leaves a gap that is closed once the gaps are as many as the items, so adding,
+// finding and removing take constant time on average.
 template <class T> class TNamedList
 {
 public:
@@ -33,8 +35,8 @@ public:
 
     Item *FindItem(const QString &name)
     {
-        const auto it = m_index.constFind(name.toCaseFolded());
-        return it == m_index.constEnd() ? nullptr : &*m_items[*it];
+        const qsizetype i = Locate(name);
+        return i < 0 ? nullptr : &*m_items[size_t(i)];
     }
     const Item *FindItem(const QString &name) const
     {
@@ -48,18 +50,23 @@ public:
     // Appends; the name must not be there yet.
     T &Add(const QString &name, T value)
     {
-        m_index.insert(name.toCaseFolded(), m_items.size());
         m_items.emplace_back(Item { name, std::move(value) });
+        if (m_indexed)
+            m_index.insert(name.toCaseFolded(), m_items.size() - 1);
+        else if (m_items.size() - m_gaps > kLinear)
+            BuildIndex();
         return m_items.back()->Value;
     }
     bool Remove(const QString &name)
     {
-        const auto it = m_index.constFind(name.toCaseFolded());
-        if (it == m_index.constEnd())
+        const qsizetype i = Locate(name);
+        if (i < 0)
             return false;
-        m_items[*it].reset();
-        m_index.erase(it);
-        if (++m_gaps > 16 && m_gaps > m_index.size())
+        if (m_indexed)
+            m_index.remove(m_items[size_t(i)]->Name.toCaseFolded());
+        m_items[size_t(i)].reset();
+        ++m_gaps;
+        if (m_gaps > 16 && m_gaps > m_items.size() - m_gaps)
             Compact();
         return true;
     }
@@ -67,9 +74,10 @@ public:
     {
         m_items.clear();
         m_index.clear();
+        m_indexed = false;
         m_gaps = 0;
     }
-    bool IsEmpty() const { return m_index.isEmpty(); }
+    bool IsEmpty() const { return m_items.size() == m_gaps; }
     template <class F> void ForEach(F &&f) const
     {
         for (const std::optional<Item> &item : m_items)
@@ -86,22 +94,45 @@ public:
     }
 
 private:
+    static constexpr size_t kLinear = 8;
+
+    qsizetype Locate(const QString &name) const
+    {
+        if (m_indexed) {
+            const auto it = m_index.constFind(name.toCaseFolded());
+            return it == m_index.constEnd() ? -1 : qsizetype(*it);
+        }
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (m_items[i] && m_items[i]->Name.compare(name, Qt::CaseInsensitive) == 0)
+                return qsizetype(i);
+        return -1;
+    }
+    void BuildIndex()
+    {
+        m_index.clear();
+        m_index.reserve(qsizetype(m_items.size() - m_gaps));
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (m_items[i])
+                m_index.insert(m_items[i]->Name.toCaseFolded(), i);
+        m_indexed = true;
+    }
     void Compact()
     {
         std::vector<std::optional<Item>> kept;
-        kept.reserve(m_index.size());
+        kept.reserve(m_items.size() - m_gaps);
         for (std::optional<Item> &item : m_items)
-            if (item) {
-                m_index[item->Name.toCaseFolded()] = kept.size();
+            if (item)
                 kept.push_back(std::move(item));
-            }
         m_items = std::move(kept);
         m_gaps = 0;
+        if (m_indexed)
+            BuildIndex();
     }
 
     std::vector<std::optional<Item>> m_items;
     QHash<QString, size_t> m_index;
     size_t m_gaps = 0;
+    bool m_indexed = false;
 };
 
 } // namespace
