@@ -549,6 +549,30 @@ void TestErrorHandler::shippedRules_data()
            "и то, что сервер запущен.\r\nЕсли ошибка повторяется, обратитесь к администратору базы "
            "данных."
         << true;
+    QTest::newRow("no permission on a dictionary")
+        << QStringList { "no permission for UPDATE access to TABLE COMPANY", "-Effective user is KVR_BRA" }
+        << "Нет права ведения справочников (организации, периоды, единицы измерения, банки).\r\nЭто право "
+           "дает администратор базы данных."
+        << false;
+    QTest::newRow("no permission on a bank account is a dictionary")
+        << QStringList { "no permission for INSERT access to TABLE BANKACCOUNT" }
+        << "Нет права ведения справочников (организации, периоды, единицы измерения, банки).\r\nЭто право "
+           "дает администратор базы данных."
+        << false;
+    QTest::newRow("no permission on the users")
+        << QStringList { "no permission for SELECT access to TABLE R_USERS" }
+        << "Пользователей и их права ведет только администратор базы данных (SYSDBA, владелец базы данных "
+           "или пользователь с ролью RDB$ADMIN)."
+        << false;
+    QTest::newRow("no permission on floating rows")
+        << QStringList { "no permission for SELECT access to TABLE REPFLOATROWDATA" }
+        << "Нет права на это действие с отчетами этой организации.\r\nЕсли ошибка повторяется, обратитесь к "
+           "администратору базы данных."
+        << false;
+    QTest::newRow("no permission on a template's rows")
+        << QStringList { "no permission for DELETE access to TABLE \"ROW\"" }
+        << "Нет права настройки шаблонов и условий отчетов.\r\nЭто право дает администратор базы данных."
+        << false;
     QTest::newRow("unknown message shown as it is")
         << QStringList { "table unknown", "-TTT" } << "table unknown" << false;
 }

@@ -31,6 +31,9 @@ private slots:
     void usageErrors();
     void embeddedDatabaseRefused();
     void addGrantRevokeDrop();
+    void reservedLoginsRefused_data();
+    void reservedLoginsRefused();
+    void ordinaryUserIsToldInRussian();
 
 private:
     Result Run(const QStringList &args, const QMap<QString, QString> &env = {});
@@ -67,13 +70,13 @@ void TestKvConsoleUsers::initTestCase()
                           QStringLiteral("Srv")});
     QVERIFY2(r.Code == 0, qPrintable(r.Out + r.Err));
     // A login left over from an earlier run that stopped half-way.
-    Run(Users({QStringLiteral("drop"), kLogin}));
+    Run(Users({QStringLiteral("drop"), kLogin, QStringLiteral("--open"), QStringLiteral("--login")}));
 }
 
 void TestKvConsoleUsers::cleanupTestCase()
 {
     if (!m_server.isEmpty())
-        Run(Users({QStringLiteral("drop"), kLogin}));
+        Run(Users({QStringLiteral("drop"), kLogin, QStringLiteral("--open"), QStringLiteral("--login")}));
 }
 
 Result TestKvConsoleUsers::Run(const QStringList &args, const QMap<QString, QString> &env)
@@ -196,12 +199,21 @@ void TestKvConsoleUsers::addGrantRevokeDrop()
     const Result list = Run(Users({QStringLiteral("list")}));
     RUN_OK(list);
     const QStringList lines = list.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
     QVERIFY2(lines.at(0).startsWith(QStringLiteral("Пользователь")), qPrintable(list.Out));
+    // SYSDBA, who made the database and owns it, is never restricted.
+    QCOMPARE(lines.at(1).simplified(),
+             QStringLiteral("SYSDBA да да - (администратор: все организации, без ограничений) - все"));
     const QString line2 = lines.filter(QStringLiteral("Уралмаш-Сервис")).value(0).simplified();
-    QCOMPARE(line2, QStringLiteral("KVC_BRANCH да 2 Уралмаш-Сервис да ввод"));
+    QCOMPARE(line2, QStringLiteral("KVC_BRANCH да нет 2 Уралмаш-Сервис да ввод"));
     const QString line4 = lines.filter(QStringLiteral("Пермская")).value(0).simplified();
-    QCOMPARE(line4, QStringLiteral("KVC_BRANCH да 4 Пермская торговая компания нет чтение"));
+    QCOMPARE(line4, QStringLiteral("KVC_BRANCH да нет 4 Пермская торговая компания нет чтение"));
+
+    // Adding a listed login again keeps its rights and says so; --reset takes them away.
+    const Result again = Run(Users({QStringLiteral("add"), kLogin}), {{QStringLiteral("KV_NEW_PASSWORD"), kNewPassword}});
+    RUN_OK(again);
+    QVERIFY2(again.Out.contains(QStringLiteral("сохраняет свои права")), qPrintable(again.Out));
+    QCOMPARE(Levels(kLogin, kNewPassword).value(2), 2);
 
     // Giving again replaces the level.
     RUN_OK(Run(Users({QStringLiteral("grant"), kLogin, QStringLiteral("--branch"), QStringLiteral("4"),
@@ -216,7 +228,35 @@ void TestKvConsoleUsers::addGrantRevokeDrop()
     QCOMPARE(Levels(kLogin, kNewPassword, &setup), none);
     QCOMPARE(setup, 0);
 
-    RUN_OK(Run(Users({QStringLiteral("drop"), kLogin})));
+    RUN_OK(Run(Users({QStringLiteral("grant"), kLogin, QStringLiteral("--branch"), QStringLiteral("3"),
+                      QStringLiteral("--level"), QStringLiteral("read")})));
+    const Result reset = Run(Users({QStringLiteral("add"), kLogin, QStringLiteral("--reset")}));
+    RUN_OK(reset);
+    QVERIFY2(reset.Out.contains(QStringLiteral("отозваны")), qPrintable(reset.Out));
+    QCOMPARE(Levels(kLogin, kNewPassword), none);
+
+    // The last listed user: removing it would open everything, so it takes --open.
+    const Result last = Run(Users({QStringLiteral("drop"), kLogin}));
+    QCOMPARE(last.Code, 1);
+    QVERIFY2(last.Err.contains(QStringLiteral("каждый, кто может войти на сервер")) && last.Err.contains(QStringLiteral("--open")),
+             qPrintable(last.Err));
+    QCOMPARE(Levels(kLogin, kNewPassword), none);
+
+    // Dropping from the database leaves the login on the server (other databases may list it).
+    const Result dropped = Run(Users({QStringLiteral("drop"), kLogin, QStringLiteral("--open")}));
+    RUN_OK(dropped);
+    QMap<int, int> open;
+    try {
+        open = Levels(kLogin, kNewPassword);
+    } catch (const std::exception &e) {
+        QFAIL(qPrintable(QStringLiteral("the login went with the database's list: ") + QString::fromUtf8(e.what())));
+    }
+    QCOMPARE(open.value(2), 3);
+    const QStringList rest = Run(Users({QStringLiteral("list")})).Out.trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(rest.last(), QStringLiteral("Пользователи не заданы: права не действуют, каждый пользователь может все"));
+    QCOMPARE(Run(Users({QStringLiteral("grant"), kLogin, QStringLiteral("--setup")})).Code, 1);
+
+    RUN_OK(Run(Users({QStringLiteral("drop"), kLogin, QStringLiteral("--login")})));
     bool refused = false;
     try {
         Levels(kLogin, kNewPassword);
@@ -224,9 +264,53 @@ void TestKvConsoleUsers::addGrantRevokeDrop()
         refused = true;
     }
     QVERIFY2(refused, "the dropped login still attaches");
-    QCOMPARE(Run(Users({QStringLiteral("list")})).Out.trimmed(),
-             QStringLiteral("Права не заданы: каждый пользователь может все"));
-    QCOMPARE(Run(Users({QStringLiteral("grant"), kLogin, QStringLiteral("--setup")})).Code, 1);
+}
+
+void TestKvConsoleUsers::reservedLoginsRefused_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("SET") << QStringLiteral("SET") << QStringLiteral("служебное слово");
+    QTest::newRow("user") << QStringLiteral("user") << QStringLiteral("служебное слово");
+    QTest::newRow("NULL") << QStringLiteral("NULL") << QStringLiteral("служебное слово");
+    QTest::newRow("RDB$ADMIN") << QStringLiteral("RDB$ADMIN") << QStringLiteral("самому серверу");
+    QTest::newRow("PUBLIC") << QStringLiteral("PUBLIC") << QStringLiteral("всех пользователей");
+    QTest::newRow("SYSDBA") << QStringLiteral("SYSDBA") << QStringLiteral("администратор этой базы данных");
+}
+
+void TestKvConsoleUsers::reservedLoginsRefused()
+{
+    if (m_server.isEmpty())
+        QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
+    QFETCH(QString, login);
+    QFETCH(QString, reason);
+    const Result r = Run(Users({QStringLiteral("add"), login}), {{QStringLiteral("KV_NEW_PASSWORD"), kNewPassword}});
+    QVERIFY2(r.Code != 0, qPrintable(r.Out));
+    QVERIFY2(r.Err.contains(reason), qPrintable(r.Err));
+    QVERIFY2(!r.Err.contains(QStringLiteral("Token unknown")), qPrintable(r.Err));
+    const Result list = Run(Users({QStringLiteral("list")}));
+    QVERIFY2(!list.Out.contains(QStringLiteral("Пользователь ") + login.toUpper()), qPrintable(list.Out));
+    QVERIFY(list.Out.contains(QStringLiteral("Пользователи не заданы")));
+}
+
+void TestKvConsoleUsers::ordinaryUserIsToldInRussian()
+{
+    if (m_server.isEmpty())
+        QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
+    RUN_OK(Run(Users({QStringLiteral("add"), kLogin}), {{QStringLiteral("KV_NEW_PASSWORD"), kNewPassword}}));
+    const QStringList asClerk = {QStringLiteral("users"), QStringLiteral("-alias"), QStringLiteral("Srv"),
+                                 QStringLiteral("-user"), kLogin};
+    for (const QStringList &rest : {QStringList{QStringLiteral("list")},
+                                    QStringList{QStringLiteral("grant"), kLogin, QStringLiteral("--dict")}}) {
+        const Result r = Run(asClerk + rest, {{QStringLiteral("ISC_PASSWORD"), kNewPassword}});
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.contains(QStringLiteral("не может вести пользователей и их права")), qPrintable(r.Err));
+        QVERIFY2(!r.Err.contains(QStringLiteral("no permission")), qPrintable(r.Err));
+    }
+    int setup = -1;
+    Levels(kLogin, kNewPassword, &setup);
+    QCOMPARE(setup, 0);
+    RUN_OK(Run(Users({QStringLiteral("drop"), kLogin, QStringLiteral("--open"), QStringLiteral("--login")})));
 }
 
 QTEST_GUILESS_MAIN(TestKvConsoleUsers)

@@ -57,6 +57,8 @@ void runService(const ConnectParams &params, const QString &serviceManager,
                              (params.user.isEmpty() ? QStringLiteral("SYSDBA") : params.user).toUtf8().constData());
         if (!params.password.isEmpty())
             attach->insertString(&st, isc_spb_password, params.password.toUtf8().constData());
+        if (!params.role.isEmpty())
+            attach->insertString(&st, isc_spb_sql_role_name, params.role.toUtf8().constData());
         attach->insertTag(&st, isc_spb_utf8_filename);
 
         IProvider *provider = master()->getDispatcher();
@@ -158,6 +160,27 @@ void restoreDatabase(const QString &backupFile, const ConnectParams &params, boo
                    spb->insertTag(st, isc_spb_verbose);
                },
                onLine);
+}
+
+void addServerUser(const ConnectParams &params, const QString &login, const QString &password)
+{
+    runService(params, serviceTargetFor(params.database).ServiceManager,
+               [&](ThrowStatusWrapper *st, Xpb &spb) {
+                   spb->insertTag(st, isc_action_svc_add_user);
+                   spb->insertString(st, isc_spb_sec_username, login.toUtf8().constData());
+                   spb->insertString(st, isc_spb_sec_password, password.toUtf8().constData());
+               },
+               {});
+}
+
+void deleteServerUser(const ConnectParams &params, const QString &login)
+{
+    runService(params, serviceTargetFor(params.database).ServiceManager,
+               [&](ThrowStatusWrapper *st, Xpb &spb) {
+                   spb->insertTag(st, isc_action_svc_delete_user);
+                   spb->insertString(st, isc_spb_sec_username, login.toUtf8().constData());
+               },
+               {});
 }
 
 } // namespace fb

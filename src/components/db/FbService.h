@@ -35,4 +35,11 @@ void backupDatabase(const ConnectParams &params, const QString &backupFile, cons
 void restoreDatabase(const QString &backupFile, const ConnectParams &params, bool replace,
                      const ServiceLine &onLine = {});
 
+// Logins of the server's security database, kept through the service manager of the server
+// that holds params.database (params names the administrator who attaches). The password
+// travels only in the service's parameter block, never inside a statement's text, so it is
+// not seen in the monitoring tables or a trace of statements.
+void addServerUser(const ConnectParams &params, const QString &login, const QString &password);
+void deleteServerUser(const ConnectParams &params, const QString &login);
+
 } // namespace fb
