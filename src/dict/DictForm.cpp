@@ -129,6 +129,7 @@ void TDictForm::Open1Click(QObject *sender)
         if (m_startLogin.HasPassword) {
             // The reporting program's own login: no second question. When it no longer works,
             // the dialog asks, with the alias and user already chosen.
+            m_connect->SetPassword(m_startLogin.Password);
             m_connect->SetAutoLogon(true);
             try {
                 connected = m_connect->Execute();

@@ -21,6 +21,7 @@
 #include "model/DM1.h"
 #include "model/DbSchema.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <csignal>
 
 class TestDictLaunch : public QObject
 {
@@ -40,6 +43,7 @@ private slots:
 
     void embeddedDatabaseIsHandedOverAndLookupsRefreshed();
     void serverDatabaseStaysOpenAndLookupsRefreshed();
+    void realProgramLogsInAsTheSameServerUser();
     void settingNamesAnotherProgram();
     void refusedWhileFiguresAreEdited();
 
@@ -254,6 +258,90 @@ void TestDictLaunch::serverDatabaseStaysOpenAndLookupsRefreshed()
     QVERIFY2(HasCompany(QStringLiteral("Новый филиал")), qPrintable(ConsoleOutput()));
     QVERIFY(DM1->Period->Locate(QStringLiteral("NAME"), QStringLiteral("2027 год")));
     QVERIFY(DM1->ValidPeriod->Locate(QStringLiteral("NAME1"), QStringLiteral("за 2027 год")));
+}
+
+void TestDictLaunch::realProgramLogsInAsTheSameServerUser()
+{
+    const QString server = qEnvironmentVariable("KV_TEST_SERVER");
+    const QString password = qEnvironmentVariable("KV_TEST_SERVER_PASSWORD");
+    if (server.isEmpty())
+        QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
+    // A user bound by rights logs into the reporting program; the dictionaries program itself
+    // (not a stand-in) must attach to the server as the same user without asking.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    fb::ConnectParams params;
+    params.database = server + QLatin1Char(':') + dir.filePath(QStringLiteral("bound.fdb"));
+    params.user = QStringLiteral("SYSDBA");
+    params.password = password;
+    const QString login = QStringLiteral("KVD_CLERK");
+    const QString clerkPassword = QStringLiteral("Kv-dict-5");
+    std::shared_ptr<fb::Attachment> admin;
+    const auto sysdba = [&](const QString &sql) {
+        fb::Transaction tr(admin);
+        fb::Statement st(tr, sql);
+        st.execute();
+        QList<QVariantList> rows;
+        if (st.kind() == fb::Statement::Kind::Select)
+            while (st.fetch()) {
+                const QVector<QVariant> r = st.row();
+                rows.append(QVariantList(r.begin(), r.end()));
+            }
+        st.close();
+        tr.commit();
+        return rows;
+    };
+    try {
+        admin = TDbSchema().Create(params, true);
+        sysdba(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp").arg(login, clerkPassword));
+        sysdba(QStringLiteral("INSERT INTO R_USERS (USERNAME) VALUES ('%1')").arg(login));
+        sysdba(QStringLiteral("INSERT INTO R_RIGHTS (USERNAME, BRANCH, SUBTREE, RIGHTLEVEL) "
+                              "SELECT '%1', OWNER, '1', 1 FROM CONFIG").arg(login));
+    } catch (const std::exception &e) {
+        QFAIL(qPrintable(TTestDatabase::Describe(e)));
+    }
+    TAliasInfo alias;
+    alias.Name = QStringLiteral("Bound");
+    alias.ServerName = params.database;
+    alias.UserName = login;
+    RegisterAlias(alias);
+    QVERIFY(Start(alias.Name, clerkPassword));
+    QCOMPARE(DM1->Rights.Bound(), true);
+
+    const QByteArray tools = qgetenv("KV_TOOLS_DIR");
+    qputenv("KV_TOOLS_DIR", qgetenv("KV_BIN_DIR"));
+    MainForm->ADict->trigger();
+    qputenv("KV_TOOLS_DIR", tools);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+
+    // The dictionaries program's attachment, as the server lists it.
+    qint64 pid = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (pid == 0 && waited.elapsed() < 30000) {
+        QList<QVariantList> rows;
+        try {
+            rows = sysdba(QStringLiteral("SELECT MON$REMOTE_PID FROM MON$ATTACHMENTS WHERE MON$USER = '%1' "
+                                         "AND MON$REMOTE_PROCESS CONTAINING 'kvdict'").arg(login));
+        } catch (const std::exception &e) {
+            QFAIL(qPrintable(TTestDatabase::Describe(e)));
+        }
+        if (!rows.isEmpty())
+            pid = rows.first().value(0).toLongLong();
+        else
+            QTest::qWait(200);
+    }
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGTERM);
+    QVERIFY2(pid > 0, "the dictionaries program did not attach as the reporting program's user");
+    WaitForTheEnd();
+    admin->detach();
+    try {
+        fb::Attachment::connect(params)->detach();
+    } catch (...) {
+    }
 }
 
 void TestDictLaunch::settingNamesAnotherProgram()
