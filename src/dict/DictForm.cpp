@@ -3,6 +3,7 @@
 #include "components/ErrorHandler.h"
 #include "components/Guard.h"
 #include "components/Resources.h"
+#include "components/rDBActions.h"
 #include "frame/AppSettings.h"
 #include "frame/ChildWindows.h"
 #include "frame/DBVersion.h"
@@ -52,6 +53,7 @@ TDictForm::TDictForm(TDictDM *dm, QWidget *parent)
     if (QToolButton *button = ToolButton(QStringLiteral("SBDict")))
         button->setVisible(false);
     CreateDictActions();
+    GuardRecordsByRights();
     if (!DictForm)
         DictForm = this;
     UpdateActions();
@@ -61,6 +63,28 @@ TDictForm::~TDictForm()
 {
     if (DictForm == this)
         DictForm = nullptr;
+}
+
+void TDictForm::GuardRecordsByRights()
+{
+    // The frame's record commands on the dictionaries need the dictionaries right; viewing a
+    // record does not.
+    for (TrDBActions *action : { AInsert, AEdit, ADelete }) {
+        if (!action)
+            continue;
+        auto previous = action->ActiveChanged;
+        action->ActiveChanged = [this, previous](TrCustomDBActions *a, TDataLink *link, bool &enabled) {
+            if (previous)
+                previous(a, link, enabled);
+            const QString why = enabled && m_dm ? m_dm->Rights.WhyNotDict() : QString();
+            enabled = enabled && why.isEmpty();
+            const QString tip = why.isEmpty() ? a->Hint() : a->Hint() + QStringLiteral(": ") + why;
+            if (a->toolTip() != tip) {
+                a->setToolTip(tip);
+                a->setStatusTip(tip);
+            }
+        };
+    }
 }
 
 void TDictForm::CreateDictActions()

@@ -58,6 +58,7 @@ public:
 
 private:
     void CreateDictActions();
+    void GuardRecordsByRights();
 
     TDictDM *m_dm;
     std::unique_ptr<TrDBConnect> m_connect;

@@ -4,6 +4,7 @@
 #include "components/MessageService.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBGrid.h"
+#include "dict/DictRights.h"
 #include "dict/FormMoveCompany.h"
 #include "frame/DialogHelp.h"
 #include "frame/MainFormMDI.h"
@@ -226,12 +227,16 @@ void TFormCompanies::TreeView1Change()
 void TFormCompanies::UpdateCommands()
 {
     const bool current = m_dm->Company->Active() && !m_dm->Company->IsEmpty();
-    AMove->setEnabled(current);
-    AOwner->setEnabled(current);
+    const QString why = m_dm->Rights.WhyNotDict();
+    SetCommandAllowed(AMove, current, why, QStringLiteral("Подчинить организацию другой организации"));
+    SetCommandAllowed(AOwner, current, why, QStringLiteral("Сделать организацию владельцем базы данных"));
+    TreeView1->setDragEnabled(why.isEmpty());
 }
 
 void TFormCompanies::MoveCompany(const QVariant &compId, const QVariant &newHigher)
 {
+    if (const QString why = m_dm->Rights.WhyNotDict(); !why.isEmpty())
+        throw EDatabaseError(why);
     m_dm->MoveCompany(compId, newHigher);
     FillTree();
 }

@@ -36,8 +36,10 @@ TFormMoveCompany::TFormMoveCompany(const QList<TCompanyNode> &nodes, const QVari
             const bool isChild = higher.isNull() ? node.Higher.isNull() : node.Higher == higher;
             if (!isChild || depth > nodes.size())
                 continue;
-            if (node.Id != compId)
-                CBHigher->addItem(QString(depth * 4, QLatin1Char(' ')) + node.Text, node.Id);
+            // The organisation itself and its own branches cannot become its higher one.
+            if (node.Id == compId)
+                continue;
+            CBHigher->addItem(QString(depth * 4, QLatin1Char(' ')) + node.Text, node.Id);
             add(node.Id, depth + 1);
         }
     };

@@ -4,6 +4,7 @@
 #include "components/MessageService.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBGrid.h"
+#include "dict/DictRights.h"
 #include "dict/FormYearPeriods.h"
 #include "frame/DialogHelp.h"
 #include "frame/MainFormMDI.h"
@@ -69,9 +70,14 @@ TFormPeriods::TFormPeriods(TDictDM *dm, QWidget *parent)
     ConnectGuarded(ACreateYear, &QAction::triggered, this, &TFormPeriods::ACreateYearExecute);
     ConnectGuarded(AWorkPeriod, &QAction::triggered, this, &TFormPeriods::AWorkPeriodExecute);
     ConnectGuarded(ListKinds, &QListWidget::currentRowChanged, this, &TFormPeriods::ListKindsChange);
-    DataSource()->OnDataChange = [this](TDataSource *, TField *) {
-        AWorkPeriod->setEnabled(m_dm->Period->Active() && !m_dm->Period->IsEmpty());
+    const auto updateCommands = [this] {
+        const QString why = m_dm->Rights.WhyNotDict();
+        SetCommandAllowed(ACreateYear, true, why, QStringLiteral("Создать месяцы, кварталы, полугодия и год"));
+        SetCommandAllowed(AWorkPeriod, m_dm->Period->Active() && !m_dm->Period->IsEmpty(), why,
+                          QStringLiteral("Сделать период рабочим периодом отчетности"));
     };
+    DataSource()->OnDataChange = [updateCommands](TDataSource *, TField *) { updateCommands(); };
+    updateCommands();
     ListKinds->setCurrentRow(0);
     ShowWorkPeriod();
 }

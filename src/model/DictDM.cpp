@@ -278,6 +278,7 @@ void TDictDM::BindEvents()
 
 void TDictDM::OpenTables()
 {
+    Rights.Load(Vesk);
     ReadConfiguration();
     for (TDataSet *dataSet : std::initializer_list<TDataSet *> { Address, Company, Period, Units, Bank, BankAccount }) {
         if (dataSet->Active())
@@ -296,6 +297,7 @@ void TDictDM::ReadConfiguration()
 
 void TDictDM::CloseDatabase()
 {
+    Rights.Clear();
     Vesk->Close();
 }
 

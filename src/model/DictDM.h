@@ -27,6 +27,7 @@
 #include "components/db/Table.h"
 #include "model/DataModuleComponents.h"
 #include "model/PeriodRules.h"
+#include "model/UserRights.h"
 
 #include <QVariant>
 #include <QVariantList>
@@ -69,6 +70,9 @@ public:
     QVariant OwnerID;    // CONFIG.OWNER of the first row
     QVariant WorkPeriod; // MODULE.PERIOD of the reporting module's row "R"
 
+    // The connected user's rights, read at opening: the windows disable what the user may not
+    // change (the server refuses it anyway).
+    TUserRights Rights;
     // HIGHER of the next organisation inserted (the window sets it from its tree; null: a root).
     QVariant NewHigher;
 

@@ -7,6 +7,8 @@ void TUserRights::Clear()
 {
     m_bound = false;
     m_setup = true;
+    m_dict = true;
+    m_admin = false;
     m_levels.clear();
 }
 
@@ -24,22 +26,38 @@ void TUserRights::Load(TDatabase *database)
     has.Close();
     if (!exists)
         return;
+    // A database made before the dictionaries right gives only the levels and SETUP.
+    TQuery cols(QStringLiteral("RightsColumns"));
+    cols.SetDatabase(database);
+    cols.SetSQL({QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = 'RP_MYRIGHTS' "
+                                "AND RDB$PARAMETER_NAME IN ('DICT', 'ISADMIN')")});
+    cols.Open();
+    const bool flags = cols.Fields().value(0) && cols.Fields().value(0)->AsInteger() == 2;
+    cols.Close();
     TQuery q(QStringLiteral("MyRights"));
     q.SetDatabase(database);
-    q.SetSQL({QStringLiteral("SELECT COMPID, RIGHTLEVEL, BOUND, SETUP FROM RP_MYRIGHTS")});
+    q.SetSQL({flags ? QStringLiteral("SELECT COMPID, RIGHTLEVEL, BOUND, SETUP, DICT, ISADMIN FROM RP_MYRIGHTS")
+                    : QStringLiteral("SELECT COMPID, RIGHTLEVEL, BOUND, SETUP, 1 AS DICT, 0 AS ISADMIN FROM RP_MYRIGHTS")});
     q.Open();
     QHash<int, int> levels;
     bool bound = false;
     bool setup = true;
+    bool dict = true;
+    bool admin = false;
     for (q.First(); !q.Eof(); q.Next()) {
-        levels.insert(q.FieldByName(QStringLiteral("COMPID"))->AsInteger(),
-                      q.FieldByName(QStringLiteral("RIGHTLEVEL"))->AsInteger());
+        if (!q.FieldByName(QStringLiteral("COMPID"))->IsNull())
+            levels.insert(q.FieldByName(QStringLiteral("COMPID"))->AsInteger(),
+                          q.FieldByName(QStringLiteral("RIGHTLEVEL"))->AsInteger());
         bound = q.FieldByName(QStringLiteral("BOUND"))->AsInteger() == 1;
         setup = q.FieldByName(QStringLiteral("SETUP"))->AsInteger() == 1;
+        dict = q.FieldByName(QStringLiteral("DICT"))->AsInteger() == 1;
+        admin = q.FieldByName(QStringLiteral("ISADMIN"))->AsInteger() == 1;
     }
     q.Close();
     m_bound = bound;
     m_setup = setup;
+    m_dict = dict;
+    m_admin = admin;
     m_levels = levels;
 }
 
@@ -84,6 +102,12 @@ QString TUserRights::WhyNotChange(const QVariant &compId, const QString &status)
 QString TUserRights::WhyNotSetup() const
 {
     return MaySetup() ? QString() : QStringLiteral("Нет права настройки шаблонов и условий отчетов");
+}
+
+QString TUserRights::WhyNotDict() const
+{
+    return MayDict() ? QString()
+                     : QStringLiteral("Нет права ведения справочников: его дает администратор базы данных");
 }
 
 QString TUserRights::WhyNotCreate() const

@@ -2,7 +2,8 @@
 
 // The current user's rights in the open database, as the server gives them (RP_MYRIGHTS):
 // per organisation a level (0 none, 1 read, 2 enter, 3 approve) and whether the user may set
-// up templates and conditions. The server enforces them; the program uses this copy only to
+// up templates and conditions, keep the dictionaries, and give rights to others (an
+// administrator). The server enforces them; the program uses this copy only to
 // show what the user may see and to disable what he may not run, with the reason.
 //
 // Not bound (the embedded engine, no rights given, an administrator, or a database made
@@ -28,6 +29,9 @@ public:
     bool Bound() const { return m_bound; }
     int LevelOf(const QVariant &compId) const;
     bool MaySetup() const { return !m_bound || m_setup; }
+    bool MayDict() const { return !m_bound || m_dict; }
+    // SYSDBA, the database's owner or a user attached with the role RDB$ADMIN.
+    bool IsAdministrator() const { return m_admin; }
 
     // Why the user may not do it, or an empty text when he may. `status` is the entry's
     // STATUS: changing an entry checked without errors ("1") needs the approve right.
@@ -35,11 +39,14 @@ public:
     QString WhyNotEnter(const QVariant &compId) const;
     QString WhyNotChange(const QVariant &compId, const QString &status) const;
     QString WhyNotSetup() const;
+    QString WhyNotDict() const;
     // Why the user may not create register entries at all (no organisation with enter).
     QString WhyNotCreate() const;
 
 private:
     bool m_bound = false;
     bool m_setup = true;
+    bool m_dict = true;
+    bool m_admin = false;
     QHash<int, int> m_levels;
 };

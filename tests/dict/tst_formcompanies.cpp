@@ -21,6 +21,7 @@
 #include "model/DictDM.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -270,10 +271,14 @@ void TestFormCompanies::moveRefusesCircleAndMovesBranch()
     QCOMPARE(m_dm->Company->FieldByName(QStringLiteral("NAME"))->AsString(),
         QStringLiteral("Уральская промышленная группа"));
     QString target = QStringLiteral("Сервисный центр Нижний Тагил");
+    QStringList offered;
     AnswerDialogs([&](QDialog &d) {
         auto *dialog = qobject_cast<TFormMoveCompany *>(&d);
         if (!dialog)
             return int(QDialog::Rejected);
+        offered.clear();
+        for (int i = 0; i < dialog->CBHigher->count(); ++i)
+            offered << dialog->CBHigher->itemText(i);
         const int index = dialog->CBHigher->findText(target, Qt::MatchContains);
         if (index < 0)
             return int(QDialog::Rejected);
@@ -281,7 +286,13 @@ void TestFormCompanies::moveRefusesCircleAndMovesBranch()
         return int(QDialog::Accepted);
     });
     const QList<QVariantList> before = m_db->Rows(QStringLiteral("SELECT COMPID, HIGHER FROM COMPANY ORDER BY COMPID"));
+    // The owner's own branches are not offered as its higher organisation.
     window->AMove->trigger();
+    QCOMPARE(offered, QStringList{QStringLiteral("(верхний уровень)")});
+    QCOMPARE(m_errors.size(), 0);
+    // Dropped on its own branch in the tree it is refused.
+    emit window->TreeView1->MoveRequested(CompanyId(QStringLiteral("Уральская промышленная группа")),
+                                          CompanyId(target));
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.first().contains(QStringLiteral("круг")), qPrintable(m_errors.first()));
     QCOMPARE(m_db->Rows(QStringLiteral("SELECT COMPID, HIGHER FROM COMPANY ORDER BY COMPID")), before);
@@ -292,6 +303,10 @@ void TestFormCompanies::moveRefusesCircleAndMovesBranch()
     target = QStringLiteral("Пермская торговая компания");
     window->AMove->trigger();
     QCOMPARE(m_errors.size(), 1);
+    // Branches are offered under their own higher organisations, the moved one left out.
+    const int perm = offered.indexOf(QRegularExpression(QStringLiteral("    Пермская торговая компания.*")));
+    QVERIFY2(perm > 0, qPrintable(offered.join('|')));
+    QVERIFY2(!offered.join('|').contains(QStringLiteral("Сервисный центр Нижний Тагил")), qPrintable(offered.join('|')));
     const QVariant moved = CompanyId(QStringLiteral("Сервисный центр Нижний Тагил"));
     QCOMPARE(m_db->Scalar(QStringLiteral("SELECT HIGHER FROM COMPANY WHERE COMPID = ?"), { moved }),
         CompanyId(QStringLiteral("Пермская торговая компания")));
