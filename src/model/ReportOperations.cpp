@@ -5,6 +5,7 @@
 #include "components/db/Param.h"
 #include "components/db/StoredProc.h"
 #include "model/DM1.h"
+#include "model/RecordTexts.h"
 
 #include <QRandomGenerator>
 #include <QThread>
@@ -113,7 +114,9 @@ void RunRetrying(TDatabase &db, const fb::TransactionOptions &options, const std
             RollbackQuietly(db);
             if (!IsConflict(error))
                 throw;
-            if (attempt >= RetryAttempts()) {
+            // A conflict with a save that was committed meanwhile is tried again at once on
+            // the new state; a row held for the whole lock timeout is not waited for again.
+            if (attempt >= RetryAttempts() || error.HasErrorCode(kLockTimeout)) {
                 QString name;
                 try {
                     name = what ? what() : QString();
@@ -139,16 +142,16 @@ QString EntryText(TDatabase &db, int dataId)
     QString text;
     auto tr = db.StartReadTransaction();
     fb::Statement st(*tr, QStringLiteral(
-        "SELECT R.REPCODE, R.NAME, (SELECT NAME FROM OBJECTNAME(L.BRANCH)), P.NAME1 "
+        "SELECT R.REPCODE, R.NAME, C.NAME, C.FORM, P.NAME1 "
         "FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT JOIN PERIOD P ON P.PERID = L.PERIOD "
-        "WHERE L.DATAID = ?"));
+        "JOIN COMPANY C ON C.COMPID = L.BRANCH WHERE L.DATAID = ?"));
     st.setParam(0, dataId);
     st.execute();
     if (st.fetch()) {
         const QString code = st.value(0).toString().trimmed();
-        text = QStringLiteral("Отчет \"%1\" организации \"%2\" за %3")
+        text = QStringLiteral("Отчет \"%1\" организации \"%2\" %3")
                    .arg(code.isEmpty() ? st.value(1).toString().trimmed() : QStringLiteral("Форма № ") + code,
-                        st.value(2).toString().trimmed(), st.value(3).toString().trimmed());
+                        ForLookupText(st.value(2), st.value(3)).toString(), st.value(4).toString().trimmed());
     } else {
         text = QStringLiteral("Отчет с кодом данных %1").arg(dataId);
     }
@@ -225,6 +228,15 @@ void EntryToWorkTable(TDatabase &db, int dataId, const TServerRun &run)
             st.setParam(0, dataId);
             st.execute();
         });
+    });
+}
+
+void SaveFromWorkTable(TDatabase &db, int dataId)
+{
+    RunRetrying(db, db.WriteOptions(), [&] { return EntryText(db, dataId); }, [&] {
+        fb::Statement st(*db.Transaction(), QStringLiteral("EXECUTE PROCEDURE REPFROMBUFFER(?)"));
+        st.setParam(0, dataId);
+        st.execute();
     });
 }
 

@@ -14,7 +14,8 @@
 //    entry and a calculation computes from one state of every entry it reads.
 // A read or write that meets another user's uncommitted change waits the database's lock
 // timeout; a conflict (another user saved the entry meanwhile) is retried a few times in a
-// new transaction. When it still fails, the operation's transaction is rolled back, so the
+// new transaction; a row still held when the lock timeout ends is not waited for again.
+// When it still fails, the operation's transaction is rolled back, so the
 // entry stays exactly as it was, and EAnyError names the busy entry in Russian with the
 // server's text as its description.
 //
@@ -73,6 +74,11 @@ TWorkRows RowDetail(TDM1 &dm, int report, int period, int row, const TServerRun 
 // left them, never half of a save in progress.
 void EntryToWorkTable(TDatabase &db, int dataId, const TServerRun &run = {});
 
+// Saves the work table's rows of entry 'dataId' into its stored figures (REPFROMBUFFER): the
+// program's save. The rows stay in the work table; a save that meets another user's change of
+// the entry (a check writing its state) waits and is retried, or nothing is written.
+void SaveFromWorkTable(TDatabase &db, int dataId);
+
 // Removes the work table's rows of 'dataId' (in the open transaction or one of its own).
 void EraseWorkRows(TDatabase &db, int dataId);
 
@@ -109,7 +115,8 @@ void RunRetrying(TDatabase &db, const fb::TransactionOptions &options, const std
 // update conflict, deadlock, lock timeout).
 bool IsConflict(const EDBEngineError &error);
 
-// "Форма № 0710002 организации «Уралмаш-Сервис» за 2025 год": how messages name an entry.
+// "Отчет \"Форма № 0710002\" организации \"Уралмаш-Сервис (ООО)\" за 2025 год": how messages
+// name an entry (the period as its NAME1 reads).
 QString EntryText(TDatabase &db, int dataId);
 
 // Attempts and the pause before the n-th retry, milliseconds (tests may shorten them).

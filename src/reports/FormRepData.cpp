@@ -550,8 +550,7 @@ bool TFormRepData::FormClose()
             buffer->ApplyUpdates();
             PendingUpdates = false;
         }
-        dm.SetBufferProc(QStringLiteral("RepFromBuffer"), DataID);
-        ExecProcInTransaction(dm.BufferProc);
+        ReportOps::SaveFromWorkTable(*dm.Vesk, DataID.toInt());
         Modified = false;
         Saved();
         dm.ReportList->Refresh();

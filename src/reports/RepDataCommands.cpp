@@ -185,8 +185,7 @@ void ASaveRepExecute()
         dm.RepBuffer->ApplyUpdates();
         window->PendingUpdates = false;
     }
-    dm.SetBufferProc(QStringLiteral("RepFromBuffer"), window->DataID);
-    ExecProcInTransaction(dm.BufferProc);
+    ReportOps::SaveFromWorkTable(*dm.Vesk, window->DataID.toInt());
     window->Modified = false;
     window->Saved();
     dm.ReportList->Refresh();

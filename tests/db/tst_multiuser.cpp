@@ -14,6 +14,9 @@
 #include "components/db/Query.h"
 #include "components/db/StoredProc.h"
 
+#include "model/ReportOperations.h"
+
+#include "../tools/ConsoleProcess.h"
 #include "TestData.h"
 #include "TestDatabase.h"
 
@@ -22,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +45,9 @@ constexpr int Checkers = 2;
 constexpr int SavesPerWriter = 25;
 constexpr int ConsolidationsPerClient = 30;
 constexpr int ChecksPerClient = 25;
+// Rounds of the console's sum, check and calc beside the writers (bench/ runs more).
+const int ConsoleRounds = qEnvironmentVariableIntValue("KV_MULTIUSER_ROUNDS") > 0
+    ? qEnvironmentVariableIntValue("KV_MULTIUSER_ROUNDS") : 5;
 
 QString ServerPassword()
 {
@@ -98,8 +106,9 @@ public:
                 QStringLiteral(
                     "UPDATE REPBUFFER SET COL1 = ?, COL2 = ? WHERE DATAID = ? AND \"ROW\" = ?"),
                 { generation, generation * (r + 1), dataId, m_layout.RowIds.at(r) });
-        m_fromBuffer->ParamByName(QStringLiteral("DATAID"))->SetValue(dataId);
-        ExecProcInTransaction(m_fromBuffer.get());
+        // The program's save: a check writing the entry's state meanwhile is waited for and
+        // the save retried.
+        ReportOps::SaveFromWorkTable(*m_db, dataId);
         m_erase->ParamByName(QStringLiteral("DATAID"))->SetValue(dataId);
         ExecProcInTransaction(m_erase.get());
     }
@@ -185,6 +194,7 @@ private slots:
     void cleanupTestCase();
     void writersConsolidatorsAndCheckersAtOnce();
     void clientKilledInTheMiddleOfASave();
+    void consoleBesideConcurrentSaves();
 
 private:
     // A database file on the server built from db/ with the fixture's data; its server name.
@@ -455,6 +465,149 @@ void TestMultiUser::clientKilledInTheMiddleOfASave()
         const int stored = int(rows.at(0).first);
         QVERIFY2(stored == reported || stored == reported + 1,
             qPrintable(QStringLiteral("stored %1, last reported %2").arg(stored).arg(reported)));
+    }
+}
+
+namespace {
+
+// The figures of a consolidation the console wrote as a workbook: per template row (the last
+// 'count' sheet rows with numbers; the column numbers' row comes before them) the last two
+// numbers of the row, the consolidated COL1 and COL2.
+QList<QPair<double, double>> WorkbookFigures(const QString &file, int count, QString *problem)
+{
+    bool ok = false;
+    const QString xml = ReaderOutput(QStringLiteral("unzip"),
+                                     {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")}, &ok);
+    if (!ok) {
+        *problem = QStringLiteral("cannot read %1").arg(file);
+        return {};
+    }
+    QList<QPair<double, double>> rows;
+    static const QRegularExpression rowTag(QStringLiteral("<row [^>]*>(.*?)</row>"));
+    static const QRegularExpression number(QStringLiteral("<c [^>]*><v>([-0-9.E+]+)</v></c>"));
+    for (auto r = rowTag.globalMatch(xml); r.hasNext();) {
+        const QString cells = r.next().captured(1);
+        QList<double> values;
+        for (auto c = number.globalMatch(cells); c.hasNext();)
+            values << c.next().captured(1).toDouble();
+        if (values.size() >= 2)
+            rows << qMakePair(values.at(values.size() - 2), values.at(values.size() - 1));
+    }
+    return rows.mid(qMax(0, int(rows.size()) - count));
+}
+
+} // namespace
+
+void TestMultiUser::consoleBesideConcurrentSaves()
+{
+    // The console's sum, check and calc run as an office runs them, beside eight writers
+    // saving the period's entries: every consolidation is a sum of whole saves, no check finds
+    // an error in an entry that holds whole saves, no English engine text reaches the user,
+    // a report left busy is listed and the batch exits 4, and every entry ends as its
+    // writer's last save.
+    const QString program = qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvconsole");
+    if (!QFile::exists(program))
+        QSKIP("kvconsole is not built");
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        QSKIP("unzip is not installed");
+    const QString aliases = QDir(m_dir.path()).filePath(QStringLiteral("aliases.conf"));
+    {
+        QFile f(aliases);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Shared]\nDRIVER=INTRBASE\nSERVER NAME=%1\nUSER NAME=SYSDBA\n\n").arg(m_database).toUtf8());
+    }
+    const QMap<QString, QString> env{{QStringLiteral("ISC_PASSWORD"), ServerPassword()}};
+    const QStringList login{QStringLiteral("-alias"), QStringLiteral("Shared"), QStringLiteral("-user"),
+                            QStringLiteral("SYSDBA"), QStringLiteral("--period"), QString::number(m_layout.Period)};
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> saves{0};
+    QMutex mutex;
+    QStringList faults;
+    auto fault = [&](const QString &text) {
+        QMutexLocker lock(&mutex);
+        if (faults.size() < 20)
+            faults << text;
+    };
+    std::vector<int> lastSaved(Writers, 0);
+    QList<QThread *> writers;
+    for (int w = 0; w < Writers; ++w) {
+        writers << QThread::create([&, w] {
+            try {
+                auto db = Connect(m_database);
+                TSaver saver(db.get(), m_layout);
+                // Generations of their own, above the earlier test's.
+                for (int k = 1000 * (w + 1); writing.load(); ++k) {
+                    saver.Save(m_layout.Entries.at(w), k);
+                    lastSaved[size_t(w)] = k;
+                    ++saves;
+                }
+            } catch (const std::exception &e) {
+                fault(QStringLiteral("writer %1: %2").arg(w).arg(TTestDatabase::Describe(e)));
+            }
+        });
+    }
+    for (QThread *t : writers)
+        t->start();
+
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,} [a-z]{2,} [a-z]{3,}"));
+    auto noEnglish = [&](const QString &what, const TConsoleResult &r) {
+        for (const QString &line : (r.Out + r.Err).split(u'\n'))
+            if (english.match(line).hasMatch())
+                fault(QStringLiteral("%1 printed English text: %2").arg(what, line));
+    };
+    int sums = 0, checks = 0, calcs = 0, skipped = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; round < ConsoleRounds; ++round) {
+        const QString out = QDir(m_dir.path()).filePath(QStringLiteral("sum%1.xlsx").arg(round));
+        const TConsoleResult sum = RunProgram(program,
+            QStringList{QStringLiteral("sum")} + login
+                + QStringList{QStringLiteral("--type"), QStringLiteral("owner"), QStringLiteral("--report"),
+                              QStringLiteral("МП"), QStringLiteral("--out"), out},
+            aliases, env);
+        noEnglish(QStringLiteral("sum"), sum);
+        if (sum.Code != 0) {
+            fault(QStringLiteral("sum exited %1: %2%3").arg(sum.Code).arg(sum.Out, sum.Err));
+        } else {
+            QString problem;
+            const auto rows = WorkbookFigures(out, int(m_layout.RowIds.size()), &problem);
+            const QString wrong = problem.isEmpty() ? WholeSave(rows, m_layout.RowIds.size()) : problem;
+            if (!wrong.isEmpty())
+                fault(QStringLiteral("sum %1 is torn: %2").arg(round).arg(wrong));
+            ++sums;
+        }
+        const TConsoleResult check = RunProgram(program, QStringList{QStringLiteral("check")} + login, aliases, env);
+        noEnglish(QStringLiteral("check"), check);
+        if (check.Code == 3 || !check.Out.contains(QStringLiteral("с ошибками: 0")))
+            fault(QStringLiteral("check found errors in whole saves (exit %1):\n%2%3").arg(check.Code).arg(check.Out, check.Err));
+        else if (check.Code == 4)
+            skipped += int(check.Out.count(QStringLiteral("пропущен:")));
+        else if (check.Code != 0)
+            fault(QStringLiteral("check exited %1: %2%3").arg(check.Code).arg(check.Out, check.Err));
+        ++checks;
+        const TConsoleResult calc = RunProgram(program, QStringList{QStringLiteral("calc")} + login, aliases, env);
+        noEnglish(QStringLiteral("calc"), calc);
+        if (calc.Code == 4)
+            skipped += int(calc.Out.count(QStringLiteral("пропущен")));
+        else if (calc.Code != 0)
+            fault(QStringLiteral("calc exited %1: %2%3").arg(calc.Code).arg(calc.Out, calc.Err));
+        ++calcs;
+    }
+    writing = false;
+    for (QThread *t : writers) {
+        t->wait();
+        delete t;
+    }
+    qInfo("console beside %d writers: %d sums, %d checks, %d calcs, %d reports skipped busy, %d saves, in %lld ms",
+          Writers, sums, checks, calcs, skipped, saves.load(), timer.elapsed());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    QVERIFY(saves.load() > 0);
+    auto db = Connect(m_database);
+    for (int w = 0; w < Writers; ++w) {
+        const auto rows = Figures(db.get(), kStoredRows, m_layout.Entries.at(w));
+        QCOMPARE(WholeSave(rows, m_layout.RowIds.size()), QString());
+        QCOMPARE(rows.at(0).first, double(lastSaved[size_t(w)]));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "RepTestFixture.h"
 
+#include "components/Errors.h"
 #include "components/db/DBUtils.h"
 #include "components/db/DataSetModel.h"
 #include "components/rDBActions.h"
@@ -653,8 +654,9 @@ private slots:
         bool failed = false;
         try {
             ASaveRepExecute();
-        } catch (const EDatabaseError &) {
-            failed = true;
+        } catch (const EAnyError &e) {
+            // The busy entry is named; the server's text is the detail.
+            failed = e.Message().contains(QStringLiteral("другой пользователь"));
         }
         QVERIFY(failed);
         QVERIFY(w->Modified);
