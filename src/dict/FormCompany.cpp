@@ -93,6 +93,17 @@ TFormCompany::TFormCompany(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int 
     form->addRow(QStringLiteral("ОКП&О:"),
         WithFlag(okpo, FieldCheck(main, source, "OKPOONE", QStringLiteral("один"), "CheckOKPOOne", 50205)));
     form->addRow(QStringLiteral("ОКОН&Х:"), FieldEdit(main, source, "OKONH", "EditOKONH", 50206));
+    // The codes the statutory forms print beside ОКПО; the database checks their shape.
+    TrDBEdit *okved = FieldEdit(main, source, "OKVED2", "EditOKVED2", 50206);
+    okved->setMaxLength(8);
+    okved->setPlaceholderText(QStringLiteral("NN.NN.NN"));
+    form->addRow(QStringLiteral("ОКВЭД &2:"), okved);
+    TrDBEdit *okopf = FieldEdit(main, source, "OKOPF", "EditOKOPF", 50206);
+    okopf->setMaxLength(5);
+    form->addRow(QStringLiteral("ОКО&ПФ:"), okopf);
+    TrDBEdit *okfs = FieldEdit(main, source, "OKFS", "EditOKFS", 50206);
+    okfs->setMaxLength(2);
+    form->addRow(QStringLiteral("ОКФ&С:"), okfs);
     EditBIK = FieldEdit(main, source, "BIK", "EditBIK", 50207);
     EditBIK->setMaxLength(9);
     form->addRow(QStringLiteral("&БИК банка:"),

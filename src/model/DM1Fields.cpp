@@ -216,6 +216,9 @@ void DeclareCompanyFields(TDataSet *ds)
     Str(ds, "BIKONE", 1).Required().Internal().Hidden();
     Int(ds, "OKPO").Label("Код ОКПО").Hidden();
     Int(ds, "OKONH").Label("ОКОНХ").Hidden();
+    Str(ds, "OKVED2", 8).Label("ОКВЭД 2").Hidden();
+    Str(ds, "OKOPF", 5).Label("ОКОПФ").Hidden();
+    Str(ds, "OKFS", 2).Label("ОКФС").Hidden();
     Str(ds, "MAINACC", 80).Label("Гл. бухгалтер").Hidden().Width(40);
     Str(ds, "PHONEMA", 40).Label("Телефоны гл. бухг.").Hidden();
     Str(ds, "CHIEF", 80).Label("Руководитель").Hidden().Width(40);

@@ -569,6 +569,17 @@ void TDictDM::CompanyBeforePost(TDataSet *dataSet)
                                   "быть одного ИНН.")
                        .arg(digits, Quoted(other)));
     }
+    // The form codes: blanks typed around a code are dropped, an empty one stores null.
+    for (const auto &[codeField, check] : { std::pair { "OKVED2", &OkvedError }, std::pair { "OKOPF", &OkopfError },
+             std::pair { "OKFS", &OkfsError } }) {
+        TField *f = dataSet->FieldByName(QString::fromLatin1(codeField));
+        const QString code = f->IsNull() ? QString() : f->AsString().trimmed();
+        const QString error = check(code);
+        if (!error.isEmpty())
+            Refuse(error);
+        if (code.isEmpty() != f->IsNull() || (!f->IsNull() && code != f->AsString()))
+            f->SetValue(code.isEmpty() ? QVariant() : QVariant(code));
+    }
     TField *bik = dataSet->FieldByName(QStringLiteral("BIK"));
     if (!bik->IsNull() && Changed(dataSet, QStringLiteral("BIK"))) {
         const QString error = BikError(BikText(bik->Value()));

@@ -2,6 +2,8 @@
 
 #include "components/db/DBErrors.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace {
@@ -96,6 +98,36 @@ QString BikError(const QString &digits)
         return QStringLiteral("БИК %1 неверен: БИК банка России начинается с кода страны 04.")
             .arg(digits);
     return QString();
+}
+
+QString OkvedError(const QString &code)
+{
+    if (code.isEmpty())
+        return QString();
+    static const QRegularExpression shape(
+        QStringLiteral("^[0-9]{2}(\\.[0-9]{1,2}(\\.[0-9]{1,2})?)?$"));
+    if (!shape.match(code).hasMatch())
+        return QStringLiteral("Код ОКВЭД 2 \"%1\" записан неверно: он состоит из двух цифр "
+                              "класса и до двух групп по одной-две цифры через точку, "
+                              "например 25.11 или 46.69.9.")
+            .arg(code);
+    return QString();
+}
+
+QString OkopfError(const QString &code)
+{
+    if (code.isEmpty() || (AllDigits(code) && code.size() == 5))
+        return QString();
+    return QStringLiteral("Код ОКОПФ должен состоять из 5 цифр (например, 12300); введено: \"%1\".")
+        .arg(code);
+}
+
+QString OkfsError(const QString &code)
+{
+    if (code.isEmpty() || (AllDigits(code) && code.size() == 2))
+        return QString();
+    return QStringLiteral("Код ОКФС должен состоять из 2 цифр (например, 16); введено: \"%1\".")
+        .arg(code);
 }
 
 QString AccountError(const QString &account, const QString &bikDigits)

@@ -28,6 +28,13 @@ QString BikError(const QString &digits);
 // 002, "0" and the BIK's fifth and sixth digits).
 QString AccountError(const QString &account, const QString &bikDigits);
 
+// The statistical codes the statutory forms print: a kind of activity by ОКВЭД 2 ("NN",
+// "NN.N", "NN.NN", "NN.NN.N" or "NN.NN.NN"), a legal form by ОКОПФ (five digits), a form of
+// property by ОКФС (two digits). An empty text passes (the code is not filled in).
+QString OkvedError(const QString &code);
+QString OkopfError(const QString &code);
+QString OkfsError(const QString &code);
+
 // A count with its noun in the Russian plural form it takes: "1 филиал", "3 филиала",
 // "11 филиалов" (one, few, many).
 QString CountText(int count, const QString &one, const QString &few, const QString &many);

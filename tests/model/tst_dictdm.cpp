@@ -47,6 +47,8 @@ private slots:
     void innChecks_data();
     void innChecks();
     void unchangedOldInnDoesNotBlockEditing();
+    void formCodesKeptAndChecked_data();
+    void formCodesKeptAndChecked();
     void addressesGoWithTheirOrganisation();
     void refusedOrganisationLeavesNoAddress();
     void yearPeriods();
@@ -253,6 +255,51 @@ void TestDictDM::unchangedOldInnDoesNotBlockEditing()
     });
     QCOMPARE(m_db->Scalar(QStringLiteral("SELECT CHIEF FROM COMPANY WHERE COMPID = ?"), { m_b2 }).toString(),
         QStringLiteral("Новый руководитель"));
+}
+
+void TestDictDM::formCodesKeptAndChecked_data()
+{
+    QTest::addColumn<QString>("okved");
+    QTest::addColumn<QString>("okopf");
+    QTest::addColumn<QString>("okfs");
+    QTest::addColumn<QString>("stored"); // OKVED2|OKOPF|OKFS as stored, or the refusal's words
+    QTest::newRow("all three, blanks trimmed") << " 25.11 " << "12267" << "16" << "25.11|12267|16";
+    QTest::newRow("none") << "" << "" << "" << "||";
+    QTest::newRow("ОКВЭД 2 with a comma") << "25,11" << "12267" << "16" << "ОКВЭД 2 \"25,11\"";
+    QTest::newRow("ОКОПФ of four digits") << "25.11" << "1226" << "16" << "ОКОПФ должен состоять из 5 цифр";
+    QTest::newRow("ОКФС with a letter") << "25.11" << "12267" << "1O" << "ОКФС должен состоять из 2 цифр";
+}
+
+void TestDictDM::formCodesKeptAndChecked()
+{
+    QFETCH(QString, okved);
+    QFETCH(QString, okopf);
+    QFETCH(QString, okfs);
+    QFETCH(QString, stored);
+    KV_DB(m_dm->Company->Refresh());
+    QVERIFY(m_dm->Company->Locate(QStringLiteral("COMPID"), m_b2));
+    const QString error = errorText([&] {
+        m_dm->Company->Edit();
+        m_dm->Company->FieldByName(QStringLiteral("OKVED2"))->SetText(okved);
+        m_dm->Company->FieldByName(QStringLiteral("OKOPF"))->SetText(okopf);
+        m_dm->Company->FieldByName(QStringLiteral("OKFS"))->SetText(okfs);
+        m_dm->Company->Post();
+    });
+    const QList<QVariantList> rows = m_db->Rows(
+        QStringLiteral("SELECT OKVED2, OKOPF, OKFS FROM COMPANY WHERE COMPID = ?"), { m_b2 });
+    QCOMPARE(rows.size(), 1);
+    const QVariantList &r = rows.at(0);
+    if (stored.contains(QLatin1Char('|'))) {
+        QCOMPARE(error, QString());
+        QCOMPARE(r.at(0).toString() + u'|' + r.at(1).toString() + u'|' + r.at(2).toString(), stored);
+        if (stored == QLatin1String("||"))
+            QVERIFY(r.at(0).isNull() && r.at(1).isNull() && r.at(2).isNull());
+        return;
+    }
+    QVERIFY2(error.contains(stored), qPrintable(error));
+    QVERIFY(r.at(0).isNull() && r.at(1).isNull() && r.at(2).isNull());
+    QCOMPARE(m_dm->Company->State(), dsEdit); // kept for correction
+    m_dm->Company->Cancel();
 }
 
 void TestDictDM::addressesGoWithTheirOrganisation()

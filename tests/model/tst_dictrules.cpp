@@ -19,6 +19,8 @@ private slots:
     void innTypedText();
     void bik_data();
     void bik();
+    void formCodes_data();
+    void formCodes();
     void account_data();
     void account();
     void countText_data();
@@ -109,6 +111,42 @@ void TestDictRules::bik()
     QFETCH(bool, valid);
     QCOMPARE(BikText(stored), text);
     QCOMPARE(BikError(text).isEmpty(), valid);
+}
+
+void TestDictRules::formCodes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("ОКВЭД 2 class") << "okved" << "25" << true;
+    QTest::newRow("ОКВЭД 2 subclass") << "okved" << "25.1" << true;
+    QTest::newRow("ОКВЭД 2 group") << "okved" << "25.11" << true;
+    QTest::newRow("ОКВЭД 2 subgroup") << "okved" << "46.69.9" << true;
+    QTest::newRow("ОКВЭД 2 kind") << "okved" << "46.69.91" << true;
+    QTest::newRow("ОКВЭД 2 one-digit class") << "okved" << "5.11" << false;
+    QTest::newRow("ОКВЭД 2 three levels below") << "okved" << "46.69.91.1" << false;
+    QTest::newRow("ОКВЭД 2 trailing dot") << "okved" << "25." << false;
+    QTest::newRow("ОКВЭД 2 comma") << "okved" << "25,11" << false;
+    QTest::newRow("ОКВЭД 2 not filled in") << "okved" << "" << true;
+    QTest::newRow("ОКОПФ five digits") << "okopf" << "12267" << true;
+    QTest::newRow("ОКОПФ four digits") << "okopf" << "1226" << false;
+    QTest::newRow("ОКОПФ letter") << "okopf" << "1226O" << false;
+    QTest::newRow("ОКФС two digits") << "okfs" << "16" << true;
+    QTest::newRow("ОКФС three digits") << "okfs" << "160" << false;
+    QTest::newRow("ОКФС one digit") << "okfs" << "6" << false;
+}
+
+void TestDictRules::formCodes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, code);
+    QFETCH(bool, valid);
+    const QString error = kind == QLatin1String("okved") ? OkvedError(code)
+        : kind == QLatin1String("okopf")                 ? OkopfError(code)
+                                                         : OkfsError(code);
+    QCOMPARE(error.isEmpty(), valid);
+    if (!valid)
+        QVERIFY2(error.contains(code), qPrintable(error)); // the message quotes what was typed
 }
 
 void TestDictRules::account_data()

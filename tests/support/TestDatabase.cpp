@@ -31,13 +31,44 @@ TTestDatabase::TTestDatabase(Content content, const QString &server, const QStri
     Create(content);
 }
 
+TTestDatabase::TTestDatabase(const std::function<bool(const TSchemaScript &)> &keep)
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("cannot make a temporary folder: %1").arg(m_dir.errorString());
+        return;
+    }
+    m_path = m_dir.filePath(QStringLiteral("test.fdb"));
+    try {
+        QList<TSchemaScript> kept;
+        for (const TSchemaScript &s : SourceScripts())
+            if (keep(s))
+                kept << s;
+        m_attachment = TDbSchema(kept).Create(Params(), true);
+    } catch (const std::exception &e) {
+        m_error = Describe(e);
+        m_attachment.reset();
+    }
+}
+
+QList<TSchemaScript> TTestDatabase::SourceScripts()
+{
+    const QString source = qEnvironmentVariable("KV_SOURCE_DIR");
+    return source.isEmpty() ? TDbSchema::BuiltInScripts()
+                            : TDbSchema::FolderScripts(source + QStringLiteral("/db"));
+}
+
+void TTestDatabase::ApplyScripts(const std::function<bool(const TSchemaScript &)> &apply) const
+{
+    const TDbSchema schema(SourceScripts());
+    for (const TSchemaScript &s : schema.Scripts())
+        if (apply(s))
+            schema.Apply(m_attachment, s);
+}
+
 void TTestDatabase::Create(Content content)
 {
     try {
-        const QString source = qEnvironmentVariable("KV_SOURCE_DIR");
-        const TDbSchema schema = source.isEmpty()
-                                     ? TDbSchema()
-                                     : TDbSchema(TDbSchema::FolderScripts(source + QStringLiteral("/db")));
+        const TDbSchema schema(SourceScripts());
         m_attachment = schema.Create(Params(), content == WithDemo);
     } catch (const std::exception &e) {
         m_error = Describe(e);

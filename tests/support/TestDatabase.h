@@ -16,7 +16,10 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
+
+struct TSchemaScript;
 
 class TTestDatabase
 {
@@ -28,6 +31,9 @@ public:
     // KV_TEST_SERVER), the database is created as SYSDBA with `password` in a temporary
     // folder the server may write into.
     TTestDatabase(Content content, const QString &server, const QString &password);
+    // A database of an earlier version, for upgrade tests: made only by the scripts `keep`
+    // accepts (for example those numbered below a structure file under test).
+    explicit TTestDatabase(const std::function<bool(const TSchemaScript &)> &keep);
     ~TTestDatabase();
     TTestDatabase(const TTestDatabase &) = delete;
     TTestDatabase &operator=(const TTestDatabase &) = delete;
@@ -47,6 +53,10 @@ public:
     // Detaches and attaches again (the work table's rows of this connection vanish).
     void Reconnect();
 
+    // Applies the scripts `apply` accepts to this database, in number order, as an upgrade
+    // does (each recorded in R_SCRIPT). Throws what the script runner throws.
+    void ApplyScripts(const std::function<bool(const TSchemaScript &)> &apply) const;
+
     void Exec(const QString &sql, const QVariantList &params = {}) const;
     // The first column of the first row; an invalid QVariant when there is no row.
     QVariant Scalar(const QString &sql, const QVariantList &params = {}) const;
@@ -60,6 +70,7 @@ public:
 
 private:
     void Create(Content content);
+    static QList<TSchemaScript> SourceScripts();
 
     QTemporaryDir m_dir;
     QString m_path;
