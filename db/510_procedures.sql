@@ -135,7 +135,9 @@ END^
    HOW 0: K periods of the same kind away (K < 0 earlier); for days and intervals the K-th
           nearest earlier (later) period of the same kind that has such an entry;
    HOW 1: the first period of the same kind in the year of P;
-   HOW 2: the same period a year earlier.
+   HOW 2: the same period a year earlier;
+   HOW 3: the last period of the same kind in the year before P's (for weeks, days and
+          intervals the latest one ending before the year that has such an entry).
    DATAID is null when there is no such entry, and never P's own entry except for HOW 0, K 0. */
 CREATE OR ALTER PROCEDURE RP_FINDENTRY (B INTEGER, T INTEGER, P INTEGER, HOW SMALLINT, K INTEGER)
 RETURNS (DATAID INTEGER)
@@ -220,6 +222,21 @@ BEGIN
             D1 = DATEADD(-1 YEAR TO PD1);
             D2 = DATEADD(-1 YEAR TO PD2);
         END
+    END
+    ELSE IF (HOW = 3) THEN
+    BEGIN
+        IF (KIND <= 3) THEN
+        BEGIN
+            EXECUTE PROCEDURE RP_SETPERIOD(KIND, 0, DATEADD(-1 DAY TO RP_MONTHSTART(Y, 1)))
+                RETURNING_VALUES :D1, :D2;
+            EXACT = 1;
+        END
+        ELSE
+            SELECT FIRST 1 L.DATAID
+            FROM PERIOD PP JOIN REPORTLIST L ON L.PERIOD = PP.PERID AND L.BRANCH = :B AND L.REPORT = :T
+            WHERE PP.REPDATE2 < RP_MONTHSTART(:Y, 1) AND RP_PERIODKIND(PP.REPDATE1, PP.REPDATE2) = :KIND
+            ORDER BY PP.REPDATE2 DESC, PP.REPDATE1 DESC, PP.PERID DESC
+            INTO :DATAID;
     END
     IF (EXACT = 1) THEN
         SELECT FIRST 1 L.DATAID
@@ -1535,7 +1552,8 @@ END^
 
 /* Carries figures into entry DATAIDTO. With DATAIDFROM null: every valid column of the
    target whose COPYMODE is '0' (previous period), '1' (first period of the kind in the
-   year) or '2' (same period a year earlier) takes column SOURCECOL (null: itself) of that
+   year), '2' (same period a year earlier) or '4' (last period of the kind in the year
+   before) takes column SOURCECOL (null: itself) of that
    entry, rows matched by ROWNUM; '3' or null carries nothing. With DATAIDFROM given: that
    entry's figures, all valid columns by number (or COLUMNFROM into COLUMNTO), all rows by
    ROWNUM (or ROWFROM into ROWTO). */
@@ -1557,6 +1575,8 @@ DECLARE SRC INTEGER;
 DECLARE S0 INTEGER;
 DECLARE S1 INTEGER;
 DECLARE S2 INTEGER;
+DECLARE S3 INTEGER;
+DECLARE F3 SMALLINT = 0;
 DECLARE F0 SMALLINT = 0;
 DECLARE F1 SMALLINT = 0;
 DECLARE F2 SMALLINT = 0;
@@ -1606,6 +1626,13 @@ BEGIN
                         EXECUTE PROCEDURE RP_FINDENTRY(B, T, P, 2, 0) RETURNING_VALUES :S2;
                     F2 = 1;
                     SRC = S2;
+                END
+                ELSE IF (MODE = '4') THEN
+                BEGIN
+                    IF (F3 = 0) THEN
+                        EXECUTE PROCEDURE RP_FINDENTRY(B, T, P, 3, 0) RETURNING_VALUES :S3;
+                    F3 = 1;
+                    SRC = S3;
                 END
                 IF (SRC IS NOT NULL AND SRC <> DATAIDTO) THEN
                     INSERT INTO RP_COPYCOL (TCOL, SRCDATAID, SRCREPORT, SCOL)

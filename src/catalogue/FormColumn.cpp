@@ -19,13 +19,16 @@
 QStringList TFormColumn::CopyModeItems()
 {
     return { QStringLiteral("с предыдущего"), QStringLiteral("с начала года "),
-        QStringLiteral("с аналогичного предыдущего года"), QStringLiteral("не переносить") };
+        QStringLiteral("с аналогичного предыдущего года"), QStringLiteral("не переносить"),
+        QStringLiteral("с конца предыдущего года") };
 }
 
 QStringList TFormColumn::CopyModeValues()
 {
     // "3": no carry-over, kept apart from "0" (from the previous period).
-    return { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") };
+    // "4": the last period of the kind in the year before (the balance's previous year end).
+    return { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+        QStringLiteral("4") };
 }
 
 TFormColumn::TFormColumn(

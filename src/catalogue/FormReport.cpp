@@ -19,7 +19,8 @@
 QStringList TFormReport::PrintFormItems()
 {
     return { QStringLiteral("Форма № 1"), QStringLiteral("Форма № 2"),
-        QStringLiteral("Форма № 2-2"), QStringLiteral("Форма № 4"), QStringLiteral("1 столбец"),
+        QStringLiteral("Форма № 2-2"), QStringLiteral("Форма № 4"),
+        QStringLiteral("Форма 0710002 (тек. ред.)"), QStringLiteral("1 столбец"),
         QStringLiteral("2 столбца"), QStringLiteral("3 столбца"), QStringLiteral("4 столбца"),
         QStringLiteral("5 столбцов"), QStringLiteral("6 столбцов"), QStringLiteral("8 столбцов"),
         QStringLiteral("10 столбцов"), QStringLiteral("12 столбцов") };
@@ -28,7 +29,7 @@ QStringList TFormReport::PrintFormItems()
 QStringList TFormReport::PrintFormValues()
 {
     return { QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F22"),
-        QStringLiteral("F4"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+        QStringLiteral("F4"), QStringLiteral("F2N"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
         QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("8"),
         QStringLiteral("10"), QStringLiteral("12") };
 }

@@ -66,6 +66,10 @@ QList<double> TFormQRList2::ColumnEdges() const
     QList<double> edges;
     double x = 0;
     edges << x;
+    if (m_geometry.NotesWidth > 0) {
+        x += m_geometry.NotesWidth;
+        edges << x;
+    }
     x += m_geometry.NameWidth;
     edges << x;
     if (m_geometry.CodeWidth > 0) {
@@ -127,7 +131,8 @@ void TFormQRList2::Build()
     const QList<double> edges = ColumnEdges();
     const double tableWidth = edges.constLast();
     const bool hasCode = g.CodeWidth > 0;
-    const int numIndex = hasCode ? 2 : 1; // the number column's index in edges
+    const int nameIndex = NameColumn();
+    const int numIndex = nameIndex + (hasCode ? 2 : 1); // the number column's index in edges
     const int firstValue = numIndex + 1;
 
     // "Сводный" across the top left corner of a consolidated report.
@@ -147,43 +152,53 @@ void TFormQRList2::Build()
     LUnit->setFont(ArialFont(10));
     LUnit->Alignment = Qt::AlignRight;
 
-    // Column titles, once under the title.
+    // Column titles, once under the title or on top of every page.
     ChildBand1 = addChildBand(TitleChildBand, QStringLiteral("ChildBand1"));
     ChildBand1->setFont(TimesFont(10));
     ChildBand1->Height = 10;
+    TitlesBand = ChildBand1;
+    if (g.TitlesOnEveryPage) {
+        ChildBand1->Enabled = false;
+        TitlesBand = ColumnHeaderBand1;
+        ColumnHeaderBand1->Height = 10;
+    }
     auto title = [&](const QString &name, int column, double size) {
-        auto *l = new TQRLabel(ChildBand1);
+        auto *l = new TQRLabel(TitlesBand);
         l->setObjectName(name);
         l->setFont(TimesFont(size));
         l->setGeometry(edges.at(column) + kPad, kPad,
-            edges.at(column + 1) - edges.at(column) - 2 * kPad, ChildBand1->Height - 2 * kPad);
+            edges.at(column + 1) - edges.at(column) - 2 * kPad, TitlesBand->Height - 2 * kPad);
         l->Alignment = Qt::AlignCenter;
         l->WordWrap = true;
         l->AutoStretch = true;
         return l;
     };
-    LNameCol = title(QStringLiteral("LNameCol"), 0, g.TitleSize);
+    if (g.NotesWidth > 0)
+        title(QStringLiteral("LNotesCol"), 0, g.TitleSize)->Caption = QStringLiteral("Пояснения");
+    LNameCol = title(QStringLiteral("LNameCol"), nameIndex, g.TitleSize);
     LNameCol2 = title(QStringLiteral("LNameCol2"), numIndex, g.TitleSize);
     if (hasCode)
-        title(QStringLiteral("LNameCol2_"), 1, g.TitleSize);
+        title(QStringLiteral("LNameCol2_"), nameIndex + 1, g.TitleSize);
     for (int i = 0; i < g.ValueWidths.size(); ++i) {
         if (firstValue + i + 1 < edges.size()) {
             title(QStringLiteral("LNameColN%1").arg(i + 1), firstValue + i, g.TitleSize);
         } else {
-            auto *l = new TQRLabel(ChildBand1);
+            auto *l = new TQRLabel(TitlesBand);
             l->setObjectName(QStringLiteral("LNameColN%1").arg(i + 1));
             l->Enabled = false;
         }
     }
     for (int e = 0; e < edges.size(); ++e)
-        AddRule(ChildBand1, edges.at(e), 0, QStringLiteral("RuleTitle%1").arg(e));
-    AddHLine(ChildBand1, 0, tableWidth, true);
+        AddRule(TitlesBand, edges.at(e), 0, QStringLiteral("RuleTitle%1").arg(e));
+    AddHLine(TitlesBand, 0, tableWidth, true);
+    if (g.TitlesOnEveryPage)
+        AddHLine(TitlesBand, 0, tableWidth, false);
     // Narrow columns take long words ("первоначальная"): the value column titles print in the
     // one smaller type in which every word fits its column, instead of running over the rules.
-    ChildBand1->BeforePrint = [this](TQRBand *, bool &) {
+    TitlesBand->BeforePrint = [this](TQRBand *, bool &) {
         QList<TQRLabel *> titles;
         double size = m_geometry.TitleSize;
-        for (TQRControl *c : ChildBand1->controls())
+        for (TQRControl *c : TitlesBand->controls())
             if (auto *l = qobject_cast<TQRLabel *>(c);
                 l && l->objectName().startsWith(QStringLiteral("LNameCol"))) {
                 QFont design = l->font();
@@ -207,8 +222,9 @@ void TFormQRList2::Build()
         }
     };
 
-    // Column numbers, on top of every page.
-    ColumnHeaderBand1->Height = 5;
+    // Column numbers, on top of every page (made but not printed where the titles are there).
+    if (!g.TitlesOnEveryPage)
+        ColumnHeaderBand1->Height = 5;
     ColumnHeaderBand1->setFont(ArialFont(10));
     auto number = [&](const QString &name, int column, const QString &text) {
         auto *l = new TQRLabel(ColumnHeaderBand1, text);
@@ -216,12 +232,13 @@ void TFormQRList2::Build()
         l->setFont(ArialFont(10));
         l->setGeometry(edges.at(column), 0.5, edges.at(column + 1) - edges.at(column), 4);
         l->Alignment = Qt::AlignHCenter;
+        l->Enabled = !g.TitlesOnEveryPage;
         return l;
     };
-    LNumCol1 = number(QStringLiteral("LNumCol1"), 0, QStringLiteral("1"));
+    LNumCol1 = number(QStringLiteral("LNumCol1"), nameIndex, QStringLiteral("1"));
     LNumCol2 = number(QStringLiteral("LNumCol2"), numIndex, QStringLiteral("2"));
     if (hasCode)
-        number(QStringLiteral("LNumCol2_"), 1, QStringLiteral("2"));
+        number(QStringLiteral("LNumCol2_"), nameIndex + 1, QStringLiteral("2"));
     for (int i = 0; i < g.ValueWidths.size(); ++i) {
         if (firstValue + i + 1 < edges.size()) {
             number(QStringLiteral("LNumColN%1").arg(i + 1), firstValue + i, QString());
@@ -231,10 +248,12 @@ void TFormQRList2::Build()
             l->Enabled = false;
         }
     }
-    for (double x : edges)
-        AddRule(ColumnHeaderBand1, x);
-    AddHLine(ColumnHeaderBand1, 0, tableWidth, true);
-    AddHLine(ColumnHeaderBand1, 0, tableWidth, false);
+    if (!g.TitlesOnEveryPage) {
+        for (double x : edges)
+            AddRule(ColumnHeaderBand1, x);
+        AddHLine(ColumnHeaderBand1, 0, tableWidth, true);
+        AddHLine(ColumnHeaderBand1, 0, tableWidth, false);
+    }
 
     // One row of the report per record.
     DetailBand1->Height = 5;
@@ -248,7 +267,9 @@ void TFormQRList2::Build()
         t->Alignment = align;
         return t;
     };
-    LValueCol1 = value(QStringLiteral("LValueCol1"), 0, QStringLiteral("NAME"),
+    if (g.NotesWidth > 0)
+        value(QStringLiteral("LNotesValue"), 0, QString(), ArialFont(g.NumSize), Qt::AlignHCenter);
+    LValueCol1 = value(QStringLiteral("LValueCol1"), nameIndex, QStringLiteral("NAME"),
         TimesFont(g.NameSize), Qt::AlignLeft);
     LValueCol1->AutoStretch = true;
     LValueCol1->WordWrap = true;
@@ -256,7 +277,7 @@ void TFormQRList2::Build()
     LValueCol2 = value(QStringLiteral("LValueCol2"), numIndex, QStringLiteral("ROWNUM"),
         ArialFont(g.NumSize), Qt::AlignHCenter);
     if (hasCode)
-        value(QStringLiteral("LValueCol2_"), 1, QString(), ArialFont(g.NumSize), Qt::AlignHCenter);
+        value(QStringLiteral("LValueCol2_"), nameIndex + 1, QString(), ArialFont(g.NumSize), Qt::AlignHCenter);
     for (int i = 0; i < g.ValueWidths.size(); ++i) {
         if (firstValue + i + 1 < edges.size()) {
             TQRDBText *t = value(QStringLiteral("LValueColN%1").arg(i + 1), firstValue + i, QString(),
@@ -283,10 +304,12 @@ void TFormQRList2::Build()
         c->setObjectName(captionName);
         c->setGeometry(0, top, 40, 5);
         auto *line = new TQRLabel(SummaryBand1);
+        line->setObjectName(captionName + QStringLiteral("Line"));
         line->setGeometry(42, top, 38, 5);
         line->Frame.DrawBottom = true;
         line->Frame.Width = 0.5;
         auto *hint = new TQRLabel(SummaryBand1, QStringLiteral("(подпись)"));
+        hint->setObjectName(captionName + QStringLiteral("Hint"));
         hint->setFont(ArialFont(6));
         hint->setGeometry(42, top + 5.3, 38, 3);
         hint->Alignment = Qt::AlignHCenter;

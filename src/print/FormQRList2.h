@@ -17,6 +17,9 @@ struct TQRSheetGeometry
 {
     QPageLayout::Orientation Orientation = QPageLayout::Portrait;
     double TopMargin = 10, BottomMargin = 10, LeftMargin = 20, RightMargin = 10;
+    // The explanations column ("Пояснения") at the left of the row name (0: none); its cells
+    // stay empty for the number of the explanation written by hand.
+    double NotesWidth = 0;
     double NameWidth = 89.2;
     // The indicator-code column between the row name and the row number (0: none).
     double CodeWidth = 0;
@@ -25,6 +28,10 @@ struct TQRSheetGeometry
     // Value controls that print (the others exist but are disabled); -1: all.
     int EnabledValues = -1;
     double NameSize = 10, NumSize = 10, ValueSize = 10, TitleSize = 10;
+    // The column titles head every page (in the column header band) and no column numbers
+    // are printed, as on the statutory forms of the current edition; otherwise the titles
+    // print once under the title and the numbers head every page.
+    bool TitlesOnEveryPage = false;
 };
 
 // The column sheet: a report of the work table's rows as a ruled table with the row name, the
@@ -66,6 +73,9 @@ public:
     TQRLabel *LChiefName = nullptr;
     TQRLabel *LMainAcc = nullptr;
     TQRLabel *LMainAccName = nullptr;
+    // The band that holds the column titles (ChildBand1, or ColumnHeaderBand1 when they head
+    // every page).
+    TQRBand *TitlesBand = nullptr;
 
     // The report's figures as a table, taken when the sheet was built, for the preview's
     // table exports; null for a sheet printed from other records.
@@ -84,9 +94,11 @@ protected:
     static QString AlignedValue(const QString &text, int decimals);
     static int DecimalsOf(const QString &text);
 
-    // Left edges of the table's columns and its right edge (mm from the left margin): name,
-    // [code,] number, value columns.
+    // Left edges of the table's columns and its right edge (mm from the left margin):
+    // [explanations,] name, [code,] number, value columns.
     QList<double> ColumnEdges() const;
+    // The index of the row-name column in ColumnEdges (1 with the explanations column).
+    int NameColumn() const { return m_geometry.NotesWidth > 0 ? 1 : 0; }
     // A vertical rule at x from 'top' down to the bottom of the band, however it stretches.
     TQRLabel *AddRule(TQRBand *band, double x, double top = 0, const QString &name = QString());
     // A horizontal rule over [x, x + width] at the band's top or bottom.

@@ -4,12 +4,14 @@
 #include "components/db/Field.h"
 #include "components/db/Query.h"
 #include "model/DM1.h"
+#include "model/DictRules.h"
 #include "print/DataSetViewSource.h"
 #include "print/FormQRListSheets.h"
 #include "print/FormQROfficial.h"
 #include "print/QRDBText.h"
 #include "print/QRForm1.h"
 #include "print/QRForm2.h"
+#include "print/QRForm2N.h"
 #include "print/QRForm2_2.h"
 #include "print/QRForm4.h"
 #include "print/QRLabel.h"
@@ -25,6 +27,8 @@ std::unique_ptr<TFormQRList2> CreateReportSheet(const QString &code, QObject *pa
         return std::make_unique<TQRForm1>(parent);
     if (code == QLatin1String("F2"))
         return std::make_unique<TQRForm2>(parent);
+    if (code == QLatin1String("F2N"))
+        return std::make_unique<TQRForm2N>(parent);
     if (code == QLatin1String("F22"))
         return std::make_unique<TQRForm2_2>(parent);
     if (code == QLatin1String("F4"))
@@ -120,6 +124,35 @@ QString AddressText(TDM1 *dm, TField *addressKey)
     }
     q.Close();
     return parts.join(QStringLiteral(", "));
+}
+
+// The elements of the template's totals valid in the period: calculating conditions of the
+// row kind, in the order the calculation takes them.
+QList<TQRFormStatement::TTotalElement> TotalElements(TDM1 *dm, const QVariant &report, const QDate &first, const QDate &last)
+{
+    TQuery q;
+    q.SetDatabase(dm->Vesk);
+    q.SetSQLText(QStringLiteral(
+        "SELECT C.MAINROW, E.SECONDROW, E.FACTOR FROM REPCONDITION C "
+        "JOIN CONDREP E ON E.REPCOND = C.RCONDID "
+        "WHERE C.REPORT = :REP AND C.CALCULATE = '1' AND C.ENABLED = '1' "
+        "AND C.MAINROW IS NOT NULL AND C.MAINCOL IS NULL AND E.SECONDROW > 0 "
+        "AND C.DATE1 <= :LAST AND (C.DATE2 IS NULL OR C.DATE2 >= :FIRST) "
+        "ORDER BY C.RCONDID, E.CONDREPID"));
+    q.ParamByName(QStringLiteral("REP"))->SetValue(report);
+    q.ParamByName(QStringLiteral("LAST"))->SetValue(last);
+    q.ParamByName(QStringLiteral("FIRST"))->SetValue(first);
+    q.Open();
+    QList<TQRFormStatement::TTotalElement> out;
+    for (; !q.Eof(); q.Next()) {
+        TQRFormStatement::TTotalElement e;
+        e.Total = q.FieldByName(QStringLiteral("MAINROW"))->AsVariant().toLongLong();
+        e.Row = q.FieldByName(QStringLiteral("SECONDROW"))->AsVariant().toLongLong();
+        e.Factor = q.FieldByName(QStringLiteral("FACTOR"))->AsFloat();
+        out << e;
+    }
+    q.Close();
+    return out;
 }
 
 // Makes sheet "12" the continuation of 'main': the same row titles, no period, no mark, and
@@ -221,7 +254,7 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
         sheet->LFormCode->Caption = QStringLiteral("Форма № ") + dm->ReportREPCODE->AsString()
             + QStringLiteral(" по ОКУД");
         official->LOKPO->Caption = DisplayText(dm->Branch, QStringLiteral("OKPO"));
-        official->LOKONH->Caption = DisplayText(dm->Branch, QStringLiteral("OKONH"));
+        official->LOKONH->Caption = DisplayText(dm->Branch, official->BranchCodeField());
         if (unitFound)
             official->LSOEI->Caption = DisplayText(dm->Units, QStringLiteral("SOEI"));
         official->RepDate2 = dm->PeriodREPDATE2->AsDate();
@@ -229,7 +262,18 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
             address->Caption = AddressText(dm, dm->Branch->FindField(QStringLiteral("ADDRESS")));
         if (TQRLabel *inn = official->Label(QStringLiteral("LINN"))) {
             TField *f = dm->Branch->FindField(QStringLiteral("INN"));
-            inn->Caption = f && !f->IsNull() ? QString::number(qint64(f->AsFloat())) : QString();
+            inn->Caption = f && !f->IsNull() ? InnText(f->AsVariant()) : QString();
+        }
+        if (auto *statement = qobject_cast<TQRFormStatement *>(official)) {
+            statement->LOKOPF->Caption = DisplayText(dm->Branch, QStringLiteral("OKOPF"));
+            statement->LOKFS->Caption = DisplayText(dm->Branch, QStringLiteral("OKFS"));
+            const QDate last = official->RepDate2;
+            // Figures that accumulate from the start of the year cover the year up to the date.
+            const bool increasing = Text(dm->Report, QStringLiteral("INCREASING")) == QLatin1String("1");
+            statement->RepDate1 = increasing && last.isValid() ? QDate(last.year(), 1, 1)
+                                                               : dm->PeriodREPDATE1->AsDate();
+            statement->SubtractedRows = TQRFormStatement::SubtractedRowsOf(
+                TotalElements(dm, dm->CurReport, dm->PeriodREPDATE1->AsDate(), last));
         }
     } else if (!dm->ReportREPCODE->AsString().trimmed().isEmpty()) {
         sheet->LFormCode->Caption = QStringLiteral("Форма ") + dm->ReportREPCODE->AsString();

@@ -2,120 +2,80 @@
 
 #include "model/LongDateGenitive.h"
 #include "print/QRLabel.h"
-#include "print/ReportDataSource.h"
-#include "print/ReportTable.h"
-
-namespace {
-
-constexpr double kHeadingHeight = 5.5;
-
-// The side of the balance a row's form code belongs to: codes 11xx, 12xx and 16xx are assets,
-// 13xx, 14xx, 15xx and 17xx liabilities; empty when the code says nothing.
-QString SideOfCode(const QString &code)
-{
-    if (code.size() != 4 || !code.startsWith(QLatin1Char('1')))
-        return QString();
-    switch (code.at(1).toLatin1()) {
-    case '1': case '2': case '6': return QStringLiteral("АКТИВ");
-    case '3': case '4': case '5': case '7': return QStringLiteral("ПАССИВ");
-    default: return QString();
-    }
-}
-
-} // namespace
 
 TQRSheetGeometry TQRForm1::SheetGeometry()
 {
+    // A4 portrait, 180 mm of table between the margins of sheet "2".
     TQRSheetGeometry g;
-    g.NameWidth = 86.0;
-    g.NumWidth = 14.0;
-    g.ValueWidths = { 26.6, 26.6, 26.6 };
+    g.NotesWidth = 16.0;
+    g.NameWidth = 80.0;
+    g.NumWidth = 12.0;
+    g.ValueWidths = { 24.0, 24.0, 24.0 };
+    g.TitleSize = 9;
+    g.NumSize = 9;
+    g.ValueSize = 9;
+    g.TitlesOnEveryPage = true;
     return g;
 }
 
-TQROfficialLayout TQRForm1::SheetLayout()
-{
-    TQROfficialLayout layout;
-    layout.AfterFormCode << TQRCodeRow({}, {}, QStringLiteral("Дата (число, месяц, год)"),
-        { QStringLiteral("QRLabel8"), QStringLiteral("QRLabel9"), QStringLiteral("QRLabel10") }, {},
-        { 0.3, 0.3, 0.4 });
-    layout.AfterOwner << TQRCodeRow({}, QStringLiteral("Идентификационный номер налогоплательщика"),
-        QStringLiteral("ИНН"), { QStringLiteral("LINN") });
-    layout.BranchCaption = QStringLiteral("Вид экономической деятельности");
-    layout.BranchCode = QStringLiteral("по ОКВЭД 2");
-    layout.AfterBranch << TQRCodeRow({},
-        QStringLiteral("Организационно-правовая форма / форма собственности"),
-        QStringLiteral("по ОКОПФ / ОКФС"), { QStringLiteral("LOKOPF"), QStringLiteral("LOKFS") });
-    layout.UnitCode = QStringLiteral("по ОКЕИ");
-    layout.ControlSum = false;
-    return layout;
-}
-
 TQRForm1::TQRForm1(QObject *parent)
-    : TFormQROfficial(SheetGeometry(), SheetLayout(), parent)
+    : TQRFormStatement(SheetGeometry(), SheetLayout(), parent)
 {
     setObjectName(QStringLiteral("QRForm1"));
-    LINN = Label(QStringLiteral("LINN"));
-    // A taxpayer number has up to twelve digits: the box is as wide as the code boxes allow.
-    LINN->setFont(ArialFont(8));
+    const double w = TableWidth();
+    const double boxLeft = w - 26;
+    double top = TitleBand1->Height - 1;
     // The address line under the code block.
-    const double addressTop = TitleBand1->Height - 1;
-    auto *addressCaption = new TQRLabel(TitleBand1, QStringLiteral("Местонахождение (адрес)"));
-    addressCaption->setObjectName(QStringLiteral("LabelAddress"));
-    addressCaption->setFont(TimesFont(9));
-    addressCaption->setGeometry(0, addressTop + 0.5, 40, 4.5);
-    LAddress = new TQRLabel(TitleBand1);
-    LAddress->setObjectName(QStringLiteral("LAddress"));
-    LAddress->setFont(TimesFont(9));
-    LAddress->setGeometry(40, addressTop + 0.5, TableWidth() - 40, 4.5);
-    LAddress->WordWrap = false;
-    LAddress->Frame.DrawBottom = true;
-    LAddress->Frame.Width = 0.5;
-    TitleBand1->Height = addressTop + 8;
-    SideBand = AddHeadingBand(QStringLiteral("SideBand"), &LSide, true, 10);
-    ChapterBand = AddHeadingBand(QStringLiteral("ChapterBand"), &LChapter, true, 10);
-    SideBand->BeforePrint = [this](TQRBand *, bool &printBand) {
-        const QString side = m_sides.value(CurrentRow().toLongLong());
-        LSide->Caption = side;
-        printBand = !side.isEmpty();
+    AddTitleText(QStringLiteral("LabelAddress"), QStringLiteral("Местонахождение (адрес)"), top + 0.5, 0, 40);
+    LAddress = AddTitleText(QStringLiteral("LAddress"), QString(), top + 0.5, 40, w - 40, true);
+    top += 8;
+
+    // The audit block: whether the statements are subject to a mandatory audit, and the
+    // auditor. The program keeps no auditors: the boxes and lines are filled in by hand.
+    AddTitleText(QStringLiteral("LabelAudit"),
+        QStringLiteral("Бухгалтерская отчетность подлежит обязательному аудиту"), top + 0.5, 0, 95);
+    auto box = [&](const QString &name, const QString &caption, double x, double y, double width) {
+        auto *b = new TQRLabel(TitleBand1, caption);
+        b->setObjectName(name);
+        b->setFont(ArialFont(8));
+        b->setGeometry(x, y, width, 5);
+        b->Alignment = Qt::AlignCenter;
+        b->Frame.setAll(true);
+        b->Frame.Width = 0.75;
+        return b;
     };
-    ChapterBand->BeforePrint = [this](TQRBand *, bool &printBand) {
-        const QString chapter = m_chapters.value(CurrentRow().toLongLong());
-        LChapter->Caption = chapter;
-        printBand = !chapter.isEmpty();
-    };
-
-    // The date of signing, filled in by hand, under the signatures.
-    SummaryBand1->Height += 8;
-    LSignDate = new TQRLabel(SummaryBand1, QStringLiteral("«____» ________________ 20___ г."));
-    LSignDate->setObjectName(QStringLiteral("LSignDate"));
-    LSignDate->setGeometry(0, SummaryBand1->Height - 7, 80, 5);
-}
-
-TQRBand *TQRForm1::AddHeadingBand(const QString &name, TQRLabel **label, bool bold, double size)
-{
-    // A group header whose group is the row itself: it is asked before every row and prints
-    // only where a heading is due.
-    TQRBand *band = addBand(rbGroupHeader, name);
-    band->setExpression(QStringLiteral("ROW"));
-    band->Height = kHeadingHeight;
-    const QList<double> edges = ColumnEdges();
-    *label = new TQRLabel(band);
-    (*label)->setObjectName(name == QLatin1String("SideBand") ? QStringLiteral("LSide") : QStringLiteral("LChapter"));
-    (*label)->setFont(TimesFont(size, bold));
-    (*label)->setGeometry(0.8, 0.6, edges.at(1) - 1.6, kHeadingHeight - 1);
-    (*label)->Alignment = Qt::AlignHCenter;
-    for (double x : edges)
-        AddRule(band, x);
-    AddHLine(band, 0, edges.constLast(), false);
-    return band;
-}
-
-QVariant TQRForm1::CurrentRow() const
-{
-    const TReportDataSource *data = dataSource();
-    return data && data->hasField(QStringLiteral("ROW")) ? data->fieldValue(QStringLiteral("ROW"))
-                                                         : QVariant();
+    LAuditYes = box(QStringLiteral("LAuditYes"), QString(), 97, top, 5);
+    AddTitleText(QStringLiteral("LabelAuditYes"), QStringLiteral("ДА"), top + 0.5, 103.5, 8);
+    LAuditNo = box(QStringLiteral("LAuditNo"), QString(), 113, top, 5);
+    AddTitleText(QStringLiteral("LabelAuditNo"), QStringLiteral("НЕТ"), top + 0.5, 119.5, 10);
+    top += 7;
+    AddTitleText(QStringLiteral("LabelAuditor"),
+        QStringLiteral("Наименование аудиторской организации/фамилия, имя, отчество (при наличии) "
+                       "индивидуального аудитора"),
+        top + 0.5, 0, w);
+    top += 5;
+    AddTitleText(QStringLiteral("LAuditorName"), QString(), top + 0.5, 0, w, true);
+    top += 6.5;
+    AddTitleText(QStringLiteral("LabelAuditorINN"),
+        QStringLiteral("Идентификационный номер налогоплательщика аудиторской организации/"),
+        top + 0.5, 0, boxLeft - 20);
+    AddTitleText(QStringLiteral("LabelAuditorINN2"), QStringLiteral("индивидуального аудитора"),
+        top + 4.5, 0, boxLeft - 20);
+    AddTitleText(QStringLiteral("LabelAuditorINNCode"), QStringLiteral("ИНН"), top + 2.5, boxLeft - 19, 18)
+        ->Alignment = Qt::AlignRight;
+    LAuditorINN = box(QStringLiteral("LAuditorINN"), QString(), boxLeft, top + 2, 26);
+    top += 9;
+    AddTitleText(QStringLiteral("LabelAuditorOGRN"),
+        QStringLiteral("Основной государственный регистрационный номер аудиторской организации/"),
+        top + 0.5, 0, boxLeft - 20);
+    AddTitleText(QStringLiteral("LabelAuditorOGRN2"), QStringLiteral("индивидуального аудитора"),
+        top + 4.5, 0, boxLeft - 20);
+    AddTitleText(QStringLiteral("LabelAuditorOGRNCode"), QStringLiteral("ОГРН/ОГРНИП"), top + 2.5,
+        boxLeft - 25, 24)
+        ->Alignment = Qt::AlignRight;
+    LAuditorOGRN = box(QStringLiteral("LAuditorOGRN"), QString(), boxLeft, top + 2, 26);
+    top += 11;
+    TitleBand1->Height = top;
 }
 
 QStringList TQRForm1::ColumnHeadings(const QDate &d)
@@ -127,57 +87,29 @@ QStringList TQRForm1::ColumnHeadings(const QDate &d)
         QStringLiteral("На ") + LongDateGenitive(QDate(d.year() - 2, 12, 31)) };
 }
 
+QString TQRForm1::SideOfRow(const QString &code, const QString &previous) const
+{
+    // Codes 11xx, 12xx and 16xx are assets, 13xx, 14xx, 15xx and 17xx liabilities; a row
+    // whose code says nothing stays on the side before it (the first: assets).
+    if (code.size() == 4 && code.startsWith(QLatin1Char('1'))) {
+        switch (code.at(1).toLatin1()) {
+        case '1': case '2': case '6': return QStringLiteral("АКТИВ");
+        case '3': case '4': case '5': case '7': return QStringLiteral("ПАССИВ");
+        default: break;
+        }
+    }
+    return previous.isEmpty() ? QStringLiteral("АКТИВ") : previous;
+}
+
 void TQRForm1::FormQRListBeforePrint(bool &printReport)
 {
-    TFormQROfficial::FormQRListBeforePrint(printReport);
-    LFormCode->Caption = QStringLiteral("Форма по ОКУД");
-    LOKONH->Caption.clear();
-    LPurpose->Caption.clear();
-    // The unit's code by OKEI has three digits.
-    bool numeric = false;
-    const int okei = LSOEI->Caption.toInt(&numeric);
-    if (numeric)
-        LSOEI->Caption = QStringLiteral("%1").arg(okei, 3, 10, QLatin1Char('0'));
-    if (!LUnit->Caption.isEmpty())
-        LUnit->Caption = QStringLiteral("в ") + LUnit->Caption;
-
+    TQRFormStatement::FormQRListBeforePrint(printReport);
     const QDate d = RepDate2;
-    if (d.isValid()) {
-        Label(QStringLiteral("QRLabel8"))->Caption = QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
-        Label(QStringLiteral("QRLabel9"))->Caption = QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
-        Label(QStringLiteral("QRLabel10"))->Caption = QString::number(d.year());
-        LPeriod->Caption = QStringLiteral("на ") + LongDateGenitive(d);
-        const QStringList headings = ColumnHeadings(d);
-        for (int i = 0; i < headings.size(); ++i)
-            if (TQRLabel *title = Label(QStringLiteral("LNameColN%1").arg(i + 1)))
-                title->Caption = headings.at(i);
-    }
-    // Columns numbered across the form: name 1, code 2, values 3 to 5.
-    for (int i = 1; i <= 3; ++i)
-        if (TQRLabel *number = Label(QStringLiteral("LNumColN%1").arg(i)))
-            number->Caption = QString::number(i + 2);
-
-    // Section headings from the template's chapters, and the sides from the row codes.
-    m_sides.clear();
-    m_chapters.clear();
-    if (!Table)
+    if (!d.isValid())
         return;
-    QString pendingChapter;
-    QString side;
-    for (const TReportTableRow &r : Table->Rows) {
-        if (r.RowKind == TReportTableRow::Chapter) {
-            pendingChapter = r.Name;
-            continue;
-        }
-        const qint64 row = r.RowId.toLongLong();
-        QString rowSide = SideOfCode(r.RowCode);
-        if (rowSide.isEmpty())
-            rowSide = side.isEmpty() ? QStringLiteral("АКТИВ") : side;
-        if (rowSide != side)
-            m_sides.insert(row, rowSide);
-        side = rowSide;
-        if (!pendingChapter.isEmpty())
-            m_chapters.insert(row, pendingChapter);
-        pendingChapter.clear();
-    }
+    LPeriod->Caption = QStringLiteral("на ") + LongDateGenitive(d);
+    const QStringList headings = ColumnHeadings(d);
+    for (int i = 0; i < headings.size(); ++i)
+        if (TQRLabel *title = Label(QStringLiteral("LNameColN%1").arg(i + 1)))
+            title->Caption = headings.at(i);
 }

@@ -276,7 +276,7 @@ private slots:
             });
         QCOMPARE(items,
             QStringList({ QStringLiteral("с предыдущего"), QStringLiteral("с начала года "),
-                QStringLiteral("с аналогичного предыдущего года") }));
+                QStringLiteral("с аналогичного предыдущего года"), QStringLiteral("с конца предыдущего года") }));
         QCOMPARE(emptySource, QStringLiteral("(текуший)"));
         QCOMPARE(storedMode, QStringLiteral("2"));
     }
@@ -293,6 +293,8 @@ private slots:
                                         << "с аналогичного предыдущего года";
         QTest::newRow("none") << "3"
                               << "не переносить";
+        QTest::newRow("end of the previous year") << "4"
+                                                  << "с конца предыдущего года";
     }
 
     void existingColumnShowsItsStoredCarryOver()
@@ -319,7 +321,7 @@ private slots:
             });
         QCOMPARE(text, shown);
         QCOMPARE(source, QStringLiteral("(текуший)"));
-        QCOMPARE(items, 4);
+        QCOMPARE(items, 5);
     }
 
     void existingColumnSourceAndCarryOver()

@@ -176,6 +176,16 @@ void TestCarryOver::copyModes_data()
     QTest::newRow("year, previous period") << "2025-01-01/2025-12-31" << "0" << years << 0;
     QTest::newRow("year, beginning of the year") << "2025-01-01/2025-12-31" << "1" << years << -1;
     QTest::newRow("year, a year earlier") << "2025-01-01/2025-12-31" << "2" << years << 0;
+    // The closing entry of the previous year: the balance's "На 31 декабря" column.
+    const QStringList yearEnds = {"2024-07-01/2024-09-30", "2024-10-01/2024-12-31", "2025-01-01/2025-03-31"};
+    QTest::newRow("quarter, end of the previous year") << "2025-04-01/2025-06-30" << "4" << yearEnds << 1;
+    QTest::newRow("first quarter, end of the previous year") << "2025-01-01/2025-03-31" << "4" << yearEnds << 1;
+    QTest::newRow("month, end of the previous year")
+        << "2025-05-01/2025-05-31" << "4"
+        << QStringList{"2024-11-01/2024-11-30", "2024-12-01/2024-12-31", "2025-04-01/2025-04-30"} << 1;
+    QTest::newRow("year, end of the previous year") << "2025-01-01/2025-12-31" << "4" << years << 0;
+    QTest::newRow("no closing entry of the previous year")
+        << "2025-04-01/2025-06-30" << "4" << QStringList{"2024-07-01/2024-09-30", "2025-01-01/2025-03-31"} << -1;
 }
 
 void TestCarryOver::copyModes()

@@ -250,7 +250,7 @@ void TestDbSchema::domainChecks_data()
     QTest::newRow("flag 2") << "INSERT INTO REPORT (NAME, ONDAY, DATE1) VALUES ('x', '2', '2025-01-01')"
                             << "CK_REPORT_ONDAY";
     QTest::newRow("row summary Y") << "UPDATE \"ROW\" SET SUMMARY = 'Y'" << "CK_ROW_SUMMARY";
-    QTest::newRow("carry-over mode 4") << "UPDATE \"COLUMN\" SET COPYMODE = '4'" << "CK_COLUMN_COPYMODE";
+    QTest::newRow("carry-over mode 5") << "UPDATE \"COLUMN\" SET COPYMODE = '5'" << "CK_COLUMN_COPYMODE";
     QTest::newRow("unknown relation") << "UPDATE REPCONDITION SET CONDITION = 'X'" << "FK_REPCONDITION_CONDITION";
     QTest::newRow("name too long") << "UPDATE PERIOD SET NAME = '" + QString(81, QLatin1Char('x')) + "'"
                                    << "string right truncation";

@@ -191,6 +191,7 @@ private slots:
     void computedCellsFollowTheirFormulas();
     void controlConditionsMatchStates();
     void serverAgreesWhenItCanCalculate();
+    void yearEndColumnsMatchTheClosingEntry();
 
 private:
     std::unique_ptr<TTestDatabase> m_db;
@@ -255,7 +256,9 @@ void TestDemoData::templatesOfEveryKind_data()
     QTest::addColumn<QString>("where");
     QTest::newRow("balance on F1 with chapters")
         << "REPORT = 'F1' AND EXISTS (SELECT 1 FROM CHAPTER C WHERE C.REPORT = T.REPID)";
-    QTest::newRow("profit and loss on F2") << "REPORT = 'F2'";
+    QTest::newRow("profit and loss on the current form F2N") << "REPORT = 'F2N'";
+    QTest::newRow("year-end columns carried over from the previous year's close")
+        << "EXISTS (SELECT 1 FROM \"COLUMN\" C WHERE C.REPORT = T.REPID AND C.COPYMODE = '4')";
     QTest::newRow("15 columns on sheet 12")
         << "REPORT = '12' AND (SELECT COUNT(*) FROM \"COLUMN\" C WHERE C.REPORT = T.REPID) = 15";
     QTest::newRow("floating rows with rows entered")
@@ -407,6 +410,39 @@ void TestDemoData::serverAgreesWhenItCanCalculate()
                          qPrintable(QStringLiteral("entry %1, row %2, column %3: %4 became %5")
                                         .arg(entry.DataId).arg(it.key()).arg(n + 1).arg(text(a), text(b))));
             }
+        }
+    }
+}
+
+void TestDemoData::yearEndColumnsMatchTheClosingEntry()
+{
+    // An entry whose template carries columns over from the previous year's closing entry
+    // (mode "4") holds in them what that entry holds, as if the carry-over had filled them:
+    // the balance of the first quarter of 2026 shows the fourth quarter of 2025.
+    QList<QVariantList> pairs;
+    KV_DB(pairs = m_db->Rows(QStringLiteral(
+        "SELECT L.DATAID, S.DATAID, C.COLNUM, SC.COLNUM FROM REPORTLIST L "
+        "JOIN PERIOD P ON P.PERID = L.PERIOD "
+        "JOIN \"COLUMN\" C ON C.REPORT = L.REPORT AND C.COPYMODE = '4' "
+        "JOIN \"COLUMN\" SC ON SC.COLID = C.SOURCECOL "
+        "JOIN REPORTLIST S ON S.BRANCH = L.BRANCH AND S.REPORT = L.REPORT "
+        "JOIN PERIOD SP ON SP.PERID = S.PERIOD "
+        "WHERE L.STATUS <> '0' AND SP.REPDATE2 = DATEADD(-1 DAY TO CAST(EXTRACT(YEAR FROM P.REPDATE1) || '-01-01' AS DATE)) "
+        "AND SP.REPDATE1 = DATEADD(-3 MONTH TO DATEADD(1 DAY TO SP.REPDATE2)) "
+        "AND P.REPDATE2 = DATEADD(-1 DAY TO DATEADD(3 MONTH TO P.REPDATE1))")));
+    QVERIFY(pairs.size() >= 4); // two entries, two columns each
+    for (const QVariantList &p : pairs) {
+        const int entry = p.at(0).toInt(), source = p.at(1).toInt();
+        const int col = p.at(2).toInt() - 1, sourceCol = p.at(3).toInt() - 1;
+        const auto &rows = m_model->figures.value(entry);
+        const auto &sourceRows = m_model->figures.value(source);
+        QVERIFY(!rows.isEmpty() && !sourceRows.isEmpty());
+        for (auto it = sourceRows.cbegin(); it != sourceRows.cend(); ++it) {
+            const Value want = it.value().at(sourceCol);
+            const Value got = rows.value(it.key()).value(col);
+            QVERIFY2(want.has_value() == got.has_value() && (!want || std::fabs(*want - *got) < 0.005),
+                qPrintable(QStringLiteral("entry %1, row %2, column %3: %4, closing entry %5 has %6")
+                               .arg(entry).arg(it.key()).arg(col + 1).arg(text(got)).arg(source).arg(text(want))));
         }
     }
 }

@@ -123,6 +123,8 @@ void TestFormCodesUpgrade::figuresAndOrganisationsKept()
     KV_DB(recorded = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM R_SCRIPT WHERE FILENUM = ?"), { kFormCodesScript }));
     QCOMPARE(recorded.toInt(), 1);
     KV_DB(db.Exec(QStringLiteral("UPDATE COMPANY SET OKVED2 = '25.11', OKOPF = '12267', OKFS = '16'")));
+    // And a column can carry over the previous year's closing figures.
+    KV_DB(db.Exec(QStringLiteral("UPDATE \"COLUMN\" SET COPYMODE = '4' WHERE COLNUM = 2")));
     QCOMPARE(db.Scalar(QStringLiteral("SELECT OKVED2 || '/' || OKOPF || '/' || OKFS FROM COMPANY")).toString(),
         QStringLiteral("25.11/12267/16"));
 }

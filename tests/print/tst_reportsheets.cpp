@@ -1,3 +1,4 @@
+#include "PdfProbe.h"
 #include "PrintTestFixture.h"
 
 #include "components/db/DisplayFormat.h"
@@ -6,7 +7,9 @@
 #include "print/PrintReport.h"
 #include "print/QRDBText.h"
 #include "print/QRFRowDet1.h"
+#include "print/PDFFilter.h"
 #include "print/QRForm2.h"
+#include "print/QRForm2N.h"
 #include "print/QRForm2_2.h"
 #include "print/QRForm4.h"
 #include "print/QRLabel.h"
@@ -15,7 +18,7 @@
 
 namespace {
 
-const QString kOfr = QStringLiteral("0710002"); // "F2", two columns
+const QString kOfr = QStringLiteral("0710002"); // "F2N", two columns
 const QString kFixedAssets = QStringLiteral("ОС-15"); // "12", fifteen columns, row codes
 const QString kUralmash = QStringLiteral("Уралмаш-Сервис");
 
@@ -52,6 +55,8 @@ std::unique_ptr<TMemoryDataSource> SheetRows(int n, const QString &nameSuffix = 
 
 } // namespace
 
+Q_DECLARE_METATYPE(TQRFormStatement::TTotalElement)
+
 class TestReportSheets : public QObject
 {
     Q_OBJECT
@@ -83,6 +88,14 @@ private slots:
     void f22RowNamesAndCodes();
     void f4SpanningHeading();
     void balanceSheetForm();
+    void balanceSheetGeometry();
+    void profitAndLossForm();
+    void statementFigures_data();
+    void statementFigures();
+    void subtractedRows_data();
+    void subtractedRows();
+    void profitAndLossPeriods_data();
+    void profitAndLossPeriods();
     void percentage_data();
     void percentage();
 };
@@ -127,6 +140,8 @@ void TestReportSheets::sheetByCode_data()
                                        << "" << 0 << false;
     QTest::newRow("F1") << "F1"
                         << "QRForm1" << 3 << true;
+    QTest::newRow("F2N, the current profit and loss form") << "F2N"
+                                                           << "QRForm2N" << 2 << true;
     QTest::newRow("leading space") << " 2"
                                    << "" << 0 << false;
     QTest::newRow("lower case") << "f2"
@@ -187,8 +202,11 @@ void TestReportSheets::shortName()
 
 void TestReportSheets::headingsFromDemo()
 {
+    // The older form "F2" stays for the templates that name it.
     TPrintFixture f;
     QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPORT = 'F2' WHERE REPCODE = ?"), { kOfr }));
+    KV_DB(f.Dm->Report->Refresh());
     KV_DB(f.OpenFigures(f.Entry(kOfr, kUralmash, QStringLiteral("2025 год"))));
     KV_DB(PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
     QCOMPARE(f.Preview.Reports.size(), 1);
@@ -660,6 +678,9 @@ void TestReportSheets::balanceSheetForm()
 {
     TPrintFixture f;
     QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    KV_DB(f.Db.Exec(QStringLiteral("UPDATE COMPANY SET OKVED2 = '33.12', OKOPF = '12300', OKFS = '16' "
+                                   "WHERE NAME = ?"), { kUralmash }));
+    KV_DB(f.Dm->Branch->Refresh());
     KV_DB(f.OpenFigures(
         f.Entry(QStringLiteral("0710001"), kUralmash, QStringLiteral("IV квартал 2025 года"))));
     QString note;
@@ -677,31 +698,233 @@ void TestReportSheets::balanceSheetForm()
              QStringLiteral("Дата (число, месяц, год)"), QStringLiteral("31"), QStringLiteral("12"),
              QStringLiteral("2025"), QStringLiteral("по ОКПО"), QStringLiteral("40112301"),
              QStringLiteral("Идентификационный номер налогоплательщика"), QStringLiteral("ИНН"),
-             QStringLiteral("6673123456"), QStringLiteral("по ОКВЭД 2"),
-             QStringLiteral("по ОКОПФ / ОКФС"), QStringLiteral("по ОКЕИ"), QStringLiteral("384"),
-             QStringLiteral("в тыс. руб."), QStringLiteral("Наименование показателя"),
+             QStringLiteral("6673123456"), QStringLiteral("по ОКВЭД 2"), QStringLiteral("33.12"),
+             QStringLiteral("по ОКОПФ / ОКФС"), QStringLiteral("12300"), QStringLiteral("16"),
+             QStringLiteral("по ОКЕИ"), QStringLiteral("384"),
+             QStringLiteral("в тыс. руб."), QStringLiteral("Пояснения"), QStringLiteral("Наименование показателя"),
              QStringLiteral("Код"), QStringLiteral("На 31 декабря 2025 г."),
              QStringLiteral("На 31 декабря 2024 г."), QStringLiteral("На 31 декабря 2023 г."),
-             QStringLiteral("Руководитель"), QStringLiteral("Главный бухгалтер"),
+             QStringLiteral("Бухгалтерская отчетность подлежит обязательному аудиту"),
+             QStringLiteral("ДА"), QStringLiteral("НЕТ"), QStringLiteral("ОГРН/ОГРНИП"),
+             QStringLiteral("Руководитель"), QStringLiteral("Волков Д. И."), QStringLiteral("(подпись)"),
+             QStringLiteral("(расшифровка подписи)"), QStringLiteral("«____» ________________ 20___ г."),
              QStringLiteral("Местонахождение (адрес)"),
              QStringLiteral("620017, Свердловская обл., Екатеринбург, ул. Фронтовых бригад, д. 18, корп. 2") })
         QVERIFY2(has(expected).isEmpty(), qPrintable(has(expected)));
-    // No control sum and no old unit classifier on this form.
-    QVERIFY(!texts.contains(QStringLiteral("Контрольная сумма")));
-    QVERIFY(!texts.contains(QStringLiteral("по СОЕИ")));
+    // The edition has no chief accountant's signature, no control sum, no old unit classifier
+    // and no column numbers.
+    for (const QString &absent : { QStringLiteral("Главный бухгалтер"), QStringLiteral("Кузнецова М. С."),
+             QStringLiteral("Контрольная сумма"), QStringLiteral("по СОЕИ"), QStringLiteral("по ОКОНХ"),
+             QStringLiteral("71100") })
+        QVERIFY2(!texts.contains(absent), qPrintable(absent));
     // The sides and sections head their rows, and every row prints its form code.
     auto at = [&texts](const QString &t) { return texts.indexOf(t); };
     QVERIFY(at(QStringLiteral("АКТИВ")) >= 0);
-    QVERIFY(at(QStringLiteral("АКТИВ")) < at(QStringLiteral("I. Внеоборотные активы")));
-    QVERIFY(at(QStringLiteral("I. Внеоборотные активы")) < at(QStringLiteral("Нематериальные активы")));
+    QVERIFY(at(QStringLiteral("АКТИВ")) < at(QStringLiteral("I. ВНЕОБОРОТНЫЕ АКТИВЫ")));
+    QVERIFY(at(QStringLiteral("I. ВНЕОБОРОТНЫЕ АКТИВЫ")) < at(QStringLiteral("Нематериальные активы")));
     QCOMPARE(texts.value(at(QStringLiteral("Нематериальные активы")) + 1), QStringLiteral("1110"));
-    QVERIFY(at(QStringLiteral("II. Оборотные активы")) > at(QStringLiteral("Итого по разделу I")));
-    QVERIFY(at(QStringLiteral("ПАССИВ")) > at(QStringLiteral("БАЛАНС (актив)")));
-    QVERIFY(at(QStringLiteral("ПАССИВ")) < at(QStringLiteral("III. Капитал и резервы")));
+    QVERIFY(at(QStringLiteral("II. ОБОРОТНЫЕ АКТИВЫ")) > at(QStringLiteral("Итого по разделу I")));
+    QVERIFY(at(QStringLiteral("ПАССИВ")) > at(QStringLiteral("Итого по разделу II")));
+    QVERIFY(at(QStringLiteral("ПАССИВ")) < at(QStringLiteral("III. КАПИТАЛ И РЕЗЕРВЫ")));
     QCOMPARE(texts.count(QStringLiteral("АКТИВ")), 1);
     QCOMPARE(texts.count(QStringLiteral("ПАССИВ")), 1);
-    QCOMPARE(texts.value(at(QStringLiteral("БАЛАНС (пассив)")) + 1), QStringLiteral("1700"));
+    QCOMPARE(texts.value(texts.lastIndexOf(QStringLiteral("Баланс")) + 1), QStringLiteral("1700"));
     QVERIFY(!texts.contains(QStringLiteral("Нематериальные активы(1110)")));
+    // Own shares bought back are subtracted: in parentheses, as the stored 100 is.
+    const qsizetype shares = at(QStringLiteral("Собственные акции, выкупленные у акционеров"));
+    QVERIFY(shares >= 0);
+    QCOMPARE(texts.value(shares + 1), QStringLiteral("1320"));
+    QCOMPARE(texts.value(shares + 2), QStringLiteral("(100)"));
+}
+
+void TestReportSheets::balanceSheetGeometry()
+{
+    // The page as a reader of the PDF sees it: the code block's boxes in one column at the
+    // right edge of the table, the audit block between the address and the table, the five
+    // columns of the table in their order, and the head's signature under the table.
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    KV_DB(f.OpenFigures(
+        f.Entry(QStringLiteral("0710001"), kUralmash, QStringLiteral("IV квартал 2025 года"))));
+    TReportSheets sheets;
+    KV_DB(sheets = BuildReportSheets(f.Dm.get(), f.Dm->RepBuffer));
+    TQRPrinter *pages = nullptr;
+    KV_DB(pages = sheets.Main->generate());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("balance.pdf"));
+    KV_DB(TQRPDFFilter().exportReport(*pages, pdf));
+    QString error;
+    const QList<TPdfWord> words = PdfWords(pdf, &error);
+    if (words.isEmpty() && error.contains(QStringLiteral("not installed")))
+        QSKIP("pdftotext is not installed");
+    QVERIFY2(!words.isEmpty(), qPrintable(error));
+    auto first = [&words](const QString &text, int page = 1) {
+        for (const TPdfWord &w : words)
+            if (w.Text == text && w.Page == page)
+                return w;
+        return TPdfWord();
+    };
+    // A4 portrait in points; the table runs from the left margin (20 mm) to 200 mm, the box
+    // column is its last 26 mm.
+    const TPdfWord codes = first(QStringLiteral("КОДЫ"));
+    const TPdfWord okud = first(QStringLiteral("0710001"));
+    const TPdfWord okei = first(QStringLiteral("384"));
+    QVERIFY(codes.Page == 1 && okud.Page == 1 && okei.Page == 1);
+    for (const TPdfWord &w : { codes, okud, okei }) {
+        QVERIFY2(w.Left > MmToPt(174) && w.Right < MmToPt(200), qPrintable(w.Text));
+    }
+    QVERIFY(codes.Top < okud.Top && okud.Top < okei.Top);
+    const TPdfWord audit = first(QStringLiteral("аудиту"));
+    const TPdfWord address = first(QStringLiteral("Местонахождение"));
+    const TPdfWord notes = first(QStringLiteral("Пояснения"));
+    QVERIFY(address.Top > okei.Top);
+    QVERIFY(audit.Top > address.Top);
+    QVERIFY(notes.Top > audit.Top);
+    // Columns left to right: explanations, name, code, the three dates.
+    const TPdfWord name = first(QStringLiteral("показателя")); // "Наименование показателя"
+    const TPdfWord code = first(QStringLiteral("Код"));
+    QVERIFY(notes.Left < MmToPt(36));
+    QVERIFY(name.Left > notes.Right && name.Right < code.Left);
+    QVERIFY(code.Left > MmToPt(116) && code.Right < MmToPt(128));
+    const TPdfWord intangible = first(QStringLiteral("1110"));
+    QVERIFY(intangible.Left > MmToPt(116) && intangible.Right < MmToPt(128));
+    // The head signs below the last row; nobody else does.
+    const TPdfWord head = first(QStringLiteral("Руководитель"), words.constLast().Page);
+    QVERIFY(head.Page >= 1);
+    const TPdfWord liabilities = first(QStringLiteral("1700"), head.Page);
+    QVERIFY(liabilities.Page == head.Page && head.Top > liabilities.Top);
+    for (const TPdfWord &w : words)
+        QVERIFY2(w.Text != QLatin1String("бухгалтер"), "a chief accountant's line is printed");
+}
+
+void TestReportSheets::profitAndLossForm()
+{
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    KV_DB(f.Db.Exec(QStringLiteral("UPDATE COMPANY SET OKVED2 = '33.12', OKOPF = '12300', OKFS = '16' "
+                                   "WHERE NAME = ?"), { kUralmash }));
+    KV_DB(f.Dm->Branch->Refresh());
+    const int entry = f.Entry(kOfr, kUralmash, QStringLiteral("2025 год"));
+    KV_DB(f.OpenFigures(entry));
+    KV_DB(PrintReportForm(f.Dm.get(), f.Dm->RepBuffer));
+    QCOMPARE(f.Preview.Reports.size(), 1);
+    RenderPages(QStringLiteral("F2N-demo"), f.Preview.Reports.at(0).Pages);
+    const QStringList texts = f.Preview.Texts();
+    for (const QString &expected : { QStringLiteral("Отчет о финансовых результатах"),
+             QStringLiteral("за 2025 г."), QStringLiteral("КОДЫ"), QStringLiteral("Форма по ОКУД"),
+             QStringLiteral("0710002"), QStringLiteral("Дата (число, месяц, год)"),
+             QStringLiteral("по ОКПО"), QStringLiteral("40112301"), QStringLiteral("ИНН"),
+             QStringLiteral("6673123456"), QStringLiteral("по ОКВЭД 2"), QStringLiteral("33.12"),
+             QStringLiteral("по ОКОПФ / ОКФС"), QStringLiteral("12300"), QStringLiteral("16"),
+             QStringLiteral("по ОКЕИ"), QStringLiteral("384"), QStringLiteral("Пояснения"),
+             QStringLiteral("Наименование показателя"), QStringLiteral("Код"),
+             QStringLiteral("За 2025 г."), QStringLiteral("За 2024 г."),
+             QStringLiteral("Руководитель"), QStringLiteral("(расшифровка подписи)"),
+             QStringLiteral("Совокупный финансовый результат периода"),
+             QStringLiteral("Базовая прибыль (убыток) на акцию"),
+             QStringLiteral("Разводненная прибыль (убыток) на акцию") })
+        QVERIFY2(texts.contains(expected),
+            qPrintable(expected + QStringLiteral(" not in: ") + texts.join(QStringLiteral(" | "))));
+    // Nothing of the older form: no period from the first of January, no day after the
+    // period, no ОКОНХ or СОЕИ, no column numbers, no chief accountant.
+    for (const QString &absent : { QStringLiteral("с 1 января по 31 декабря 2025 г."),
+             QStringLiteral("Дата (год, месяц, число)"), QStringLiteral("по ОКОНХ"),
+             QStringLiteral("по СОЕИ"), QStringLiteral("0384"), QStringLiteral("Главный бухгалтер"),
+             QStringLiteral("Для квартальной бухгалтерской отчетности за 2025 г.") })
+        QVERIFY2(!texts.contains(absent), qPrintable(absent));
+    // Expenses in parentheses, incomes and profits without; each figure is the stored one.
+    auto figureOf = [&](const QString &code) {
+        const QVariant v = f.Db.Scalar(QStringLiteral("SELECT D.COL1 FROM REPDATA D JOIN \"ROW\" R "
+                                                      "ON R.ROW_ID = D.\"ROW\" WHERE D.DATAID = ? AND R.ROWCODE = ?"),
+            { entry, code });
+        return FormatFloat(QStringLiteral("#,##0"), v.toDouble());
+    };
+    auto printedOf = [&](const QString &code) {
+        const qsizetype at = texts.indexOf(code);
+        return at < 0 ? QString() : texts.value(at + 1);
+    };
+    for (const char *expense : { "2120", "2210", "2220", "2330", "2350", "2410", "2411", "2412", "2530" })
+        QCOMPARE(printedOf(QString::fromLatin1(expense)), QLatin1Char('(') + figureOf(QString::fromLatin1(expense)) + QLatin1Char(')'));
+    for (const char *income : { "2110", "2100", "2200", "2310", "2320", "2340", "2300", "2400", "2510", "2500" })
+        QCOMPARE(printedOf(QString::fromLatin1(income)), figureOf(QString::fromLatin1(income)));
+}
+
+void TestReportSheets::statementFigures_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("subtracted");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("income") << "12 500" << false << "12 500";
+    QTest::newRow("loss") << "-1 234" << false << "(1 234)";
+    QTest::newRow("expense") << "9 800" << true << "(9 800)";
+    QTest::newRow("negative expense adds") << "-50" << true << "50";
+    QTest::newRow("decimals") << "-0,5" << false << "(0,5)";
+    QTest::newRow("zero expense") << "0" << true << "0";
+    QTest::newRow("negative zero") << "-0" << false << "0";
+    QTest::newRow("empty") << "" << true << "";
+    QTest::newRow("text stays") << "н/д" << true << "н/д";
+}
+
+void TestReportSheets::statementFigures()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, subtracted);
+    QFETCH(QString, printed);
+    QCOMPARE(TQRFormStatement::StatementFigure(text, subtracted), printed);
+}
+
+void TestReportSheets::subtractedRows_data()
+{
+    using E = TQRFormStatement::TTotalElement;
+    QTest::addColumn<QList<E>>("elements");
+    QTest::addColumn<QList<qint64>>("subtracted");
+    // Rows by their codes: 2100 = 2110 - 2120; 2200 = 2100 - 2210; 2410 = 2411 + 2412;
+    // 2400 = 2200 - 2410.
+    const QList<E> results { { 2100, 2110, 1 }, { 2100, 2120, -1 }, { 2200, 2100, 1 }, { 2200, 2210, -1 },
+        { 2410, 2411, 1 }, { 2410, 2412, 1 }, { 2400, 2200, 1 }, { 2400, 2410, -1 } };
+    QTest::newRow("expenses, and the parts of a subtracted total")
+        << results << QList<qint64> { 2120, 2210, 2410, 2411, 2412 };
+    QTest::newRow("a minus in a subtracted total adds")
+        << QList<E> { { 1, 2, -1 }, { 2, 3, -1 }, { 2, 4, 1 } } << QList<qint64> { 2, 4 };
+    QTest::newRow("the first total decides") << QList<E> { { 1, 3, 1 }, { 2, 3, -1 } } << QList<qint64> {};
+    QTest::newRow("a cycle ends") << QList<E> { { 1, 2, -1 }, { 2, 1, 1 } } << QList<qint64> { 1, 2 };
+    QTest::newRow("no totals") << QList<E> {} << QList<qint64> {};
+}
+
+void TestReportSheets::subtractedRows()
+{
+    using E = TQRFormStatement::TTotalElement;
+    QFETCH(QList<E>, elements);
+    QFETCH(QList<qint64>, subtracted);
+    QList<qint64> got = TQRFormStatement::SubtractedRowsOf(elements).values();
+    std::sort(got.begin(), got.end());
+    QCOMPARE(got, subtracted);
+}
+
+void TestReportSheets::profitAndLossPeriods_data()
+{
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QStringList>("headings");
+    QTest::newRow("year") << QDate(2025, 1, 1) << QDate(2025, 12, 31)
+                          << QStringList { "За 2025 г.", "За 2024 г." };
+    QTest::newRow("first quarter") << QDate(2026, 1, 1) << QDate(2026, 3, 31)
+                                   << QStringList { "За январь - март 2026 г.", "За январь - март 2025 г." };
+    QTest::newRow("one month") << QDate(2026, 5, 1) << QDate(2026, 5, 31)
+                               << QStringList { "За май 2026 г.", "За май 2025 г." };
+    QTest::newRow("leap February") << QDate(2024, 1, 1) << QDate(2024, 2, 29)
+                                   << QStringList { "За январь - февраль 2024 г.", "За январь - февраль 2023 г." };
+    QTest::newRow("days") << QDate(2026, 3, 15) << QDate(2026, 6, 30)
+                          << QStringList { "За с 15 марта 2026 г. по 30 июня 2026 г.",
+                                 "За с 15 марта 2025 г. по 30 июня 2025 г." };
+}
+
+void TestReportSheets::profitAndLossPeriods()
+{
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QStringList, headings);
+    QCOMPARE(TQRForm2N::ColumnHeadings(first, last), headings);
 }
 
 void TestReportSheets::f4SpanningHeading()

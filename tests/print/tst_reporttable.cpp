@@ -124,11 +124,11 @@ void TestReportTable::balanceSheetAsWorkbook()
     QCOMPARE(Text(Row(sheet, 3), 0), QStringLiteral("Единица измерения: тыс. руб."));
     QVERIFY(Row(sheet, 4).isEmpty());
     const QJsonArray header = Row(sheet, 5);
-    QCOMPARE(header.size(), 4);
+    QCOMPARE(header.size(), 5);
     QCOMPARE(Text(header, 0), QStringLiteral("Наименование"));
     QCOMPARE(Text(header, 1), QStringLiteral("Код"));
     QCOMPARE(Text(header, 2), QStringLiteral("1. На отчетную дату"));
-    QCOMPARE(Text(header, 3), QStringLiteral("2. На начало отчетного периода"));
+    QCOMPARE(Text(header, 3), QStringLiteral("2. На 31 декабря предыдущего года"));
     // The header stays in view and on every printed page; A4, one page wide.
     QCOMPARE(sheet.value(QStringLiteral("freeze")).toString(), QStringLiteral("C7"));
     QCOMPARE(sheet.value(QStringLiteral("repeat")).toString(), QStringLiteral("$6:$6"));
@@ -139,7 +139,7 @@ void TestReportTable::balanceSheetAsWorkbook()
     // and the figures as numbers; the section total in bold.
     const QJsonArray chapter = Row(sheet, 6);
     QCOMPARE(chapter.size(), 1);
-    QCOMPARE(Text(chapter, 0), QStringLiteral("I. Внеоборотные активы"));
+    QCOMPARE(Text(chapter, 0), QStringLiteral("I. ВНЕОБОРОТНЫЕ АКТИВЫ"));
     QVERIFY(chapter.at(0).toObject().value(QStringLiteral("bold")).toBool());
     const QJsonArray intangible = Row(sheet, 7);
     QCOMPARE(Text(intangible, 0), QStringLiteral("Нематериальные активы"));
@@ -153,7 +153,7 @@ void TestReportTable::balanceSheetAsWorkbook()
     QCOMPARE(value.value(QStringLiteral("v")).toDouble(), stored);
     QVERIFY(value.value(QStringLiteral("fmt")).toString().startsWith(QStringLiteral("#,##0")));
     QVERIFY(!value.value(QStringLiteral("bold")).toBool());
-    const QJsonArray total = Row(sheet, 10);
+    const QJsonArray total = Row(sheet, 16);
     QCOMPARE(Text(total, 1), QStringLiteral("1100"));
     QVERIFY(total.at(2).toObject().value(QStringLiteral("bold")).toBool());
     QVERIFY(!Row(sheet, 8).at(2).toObject().value(QStringLiteral("bold")).toBool());
