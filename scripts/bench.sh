@@ -25,7 +25,7 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export KV_SOURCE_DIR="${KV_SOURCE_DIR:-$root}"
 
 if [[ $scale -eq 0 ]]; then
-    for bench in bench_procedures bench_dataaccess bench_repdata_open bench_print bench_startup bench_errorrules bench_readers; do
+    for bench in bench_procedures bench_dataaccess bench_repdata_open bench_headoffice bench_print bench_startup bench_errorrules bench_readers; do
         [[ -x "$build/bin/$bench" ]] || continue
         echo "== $bench"
         "$build/bin/$bench"
