@@ -184,6 +184,7 @@ void TMainForm::CreateReportActions()
     guardByRights(ACheckRep, NeedEnter);
     ASaveRep = make(QStringLiteral("ASaveRep"), QStringLiteral("Со&хранить"),
         QStringLiteral("Сохранить данные"));
+    ASaveRep->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     APrintRep = make(QStringLiteral("APrintRep"), QStringLiteral("&Напечатать..."),
         QStringLiteral("Напечатать отчет"));
     ASheetImport = make(QStringLiteral("ASheetImport"), QStringLiteral("Загрузить из &таблицы..."),

@@ -206,10 +206,10 @@ private slots:
         QCOMPARE(CellValue(w, 30, 1), QVariant(261.0));
         QCOMPARE(f.Stored(feb, f.T.RowIds[0], 1), QVariant(1.0)); // nothing saved yet
 
-        // Saved: the typed figures and the recomputed total are stored.
+        // Saved with Ctrl+S in the grid: the typed figures and the recomputed total are stored.
         f.Main->UpdateActions();
         QVERIFY(f.Main->ASaveRep->isEnabled());
-        f.Main->ASaveRep->trigger();
+        QTest::keyClick(w->DBGrid1, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(f.Stored(feb, f.T.RowIds[0], 1), QVariant(250.0));
         QCOMPARE(f.Stored(feb, f.T.RowIds[0], 2), QVariant(100.0));
         QCOMPARE(f.Stored(feb, f.T.RowIds[2], 1), QVariant(261.0));

@@ -4,7 +4,8 @@
 // the Russian one), so naming the letter chooses the group, as a user's group switch does; the
 // key pressed is the same physical key either way. With `us` alone, with
 // `ru,us` and either group active, and with `ru` alone, Ctrl+F in the register opens the find dialog,
-// Alt and the key of its "т" opens the "Отчеты" menu, Ctrl+F4 closes the window, and in the preview
+// Alt and the key of its "т" opens the "Отчеты" menu, Ctrl+S saves a data window, Ctrl+F4 closes
+// the active window, and in the preview
 // Ctrl+S saves and Ctrl+P prints; no key is ambiguous.
 
 #include "RepTestFixture.h"
@@ -25,6 +26,9 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
+
+#include "components/rDBActions.h"
+#include "components/widgets/DBGrid.h"
 
 namespace {
 
@@ -67,6 +71,18 @@ bool Press(const QString &keys)
         return false;
     QTest::qWait(150);
     return true;
+}
+
+// The grid cell of row number rowNum and column colNum.
+QModelIndex Cell(TrDBGrid *grid, int rowNum, int colNum)
+{
+    const int column = grid->FieldColumn(QStringLiteral("COL%1").arg(colNum));
+    TDataSet *buffer = DM1->RepBuffer;
+    const TField *code = buffer->FieldByName(QStringLiteral("ROWNUM"));
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (buffer->ValueAt(r, code).toInt() == rowNum)
+            return grid->model()->index(r, column);
+    return {};
 }
 
 // A small report for the preview.
@@ -185,6 +201,24 @@ void TestX11Keys::registerKeys()
     if (f.Main->menuBar()->hasFocus())
         QVERIFY(Press(QStringLiteral("Escape")));
 
+    // Ctrl+S in the data window saves its figures.
+    QVERIFY(f.LocateEntry(f.JanEntry));
+    f.Main->UpdateActions();
+    f.Main->AEditRep->trigger();
+    QTRY_VERIFY(TFormRepData::Instance());
+    f.Main->UpdateActions();
+    TrDBGrid *grid = TFormRepData::Instance()->DBGrid1;
+    grid->setFocus();
+    grid->setCurrentIndex(Cell(grid, 10, 1));
+    QVERIFY(Press(QStringLiteral("7")));
+    QVERIFY(Press(QStringLiteral("Return")));
+    QTRY_VERIFY(f.Main->ASaveRep->isEnabled());
+    QVERIFY(Press(QStringLiteral("ctrl+") + keys.S));
+    QTRY_COMPARE(f.Stored(f.JanEntry, f.T.RowIds[0], 1), QVariant(7.0));
+
+    // Ctrl+F4 closes the active window: the data window, then the register.
+    QVERIFY(Press(QStringLiteral("ctrl+F4")));
+    QTRY_VERIFY(!TFormRepData::Instance());
     QVERIFY(Press(QStringLiteral("ctrl+F4")));
     QTRY_VERIFY(!f.Child(QStringLiteral("FormRepList")));
 
