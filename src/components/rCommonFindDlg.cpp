@@ -247,6 +247,12 @@ void TrCommonFindDlg::reject()
 void TrCommonFindDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The field to search is preset from the grid's column: what to find is typed first.
+    if (m_firstSearch && m_value->isEnabled()) {
+        m_value->setFocus(Qt::OtherFocusReason);
+        if (m_value->lineEdit())
+            m_value->lineEdit()->selectAll();
+    }
     if (!m_firstSearch && !m_autoStarted) {
         m_autoStarted = true;
         QTimer::singleShot(0, this, [this] { Guarded([this] { FindBtnClick(); }, this); });

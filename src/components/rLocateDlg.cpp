@@ -111,6 +111,15 @@ void TrLocateDlg::Execute(bool continuation)
     if (continuation && m_found != NoBookmark && start == m_found)
         searched->Next();
     const int result = TMessageService::ExecDialog(dialog);
+    // The keys go back to the grid that was searched, found or not.
+    struct TRefocus {
+        QPointer<QTableView> grid;
+        ~TRefocus()
+        {
+            if (grid && grid->isVisible())
+                grid->setFocus(Qt::OtherFocusReason);
+        }
+    } refocus{m_grid};
     if (result != QDialog::Accepted && searched->BookmarkValid(start))
         searched->GotoBookmark(start);
     m_found = searched->Bookmark();

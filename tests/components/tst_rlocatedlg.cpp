@@ -12,6 +12,7 @@
 #include "components/db/DataSource.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QComboBox>
@@ -91,6 +92,8 @@ private slots:
     void gridColumnsOffered();
     void escapeStopsARunningSearch_data();
     void escapeStopsARunningSearch();
+    void focusInWhatAndBackOnTheGrid_data();
+    void focusInWhatAndBackOnTheGrid();
 };
 
 void TestRLocateDlg::firstSearchAndContinuation()
@@ -284,6 +287,54 @@ void TestRLocateDlg::escapeStopsARunningSearch()
     QCOMPARE(f.Messages, QStringList());
     QCOMPARE(many.FieldByName(QStringLiteral("CODE"))->AsInteger(), 2);
     QVERIFY(!f.Locate.HasSearch());
+}
+
+void TestRLocateDlg::focusInWhatAndBackOnTheGrid_data()
+{
+    QTest::addColumn<bool>("found");
+    QTest::newRow("found") << true;
+    QTest::newRow("not found") << false;
+    QTest::newRow("cancelled") << false;
+}
+
+// The find dialog opens in "Что:" (the field to search is preset from the grid's column) and,
+// found or not, gives the focus back to the grid it searched.
+void TestRLocateDlg::focusInWhatAndBackOnTheGrid()
+{
+    QFETCH(bool, found);
+    const bool cancelled = QByteArray(QTest::currentDataTag()) == "cancelled";
+    TFixture f;
+    QTableView grid;
+    grid.setModel(new TDataSetModel(&f.Source, &grid));
+    f.Locate.SetDBGrid(&grid);
+    grid.show();
+    grid.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus();
+    QString focusInDialog;
+    TMessageService::SetDialogAnswerer([&](QDialog &d) {
+        auto *dlg = qobject_cast<TrCommonFindDlg *>(&d);
+        d.show();
+        d.activateWindow();
+        auto *what = d.findChild<QComboBox *>(QStringLiteral("ValueCombo"));
+        QTest::qWaitForWindowActive(&d);
+        if (QWidget *focus = d.focusWidget()) {
+            focusInDialog = focus == what || what->isAncestorOf(focus) ? QStringLiteral("Что")
+                                                                       : QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName();
+        }
+        if (cancelled)
+            return int(QDialog::Rejected);
+        d.findChild<QComboBox *>(QStringLiteral("FieldCombo"))->setCurrentIndex(
+            d.findChild<QComboBox *>(QStringLiteral("FieldCombo"))->findData(QStringLiteral("NAME")));
+        d.findChild<QComboBox *>(QStringLiteral("ValueCombo"))->setEditText(
+            found ? QStringLiteral("Гамма") : QStringLiteral("нет такой"));
+        dlg->FindBtnClick();
+        return d.result();
+    });
+    f.Locate.Execute(false);
+    QCOMPARE(focusInDialog, QStringLiteral("Что"));
+    QTRY_COMPARE(QApplication::focusWidget(), &grid);
+    QCOMPARE(f.Code(), found ? 3 : 1);
 }
 
 QTEST_MAIN(TestRLocateDlg)

@@ -182,13 +182,24 @@ void TestX11Keys::registerKeys()
     QTRY_VERIFY(f.Child(QStringLiteral("FormRepList")));
     f.Main->UpdateActions();
 
+    // The find dialog opens in "Что:" and gives the keys back to the register's grid.
+    auto *registerGrid = f.Child(QStringLiteral("FormRepList"))->findChild<TrDBGrid *>();
+    QVERIFY(registerGrid);
+    registerGrid->setFocus();
     QStringList dialogs;
+    QString focusInDialog;
     TMessageService::SetDialogAnswerer([&](QDialog &d) {
         dialogs << QString::fromLatin1(d.metaObject()->className());
+        d.show();
+        if (QTest::qWaitForWindowActive(&d) && QApplication::focusWidget())
+            focusInDialog = QApplication::focusWidget()->objectName();
+        d.hide();
         return int(QDialog::Rejected);
     });
     QVERIFY(Press(QStringLiteral("ctrl+") + keys.F));
     QTRY_COMPARE(dialogs, QStringList { QStringLiteral("TrCommonFindDlg") });
+    QCOMPARE(focusInDialog, QStringLiteral("ValueCombo"));
+    QTRY_COMPARE(QApplication::focusWidget(), registerGrid);
 
     // The menu's mnemonic is the Cyrillic letter on the N key (О&тчеты), whatever the group.
     QVERIFY(Press(QStringLiteral("alt+") + keys.N));
