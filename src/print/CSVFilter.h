@@ -7,7 +7,7 @@
 class TQRCSVFilter : public TQRExportFilter
 {
 public:
-    QString description() const override { return QStringLiteral("Текст с разделителями"); }
+    QString description() const override { return QStringLiteral("Текст страниц с разделителями"); }
     QString extension() const override { return QStringLiteral("CSV"); }
     void exportPages(const QList<TQRPage> &pages, const QString &title,
                      const QString &fileName) const override;

@@ -7,7 +7,7 @@
 class TQRExcelFilter : public TQRExportFilter
 {
 public:
-    QString description() const override { return QStringLiteral("Книга Excel"); }
+    QString description() const override { return QStringLiteral("Рисунок страниц в книге Excel"); }
     QString extension() const override { return QStringLiteral("XLSX"); }
     void exportPages(const QList<TQRPage> &pages, const QString &title,
                      const QString &fileName) const override;

@@ -7,7 +7,7 @@
 class TQRHTMLFilter : public TQRExportFilter
 {
 public:
-    QString description() const override { return QStringLiteral("Документ HTML"); }
+    QString description() const override { return QStringLiteral("Страницы в HTML"); }
     QString extension() const override { return QStringLiteral("HTML"); }
     void exportPages(const QList<TQRPage> &pages, const QString &title,
                      const QString &fileName) const override;

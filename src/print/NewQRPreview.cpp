@@ -35,7 +35,9 @@
 #include <QVBoxLayout>
 
 QPointer<TrNewQRPreview> TrNewQRPreview::s_instance;
-int TrNewQRPreview::s_lastSaveType = 1;
+// 0 until the user chooses a type: then the PDF document is offered, what a report is most
+// often saved as.
+int TrNewQRPreview::s_lastSaveType = 0;
 
 namespace {
 
@@ -43,7 +45,8 @@ const QString kPageFileExt = QStringLiteral("QRP");
 // The menu item's caption as built, before '&' is doubled for display.
 const char *const kCaptionProperty = "reportCaption";
 
-QString pageFileTitle() { return QStringLiteral("QuickReport файл"); }
+// The preview's own page file, which only the preview reads back.
+QString pageFileTitle() { return QStringLiteral("Страницы для просмотра"); }
 
 class PreviewHooks : public TQRPreviewInterface
 {
@@ -158,7 +161,7 @@ QString TrNewQRPreview::cutCaption(const QString &caption)
 
 QString TrNewQRPreview::saveFilter()
 {
-    QString f = pageFileTitle() + QStringLiteral("(*.") + kPageFileExt + QStringLiteral(")|*.") + kPageFileExt;
+    QString f = pageFileTitle() + QStringLiteral(" (*.") + kPageFileExt + QStringLiteral(")|*.") + kPageFileExt;
     for (const auto &filter : TQRExportFilter::standardFilters())
         f += QStringLiteral("|") + filter->description() + QStringLiteral(" (*.") + filter->extension()
            + QStringLiteral(")|*.") + filter->extension();
@@ -795,8 +798,17 @@ void TrNewQRPreview::printReport(TQRPrinter *printer)
     device->setFromTo(0, 0);
     if (!printWithProgress(printer, device.get(), 0, 0, this))
         return;
+    if (device->outputFormat() == QPrinter::PdfFormat && !device->outputFileName().isEmpty())
+        showWrittenFile(device->outputFileName());
     if (TQuickRep *form = printer->reportForm(); form && form->AfterPrint)
         form->AfterPrint(form);
+}
+
+void TrNewQRPreview::showWrittenFile(const QString &fileName)
+{
+    const QString text = QStringLiteral("Записан файл %1").arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()));
+    m_panel[3]->setText(text);
+    m_panel[3]->setToolTip(text);
 }
 
 void TrNewQRPreview::AVPrintExecute()
@@ -884,8 +896,15 @@ void TrNewQRPreview::AVSaveExecute()
     TQRPrinter *cur = m_pane->current();
     if (!cur)
         return;
-    // The dialog offers the type chosen last.
+    // The dialog offers the type chosen last, at first the PDF document.
     int index = s_lastSaveType;
+    if (index < 1) {
+        index = 1;
+        const auto filters = TQRExportFilter::standardFilters();
+        for (int i = 0; i < int(filters.size()); ++i)
+            if (filters.at(size_t(i))->extension() == QLatin1String("PDF"))
+                index = i + 2;
+    }
     const QString fileName = TPrintServices::saveFileName(this, QStringLiteral("Сохранить отчет"), saveFilter(),
                                                           kPageFileExt, &index);
     if (fileName.isEmpty())
@@ -909,11 +928,13 @@ void TrNewQRPreview::AVSaveExecute()
     }
     if (index <= 1) {
         cur->saveToFile(fileName);
+        showWrittenFile(fileName);
         return;
     }
     if (index - 2 >= int(filters.size()))
         throw EReportError(QStringLiteral("Неизвестный формат файла"));
     filters.at(size_t(index - 2))->exportReport(*cur, fileName);
+    showWrittenFile(fileName);
 }
 
 void TrNewQRPreview::AVLoadExecute()

@@ -97,6 +97,8 @@ private:
     void setTabsVisible(bool on);
     void layoutStatusPanels();
     void printReport(TQRPrinter *printer);
+    // Names the file just written in the status bar's last panel.
+    void showWrittenFile(const QString &fileName);
     // A printer for 'printer's pages; without an installed printer the printer dialog is
     // asked first, set to a PDF file named after the report (null: cancelled).
     std::unique_ptr<QPrinter> printDevice(TQRPrinter *printer);

@@ -7,7 +7,7 @@
 class TQRRTFFilter : public TQRExportFilter
 {
 public:
-    QString description() const override { return QStringLiteral("Документ RTF"); }
+    QString description() const override { return QStringLiteral("Страницы в документе RTF"); }
     QString extension() const override { return QStringLiteral("RTF"); }
     void exportPages(const QList<TQRPage> &pages, const QString &title,
                      const QString &fileName) const override;

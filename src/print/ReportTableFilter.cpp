@@ -7,7 +7,7 @@
 
 QString TReportTableFilter::description() const
 {
-    return m_kind == Xlsx ? QStringLiteral("Таблица Excel") : QStringLiteral("Таблица CSV");
+    return m_kind == Xlsx ? QStringLiteral("Таблица показателей Excel") : QStringLiteral("Таблица показателей CSV");
 }
 
 QString TReportTableFilter::extension() const

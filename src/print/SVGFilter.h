@@ -6,7 +6,7 @@
 class TQRSVGFilter : public TQRExportFilter
 {
 public:
-    QString description() const override { return QStringLiteral("Рисунок SVG"); }
+    QString description() const override { return QStringLiteral("Рисунки страниц SVG"); }
     QString extension() const override { return QStringLiteral("SVG"); }
     void exportPages(const QList<TQRPage> &pages, const QString &title,
                      const QString &fileName) const override;

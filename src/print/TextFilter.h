@@ -7,7 +7,7 @@
 class TQRTextFilter : public TQRExportFilter
 {
 public:
-    QString description() const override { return QStringLiteral("Текстовый файл"); }
+    QString description() const override { return QStringLiteral("Текст страниц"); }
     QString extension() const override { return QStringLiteral("TXT"); }
     void exportPages(const QList<TQRPage> &pages, const QString &title,
                      const QString &fileName) const override;

@@ -517,7 +517,8 @@ void TestNewQRPreview::saveRemembersTypeAndFollowsTypedExtension()
     m_filterIndex = 5; // HTML
     trigger("AVSave");
     trigger("AVSave");
-    QCOMPARE(offered, (QList<int> { 1, 5 }));
+    // A fresh program offers the PDF document, then the type chosen last.
+    QCOMPARE(offered, (QList<int> { 8, 5 }));
     // The PDF type chosen, but the user typed ".txt": a text file is written.
     m_fileName = m_dir.filePath(QStringLiteral("typed.txt"));
     m_filterIndex = 8;
@@ -554,12 +555,14 @@ void TestNewQRPreview::savedNameGetsLowerCaseExtension()
 void TestNewQRPreview::saveFilterList()
 {
     QCOMPARE(TrNewQRPreview::saveFilter(),
-             QStringLiteral("QuickReport файл(*.QRP)|*.QRP|Текстовый файл (*.TXT)|*.TXT|Текст с разделителями (*.CSV)|*.CSV"
-                            "|Рисунок SVG (*.SVG)|*.SVG|Документ HTML (*.HTML)|*.HTML|Книга Excel (*.XLSX)|*.XLSX"
-                            "|Документ RTF (*.RTF)|*.RTF|Документ PDF (*.PDF)|*.PDF"
-                            "|Таблица Excel (*.XLSX)|*.XLSX|Таблица CSV (*.CSV)|*.CSV"));
+             QStringLiteral("Страницы для просмотра (*.QRP)|*.QRP|Текст страниц (*.TXT)|*.TXT"
+                            "|Текст страниц с разделителями (*.CSV)|*.CSV"
+                            "|Рисунки страниц SVG (*.SVG)|*.SVG|Страницы в HTML (*.HTML)|*.HTML"
+                            "|Рисунок страниц в книге Excel (*.XLSX)|*.XLSX"
+                            "|Страницы в документе RTF (*.RTF)|*.RTF|Документ PDF (*.PDF)|*.PDF"
+                            "|Таблица показателей Excel (*.XLSX)|*.XLSX|Таблица показателей CSV (*.CSV)|*.CSV"));
     const QStringList qt = TPrintServices::qtFilters(TrNewQRPreview::saveFilter());
-    QCOMPARE(qt.value(0), QStringLiteral("QuickReport файл (*.QRP)"));
+    QCOMPARE(qt.value(0), QStringLiteral("Страницы для просмотра (*.QRP)"));
     QCOMPARE(qt.size(), 10);
 }
 
@@ -580,11 +583,14 @@ void TestNewQRPreview::saveExportAndLoad()
     QFile pdf(m_fileName);
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
+    // The status bar says where the file went.
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel4"))->text(),
+             QStringLiteral("Записан файл ") + QDir::toNativeSeparators(m_fileName));
     // Load the saved pages into the second report.
     window()->pane()->showReport(b.rep.qrPrinter());
     m_fileName = m_dir.filePath(QStringLiteral("first.qrp"));
     trigger("AVLoad");
-    QCOMPARE(m_messages.last(), QStringLiteral("Загрузить отчет|QuickReport файл (*.QRP)|*.QRP"));
+    QCOMPARE(m_messages.last(), QStringLiteral("Загрузить отчет|Страницы для просмотра (*.QRP)|*.QRP"));
     QCOMPARE(b.rep.qrPrinter()->pageCount(), 2);
     QVERIFY(b.rep.qrPrinter()->page(1).texts().contains(QStringLiteral("Первый")));
     QCOMPARE(window()->pane()->pageNumber(), 1);
@@ -928,6 +934,9 @@ void TestNewQRPreview::printWithoutPrinterGoesThroughTheDialog()
     QFile pdf(m_printed.at(1));
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
+    // Printed to a file: the status bar names it.
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel4"))->text(),
+             QStringLiteral("Записан файл ") + QDir::toNativeSeparators(m_printed.at(1)));
     // With a printer, "Печать" prints at once, without the dialog.
     TPrintServices::PrinterNamesHook = [] { return QStringList { QStringLiteral("Тестовый") }; };
     trigger("AVPrint");

@@ -54,7 +54,7 @@ QString Extension(TFormat format)
 }
 
 // PDF files are printed pages; spreadsheets and CSV files are the report as a table (the
-// program's "Таблица Excel" and "Таблица CSV"), one worksheet per report in a workbook.
+// program's "Таблица показателей Excel" and "Таблица показателей CSV"), one worksheet per report in a workbook.
 void WriteFile(TFormat format, const QList<TQRPage> &pages, const QList<TReportTable> &tables, const QString &title,
                const QString &file)
 {
