@@ -85,7 +85,18 @@ void Import()
         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QString(), State().Window);
     if (answer != QMessageBox::Yes)
         return;
-    const QList<int> written = data.Import(entries);
+    QList<int> written;
+    try {
+        written = data.Import(entries);
+    } catch (const EExImpError &e) {
+        // One transaction for the whole file: a refused entry leaves all of them out.
+        if (entries.size() < 2)
+            throw;
+        throw EExImpError(e.Message()
+                          + QStringLiteral("\n\nНи один из отчетов файла (%1) не загружен: данные в базе "
+                                           "данных остались прежними. Исправьте файл и загрузите его снова.")
+                                .arg(entries.size()));
+    }
     TMessageService::ShowMessageBox(QStringLiteral("Загружено отчетов: %1.").arg(written.size()),
                                     QMessageBox::Information, QMessageBox::Ok, QMessageBox::NoButton, QString(),
                                     State().Window);

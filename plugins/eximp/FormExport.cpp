@@ -1,5 +1,7 @@
 #include "FormExport.h"
 
+#include "model/RecordTexts.h"
+
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -54,8 +56,10 @@ TFormExport::TFormExport(const QList<TExImpRegisterEntry> &entries, QWidget *par
     setObjectName(QStringLiteral("FormExport"));
     setWindowTitle(QStringLiteral("Экспорт данных отчетов"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("&Отчеты для экспорта:"), this));
+    auto *caption = new QLabel(QStringLiteral("&Отчеты для экспорта:"), this);
+    layout->addWidget(caption);
     m_grid = new QTableWidget(int(entries.size()), 5, this);
+    caption->setBuddy(m_grid);
     m_grid->setObjectName(QStringLiteral("GridEntries"));
     m_grid->setHorizontalHeaderLabels({QStringLiteral("Код"), QStringLiteral("Отчет"), QStringLiteral("Период"),
                                        QStringLiteral("Организация"), QStringLiteral("Состояние")});
@@ -65,7 +69,9 @@ TFormExport::TFormExport(const QList<TExImpRegisterEntry> &entries, QWidget *par
     m_grid->verticalHeader()->hide();
     for (int r = 0; r < entries.size(); ++r) {
         const TExImpRegisterEntry &e = entries.at(r);
-        const QStringList texts{e.TemplateCode, e.TemplateName, e.PeriodName, e.OrganisationName, e.Status};
+        // The state in the register's words.
+        const QStringList texts{e.TemplateCode, e.TemplateName, e.PeriodName, e.OrganisationName,
+                                ReportStatusText(e.Status)};
         for (int c = 0; c < texts.size(); ++c)
             m_grid->setItem(r, c, new QTableWidgetItem(texts.at(c)));
     }

@@ -309,7 +309,9 @@ void TrDLLloader::Unload()
 void TrDLLloader::Call(const std::function<void()> &call) const
 {
     // The texts are copied out while the library is still loaded.
-    const QString title = QStringLiteral("Ошибка в библиотеке %1:").arg(m_libraryName);
+    // Named by the file the program really has ("eximp.dll" is found as "libeximp.so").
+    const QString file = LibraryFile().isEmpty() ? m_libraryName : QFileInfo(LibraryFile()).fileName();
+    const QString title = QStringLiteral("Ошибка в модуле %1:").arg(file);
     try {
         call();
     } catch (const EAnyError &e) {
@@ -319,10 +321,10 @@ void TrDLLloader::Call(const std::function<void()> &call) const
         const QString message = ExceptionMessage(e);
         throw EAnyError(title, message,
             QStringLiteral("Исключение %1 в библиотеке %2: %3")
-                .arg(ExceptionClassName(e), m_libraryName, message));
+                .arg(ExceptionClassName(e), file, message));
     } catch (...) {
         throw EAnyError(title, QStringLiteral("Неизвестная ошибка."),
-            QStringLiteral("Исключение неизвестного типа в библиотеке %1").arg(m_libraryName));
+            QStringLiteral("Исключение неизвестного типа в библиотеке %1").arg(file));
     }
 }
 

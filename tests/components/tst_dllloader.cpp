@@ -5,7 +5,10 @@
 #include "components/rDLLloader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <stdexcept>
 
 namespace {
 
@@ -375,7 +378,7 @@ void TestDLLloader::failingInitReleasesLibrary()
         title = e.Title();
     }
     QCOMPARE(message, QStringLiteral("init failed"));
-    QVERIFY(title.contains(Lib("throwing")));
+    QVERIFY(title.contains(QFileInfo(Lib("throwing")).fileName()));
     QVERIFY(!loader.Active());
     QVERIFY(!Mapped(Lib("throwing")));
     QCOMPARE(dones, 0);
@@ -474,6 +477,14 @@ void TestDLLloader::windowsNameFindsSharedObject()
     QCOMPARE(loader.VersionValue(QStringLiteral("fileversion")), QStringLiteral("2.1"));
     loader.SetActive(true);
     QVERIFY(loader.GetProc(QStringLiteral("piImport")));
+    // A failure names the file the program has, not the name it was asked for.
+    QString title;
+    try {
+        loader.Call([] { throw std::runtime_error("refused"); });
+    } catch (const EAnyError &e) {
+        title = e.Title();
+    }
+    QCOMPARE(title, QStringLiteral("Ошибка в модуле %1:").arg(QFileInfo(Lib("complete")).fileName()));
     loader.SetActive(false);
     qputenv("LD_LIBRARY_PATH", saved);
 }

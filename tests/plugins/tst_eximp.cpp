@@ -9,6 +9,7 @@
 #include "components/Errors.h"
 #include "components/rDLLloader.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -156,6 +157,13 @@ void TestExImp::exportAndImportThroughPlugin()
         driver.Then([&](QWidget *w) {
             QCOMPARE(w->objectName(), QStringLiteral("FormExport"));
             auto *grid = w->findChild<QTableWidget *>(QStringLiteral("GridEntries"));
+            // The caption's mnemonic leads to the list; the states read as in the register.
+            auto *caption = w->findChild<QLabel *>();
+            QVERIFY(caption && caption->buddy() == grid);
+            const QStringList words { QStringLiteral("Пустая"), QStringLiteral("Новая"), QStringLiteral("Изменена"),
+                                      QStringLiteral("Изм.усл."), QStringLiteral("Ошибки"), QStringLiteral("OK") };
+            for (int r = 0; r < grid->rowCount(); ++r)
+                QVERIFY2(words.contains(grid->item(r, 4)->text()), qPrintable(grid->item(r, 4)->text()));
             grid->selectAll();
             exported = grid->rowCount();
             w->findChild<QLineEdit *>(QStringLiteral("EditFile"))->setText(file);
@@ -246,6 +254,8 @@ void TestExImp::mismatchedFileRefusedThroughPlugin()
     QCOMPARE(driver.UnexpectedWindows, QStringList());
     QCOMPARE(driver.Messages.size(), 1);
     QVERIFY2(error.contains(QStringLiteral("нет строки 9999")), qPrintable(error));
+    // The other entries of the file were not loaded either, and the message says so.
+    QVERIFY2(error.contains(QStringLiteral("Ни один из отчетов файла")), qPrintable(error));
     QCOMPARE(Figures(), before);
 }
 
