@@ -204,6 +204,11 @@ void TMainForm::CreateReportActions()
         QStringLiteral("Показатель текущей ячейки или отчета по периодам и по филиалам, с диаграммой"));
     ConnectGuarded(AFigureDynamics, &QAction::triggered, this,
         [this] { TChildWindows::Run(QStringLiteral("FigureDynamics"), this); });
+    ARepDataComparison = make(QStringLiteral("ARepDataComparison"), QStringLiteral("Сравн&ение с прошлыми периодами"),
+        QStringLiteral("Показать рядом с данными отчета предыдущий период и тот же период прошлого года"));
+    ARepDataComparison->setEnabled(false);
+    ConnectGuarded(ARepDataComparison, &QAction::triggered, this,
+        [this] { TChildWindows::Run(QStringLiteral("RepDataComparison"), this); });
     RowDetail1
         = make(QStringLiteral("RowDetail1"), QStringLiteral("&Расшифровки строк..."), QString());
     ClearBuf1 = make(QStringLiteral("ClearBuf1"), QStringLiteral("О&чистка буфера..."), QString());
@@ -264,7 +269,7 @@ void TMainForm::CreateReportMenus()
     Report1->setObjectName(QStringLiteral("Report1"));
     Report1->addActions({ AListRep, AFilingMonitor, AFigureDynamics, Summary1, RowDetail1 });
     Report1->addSeparator();
-    Report1->addActions({ AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, ASheetImport });
+    Report1->addActions({ AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, ASheetImport, ARepDataComparison });
     Report1->addSeparator();
     Report1->addAction(APrintRep);
     menuBar()->insertMenu(Help1->menuAction(), Report1);
@@ -471,6 +476,8 @@ void TMainForm::UpdateActions()
     EnableWhenRegistered(AListRep, QStringLiteral("FormRepList"), ReportListOpen());
     EnableWhenRegistered(Summary1, QStringLiteral("FormRepSum"), true);
     EnableWhenRegistered(AFilingMonitor, QStringLiteral("FormFilingMonitor"), true);
+    EnableWhenRegistered(ARepDataComparison, QStringLiteral("RepDataComparison"),
+        TChildWindows::CanRun(QStringLiteral("RepDataComparison"), this));
     EnableWhenRegistered(AFigureDynamics, QStringLiteral("FigureDynamics"),
         TChildWindows::CanRun(QStringLiteral("FigureDynamics"), this));
     EnableWhenRegistered(RowDetail1, QStringLiteral("FormRowDet"), true);

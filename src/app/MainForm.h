@@ -75,6 +75,7 @@ public:
     QAction *Summary1 = nullptr;
     QAction *AFilingMonitor = nullptr; // the head office's monitoring window
     QAction *AFigureDynamics = nullptr; // a figure over periods or across branches, with a chart
+    QAction *ARepDataComparison = nullptr; // the data window's comparison with earlier periods
     QAction *RowDetail1 = nullptr;
     QAction *ClearBuf1 = nullptr;
     QMenu *Service1 = nullptr; // "Сервис" under "&База данных"

@@ -2,6 +2,7 @@
 
 #include "reports/FormFREdit.h"
 #include "reports/FormFigureDynamics.h"
+#include "reports/RepDataComparison.h"
 #include "reports/FormRepData.h"
 #include "reports/FormRepEdit.h"
 
@@ -300,6 +301,7 @@ void RegisterReportWindows()
     TChildWindows::RegisterCommand(
         QStringLiteral("RestoreRepData"), [](TMainFormMDI *) { RestoreRepDataAfterReconnect(); });
     RegisterFigureDynamicsWindow();
+    RegisterRepDataComparison();
     TChildWindows::RegisterCommand(QStringLiteral("ClearBuf"), [](TMainFormMDI *) { ClearBuf1Click(); },
                                    [](TMainFormMDI *) { return DM1 && DM1->Connected(); });
 }
