@@ -471,7 +471,8 @@ QList<Operation> ParseRegText(const QString &source, QList<int> *skipped = nullp
     QString text = source;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    const QStringList raw = text.split(u'\n');
+    // Lines as views into the text: a copy of each would double what an import holds.
+    const QList<QStringView> raw = QStringView(text).split(u'\n');
     QList<Operation> ops;
     bool headerSeen = false;
     QString key;
@@ -479,10 +480,10 @@ QList<Operation> ParseRegText(const QString &source, QList<int> *skipped = nullp
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const int lineNo = int(i + 1);
         try {
-            const QString tooLong = QStringLiteral("строка длиннее %1 символов").arg(TRegistryStore::MaxLineLength);
-            QString line = raw.at(i);
-            if (line.size() > TRegistryStore::MaxLineLength)
-                Malformed(lineNo, tooLong);
+            const auto tooLong = [] { return QStringLiteral("строка длиннее %1 символов").arg(TRegistryStore::MaxLineLength); };
+            if (raw.at(i).size() > TRegistryStore::MaxLineLength)
+                Malformed(lineNo, tooLong());
+            QString line = raw.at(i).toString();
             if (line.endsWith(u'\r'))
                 line.chop(1);
             // Continuation lines of long hexadecimal values end with a backslash.
@@ -492,10 +493,10 @@ QList<Operation> ParseRegText(const QString &source, QList<int> *skipped = nullp
                 bool more = true;
                 while (more && i + 1 < raw.size()) {
                     line.chop(1);
-                    const QString next = raw.at(++i).trimmed();
+                    const QStringView next = raw.at(++i).trimmed();
                     line += next;
                     if (line.size() > TRegistryStore::MaxLineLength)
-                        Malformed(lineNo, tooLong);
+                        Malformed(lineNo, tooLong());
                     more = next.endsWith(u'\\');
                 }
             }
