@@ -13,11 +13,14 @@
 #include "frame/ChildWindows.h"
 #include "frame/MainFormMDI.h"
 #include "model/DM1.h"
+#include "print/PrintServices.h"
+#include "print/SimpleTableXlsx.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
@@ -77,6 +80,9 @@ TRepDataComparison::TRepDataComparison(TFormRepData *window)
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Сравнение, графа:"), this));
     top->addWidget(columnBox, 1);
+    xlsxButton = new QPushButton(QStringLiteral("В Excel..."), this);
+    xlsxButton->setObjectName(QStringLiteral("xlsxButton"));
+    top->addWidget(xlsxButton);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(top);
@@ -110,6 +116,14 @@ TRepDataComparison::TRepDataComparison(TFormRepData *window)
     show();
 
     ConnectGuarded(columnBox, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+    ConnectGuarded(xlsxButton, &QPushButton::clicked, this, [this] {
+        int filterIndex = 1;
+        const QString file = TPrintServices::saveFileName(this, QStringLiteral("Сохранить сравнение"),
+                                                          QStringLiteral("Книга Excel (*.xlsx)|*.xlsx"),
+                                                          QStringLiteral("xlsx"), &filterIndex);
+        if (!file.isEmpty())
+            ExportTo(file);
+    });
     QAbstractItemModel *model = grid->model();
     ConnectGuarded(model, &QAbstractItemModel::modelReset, this, [this] { Refresh(); });
     ConnectGuarded(model, &QAbstractItemModel::layoutChanged, this, [this] { Refresh(); });
@@ -133,6 +147,7 @@ void TRepDataComparison::Refresh()
     const TField *rowNum = buffer->FieldByName(QStringLiteral("ROWNUM"));
     const TField *value = column > 0 ? buffer->FindField(QStringLiteral("COL%1").arg(column)) : nullptr;
     const QString format = value && !value->DisplayFormat().isEmpty() ? value->DisplayFormat() : QStringLiteral("#,##0.##");
+    m_format = format;
     const auto text = [&format](const QVariant &v) {
         return !v.isValid() || v.isNull() ? QString() : FormatFloat(format, v.toDouble());
     };
@@ -161,6 +176,32 @@ void TRepDataComparison::Refresh()
         comparisonTable->setItem(r, 5, Cell(percent(PercentOf(now, yearAgo))));
     }
     comparisonTable->resizeColumnsToContents();
+}
+
+void TRepDataComparison::ExportTo(const QString &fileName)
+{
+    Refresh();
+    const int column = columnBox->currentData().toInt();
+    TDataSet *buffer = DM1->RepBuffer;
+    const TField *rowNum = buffer->FieldByName(QStringLiteral("ROWNUM"));
+    const TField *name = buffer->FieldByName(QStringLiteral("NAME"));
+    const TField *value = column > 0 ? buffer->FindField(QStringLiteral("COL%1").arg(column)) : nullptr;
+    QStringList header{QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Текущий")};
+    for (int c = 0; c < comparisonTable->columnCount(); ++c)
+        header << comparisonTable->horizontalHeaderItem(c)->text();
+    QList<QVariantList> rows;
+    const int count = m_window->DBGrid1->model()->rowCount();
+    for (int r = 0; r < count; ++r) {
+        const int number = buffer->ValueAt(r, rowNum).toInt();
+        const QVariant now = value ? buffer->ValueAt(r, value) : QVariant();
+        const QVariant before = m_comparison.Previous.Value(number, column);
+        const QVariant yearAgo = m_comparison.YearAgo.Value(number, column);
+        rows << QVariantList{QVariant(QString::number(number)), QVariant(buffer->ValueAt(r, name).toString()), now, before,
+                             ChangeOf(now, before), PercentOf(now, before), yearAgo, ChangeOf(now, yearAgo),
+                             PercentOf(now, yearAgo)};
+    }
+    const QStringList title{m_window->windowTitle(), QStringLiteral("Сравнение: %1").arg(columnBox->currentText())};
+    WriteSimpleTableXlsx(title, header, rows, m_format, fileName);
 }
 
 void RegisterRepDataComparison()

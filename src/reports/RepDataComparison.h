@@ -16,6 +16,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QPushButton;
 class QTableWidget;
 class TFormRepData;
 
@@ -31,16 +32,21 @@ public:
 
     QComboBox *columnBox = nullptr;        // the template's value column compared
     QTableWidget *comparisonTable = nullptr;
+    QPushButton *xlsxButton = nullptr;     // hands the comparison over as a workbook
 
     const TEntryComparison &Comparison() const { return m_comparison; }
     // Reads the earlier entries again.
     void Reload();
     // Computes the columns again from the grid's current figures.
     void Refresh();
+    // Writes a workbook: per row its code, name, the figure shown and the six comparison
+    // columns, numbers in the column's format.
+    void ExportTo(const QString &fileName);
 
 private:
     explicit TRepDataComparison(TFormRepData *window);
 
+    QString m_format; // the compared column's display format
     TFormRepData *m_window;
     TEntryComparison m_comparison;
 };

@@ -7,10 +7,14 @@
 
 #include "components/rDBActions.h"
 #include "components/widgets/DBGrid.h"
+#include "print/PrintServices.h"
 #include "reports/FormRepData.h"
 #include "reports/RepDataComparison.h"
 
 #include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -91,6 +95,31 @@ private slots:
         QCOMPARE(Text(w, c, 20, 3), QStringLiteral("60"));
         QCOMPARE(Text(w, c, 20, 4), QStringLiteral("50"));
         QCOMPARE(Text(w, c, 20, 5), QStringLiteral("83,3"));
+        // Handed over as a workbook, as shown.
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("comparison.xlsx"));
+        TPrintServices::SaveDialogHook = [&](QWidget *, const QString &, const QString &, const QString &, int *) {
+            return book;
+        };
+        c->xlsxButton->click();
+        TPrintServices::SaveDialogHook = {};
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QProcess reader;
+        reader.start(QStringLiteral("xlsx2csv"), {book});
+        if (reader.waitForFinished(30000) && reader.exitCode() == 0) {
+            const QString csv = QString::fromUtf8(reader.readAllStandardOutput());
+            QVERIFY2(csv.contains(QStringLiteral("Сравн.: Январь 2026 года")), qPrintable(csv));
+            bool found = false;
+            for (const QString &line : csv.split(QLatin1Char('\n'))) {
+                const QStringList cells = line.split(QLatin1Char(','));
+                if (cells.value(0) != QLatin1String("20"))
+                    continue;
+                found = true;
+                QCOMPARE(cells.mid(2, 3), (QStringList{"110", "11", "99"}));
+                QCOMPARE(cells.value(6), QStringLiteral("60"));
+            }
+            QVERIFY2(found, qPrintable(csv));
+        }
         // Another column: 2 + 10 r.
         c->columnBox->setCurrentIndex(c->columnBox->findData(2));
         QCOMPARE(Text(w, c, 20, 0), QStringLiteral("12"));

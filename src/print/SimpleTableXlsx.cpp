@@ -1,0 +1,101 @@
+#include "print/SimpleTableXlsx.h"
+
+#include "print/ReportError.h"
+#include "print/ReportTable.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+
+namespace {
+
+void Check(lxw_error err)
+{
+    if (err != LXW_NO_ERROR)
+        throw EReportError(QStringLiteral("Ошибка записи книги: %1").arg(QString::fromUtf8(lxw_strerror(err))));
+}
+
+} // namespace
+
+void WriteSimpleTableXlsx(const QStringList &title, const QStringList &header, const QList<QVariantList> &rows,
+                          const QString &numberFormat, const QString &fileName)
+{
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        throw EReportError(QStringLiteral("Не удалось создать временную папку"));
+    const QString tmpName = tmp.filePath(QStringLiteral("table.xlsx"));
+    const QByteArray path = QFile::encodeName(tmpName);
+    lxw_workbook *wb = workbook_new(path.constData());
+    if (!wb)
+        throw EReportError(QStringLiteral("Не удалось создать книгу \"%1\"").arg(fileName));
+    QList<QByteArray> keep;
+    const auto text = [&keep](const QString &s) {
+        keep << s.toUtf8();
+        return keep.last().constData();
+    };
+    try {
+        lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+        lxw_format *bold = workbook_add_format(wb);
+        format_set_bold(bold);
+        lxw_format *head = workbook_add_format(wb);
+        format_set_bold(head);
+        format_set_text_wrap(head);
+        format_set_border(head, LXW_BORDER_THIN);
+        format_set_bg_color(head, 0xEDEDED);
+        lxw_format *cell = workbook_add_format(wb);
+        format_set_border(cell, LXW_BORDER_THIN);
+        lxw_format *number = workbook_add_format(wb);
+        format_set_border(number, LXW_BORDER_THIN);
+        format_set_num_format(number, text(SpreadsheetNumberFormat(numberFormat)));
+        lxw_row_t row = 0;
+        for (int i = 0; i < title.size(); ++i, ++row)
+            Check(worksheet_write_string(ws, row, 0, text(title.at(i)), i == 0 ? bold : nullptr));
+        if (!title.isEmpty())
+            ++row;
+        const lxw_row_t headerRow = row++;
+        QList<double> widths;
+        for (int c = 0; c < header.size(); ++c) {
+            Check(worksheet_write_string(ws, headerRow, lxw_col_t(c), text(header.at(c)), head));
+            widths << std::min(30.0, double(header.at(c).size()));
+        }
+        for (const QVariantList &values : rows) {
+            for (int c = 0; c < values.size(); ++c) {
+                const QVariant v = values.at(c);
+                if (!v.isValid() || v.isNull())
+                    Check(worksheet_write_blank(ws, row, lxw_col_t(c), cell));
+                else if (v.typeId() == QMetaType::QString)
+                    Check(worksheet_write_string(ws, row, lxw_col_t(c), text(v.toString()), cell));
+                else
+                    Check(worksheet_write_number(ws, row, lxw_col_t(c), v.toDouble(), number));
+                if (c < widths.size())
+                    widths[c] = std::max(widths[c], std::min(60.0, double(v.toString().size())));
+            }
+            ++row;
+        }
+        for (int c = 0; c < widths.size(); ++c)
+            Check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(10.0, widths.at(c) + 2), nullptr));
+        worksheet_freeze_panes(ws, headerRow + 1, 0);
+        worksheet_set_paper(ws, 9);
+        worksheet_set_landscape(ws);
+        worksheet_fit_to_pages(ws, 1, 0);
+        Check(worksheet_repeat_rows(ws, headerRow, headerRow));
+    } catch (...) {
+        workbook_close(wb);
+        throw;
+    }
+    const lxw_error err = workbook_close(wb);
+    if (err != LXW_NO_ERROR)
+        throw EReportError(QStringLiteral("Не удалось записать книгу \"%1\": %2")
+                               .arg(fileName, QString::fromUtf8(lxw_strerror(err))));
+    QFile in(tmpName);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EReportError(QStringLiteral("Не удалось прочитать книгу \"%1\"").arg(tmpName));
+    const QByteArray data = in.readAll();
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, out.errorString()));
+}
