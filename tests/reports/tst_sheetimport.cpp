@@ -11,12 +11,14 @@
 #include "reports/SheetReader.h"
 
 #include "components/Errors.h"
+#include "components/rFormErrorMes.h"
 #include "components/db/Table.h"
 #include "frame/ChildWindows.h"
 #include "print/PrintServices.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -136,6 +138,7 @@ private slots:
     void failedWriteLeavesTheEntryAsItWas();
     void dataWindowTakesTheFiguresAsEdits();
     void failedWriteLeavesTheDataWindowAsItWas();
+    void hostileWorkbookLeavesTheDataWindowAsItWas();
 };
 
 void TestSheetImport::csvParsing_data()
@@ -578,6 +581,46 @@ void TestSheetImport::failedWriteLeavesTheDataWindowAsItWas()
     QCOMPARE(value(0, "COL1"), first);
     QCOMPARE(value(1, "COL2"), second);
     QVERIFY(rows->State() != dsEdit);
+}
+
+void TestSheetImport::hostileWorkbookLeavesTheDataWindowAsItWas()
+{
+    // "Загрузить из таблицы..." into an open data window with a 0.5 MB workbook that holds a
+    // cell in the last column of each of 100 000 rows: refused at once with the limit named,
+    // no import window, the window's figures as they were.
+    KV_FIXTURE(f);
+    QVERIFY(f.ShowMainForm());
+    RegisterSheetImport();
+    QVERIFY(f.LocateEntry(f.JanEntry));
+    KV_DB(OpenFromRegister(f.Dm->ReportList, TFormRepData::ModeEdit));
+    TFormRepData *window = TFormRepData::Instance();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(f.Dm->RepBuffer->Locate(QStringLiteral("ROW"), f.T.RowIds.at(0)));
+    const QVariant before = f.Dm->RepBuffer->FieldByName(QStringLiteral("COL1"))->AsVariant();
+    QTemporaryDir dir;
+    const QString file = WriteWorkbook(dir, OneCellRows(100000, "XFD"));
+    QVERIFY(!file.isEmpty());
+    TPrintServices::OpenDialogHook = [&](QWidget *, const QString &, const QString &, const QString &, int *) { return file; };
+    bool dialogShown = false;
+    QStringList shownErrors;
+    TMessageService::SetDialogAnswerer([&](QDialog &d) {
+        dialogShown = dialogShown || qobject_cast<TFormSheetImport *>(&d);
+        if (auto *error = qobject_cast<TrFormErrorMes *>(&d))
+            shownErrors << error->LMessage->text();
+        return int(QDialog::Rejected);
+    });
+    f.Main->UpdateActions();
+    QVERIFY(f.Main->ASheetImport->isEnabled());
+    f.Main->ASheetImport->trigger();
+    TPrintServices::OpenDialogHook = nullptr;
+    TMessageService::SetDialogAnswerer({});
+    QVERIFY(!dialogShown);
+    QCOMPARE(shownErrors.size(), 1);
+    QVERIFY2(shownErrors.first().contains(QStringLiteral("дальше 1000-й")), qPrintable(shownErrors.first()));
+    QVERIFY(!window->Modified);
+    QVERIFY(f.Dm->RepBuffer->Locate(QStringLiteral("ROW"), f.T.RowIds.at(0)));
+    QCOMPARE(f.Dm->RepBuffer->FieldByName(QStringLiteral("COL1"))->AsVariant(), before);
 }
 
 QTEST_MAIN(TestSheetImport)
