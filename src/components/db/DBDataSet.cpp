@@ -56,11 +56,11 @@ std::shared_ptr<TRecordStore> TDBDataSet::ExecuteSelect(const QString &sql, cons
         for (const fb::ColumnInfo &c : st.columns())
             store->columns.append({c.alias.isEmpty() ? c.name : c.alias, c});
         const int n = int(store->columns.size());
+        QVector<QVariant> values(n);
         while (st.fetch()) {
-            QVector<QVariant> values(n);
             for (int i = 0; i < n; ++i)
                 values[i] = st.value(i);
-            store->append(std::move(values));
+            store->append(values);
         }
         return store;
     }
@@ -85,9 +85,7 @@ void TDBDataSet::RefillStore(const std::shared_ptr<TRecordStore> &store)
         u->RememberPosition();
     }
     store->closeCursor();
-    store->rows = std::move(fresh->rows);
-    store->columns = fresh->columns;
-    store->takeCursorFrom(*fresh);
+    store->takeRecordsFrom(*fresh);
     for (TDataSet *u : users)
         u->RestorePosition();
 }
@@ -261,7 +259,7 @@ void TDBDataSet::InternalPost(TRecord *record, bool inserting, QVector<QVariant>
         if (inserting)
             insertRecord(tr, values, result);
         else
-            updateRecord(tr, record->values, values);
+            updateRecord(tr, m_store->storedValues(record), values);
     });
     values = result;
 }
@@ -269,7 +267,7 @@ void TDBDataSet::InternalPost(TRecord *record, bool inserting, QVector<QVariant>
 void TDBDataSet::InternalDelete(TRecord *record)
 {
     CheckDatabase();
-    m_database->RunInTransaction([&](fb::Transaction &tr) { deleteRecord(tr, record->values); });
+    m_database->RunInTransaction([&](fb::Transaction &tr) { deleteRecord(tr, m_store->storedValues(record)); });
 }
 
 void TDBDataSet::InternalApplyUpdates(const std::vector<TRecord *> &changes)
@@ -280,14 +278,14 @@ void TDBDataSet::InternalApplyUpdates(const std::vector<TRecord *> &changes)
         for (TRecord *r : changes) {
             switch (r->status) {
             case TRecord::Deleted:
-                deleteRecord(tr, r->original);
+                deleteRecord(tr, m_store->storedValues(r));
                 break;
             case TRecord::Modified:
-                updateRecord(tr, r->original, r->values);
+                updateRecord(tr, m_store->storedValues(r), m_store->values(r));
                 break;
             case TRecord::Inserted: {
                 QVector<QVariant> out;
-                insertRecord(tr, r->values, out);
+                insertRecord(tr, m_store->values(r), out);
                 inserted.emplace_back(r, out);
                 break;
             }
@@ -298,5 +296,5 @@ void TDBDataSet::InternalApplyUpdates(const std::vector<TRecord *> &changes)
     });
     // Only now, with everything written, do the records take the server's values.
     for (auto &p : inserted)
-        p.first->values = p.second;
+        m_store->setEdited(p.first, p.second);
 }

@@ -413,7 +413,7 @@ void TDataSet::SetState(TDataSetState state)
 
 bool TDataSet::acceptRecord(TRecord *record) const
 {
-    if (record->status == TRecord::Deleted)
+    if (record->status == TRecord::Deleted || record->removed)
         return false;
     if (!m_filtered)
         return true;
@@ -444,10 +444,10 @@ void TDataSet::RebuildView(bool keepPosition)
     if (m_store) {
         if (!ClientOrderFields().isEmpty())
             m_store->fetch(-1);
-        m_view.reserve(m_store->rows.size());
-        for (const auto &r : m_store->rows) {
-            if (acceptRecord(r.get()))
-                m_view.push_back(r.get());
+        for (int i = 0; i < m_store->slotCount(); ++i) {
+            TRecord *r = m_store->record(i);
+            if (acceptRecord(r))
+                m_view.push_back(r);
         }
         sortView();
     }
@@ -516,8 +516,8 @@ void TDataSet::onRowsFetched(int firstStoreRow)
     if (m_state == dsInactive && !m_view.empty())
         return;
     const int before = int(m_view.size());
-    for (size_t i = size_t(firstStoreRow); i < m_store->rows.size(); ++i) {
-        TRecord *r = m_store->rows[i].get();
+    for (int i = firstStoreRow; i < m_store->slotCount(); ++i) {
+        TRecord *r = m_store->record(i);
         if (acceptRecord(r))
             m_view.push_back(r);
     }
@@ -613,7 +613,7 @@ void TDataSet::RememberPosition()
                 m_rememberedKey.clear();
                 break;
             }
-            m_rememberedKey << r->values[col];
+            m_rememberedKey << m_store->value(r, col);
         }
     }
     // The records are about to be replaced: nothing may point at them any more.
@@ -628,9 +628,10 @@ void TDataSet::RestorePosition()
     const int oldIndex = m_rememberedIndex;
     m_view.clear();
     m_cur = -1;
-    for (const auto &r : m_store->rows) {
-        if (acceptRecord(r.get()))
-            m_view.push_back(r.get());
+    for (int i = 0; i < m_store->slotCount(); ++i) {
+        TRecord *r = m_store->record(i);
+        if (acceptRecord(r))
+            m_view.push_back(r);
     }
     sortView();
     int index = -1;
@@ -645,7 +646,7 @@ void TDataSet::RestorePosition()
             const TRecord *r = m_view[size_t(row)];
             bool match = true;
             for (int i = 0; i < cols.size() && match; ++i)
-                match = sameValue(r->values[cols[i]], m_rememberedKey[i]);
+                match = sameValue(m_store->value(r, cols[i]), m_rememberedKey[i]);
             if (match)
                 index = row;
         }
@@ -666,14 +667,30 @@ void TDataSet::RestorePosition()
 // ---------------------------------------------------------------------------------------------
 // Reading and writing field values
 
-const QVector<QVariant> *TDataSet::activeRecordValues() const
+TDataSet::TActiveRecord TDataSet::activeRecord() const
 {
-    if (m_tempRecord)
-        return m_tempUseEdit ? &m_editBuffer : &m_tempRecord->values;
+    if (m_tempRecord) {
+        if (m_tempUseEdit)
+            return {&m_editBuffer, nullptr};
+        return {nullptr, m_tempRecord};
+    }
     if (m_state == dsEdit || m_state == dsInsert)
-        return &m_editBuffer;
-    const TRecord *r = currentRecord();
-    return r ? &r->values : nullptr;
+        return {&m_editBuffer, nullptr};
+    return {nullptr, currentRecord()};
+}
+
+QVariant TDataSet::recordValue(const TRecord *record, int no) const
+{
+    if (record == m_insertRecord.get())
+        return QVariant(); // not in the store yet: its values are in the edit buffer
+    return m_store ? m_store->value(record, no) : QVariant();
+}
+
+quint64 TDataSet::recordId(const TRecord *record) const
+{
+    if (record && record == m_insertRecord.get())
+        return m_insertId;
+    return m_store ? m_store->idOf(record) : 0;
 }
 
 const QVector<QVariant> *TDataSet::activeCalcValues() const
@@ -745,11 +762,13 @@ QVariant TDataSet::GetFieldValue(const TField *field) const
 {
     switch (field->FieldKind()) {
     case fkData: {
-        const QVector<QVariant> *values = activeRecordValues();
+        const TActiveRecord active = activeRecord();
         const int no = field->FieldNo();
-        if (!values || no < 0 || no >= values->size())
+        if (no < 0)
             return QVariant();
-        return values->at(no);
+        if (active.buffer)
+            return no < active.buffer->size() ? active.buffer->at(no) : QVariant();
+        return active.record ? recordValue(active.record, no) : QVariant();
     }
     case fkCalculated: {
         const QVector<QVariant> *values = activeCalcValues();
@@ -759,7 +778,7 @@ QVariant TDataSet::GetFieldValue(const TField *field) const
         return values->at(slot);
     }
     case fkLookup: {
-        if (!activeRecordValues())
+        if (!activeRecord().Any())
             return QVariant();
         QVariantList keys;
         for (const TField *kf : field->KeyFieldList())
@@ -784,9 +803,9 @@ QVariant TDataSet::GetOldFieldValue(const TField *field) const
         return QVariant();
     if (r->status == TRecord::Inserted)
         return QVariant();
-    if (r->status == TRecord::Modified && no < r->original.size())
-        return r->original[no];
-    return no < r->values.size() ? r->values[no] : QVariant();
+    if (r->status == TRecord::Modified)
+        return no < m_store->columns.size() ? m_store->storedValues(r).value(no) : QVariant();
+    return recordValue(r, no);
 }
 
 void TDataSet::SetFieldValue(TField *field, const QVariant &value)
@@ -854,8 +873,7 @@ QVariant TDataSet::ValueAt(int row, const TField *field) const
         return QVariant();
     if (field->FieldKind() == fkData && !(row == m_cur && (m_state == dsEdit || m_state == dsInsert))) {
         const int no = field->FieldNo();
-        const TRecord *r = m_view[size_t(row)];
-        return no >= 0 && no < r->values.size() ? r->values[no] : QVariant();
+        return no >= 0 ? recordValue(m_view[size_t(row)], no) : QVariant();
     }
     QVariant v;
     WithRecordAt(row, [&] { v = field->Value(); });
@@ -1028,7 +1046,7 @@ TBookmark TDataSet::Bookmark() const
     const TRecord *r = currentRecord();
     if (!r)
         return b;
-    b.id = r->id;
+    b.id = recordId(r);
     if (r == m_insertRecord.get() || !m_store)
         return b;
     for (const QString &name : KeyFieldNames()) {
@@ -1037,7 +1055,7 @@ TBookmark TDataSet::Bookmark() const
             b.key.clear();
             break;
         }
-        b.key << r->values[col];
+        b.key << m_store->value(r, col);
     }
     return b;
 }
@@ -1049,7 +1067,7 @@ int TDataSet::findBookmark(const TBookmark &bookmark) const
     // The same record first (no fetching needed when it is already read)...
     if (bookmark.id != 0) {
         for (size_t i = 0; i < m_view.size(); ++i) {
-            if (m_view[i]->id == bookmark.id)
+            if (recordId(m_view[i]) == bookmark.id)
                 return int(i);
         }
     }
@@ -1068,7 +1086,7 @@ int TDataSet::findBookmark(const TBookmark &bookmark) const
         const TRecord *r = m_view[size_t(row)];
         bool match = true;
         for (int i = 0; i < cols.size() && match; ++i)
-            match = sameValue(r->values[cols[i]], bookmark.key[i]);
+            match = sameValue(m_store->value(r, cols[i]), bookmark.key[i]);
         if (match)
             return row;
     }
@@ -1231,7 +1249,7 @@ void TDataSet::Edit()
     checkCanModify(this);
     if (BeforeEdit)
         BeforeEdit(this);
-    m_editBuffer = currentRecord()->values;
+    m_editBuffer = m_store->values(currentRecord());
     const QVector<QVariant> *calc = calcValuesFor(currentRecord());
     m_editCalc = calc ? *calc : QVector<QVariant>();
     SetState(dsEdit);
@@ -1264,12 +1282,11 @@ void TDataSet::doInsert(int pos)
     if (BeforeScroll)
         BeforeScroll(this);
     m_insertRecord = std::make_unique<TRecord>();
-    m_insertRecord->values = QVector<QVariant>(m_store ? int(m_store->columns.size()) : 0);
-    m_insertRecord->id = m_store ? m_store->nextId() : 0;
+    m_insertId = TRecordStore::nextId();
     m_insertRecord->status = TRecord::Inserted;
     m_view.insert(m_view.begin() + qBound(0, pos, int(m_view.size())), m_insertRecord.get());
     m_cur = qBound(0, pos, int(m_view.size()) - 1);
-    m_editBuffer = m_insertRecord->values;
+    m_editBuffer = QVector<QVariant>(m_store ? int(m_store->columns.size()) : 0);
     m_editCalc = QVector<QVariant>(m_calcSlots);
     m_bof = m_eof = false;
     SetState(dsInsert);
@@ -1336,28 +1353,40 @@ void TDataSet::Post()
         BeforePost(this);
     const bool inserting = m_state == dsInsert;
     TRecord *record = inserting ? m_insertRecord.get() : currentRecord();
+    QVector<QVariant> posted; // an insert's values
     CheckOperation(
         [&] {
             checkRequired();
             if (m_cachedUpdates) {
-                if (!inserting && record->status == TRecord::Unmodified) {
-                    record->original = record->values;
+                if (!inserting && record->status == TRecord::Unmodified)
                     record->status = TRecord::Modified;
-                }
-                record->values = m_editBuffer;
+                if (!inserting)
+                    m_store->setEdited(record, m_editBuffer);
+                else
+                    posted = m_editBuffer;
             } else {
                 QVector<QVariant> values = m_editBuffer;
                 InternalPost(record, inserting, values);
-                record->values = values;
-                if (!inserting)
+                if (!inserting) {
+                    m_store->setStored(record, values);
                     record->status = TRecord::Unmodified;
+                } else {
+                    posted = values;
+                }
             }
         },
         OnPostError);
     if (inserting) {
-        if (!m_cachedUpdates)
-            m_insertRecord->status = TRecord::Unmodified;
-        m_store->adopt(std::move(m_insertRecord));
+        // The record takes its place in the store, where the view finds it under the same id.
+        TRecord *placed = m_store->adopt(m_insertId, m_cachedUpdates ? TRecord::Inserted : TRecord::Unmodified,
+                                         posted, !m_cachedUpdates);
+        for (TRecord *&r : m_view) {
+            if (r == record)
+                r = placed;
+        }
+        m_calcCache.erase(record);
+        m_insertRecord.reset();
+        record = placed;
     }
     m_editBuffer.clear();
     m_calcCache.erase(record);
@@ -1418,8 +1447,7 @@ void TDataSet::Delete()
                 if (record->status == TRecord::Inserted) {
                     m_store->take(record);
                 } else {
-                    if (record->status == TRecord::Unmodified)
-                        record->original = record->values;
+                    // Modified records keep their edits, so cancelling restores the stored values.
                     record->status = TRecord::Deleted;
                     for (TDataSet *u : m_store->users())
                         u->dropRecordFromView(record);
@@ -1578,8 +1606,9 @@ bool TDataSet::UpdatesPending() const
 {
     if (!m_store)
         return false;
-    for (const auto &r : m_store->rows) {
-        if (r->status != TRecord::Unmodified)
+    for (int i = 0; i < m_store->slotCount(); ++i) {
+        const TRecord *r = m_store->record(i);
+        if (!r->removed && r->status != TRecord::Unmodified)
             return true;
     }
     return false;
@@ -1596,9 +1625,10 @@ void TDataSet::ApplyUpdatesNoCommit()
     CheckActive();
     CheckBrowseMode();
     std::vector<TRecord *> changes;
-    for (const auto &r : m_store->rows) {
-        if (r->status != TRecord::Unmodified)
-            changes.push_back(r.get());
+    for (int i = 0; i < m_store->slotCount(); ++i) {
+        TRecord *r = m_store->record(i);
+        if (!r->removed && r->status != TRecord::Unmodified)
+            changes.push_back(r);
     }
     if (!changes.empty())
         InternalApplyUpdates(changes);
@@ -1609,11 +1639,15 @@ void TDataSet::CommitUpdates()
     if (!m_store)
         return;
     std::vector<TRecord *> gone;
-    for (const auto &r : m_store->rows) {
+    for (int i = 0; i < m_store->slotCount(); ++i) {
+        TRecord *r = m_store->record(i);
+        if (r->removed)
+            continue;
         if (r->status == TRecord::Deleted)
-            gone.push_back(r.get());
+            gone.push_back(r);
+        else if (r->status != TRecord::Unmodified)
+            m_store->setStored(r, m_store->values(r));
         r->status = TRecord::Unmodified;
-        r->original.clear();
     }
     for (TRecord *r : gone) {
         r->status = TRecord::Deleted;
@@ -1630,22 +1664,23 @@ void TDataSet::CancelUpdates()
     if (m_state == dsEdit || m_state == dsInsert)
         Cancel();
     std::vector<TRecord *> inserted;
-    for (const auto &r : m_store->rows) {
+    for (int i = 0; i < m_store->slotCount(); ++i) {
+        TRecord *r = m_store->record(i);
+        if (r->removed)
+            continue;
         switch (r->status) {
         case TRecord::Modified:
         case TRecord::Deleted:
-            r->values = r->original;
+            m_store->dropEdits(r);
             break;
         case TRecord::Inserted:
-            inserted.push_back(r.get());
+            inserted.push_back(r);
             break;
         case TRecord::Unmodified:
             break;
         }
-        if (r->status != TRecord::Inserted) {
+        if (r->status != TRecord::Inserted)
             r->status = TRecord::Unmodified;
-            r->original.clear();
-        }
     }
     for (TRecord *r : inserted)
         m_store->take(r);

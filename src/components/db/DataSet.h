@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -235,7 +236,7 @@ public:
     const std::shared_ptr<TRecordStore> &Store() const { return m_store; }
     void AddLookupUser(TField *field);
     void RemoveLookupUser(TField *field);
-    bool HasRecord() const { return activeRecordValues() != nullptr; }
+    bool HasRecord() const { return activeRecord().Any(); }
     // Around a refill of a shared store: every user remembers and then restores its position.
     void RememberPosition();
     void RestorePosition();
@@ -284,7 +285,16 @@ private:
     template<typename Op>
     void CheckOperation(Op op, const std::function<void(TDataSet *, EDatabaseError &, TDataAction &)> &handler);
     const QVector<QVariant> *activeCalcValues() const;
-    const QVector<QVariant> *activeRecordValues() const;
+    // The record the fields read: its edit buffer while it is edited, else its record.
+    struct TActiveRecord
+    {
+        const QVector<QVariant> *buffer = nullptr;
+        const TRecord *record = nullptr;
+        bool Any() const { return buffer || record; }
+    };
+    TActiveRecord activeRecord() const;
+    QVariant recordValue(const TRecord *record, int no) const;
+    quint64 recordId(const TRecord *record) const;
     TRecord *currentRecord() const;
     bool acceptRecord(TRecord *record) const;
     void sortView();
@@ -314,7 +324,9 @@ private:
     QList<TDataSource *> m_dataSources;
     QList<TField *> m_lookupUsers; // fields of other data sets that look up in this one
 
-    mutable std::vector<TRecord *> m_view;
+    // Records in view order; a deque, so that a growing view of a large table never holds its
+    // old and new copies at once.
+    mutable std::deque<TRecord *> m_view;
     mutable int m_cur = -1;
     bool m_bof = true;
     bool m_eof = true;
@@ -322,7 +334,8 @@ private:
 
     // Editing.
     QVector<QVariant> m_editBuffer;
-    std::unique_ptr<TRecord> m_insertRecord;
+    std::unique_ptr<TRecord> m_insertRecord; // not in the store until it is posted
+    quint64 m_insertId = 0;
     bool m_modified = false;
     int m_calcSlots = 0;
     QVector<QVariant> m_editCalc;

@@ -217,10 +217,11 @@ void TField::LoadLookupCache() const
     const auto &store = ds->Store();
     if (!store)
         return;
-    for (const auto &record : store->rows) {
-        if (record->status == TRecord::Deleted)
+    for (int slot = 0; slot < store->slotCount(); ++slot) {
+        const TRecord *record = store->record(slot);
+        if (record->status == TRecord::Deleted || record->removed)
             continue;
-        ds->WithRecord(record.get(), [&] {
+        ds->WithRecord(record, [&] {
             if (m_intKeyed) {
                 const QVariant k = keys.first()->Value();
                 if (!k.isNull() && !m_intCache.contains(k.toLongLong()))
