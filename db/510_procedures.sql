@@ -304,67 +304,146 @@ BEGIN
     END
 END^
 
-/* The SUMMARY strings of template T in the period PD1..PD2: VM marks every valid column,
-   CM the computed columns (and columns of calculating column conditions); rows with row or
-   cell conditions get their own string in RP_ROWMASK (HASROWMASK = 1 when there is one).
-   A row whose SUMMARY is '1' takes VM. */
+/* The SUMMARY strings of template T in the period PD1..PD2 shared by most rows: VM marks every
+   valid column, CM the computed columns (and columns of calculating column conditions); VMI
+   and CMI are the same as bits (bit n - 1 for column n). A row whose SUMMARY is '1' takes VM;
+   rows with row or cell conditions have their own string (RP_ROWMASKS). */
+CREATE OR ALTER PROCEDURE RP_COLMASKS (T INTEGER, PD1 DATE, PD2 DATE)
+RETURNS (VM VARCHAR(25), CM VARCHAR(25), VMI INTEGER, CMI INTEGER)
+AS
+DECLARE XMI INTEGER = 0;
+DECLARE ALLCELLS SMALLINT = 0;
+DECLARE N SMALLINT;
+DECLARE FLAG VARCHAR(1);
+/* The 32 patterns of five bits as text, bit 0 first: masks become text five columns at a time. */
+DECLARE P CHAR(160) = '0000010000010001100000100101000110011100000101001001010110100011010110011101111000001100010100111001001011010101101111010001110011010111101100111101110111111111';
+BEGIN
+    /* The bits are gathered in loops: an aggregate over distinct bits would sort, which costs
+       more than reading the few rows. */
+    VMI = 0;
+    CMI = 0;
+    FOR SELECT COLNUM, SUMMARY FROM "COLUMN"
+        WHERE REPORT = :T AND DATE1 <= :PD2 AND (DATE2 IS NULL OR DATE2 >= :PD1)
+        INTO :N, :FLAG
+    DO
+    BEGIN
+        VMI = BIN_OR(VMI, BIN_SHL(1, N - 1));
+        IF (FLAG = '1') THEN
+            CMI = BIN_OR(CMI, BIN_SHL(1, N - 1));
+    END
+    FOR SELECT K.COLNUM FROM REPCONDITION C LEFT JOIN "COLUMN" K ON K.COLID = C.MAINCOL
+        WHERE C.REPORT = :T AND C.ENABLED = '1' AND C.CALCULATE = '1' AND C.MAINROW IS NULL
+          AND C.DATE1 <= :PD2 AND (C.DATE2 IS NULL OR C.DATE2 >= :PD1)
+          AND (C.MAINCOL IS NULL OR (K.DATE1 <= :PD2 AND (K.DATE2 IS NULL OR K.DATE2 >= :PD1)))
+        INTO :N
+    DO
+    BEGIN
+        IF (N IS NULL) THEN
+            ALLCELLS = 1;
+        ELSE
+            XMI = BIN_OR(XMI, BIN_SHL(1, N - 1));
+    END
+    CMI = IIF(ALLCELLS = 1, VMI, BIN_OR(CMI, XMI));
+    VM = SUBSTRING(P FROM BIN_AND(VMI, 31) * 5 + 1 FOR 5)
+         || SUBSTRING(P FROM BIN_AND(BIN_SHR(VMI, 5), 31) * 5 + 1 FOR 5)
+         || SUBSTRING(P FROM BIN_AND(BIN_SHR(VMI, 10), 31) * 5 + 1 FOR 5)
+         || SUBSTRING(P FROM BIN_AND(BIN_SHR(VMI, 15), 31) * 5 + 1 FOR 5)
+         || SUBSTRING(P FROM BIN_AND(BIN_SHR(VMI, 20), 31) * 5 + 1 FOR 5);
+    CM = SUBSTRING(P FROM BIN_AND(CMI, 31) * 5 + 1 FOR 5)
+         || SUBSTRING(P FROM BIN_AND(BIN_SHR(CMI, 5), 31) * 5 + 1 FOR 5)
+         || SUBSTRING(P FROM BIN_AND(BIN_SHR(CMI, 10), 31) * 5 + 1 FOR 5)
+         || SUBSTRING(P FROM BIN_AND(BIN_SHR(CMI, 15), 31) * 5 + 1 FOR 5)
+         || SUBSTRING(P FROM BIN_AND(BIN_SHR(CMI, 20), 31) * 5 + 1 FOR 5);
+END^
+
+/* The SUMMARY strings of the rows of template T that have row or cell conditions: a row
+   condition makes every column computed (VMI), a cell condition adds its cell to CMI. With D
+   null they go into RP_ROWMASK; otherwise straight into the work-table rows of D (filled with
+   the shared strings before), leaving rows whose SUMMARY is '1'. HASROWMASK = 1 when a row has
+   a string of its own. */
+CREATE OR ALTER PROCEDURE RP_ROWMASKS (T INTEGER, PD1 DATE, PD2 DATE, VMI INTEGER, CMI INTEGER, D INTEGER)
+RETURNS (HASROWMASK SMALLINT)
+AS
+DECLARE N SMALLINT;
+DECLARE R INTEGER;
+DECLARE RS VARCHAR(1);
+DECLARE CUR INTEGER;
+DECLARE CURS VARCHAR(1);
+DECLARE ROWALL SMALLINT;
+DECLARE CELLS INTEGER;
+DECLARE M INTEGER;
+DECLARE MASK VARCHAR(25);
+DECLARE P CHAR(160) = '0000010000010001100000100101000110011100000101001001010110100011010110011101111000001100010100111001001011010101101111010001110011010111101100111101110111111111';
+BEGIN
+    /* The conditions come in row order (by index); each row's string is written when the next
+       row begins, and the last one after the loop (R null). */
+    IF (D IS NULL) THEN
+        DELETE FROM RP_ROWMASK;
+    HASROWMASK = 0;
+    CUR = NULL;
+    FOR SELECT C.MAINROW, RR.SUMMARY, K.COLNUM
+        FROM REPCONDITION C
+        JOIN "ROW" RR ON RR.ROW_ID = C.MAINROW
+        LEFT JOIN "COLUMN" K ON K.COLID = C.MAINCOL
+        WHERE C.REPORT = :T AND C.ENABLED = '1' AND C.CALCULATE = '1'
+          AND C.DATE1 <= :PD2 AND (C.DATE2 IS NULL OR C.DATE2 >= :PD1)
+          AND RR.DATE1 <= :PD2 AND (RR.DATE2 IS NULL OR RR.DATE2 >= :PD1)
+          AND (C.MAINCOL IS NULL OR (K.DATE1 <= :PD2 AND (K.DATE2 IS NULL OR K.DATE2 >= :PD1)))
+        ORDER BY C.MAINROW
+        INTO :R, :RS, :N
+    DO
+    BEGIN
+        IF (CUR IS DISTINCT FROM R) THEN
+        BEGIN
+            IF (CUR IS NOT NULL) THEN
+            BEGIN
+                M = IIF(ROWALL = 1, VMI, BIN_OR(CMI, CELLS));
+                MASK = SUBSTRING(P FROM BIN_AND(M, 31) * 5 + 1 FOR 5)
+                    || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 5), 31) * 5 + 1 FOR 5)
+                    || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 10), 31) * 5 + 1 FOR 5)
+                    || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 15), 31) * 5 + 1 FOR 5)
+                    || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 20), 31) * 5 + 1 FOR 5);
+                IF (D IS NULL) THEN
+                    INSERT INTO RP_ROWMASK (ROW_ID, MASK) VALUES (:CUR, :MASK);
+                ELSE IF (CURS IS DISTINCT FROM '1') THEN
+                    UPDATE REPBUFFER SET SUMMARY = :MASK WHERE DATAID = :D AND "ROW" = :CUR;
+                HASROWMASK = 1;
+            END
+            CUR = R;
+            CURS = RS;
+            ROWALL = 0;
+            CELLS = 0;
+        END
+        IF (N IS NULL) THEN
+            ROWALL = 1;
+        ELSE
+            CELLS = BIN_OR(CELLS, BIN_SHL(1, N - 1));
+    END
+    IF (CUR IS NOT NULL) THEN
+    BEGIN
+        M = IIF(ROWALL = 1, VMI, BIN_OR(CMI, CELLS));
+        MASK = SUBSTRING(P FROM BIN_AND(M, 31) * 5 + 1 FOR 5)
+            || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 5), 31) * 5 + 1 FOR 5)
+            || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 10), 31) * 5 + 1 FOR 5)
+            || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 15), 31) * 5 + 1 FOR 5)
+            || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 20), 31) * 5 + 1 FOR 5);
+        IF (D IS NULL) THEN
+            INSERT INTO RP_ROWMASK (ROW_ID, MASK) VALUES (:CUR, :MASK);
+        ELSE IF (CURS IS DISTINCT FROM '1') THEN
+            UPDATE REPBUFFER SET SUMMARY = :MASK WHERE DATAID = :D AND "ROW" = :CUR;
+        HASROWMASK = 1;
+    END
+END^
+
+/* Both: VM and CM, and the rows' own strings in RP_ROWMASK. */
 CREATE OR ALTER PROCEDURE RP_MASKS (T INTEGER, PD1 DATE, PD2 DATE)
 RETURNS (VM VARCHAR(25), CM VARCHAR(25), HASROWMASK SMALLINT)
 AS
 DECLARE VMI INTEGER;
 DECLARE CMI INTEGER;
-DECLARE XMI INTEGER;
-DECLARE ALLCELLS SMALLINT;
 BEGIN
-    /* Bit n - 1 of the integer masks stands for column n. */
-    SELECT COALESCE(SUM(DISTINCT BIN_SHL(1, COLNUM - 1)), 0),
-           COALESCE(SUM(DISTINCT IIF(SUMMARY = '1', BIN_SHL(1, COLNUM - 1), 0)), 0)
-    FROM "COLUMN"
-    WHERE REPORT = :T AND DATE1 <= :PD2 AND (DATE2 IS NULL OR DATE2 >= :PD1)
-    INTO :VMI, :CMI;
-    SELECT COALESCE(SUM(DISTINCT IIF(C.MAINCOL IS NULL, 0, BIN_SHL(1, K.COLNUM - 1))), 0),
-           COALESCE(MAX(IIF(C.MAINCOL IS NULL, 1, 0)), 0)
-    FROM REPCONDITION C LEFT JOIN "COLUMN" K ON K.COLID = C.MAINCOL
-    WHERE C.REPORT = :T AND C.ENABLED = '1' AND C.CALCULATE = '1' AND C.MAINROW IS NULL
-      AND C.DATE1 <= :PD2 AND (C.DATE2 IS NULL OR C.DATE2 >= :PD1)
-      AND (C.MAINCOL IS NULL OR (K.DATE1 <= :PD2 AND (K.DATE2 IS NULL OR K.DATE2 >= :PD1)))
-    INTO :XMI, :ALLCELLS;
-    CMI = IIF(ALLCELLS = 1, VMI, BIN_OR(CMI, XMI));
-    SELECT (IIF(BIN_AND(:VMI, 1) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 2) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 4) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 8) <> 0, '1', '0')
-            || IIF(BIN_AND(:VMI, 16) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 32) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 64) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 128) <> 0, '1', '0')
-            || IIF(BIN_AND(:VMI, 256) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 512) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 1024) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 2048) <> 0, '1', '0')
-            || IIF(BIN_AND(:VMI, 4096) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 8192) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 16384) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 32768) <> 0, '1', '0')
-            || IIF(BIN_AND(:VMI, 65536) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 131072) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 262144) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 524288) <> 0, '1', '0')
-            || IIF(BIN_AND(:VMI, 1048576) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 2097152) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 4194304) <> 0, '1', '0') || IIF(BIN_AND(:VMI, 8388608) <> 0, '1', '0')
-            || IIF(BIN_AND(:VMI, 16777216) <> 0, '1', '0')), (IIF(BIN_AND(:CMI, 1) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 2) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 4) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 8) <> 0, '1', '0')
-            || IIF(BIN_AND(:CMI, 16) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 32) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 64) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 128) <> 0, '1', '0')
-            || IIF(BIN_AND(:CMI, 256) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 512) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 1024) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 2048) <> 0, '1', '0')
-            || IIF(BIN_AND(:CMI, 4096) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 8192) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 16384) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 32768) <> 0, '1', '0')
-            || IIF(BIN_AND(:CMI, 65536) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 131072) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 262144) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 524288) <> 0, '1', '0')
-            || IIF(BIN_AND(:CMI, 1048576) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 2097152) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 4194304) <> 0, '1', '0') || IIF(BIN_AND(:CMI, 8388608) <> 0, '1', '0')
-            || IIF(BIN_AND(:CMI, 16777216) <> 0, '1', '0')) FROM RDB$DATABASE INTO :VM, :CM;
-    DELETE FROM RP_ROWMASK;
-    /* Rows of row conditions are computed in every column; cell conditions add their cell. */
-    INSERT INTO RP_ROWMASK (ROW_ID, MASK)
-    SELECT G.MAINROW, (IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 1) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 2) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 4) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 8) <> 0, '1', '0')
-            || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 16) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 32) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 64) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 128) <> 0, '1', '0')
-            || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 256) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 512) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 1024) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 2048) <> 0, '1', '0')
-            || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 4096) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 8192) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 16384) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 32768) <> 0, '1', '0')
-            || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 65536) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 131072) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 262144) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 524288) <> 0, '1', '0')
-            || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 1048576) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 2097152) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 4194304) <> 0, '1', '0') || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 8388608) <> 0, '1', '0')
-            || IIF(BIN_AND(IIF(G.ROWALL = 1, :VMI, BIN_OR(:CMI, G.CELLS)), 16777216) <> 0, '1', '0'))
-    FROM (
-        SELECT C.MAINROW, MAX(IIF(C.MAINCOL IS NULL, 1, 0)) ROWALL,
-               COALESCE(SUM(DISTINCT IIF(C.MAINCOL IS NULL, 0, BIN_SHL(1, K.COLNUM - 1))), 0) CELLS
-        FROM REPCONDITION C
-        JOIN "ROW" R ON R.ROW_ID = C.MAINROW
-        LEFT JOIN "COLUMN" K ON K.COLID = C.MAINCOL
-        WHERE C.REPORT = :T AND C.ENABLED = '1' AND C.CALCULATE = '1'
-          AND C.DATE1 <= :PD2 AND (C.DATE2 IS NULL OR C.DATE2 >= :PD1)
-          AND R.DATE1 <= :PD2 AND (R.DATE2 IS NULL OR R.DATE2 >= :PD1)
-          AND (C.MAINCOL IS NULL OR (K.DATE1 <= :PD2 AND (K.DATE2 IS NULL OR K.DATE2 >= :PD1)))
-        GROUP BY C.MAINROW) G;
-    HASROWMASK = IIF(ROW_COUNT > 0, 1, 0);
+    EXECUTE PROCEDURE RP_COLMASKS(T, PD1, PD2) RETURNING_VALUES :VM, :CM, :VMI, :CMI;
+    EXECUTE PROCEDURE RP_ROWMASKS(T, PD1, PD2, VMI, CMI, NULL) RETURNING_VALUES :HASROWMASK;
 END^
 
 /* A register entry whose figures were written: '0' becomes 'N', '1', 'E' and 'C' become 'U'. */
@@ -1089,13 +1168,15 @@ DECLARE PD2 DATE;
 DECLARE ISPARENT VARCHAR(1);
 DECLARE VM VARCHAR(25);
 DECLARE CM VARCHAR(25);
+DECLARE VMI INTEGER;
+DECLARE CMI INTEGER;
 DECLARE HASRM SMALLINT;
 BEGIN
     SELECT REPDATE1, REPDATE2 FROM PERIOD WHERE PERID = :P INTO :PD1, :PD2;
     SELECT ISPARENT FROM REPORT WHERE REPID = :T INTO :ISPARENT;
     DELETE FROM REPBUFFER WHERE DATAID = :D;
     EXECUTE PROCEDURE RP_FILLORGS(ROOT, INCLROOT);
-    EXECUTE PROCEDURE RP_MASKS(T, PD1, PD2) RETURNING_VALUES :VM, :CM, :HASRM;
+    EXECUTE PROCEDURE RP_COLMASKS(T, PD1, PD2) RETURNING_VALUES :VM, :CM, :VMI, :CMI;
     IF (ISPARENT = '1') THEN
     BEGIN
         EXECUTE PROCEDURE RP_EVAL(T, P, NULL, 2, 0, NULL, NULL);
@@ -1106,9 +1187,7 @@ BEGIN
             COL16, COL17, COL18, COL19, COL20,
             COL21, COL22, COL23, COL24, COL25)
         SELECT :D, R.ROW_ID, R.NAME, R.ROWNUM, R.ROWCODE,
-            CASE WHEN R.SUMMARY = '1' THEN :VM
-                 WHEN :HASRM = 1 THEN COALESCE((SELECT M.MASK FROM RP_ROWMASK M WHERE M.ROW_ID = R.ROW_ID), :CM)
-                 ELSE :CM END,
+            IIF(R.SUMMARY = '1', :VM, :CM),
             W.V1, W.V2, W.V3, W.V4, W.V5,
             W.V6, W.V7, W.V8, W.V9, W.V10,
             W.V11, W.V12, W.V13, W.V14, W.V15,
@@ -1136,9 +1215,7 @@ BEGIN
             COL16, COL17, COL18, COL19, COL20,
             COL21, COL22, COL23, COL24, COL25)
         SELECT :D, R.ROW_ID, R.NAME, R.ROWNUM, R.ROWCODE,
-            CASE WHEN R.SUMMARY = '1' THEN :VM
-                 WHEN :HASRM = 1 THEN COALESCE((SELECT M.MASK FROM RP_ROWMASK M WHERE M.ROW_ID = R.ROW_ID), :CM)
-                 ELSE :CM END,
+            IIF(R.SUMMARY = '1', :VM, :CM),
             S.S1, S.S2, S.S3, S.S4, S.S5,
             S.S6, S.S7, S.S8, S.S9, S.S10,
             S.S11, S.S12, S.S13, S.S14, S.S15,
@@ -1160,13 +1237,13 @@ BEGIN
         WHERE R.REPORT = :T AND R.DATE1 <= :PD2 AND (R.DATE2 IS NULL OR R.DATE2 >= :PD1);
         INSERT INTO REPBUFFER (DATAID, "ROW", NAME, ROWNUM, ROWCODE, SUMMARY)
         SELECT :D, R.ROW_ID, R.NAME, R.ROWNUM, R.ROWCODE,
-            CASE WHEN R.SUMMARY = '1' THEN :VM
-                 WHEN :HASRM = 1 THEN COALESCE((SELECT M.MASK FROM RP_ROWMASK M WHERE M.ROW_ID = R.ROW_ID), :CM)
-                 ELSE :CM END
+            IIF(R.SUMMARY = '1', :VM, :CM)
         FROM "ROW" R
         WHERE R.REPORT = :T AND R.DATE1 <= :PD2 AND (R.DATE2 IS NULL OR R.DATE2 >= :PD1)
           AND NOT EXISTS (SELECT 1 FROM REPBUFFER B WHERE B.DATAID = :D AND B."ROW" = R.ROW_ID);
     END
+    /* Rows with row or cell conditions get their own strings (a few rows, updated in place). */
+    EXECUTE PROCEDURE RP_ROWMASKS(T, PD1, PD2, VMI, CMI, D) RETURNING_VALUES :HASRM;
     UPDATE OR INSERT INTO RP_BUFCONTEXT (DATAID, REPORT, PERIOD, ROOT, INCLROOT)
     VALUES (:D, :T, :P, :ROOT, :INCLROOT) MATCHING (DATAID);
 END^
@@ -1274,12 +1351,14 @@ DECLARE PD1 DATE;
 DECLARE PD2 DATE;
 DECLARE VM VARCHAR(25);
 DECLARE CM VARCHAR(25);
+DECLARE VMI INTEGER;
+DECLARE CMI INTEGER;
 DECLARE HASRM SMALLINT;
 BEGIN
     EXECUTE PROCEDURE RP_ENTRYINFO(DATAID, 'RepToBuffer') RETURNING_VALUES :T, :P, :B, :PD1, :PD2;
     EXECUTE PROCEDURE RP_CHECKENTRY(DATAID, 1);
     DELETE FROM REPBUFFER WHERE DATAID = :DATAID;
-    EXECUTE PROCEDURE RP_MASKS(T, PD1, PD2) RETURNING_VALUES :VM, :CM, :HASRM;
+    EXECUTE PROCEDURE RP_COLMASKS(T, PD1, PD2) RETURNING_VALUES :VM, :CM, :VMI, :CMI;
     INSERT INTO REPBUFFER (DATAID, "ROW", NAME, ROWNUM, ROWCODE, SUMMARY,
         COL1, COL2, COL3, COL4, COL5,
         COL6, COL7, COL8, COL9, COL10,
@@ -1287,9 +1366,7 @@ BEGIN
         COL16, COL17, COL18, COL19, COL20,
         COL21, COL22, COL23, COL24, COL25)
     SELECT :DATAID, R.ROW_ID, R.NAME, R.ROWNUM, R.ROWCODE,
-        CASE WHEN R.SUMMARY = '1' THEN :VM
-             WHEN :HASRM = 1 THEN COALESCE((SELECT M.MASK FROM RP_ROWMASK M WHERE M.ROW_ID = R.ROW_ID), :CM)
-             ELSE :CM END,
+        IIF(R.SUMMARY = '1', :VM, :CM),
         V.COL1, V.COL2, V.COL3, V.COL4, V.COL5,
         V.COL6, V.COL7, V.COL8, V.COL9, V.COL10,
         V.COL11, V.COL12, V.COL13, V.COL14, V.COL15,
@@ -1298,6 +1375,8 @@ BEGIN
     FROM "ROW" R
     LEFT JOIN REPDATA V ON V.DATAID = :DATAID AND V."ROW" = R.ROW_ID
     WHERE R.REPORT = :T AND R.DATE1 <= :PD2 AND (R.DATE2 IS NULL OR R.DATE2 >= :PD1);
+    /* Rows with row or cell conditions get their own strings (a few rows, updated in place). */
+    EXECUTE PROCEDURE RP_ROWMASKS(T, PD1, PD2, VMI, CMI, DATAID) RETURNING_VALUES :HASRM;
 END^
 
 /* Writes the REPBUFFER rows of DATAID back into the entry's figures. */

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -173,13 +174,31 @@ struct TPair
 {
     double Proc = 0;  // median, ms
     double Floor = 0; // median, ms
+    // Medians of the calling thread's processor time, ms: the embedded engine runs a statement
+    // on the thread that executes it, so these hardly move when other programs load the machine.
+    double ProcCpu = 0;
+    double FloorCpu = 0;
+    QString CpuNote() const
+    {
+        return QStringLiteral("cpu %1 / %2 ms = %3").arg(ProcCpu, 0, 'f', 1).arg(FloorCpu, 0, 'f', 1).arg(FloorCpu > 0 ? ProcCpu / FloorCpu : 0, 0, 'f', 2);
+    }
 };
 
-double Timed(const Att &att, const QString &sql, const QVariantList &params)
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double Timed(const Att &att, const QString &sql, const QVariantList &params, double *cpu = nullptr)
 {
     QElapsedTimer timer;
+    const double c0 = ThreadCpuMs();
     timer.start();
     Exec(att, sql, params);
+    if (cpu)
+        *cpu = ThreadCpuMs() - c0;
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -195,16 +214,19 @@ double MedianOf(std::vector<double> v)
 TPair Compare(const Att &att, int reps, const QString &procSql, const QVariantList &procParams,
               const QString &floorSql, const QVariantList &floorParams, const std::function<void()> &prepare)
 {
-    std::vector<double> procTimes, floorTimes;
+    std::vector<double> procTimes, floorTimes, procCpu, floorCpu;
     for (int i = 0; i < reps; ++i) {
+        double cpu = 0;
         if (prepare)
             prepare();
-        procTimes.push_back(Timed(att, procSql, procParams));
+        procTimes.push_back(Timed(att, procSql, procParams, &cpu));
+        procCpu.push_back(cpu);
         if (prepare)
             prepare();
-        floorTimes.push_back(Timed(att, floorSql, floorParams));
+        floorTimes.push_back(Timed(att, floorSql, floorParams, &cpu));
+        floorCpu.push_back(cpu);
     }
-    return {MedianOf(procTimes), MedianOf(floorTimes)};
+    return {MedianOf(procTimes), MedianOf(floorTimes), MedianOf(procCpu), MedianOf(floorCpu)};
 }
 
 void Report(const char *what, double proc, double floor, double aim)
@@ -333,8 +355,10 @@ int main(int argc, char **argv)
                                            toBufferFloorSql,
                                            {d.DataId, d.DataId, d.Report, QDate(2025, 3, 31), QDate(2025, 3, 1)},
                                            erase(d.DataId));
-            Report("RepToBuffer", toBuffer.Proc, toBuffer.Floor, 1.5);
-            bench::ScaleLine("RepToBuffer", size, toBuffer.Proc, toBuffer.Floor, 1.5, double(kRows) * kColumns, "cell");
+            Report("RepToBuffer", toBuffer.Proc, toBuffer.Floor, 1.3);
+            std::printf("  (%s)\n", qPrintable(toBuffer.CpuNote()));
+            bench::ScaleLine("RepToBuffer", size, toBuffer.Proc, toBuffer.Floor, 1.3, double(kRows) * kColumns, "cell",
+                             toBuffer.CpuNote());
             erase(d.DataId)();
         }
 
@@ -353,9 +377,10 @@ int main(int argc, char **argv)
                                       QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(-2, ?, ?, ?)"),
                                       {d.Owner, d.Report, d.Period}, sumFloorSql,
                                       {-d.Report, d.Report, d.Period, d.Owner, d.Report}, erase(-d.Report));
-            Report("SUMREPTOBUFFER", sum.Proc, sum.Floor, 1.5);
+            Report("SUMREPTOBUFFER", sum.Proc, sum.Floor, 1.3);
+            std::printf("  (%s)\n", qPrintable(sum.CpuNote()));
             bench::ScaleLine("SUMREPTOBUFFER", QStringLiteral("%1 branches x %2 rows").arg(kBranches).arg(kRows),
-                             sum.Proc, sum.Floor, 1.5, double(kBranches) * kRows, "source row");
+                             sum.Proc, sum.Floor, 1.3, double(kBranches) * kRows, "source row", sum.CpuNote());
             erase(-d.Report)();
         }
 
@@ -380,10 +405,11 @@ int main(int argc, char **argv)
                 QStringLiteral("UPDATE REPDATA D SET %1 WHERE D.DATAID = ?").arg(sets.join(QStringLiteral(", ")));
             const TPair recalc = Compare(att, reps, QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {d.DataId},
                                          recalcFloorSql, {d.DataId}, touch);
-            Report("RECALCREPORT", recalc.Proc, recalc.Floor, 3.0);
+            Report("RECALCREPORT", recalc.Proc, recalc.Floor, 2.0);
+            std::printf("  (%s)\n", qPrintable(recalc.CpuNote()));
             // Computed cells: every cell of a total row, the last column of the other rows.
             const double cells = double(kRows / 10) * kColumns + double(kRows - kRows / 10);
-            bench::ScaleLine("RECALCREPORT", size, recalc.Proc, recalc.Floor, 3.0, cells, "computed cell");
+            bench::ScaleLine("RECALCREPORT", size, recalc.Proc, recalc.Floor, 2.0, cells, "computed cell", recalc.CpuNote());
         }
 
         if (wanted("check")) {
@@ -393,23 +419,30 @@ int main(int argc, char **argv)
             const int floorFailures = Scalar(att, floorSql, {d.DataId, d.Report}).toInt();
             if (failures != floorFailures)
                 std::printf("(the check found %d failed cells, its floor %d)\n", failures, floorFailures);
-            std::vector<double> procTimes, floorTimes;
+            std::vector<double> procTimes, floorTimes, procCpu, floorCpu;
             for (int i = 0; i < std::max(3, reps / 3); ++i) {
                 QElapsedTimer t;
+                double c0 = ThreadCpuMs();
                 t.start();
                 Scalar(att, procSql, {d.DataId});
                 procTimes.push_back(t.nsecsElapsed() / 1e6);
+                procCpu.push_back(ThreadCpuMs() - c0);
+                c0 = ThreadCpuMs();
                 t.restart();
                 Scalar(att, floorSql, {d.DataId, d.Report});
                 floorTimes.push_back(t.nsecsElapsed() / 1e6);
+                floorCpu.push_back(ThreadCpuMs() - c0);
             }
             const double proc = bench::Median(procTimes);
             const double floor = bench::Median(floorTimes);
-            Report("CheckRepCond", proc, floor, 3.0);
-            std::printf("  (%d conditions, %d failed cells)\n", d.Conditions, failures);
+            TPair cpu;
+            cpu.ProcCpu = bench::Median(procCpu);
+            cpu.FloorCpu = bench::Median(floorCpu);
+            Report("CheckRepCond", proc, floor, 2.0);
+            std::printf("  (%d conditions, %d failed cells; %s)\n", d.Conditions, failures, qPrintable(cpu.CpuNote()));
             bench::ScaleLine("CheckRepCond", QStringLiteral("%1 conds, %2").arg(d.Conditions).arg(size), proc, floor,
-                             3.0, double(d.Conditions), "condition",
-                             QStringLiteral("%1 failed cells").arg(failures));
+                             2.0, double(d.Conditions), "condition",
+                             QStringLiteral("%1 failed cells; %2").arg(failures).arg(cpu.CpuNote()));
         }
 
         if (only.isEmpty()) {

@@ -17,6 +17,7 @@ private slots:
 
     void copiesValidRowsWithFigures();
     void summaryMarksComputedCells();
+    void summaryOfRowsWithSeveralConditions();
     void repToBufferReplacesEarlierRows();
     void repFromBufferWritesBack();
     void repFromBufferState_data();
@@ -129,6 +130,40 @@ void TestReportBuffer::summaryMarksComputedCells()
     QCOMPARE(rows[2][0].toString(), QStringLiteral("1111") + rest); // row condition
     QCOMPARE(rows[3][0].toString(), QStringLiteral("1101") + rest); // cell condition
     QCOMPARE(rows[4][0].toString(), QStringLiteral("0101") + rest);
+}
+
+// A row's own string gathers every condition on it; a computed row keeps every column marked
+// whatever its conditions; the last row of the template with conditions is written too.
+void TestReportBuffer::summaryOfRowsWithSeveralConditions()
+{
+    TTestData d(*m_db);
+    TTemplateDef def;
+    def.Rows = 4;
+    def.Columns = 4;
+    def.SummaryRows = {1};    // row 020 computed
+    def.SummaryColumns = {3}; // column 4 computed
+    TTestTemplate t;
+    KV_DB(t = d.Template(def));
+    auto cell = [&](int row, int col) {
+        KV_DB(d.Condition(t.RepId, t.RowIds[row], t.ColIds[col], QStringLiteral("E"), true,
+                          {{t.RowIds[2], t.ColIds[1], 1}}));
+    };
+    cell(0, 0);
+    cell(0, 2);
+    cell(1, 0);
+    cell(3, 1);
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+    QList<QVariantList> rows;
+    KV_DB(rows = m_db->Rows(QStringLiteral(
+        "SELECT SUMMARY FROM REPBUFFER WHERE DATAID = ? ORDER BY ROWNUM"), {dataId}));
+    QCOMPARE(rows.size(), 4);
+    const QString rest = QString(21, QLatin1Char('0'));
+    QCOMPARE(rows[0][0].toString(), QStringLiteral("1011") + rest); // two cells and column 4
+    QCOMPARE(rows[1][0].toString(), QStringLiteral("1111") + rest); // computed row
+    QCOMPARE(rows[2][0].toString(), QStringLiteral("0001") + rest);
+    QCOMPARE(rows[3][0].toString(), QStringLiteral("0101") + rest); // the last row with a condition
 }
 
 void TestReportBuffer::repToBufferReplacesEarlierRows()
