@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -294,41 +295,53 @@ QString HexString(const QString &value, int column)
     return out;
 }
 
-// The key and every key under it, in order, without recursion. Stops with EInOutError once the
-// text is longer than 'limit' characters.
+// The key and every key under it, in order, without recursion: the path of the key being
+// written grows and shrinks as the walk goes down and up. Stops with EInOutError once the text
+// is longer than 'limit' characters.
 void Write(const Node &node, const QString &path, QString &out, bool writeEmptyRoot, qint64 limit)
 {
-    struct Frame
-    {
-        const Node *N;
-        QString Path;
-    };
-    std::vector<Frame> stack;
-    stack.push_back({ &node, path });
-    bool top = true;
-    std::vector<Frame> children;
-    while (!stack.empty()) {
-        const Frame f = std::move(stack.back());
-        stack.pop_back();
-        if (!top || writeEmptyRoot || !f.N->Vals.IsEmpty()
-            || f.Path != QLatin1String(TRegistryStore::RootName)) {
-            out += u'[' + f.Path + QStringLiteral("]\n");
-            f.N->Vals.ForEach([&](const auto &v) {
-                const QString name = v.Name.isEmpty() ? QStringLiteral("@") : Quote(v.Name);
-                out += name + u'=';
-                out += NeedsHex(v.Value) ? HexString(v.Value, int(name.size()) + 1) : Quote(v.Value);
-                out += u'\n';
-            });
+    QString current = path;
+    auto section = [&](const Node &n) {
+        out += u'[' + current + QStringLiteral("]\n");
+        n.Vals.ForEach([&](const auto &v) {
+            const QString name = v.Name.isEmpty() ? QStringLiteral("@") : Quote(v.Name);
+            out += name + u'=';
+            out += NeedsHex(v.Value) ? HexString(v.Value, int(name.size()) + 1) : Quote(v.Value);
             out += u'\n';
-            if (out.size() > limit)
-                throw EInOutError(QStringLiteral("Настройки не записаны: файл настроек стал бы больше %1.")
-                                      .arg(MegaBytes(TRegistryStore::MaxFileSize)));
+        });
+        out += u'\n';
+        if (out.size() > limit)
+            throw EInOutError(QStringLiteral("Настройки не записаны: файл настроек стал бы больше %1.")
+                                  .arg(MegaBytes(TRegistryStore::MaxFileSize)));
+    };
+    if (writeEmptyRoot || !node.Vals.IsEmpty() || path != QLatin1String(TRegistryStore::RootName))
+        section(node);
+    using Item = TNamedList<std::unique_ptr<Node>>::Item;
+    struct Level
+    {
+        std::vector<const Item *> Children;
+        size_t Next = 0;
+        qsizetype PathLength = 0;
+    };
+    std::vector<Level> levels;
+    auto enter = [&](const Node &n) {
+        Level level;
+        level.PathLength = current.size();
+        n.Children.ForEach([&](const Item &c) { level.Children.push_back(&c); });
+        levels.push_back(std::move(level));
+    };
+    enter(node);
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        current.truncate(level.PathLength);
+        if (level.Next == level.Children.size()) {
+            levels.pop_back();
+            continue;
         }
-        top = false;
-        children.clear();
-        f.N->Children.ForEach([&](const auto &c) { children.push_back({ c.Value.get(), f.Path + u'\\' + c.Name }); });
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            stack.push_back(std::move(*it));
+        const Item *child = level.Children[level.Next++];
+        current += u'\\' + child->Name;
+        section(*child->Value);
+        enter(*child->Value);
     }
 }
 
@@ -465,15 +478,16 @@ QString KeyOfSection(const QString &path, int line)
     Malformed(line, QStringLiteral("раздел \"%1\" не относится к HKEY_CURRENT_USER").arg(p));
 }
 
-// Lenient: malformed lines are skipped (their numbers collected) instead of refused.
-QList<Operation> ParseRegText(const QString &source, QList<int> *skipped = nullptr)
+// Hands each operation to 'take' as soon as its line is read, so the store's own file goes into
+// the tree without a list of every operation in between. Lenient: malformed lines are skipped
+// (their numbers collected) instead of refused.
+void ParseRegText(const QString &source, const std::function<void(Operation &&)> &take, QList<int> *skipped = nullptr)
 {
     QString text = source;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     // Lines as views into the text: a copy of each would double what an import holds.
     const QList<QStringView> raw = QStringView(text).split(u'\n');
-    QList<Operation> ops;
     bool headerSeen = false;
     QString key;
     bool inKey = false;
@@ -514,11 +528,11 @@ QList<Operation> ParseRegText(const QString &source, QList<int> *skipped = nullp
                     Malformed(lineNo, QStringLiteral("нет закрывающей скобки раздела"));
                 QString path = t.mid(1, t.size() - 2);
                 if (path.startsWith(u'-')) {
-                    ops.append({ Operation::DeleteKey, KeyOfSection(path.mid(1), lineNo), {}, {} });
+                    take({ Operation::DeleteKey, KeyOfSection(path.mid(1), lineNo), {}, {} });
                     inKey = false;
                 } else {
                     key = KeyOfSection(path, lineNo);
-                    ops.append({ Operation::CreateKey, key, {}, {} });
+                    take({ Operation::CreateKey, key, {}, {} });
                     inKey = true;
                 }
                 continue;
@@ -540,7 +554,7 @@ QList<Operation> ParseRegText(const QString &source, QList<int> *skipped = nullp
                 Malformed(lineNo, QStringLiteral("нет знака \"=\""));
             bool remove = false;
             const QString value = ParseValue(t.mid(pos + 1), lineNo, remove);
-            ops.append({ remove ? Operation::DeleteValue : Operation::SetValue, key, name, value });
+            take({ remove ? Operation::DeleteValue : Operation::SetValue, key, name, value });
         } catch (const MalformedLine &bad) {
             if (!skipped)
                 throw;
@@ -553,12 +567,11 @@ QList<Operation> ParseRegText(const QString &source, QList<int> *skipped = nullp
     }
     if (!headerSeen && !skipped)
         Malformed(1, QStringLiteral("файл пуст"));
-    return ops;
 }
 
-void Apply(Node *root, const QList<Operation> &ops)
+void Apply(Node *root, const Operation &op)
 {
-    for (const Operation &op : ops) {
+    {
         switch (op.Op) {
         case Operation::CreateKey:
             FindOrCreate(root, op.Key);
@@ -665,7 +678,7 @@ void TRegistryStore::Reload(bool force)
     auto root = std::make_unique<Node>();
     if (!data.trimmed().isEmpty()) {
         try {
-            Apply(root.get(), ParseRegText(DecodeFile(data)));
+            ParseRegText(DecodeFile(data), [&](Operation &&op) { Apply(root.get(), op); });
         } catch (const MalformedLine &bad) {
             throw ERegistryDamaged(m_fileName, bad.Line, bad.Why);
         }
@@ -742,7 +755,7 @@ QString TRegistryStore::SetAsideDamaged()
     file.close();
     QList<int> skipped;
     auto root = std::make_unique<Node>();
-    Apply(root.get(), ParseRegText(DecodeFile(data), &skipped));
+    ParseRegText(DecodeFile(data), [&](Operation &&op) { Apply(root.get(), op); }, &skipped);
 
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString aside = m_fileName + QStringLiteral(".damaged-") + stamp;
@@ -888,13 +901,14 @@ void TRegistryStore::ImportText(const QString &text)
         throw EInOutError(QStringLiteral("Текст настроек больше %1: это не файл настроек.").arg(MegaBytes(MaxFileSize)));
     QList<Operation> ops;
     try {
-        ops = ParseRegText(text); // a malformed text changes nothing
+        ParseRegText(text, [&](Operation &&op) { ops.append(std::move(op)); }); // a malformed text changes nothing
     } catch (const MalformedLine &bad) {
         throw EInOutError(
             QStringLiteral("Ошибка в файле настроек, строка %1: %2").arg(bad.Line).arg(bad.Why));
     }
     Modify([&](Node *root) {
-        Apply(root, ops);
+        for (const Operation &op : ops)
+            Apply(root, op);
         return true;
     });
 }

@@ -1,6 +1,6 @@
-// The spreadsheet reader on workbooks: the fuzzer's bytes as a workbook, or as the parameters of
-// a worksheet part built large (many rows, cells far to the right, rows and cells without their
-// numbers, shared strings).
+// The spreadsheet reader on workbooks: the fuzzer's bytes as a workbook, as a worksheet part
+// (after a 'W'), or as the parameters of a worksheet part built large (after an 'S': many rows,
+// cells far to the right, rows and cells without their numbers, shared strings).
 
 #include "FuzzInput.h"
 #include "reports/SheetReader.h"
@@ -9,6 +9,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TFuzzInput in(data, size);
     try {
+        const QStringList strings { QStringLiteral("Наименование"), QStringLiteral("Код"), QStringLiteral("x") };
+        if (size > 0 && data[0] == 'W') {
+            // The rest as a worksheet part: mutations of a whole workbook seldom pass its checksums.
+            in.Byte();
+            ReadWorksheetXml(in.Rest(), strings, QStringLiteral("fuzz.xlsx"));
+            return 0;
+        }
         if (size == 0 || data[0] != 'S') {
             ReadXlsxData(FuzzBytes(data, size), QStringLiteral("fuzz.xlsx"));
             return 0;
@@ -19,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int firstColumn = in.Number(17000);
         const int step = 1 + in.Number(600);
         const bool numbered = in.Byte() & 1;
-        const QStringList strings { QStringLiteral("Наименование"), QStringLiteral("Код"), QStringLiteral("x") };
         QByteArray xml = "<worksheet><sheetData>";
         for (int r = 0; r < rows; ++r) {
             xml += numbered ? "<row r=\"" + QByteArray::number(qint64(r) * step + 1) + "\">" : QByteArray("<row>");
