@@ -3,7 +3,14 @@
 #include "print/ReportError.h"
 #include "print/ReportTable.h"
 
+#include "components/db/DisplayFormat.h"
+
+#include <QBuffer>
 #include <QFile>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
+#include <QTextDocument>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -97,5 +104,55 @@ void WriteSimpleTableXlsx(const QStringList &title, const QStringList &header, c
     const QByteArray data = in.readAll();
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, out.errorString()));
+}
+
+void PaintSimpleTable(const QStringList &title, const QStringList &header, const QList<QVariantList> &rows,
+                      const QString &numberFormat, QPagedPaintDevice *device)
+{
+    QString html = QStringLiteral("<html><body style=\"font-family: 'Liberation Sans'; font-size: 8pt;\">");
+    for (int i = 0; i < title.size(); ++i)
+        html += i == 0 ? QStringLiteral("<p style=\"font-size: 11pt;\"><b>%1</b></p>").arg(title.at(i).toHtmlEscaped())
+                       : QStringLiteral("<p>%1</p>").arg(title.at(i).toHtmlEscaped());
+    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><thead><tr>");
+    for (const QString &h : header)
+        html += QStringLiteral("<th bgcolor=\"#EDEDED\">%1</th>").arg(h.toHtmlEscaped());
+    html += QStringLiteral("</tr></thead><tbody>");
+    for (const QVariantList &values : rows) {
+        html += QStringLiteral("<tr>");
+        for (const QVariant &v : values) {
+            if (!v.isValid() || v.isNull())
+                html += QStringLiteral("<td></td>");
+            else if (v.typeId() == QMetaType::QString)
+                html += QStringLiteral("<td>%1</td>").arg(v.toString().toHtmlEscaped());
+            else
+                html += QStringLiteral("<td align=\"right\">%1</td>").arg(FormatFloat(numberFormat, v.toDouble()).toHtmlEscaped());
+        }
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</tbody></table></body></html>");
+    device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 10, 10, 10),
+                                      QPageLayout::Millimeter));
+    QTextDocument document;
+    document.setHtml(html);
+    document.print(device);
+}
+
+void WriteSimpleTablePdf(const QStringList &title, const QStringList &header, const QList<QVariantList> &rows,
+                         const QString &numberFormat, const QString &fileName)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(300);
+        pdf.setTitle(title.value(0));
+        pdf.setCreator(QStringLiteral("Отчетность"));
+        PaintSimpleTable(title, header, rows, numberFormat, &pdf);
+    }
+    if (buffer.data().isEmpty())
+        throw EReportError(QStringLiteral("Не удалось создать документ PDF"));
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(buffer.data()) != buffer.data().size() || !out.commit())
         throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, out.errorString()));
 }

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -83,6 +84,12 @@ TRepDataComparison::TRepDataComparison(TFormRepData *window)
     xlsxButton = new QPushButton(QStringLiteral("В Excel..."), this);
     xlsxButton->setObjectName(QStringLiteral("xlsxButton"));
     top->addWidget(xlsxButton);
+    pdfButton = new QPushButton(QStringLiteral("В PDF..."), this);
+    pdfButton->setObjectName(QStringLiteral("pdfButton"));
+    top->addWidget(pdfButton);
+    printButton = new QPushButton(QStringLiteral("Печать..."), this);
+    printButton->setObjectName(QStringLiteral("printButton"));
+    top->addWidget(printButton);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(top);
@@ -116,13 +123,21 @@ TRepDataComparison::TRepDataComparison(TFormRepData *window)
     show();
 
     ConnectGuarded(columnBox, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
-    ConnectGuarded(xlsxButton, &QPushButton::clicked, this, [this] {
-        int filterIndex = 1;
-        const QString file = TPrintServices::saveFileName(this, QStringLiteral("Сохранить сравнение"),
-                                                          QStringLiteral("Книга Excel (*.xlsx)|*.xlsx"),
-                                                          QStringLiteral("xlsx"), &filterIndex);
-        if (!file.isEmpty())
-            ExportTo(file);
+    ConnectGuarded(xlsxButton, &QPushButton::clicked, this, [this] { SaveAs(QStringLiteral("xlsx")); });
+    ConnectGuarded(pdfButton, &QPushButton::clicked, this, [this] { SaveAs(QStringLiteral("pdf")); });
+    ConnectGuarded(printButton, &QPushButton::clicked, this, [this] {
+        if (!TPrintServices::printerInstalled()) {
+            TMessageService::ShowMessageBox(QStringLiteral("Принтер не установлен. Сохраните сравнение в PDF и "
+                                                           "напечатайте файл там, где есть принтер."),
+                                            QMessageBox::Information);
+            return;
+        }
+        std::unique_ptr<QPrinter> printer = TPrintServices::createPrinter();
+        printer->setPageOrientation(QPageLayout::Landscape);
+        if (!TPrintServices::printDialog(printer.get(), this))
+            return;
+        const TTable t = Table();
+        PaintSimpleTable(t.Title, t.Header, t.Rows, m_format, printer.get());
     });
     QAbstractItemModel *model = grid->model();
     ConnectGuarded(model, &QAbstractItemModel::modelReset, this, [this] { Refresh(); });
@@ -178,7 +193,27 @@ void TRepDataComparison::Refresh()
     comparisonTable->resizeColumnsToContents();
 }
 
+void TRepDataComparison::SaveAs(const QString &suffix)
+{
+    int filterIndex = 1;
+    const QString file = TPrintServices::saveFileName(
+        this, QStringLiteral("Сохранить сравнение"),
+        suffix == QLatin1String("pdf") ? QStringLiteral("Документ PDF (*.pdf)|*.pdf") : QStringLiteral("Книга Excel (*.xlsx)|*.xlsx"),
+        suffix, &filterIndex);
+    if (!file.isEmpty())
+        ExportTo(file);
+}
+
 void TRepDataComparison::ExportTo(const QString &fileName)
+{
+    const TTable t = Table();
+    if (fileName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        WriteSimpleTablePdf(t.Title, t.Header, t.Rows, m_format, fileName);
+    else
+        WriteSimpleTableXlsx(t.Title, t.Header, t.Rows, m_format, fileName);
+}
+
+TRepDataComparison::TTable TRepDataComparison::Table()
 {
     Refresh();
     const int column = columnBox->currentData().toInt();
@@ -200,8 +235,7 @@ void TRepDataComparison::ExportTo(const QString &fileName)
                              ChangeOf(now, before), PercentOf(now, before), yearAgo, ChangeOf(now, yearAgo),
                              PercentOf(now, yearAgo)};
     }
-    const QStringList title{m_window->windowTitle(), QStringLiteral("Сравнение: %1").arg(columnBox->currentText())};
-    WriteSimpleTableXlsx(title, header, rows, m_format, fileName);
+    return TTable{{m_window->windowTitle(), QStringLiteral("Сравнение: %1").arg(columnBox->currentText())}, header, rows};
 }
 
 void RegisterRepDataComparison()

@@ -33,18 +33,27 @@ public:
     QComboBox *columnBox = nullptr;        // the template's value column compared
     QTableWidget *comparisonTable = nullptr;
     QPushButton *xlsxButton = nullptr;     // hands the comparison over as a workbook
+    QPushButton *pdfButton = nullptr;      // ... or as a PDF file
+    QPushButton *printButton = nullptr;    // prints the figures with their comparison
 
     const TEntryComparison &Comparison() const { return m_comparison; }
     // Reads the earlier entries again.
     void Reload();
     // Computes the columns again from the grid's current figures.
     void Refresh();
-    // Writes a workbook: per row its code, name, the figure shown and the six comparison
-    // columns, numbers in the column's format.
+    // Writes a workbook (.xlsx) or a PDF file (.pdf): per row its code, name, the figure shown
+    // and the six comparison columns, numbers in the column's format.
     void ExportTo(const QString &fileName);
 
 private:
     explicit TRepDataComparison(TFormRepData *window);
+    struct TTable
+    {
+        QStringList Title, Header;
+        QList<QVariantList> Rows;
+    };
+    TTable Table();
+    void SaveAs(const QString &suffix);
 
     QString m_format; // the compared column's display format
     TFormRepData *m_window;

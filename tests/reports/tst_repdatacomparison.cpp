@@ -102,7 +102,19 @@ private slots:
             return book;
         };
         c->xlsxButton->click();
+        const QString pdf = dir.filePath(QStringLiteral("comparison.pdf"));
+        TPrintServices::SaveDialogHook = [&](QWidget *, const QString &, const QString &, const QString &, int *) {
+            return pdf;
+        };
+        c->pdfButton->click();
         TPrintServices::SaveDialogHook = {};
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        if (pdftotext.waitForFinished(30000) && pdftotext.exitCode() == 0) {
+            const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+            QVERIFY2(text.contains(QStringLiteral("Февраль 2025 года")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("900")), qPrintable(text));
+        }
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QProcess reader;
         reader.start(QStringLiteral("xlsx2csv"), {book});
