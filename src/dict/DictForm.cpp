@@ -4,11 +4,13 @@
 #include "components/Guard.h"
 #include "components/Resources.h"
 #include "components/rDBActions.h"
+#include "dict/DictRights.h"
 #include "frame/AppSettings.h"
 #include "frame/ChildWindows.h"
 #include "frame/DBVersion.h"
 #include "frame/SystemUser.h"
 #include "frame/rDBConnect.h"
+#include "model/DbSchema.h"
 #include "model/DictDM.h"
 
 #include <QAction>
@@ -108,9 +110,15 @@ void TDictForm::CreateDictActions()
     ABanks = make("ABanks", QStringLiteral("&Банки"), QStringLiteral("Банки"),
         QStringLiteral("FormBanks"));
 
+    AUsers = make("AUsers", QStringLiteral("П&ользователи и права..."),
+        QStringLiteral("Пользователи базы данных и их права"), QStringLiteral("FormUsers"));
+
     Dict1 = new QMenu(QStringLiteral("Спр&авочники"), this);
     Dict1->setObjectName(QStringLiteral("Dict1"));
     Dict1->addActions({ ACompanies, APeriods, AUnits, ABanks });
+    Dict1->addSeparator();
+    Dict1->addAction(AUsers);
+    AUsers->setEnabled(false);
     menuBar()->insertMenu(Setup2->menuAction(), Dict1);
     const int dictImage = ActionImageIndex(ADict);
     for (QAction *action : { ACompanies, APeriods, AUnits, ABanks }) {
@@ -193,6 +201,15 @@ void TDictForm::UpdateActions()
     for (QAction *action : { ACompanies, APeriods, AUnits, ABanks })
         action->setEnabled(connected && TChildWindows::IsRegistered(
                                QStringLiteral("Form") + action->objectName().mid(1)));
+    // Users and their rights exist only on a server, and only an administrator keeps them.
+    QString why;
+    if (connected && TDbSchema::IsLocalPath(m_dm->Vesk->ServerName()))
+        why = QStringLiteral("права пользователей действуют только в базе данных на сервере");
+    else if (connected && !m_dm->Rights.IsAdministrator())
+        why = QStringLiteral("пользователей ведет администратор базы данных (SYSDBA, владелец базы данных или "
+                             "пользователь с ролью RDB$ADMIN)");
+    SetCommandAllowed(AUsers, connected && TChildWindows::IsRegistered(QStringLiteral("FormUsers")), why,
+        QStringLiteral("Пользователи базы данных и их права"));
 }
 
 QWidget *TDictForm::OpenChildOnce(const QString &name)

@@ -47,7 +47,7 @@ public:
     void UpdateActions() override;
 
     // Opens a child window once (reveals it when it exists): "FormCompanies", "FormPeriods",
-    // "FormUnits", "FormBanks".
+    // "FormUnits", "FormBanks", "FormUsers".
     QWidget *OpenChildOnce(const QString &name);
 
     QMenu *Dict1 = nullptr; // "Спр&авочники"
@@ -55,6 +55,7 @@ public:
     QAction *APeriods = nullptr;
     QAction *AUnits = nullptr;
     QAction *ABanks = nullptr;
+    QAction *AUsers = nullptr; // "Пользователи и права...", administrators of a server database
 
 private:
     void CreateDictActions();

@@ -7,6 +7,7 @@
 #include "dict/FormPeriods.h"
 #include "dict/FormReference.h"
 #include "dict/FormUnits.h"
+#include "dict/FormUsers.h"
 #include "frame/ChildWindows.h"
 #include "frame/MainFormMDI.h"
 #include "model/DialogOpeners.h"
@@ -38,7 +39,7 @@ int ShowRecordDialog(TDictDM *dm, const TDialogRequest &request)
     return TFormDBBlank::Run(dialog);
 }
 
-const char *const kWindows[] = { "FormCompanies", "FormPeriods", "FormUnits", "FormBanks" };
+const char *const kWindows[] = { "FormCompanies", "FormPeriods", "FormUnits", "FormBanks", "FormUsers" };
 const char *const kDialogs[]
     = { "FormCompany", "FormPeriod", "FormUnit", "FormBank", "FormBankAccount" };
 
@@ -57,6 +58,8 @@ void RegisterDictWindows(TDictDM *dm)
     TChildWindows::RegisterWindow(QStringLiteral("FormBanks"), [dm](TMainFormMDI *) -> QWidget * {
         return new TFormDictList(QStringLiteral("FormBanks"), QStringLiteral("Банки"), 50900, dm->Bank);
     });
+    TChildWindows::RegisterWindow(QStringLiteral("FormUsers"),
+        [dm](TMainFormMDI *) -> QWidget * { return new TFormUsers(dm); });
     TDialogOpeners::Register(QStringLiteral("FormCompany"),
         [dm](const TDialogRequest &request) { return ShowRecordDialog<TFormCompany>(dm, request); });
     TDialogOpeners::Register(QStringLiteral("FormPeriod"),

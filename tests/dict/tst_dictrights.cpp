@@ -139,6 +139,10 @@ void TestDictRights::commandsPerUser()
     QFETCH(QString, user);
     QFETCH(bool, mayKeep);
     QVERIFY2(Start(user), qPrintable(m_errors.join('\n')));
+    // Only an administrator keeps users.
+    QCOMPARE(m_form->AUsers->isEnabled(), user == QLatin1String("SYSDBA"));
+    QVERIFY2(m_form->AUsers->toolTip().contains(QStringLiteral("администратор")) == (user != QLatin1String("SYSDBA")),
+             qPrintable(m_form->AUsers->toolTip()));
     const QString reason = QStringLiteral("Нет права ведения справочников");
 
     m_form->ACompanies->trigger();
