@@ -110,7 +110,7 @@ void TDictForm::CreateDictActions()
     ABanks = make("ABanks", QStringLiteral("&Банки"), QStringLiteral("Банки"),
         QStringLiteral("FormBanks"));
 
-    AUsers = make("AUsers", QStringLiteral("П&ользователи и права..."),
+    AUsers = make("AUsers", QStringLiteral("По&льзователи и права..."),
         QStringLiteral("Пользователи базы данных и их права"), QStringLiteral("FormUsers"));
 
     Dict1 = new QMenu(QStringLiteral("Спр&авочники"), this);

@@ -80,7 +80,7 @@ TFormAddUser::TFormAddUser(QWidget *parent)
                             this);
     note->setWordWrap(true);
     layout->addWidget(note);
-    CheckReset = new QCheckBox(QStringLiteral("Если пользователь уже есть в базе данных, &отозвать его права"), this);
+    CheckReset = new QCheckBox(QStringLiteral("Если пользователь уже есть в базе данных, о&тозвать его права"), this);
     CheckReset->setObjectName(QStringLiteral("CheckReset"));
     layout->addWidget(CheckReset);
     layout->addWidget(okCancel(this, QStringLiteral("Добавить")));
@@ -153,7 +153,7 @@ TFormGrantRight::TFormGrantRight(const QList<TCompanyNode> &nodes, const QString
     ComboLevel->addItem(QStringLiteral("чтение (просмотр и печать отчетов)"), 1);
     ComboLevel->addItem(QStringLiteral("ввод (создание, ввод, расчет, проверка)"), 2);
     ComboLevel->addItem(QStringLiteral("утверждение (также изменение проверенных отчетов)"), 3);
-    form->addRow(QStringLiteral("&Право:"), ComboLevel);
+    form->addRow(QStringLiteral("Пра&во:"), ComboLevel);
     layout->addLayout(form);
     layout->addWidget(okCancel(this, QStringLiteral("Дать право")));
 }
