@@ -47,6 +47,7 @@ private slots:
     void branchShares();
     void refusals_data();
     void refusals();
+    void boundUserSeesOnlyReadable();
 
 private:
     // Owner H with branches A (A1 below it) and B; an unrelated organisation X. A template of
@@ -243,6 +244,71 @@ void TestFigureDynamics::refusals()
     r.LastPeriod = m_quarters.last();
     r.Count = count;
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReadFigureDynamics(*m_dm, r));
+}
+
+void TestFigureDynamics::boundUserSeesOnlyReadable()
+{
+    const QString server = qEnvironmentVariable("KV_TEST_SERVER");
+    if (server.isEmpty())
+        QSKIP("needs the test server (KV_TEST_SERVER)");
+    // Owner H with branches A (A1 below) and B, each with an entry of January; the user reads
+    // A with its subtree only.
+    TTestDatabase db(TTestDatabase::SchemaOnly, server, qEnvironmentVariable("KV_TEST_SERVER_PASSWORD"));
+    QVERIFY2(db.IsValid(), qPrintable(db.ErrorText()));
+    TTestData d(db);
+    QHash<QString, int> org;
+    int jan = 0;
+    TTestTemplate t;
+    KV_DB(jan = d.Month(2026, 1));
+    KV_DB(d.SetWorkPeriod(jan));
+    KV_DB(org[QStringLiteral("H")] = d.Owner(QStringLiteral("Головная")));
+    KV_DB(org[QStringLiteral("A")] = d.Company(QStringLiteral("Филиал А"), org.value(QStringLiteral("H"))));
+    KV_DB(org[QStringLiteral("A1")] = d.Company(QStringLiteral("Участок А1"), org.value(QStringLiteral("A"))));
+    KV_DB(org[QStringLiteral("B")] = d.Company(QStringLiteral("Филиал Б"), org.value(QStringLiteral("H"))));
+    TTemplateDef def;
+    def.Rows = 1;
+    KV_DB(t = d.Template(def));
+    const QHash<QString, double> base = {{QStringLiteral("H"), 1000}, {QStringLiteral("A"), 100},
+                                         {QStringLiteral("A1"), 10}, {QStringLiteral("B"), 1}};
+    for (auto it = base.cbegin(); it != base.cend(); ++it)
+        KV_DB(d.FilledEntry(org.value(it.key()), t, jan, it.value()));
+    const QString user = QStringLiteral("KVD_READER");
+    const QString password = QStringLiteral("Kv-dynamics-1");
+    KV_DB(db.Exec(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp").arg(user, password)));
+    KV_DB(db.Exec(QStringLiteral("INSERT INTO R_USERS (USERNAME, SETUP) VALUES (?, '0')"), {user}));
+    KV_DB(db.Exec(QStringLiteral("INSERT INTO R_RIGHTS (USERNAME, BRANCH, SUBTREE, RIGHTLEVEL) VALUES (?, ?, '1', 1)"),
+                  {user, org.value(QStringLiteral("A"))}));
+    TDM1 dm;
+    dm.Vesk->SetParams({QStringLiteral("SERVER NAME=") + db.Params().database, QStringLiteral("USER NAME=") + user,
+                        QStringLiteral("PASSWORD=") + password});
+    KV_DB(dm.Vesk->Open());
+    KV_DB(dm.OpenTables());
+    // Across the owner's branches: only A and A1; H's own entry is no branch, B's is left out.
+    TBranchShares shares;
+    KV_DB(shares = ReadBranchShares(dm, t.RepId, t.RowIds.at(0), 1, jan, org.value(QStringLiteral("H"))));
+    QStringList names;
+    for (const TBranchShare &b : shares.Branches)
+        names << b.Name;
+    QCOMPARE(names, (QStringList{"Участок А1 (ООО)", "Филиал А (ООО)"}));
+    QCOMPARE(shares.Total, 110.0);
+    QVERIFY(shares.LeftOut >= 1);
+    // The owner with its branches: the sum of the readable entries only, and the count left out.
+    TDynamicsRequest r;
+    r.Report = t.RepId;
+    r.Row = t.RowIds.at(0);
+    r.Scope = TDynamicsScope::OwnerWithBranches;
+    r.LastPeriod = jan;
+    r.Count = 1;
+    TDynamicsSeries s;
+    KV_DB(s = ReadFigureDynamics(dm, r));
+    QCOMPARE(s.Points.first().Value.toDouble(), 110.0);
+    QCOMPARE(s.LeftOut, 2);
+    // One unreadable organisation: refused.
+    r.Scope = TDynamicsScope::Organisation;
+    r.Branch = org.value(QStringLiteral("B"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReadFigureDynamics(dm, r));
+    dm.CloseDatabase();
+    KV_DB(db.Exec(QStringLiteral("DROP USER %1 USING PLUGIN Srp").arg(user)));
 }
 
 QTEST_GUILESS_MAIN(TestFigureDynamics)
