@@ -13,7 +13,8 @@
     (every user who can log in) may read the reference tables, templates and the register,
     write what the triggers guard, run the procedures the program calls (those not named
     RP_, and RP_MARKWRITTEN, RP_MYRIGHTS), and read figures only through the views. Stored
-    figures, the rights tables and the procedures' working tables are not open to PUBLIC.
+    figures, the history of figures, the rights tables and the procedures' working tables are not
+    open to PUBLIC.
     Administrators (SYSDBA, the owner, RDB$ADMIN) keep every privilege.
 
   A procedure added later gets its privileges by running RP_GRANTRIGHTS again (the console's
@@ -296,7 +297,7 @@ BEGIN
     FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS
         WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RP_OWNEROK(RDB$OWNER_NAME) = 1
           AND (RDB$VIEW_BLR IS NULL OR RDB$RELATION_NAME STARTING WITH 'V_REP')
-          AND RDB$RELATION_NAME NOT IN ('REPDATA', 'REPFLOATROWDATA', 'R_USERS', 'R_RIGHTS')
+          AND RDB$RELATION_NAME NOT IN ('REPDATA', 'REPFLOATROWDATA', 'R_USERS', 'R_RIGHTS', 'REPHISTORY')
           AND RDB$RELATION_NAME NOT STARTING WITH 'RP_'
         INTO :ONNAME
     DO

@@ -147,6 +147,15 @@ TExImpEntry TExImpData::ReadEntry(fb::Transaction &tr, int dataId)
 QList<int> TExImpData::Import(const QList<TExImpEntry> &entries)
 {
     fb::Transaction tr(m_attachment, {fb::Isolation::ReadCommitted, false, 5});
+    {
+        // The history of figures records these changes as an import from an exchange file
+        // (the command codes of model/ChangeHistory.h).
+        fb::Statement command(tr, QStringLiteral(
+            "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'KV_COMMAND', 'IMPORT_XML') FROM RDB$DATABASE"));
+        command.execute();
+        command.fetch();
+        command.close();
+    }
     QList<int> written;
     for (const TExImpEntry &entry : entries) {
         const int id = ImportEntry(tr, entry);

@@ -4,6 +4,7 @@
 #include "components/db/DBErrors.h"
 #include "components/db/Param.h"
 #include "components/db/StoredProc.h"
+#include "model/ChangeHistory.h"
 #include "model/DM1.h"
 #include "model/RecordTexts.h"
 
@@ -233,6 +234,7 @@ void EntryToWorkTable(TDatabase &db, int dataId, const TServerRun &run)
 
 void SaveFromWorkTable(TDatabase &db, int dataId)
 {
+    const TChangeCommandScope command(db, TChangeCommand::Input, true);
     RunRetrying(db, db.WriteOptions(), [&] { return EntryText(db, dataId); }, [&] {
         fb::Statement st(*db.Transaction(), QStringLiteral("EXECUTE PROCEDURE REPFROMBUFFER(?)"));
         st.setParam(0, dataId);
@@ -248,6 +250,7 @@ void EraseWorkRows(TDatabase &db, int dataId)
 int Recalculate(TDatabase &db, int dataId, const TServerRun &run)
 {
     int cells = 0;
+    const TChangeCommandScope command(db, TChangeCommand::Calculation);
     // Never inside the caller's transaction: the calculation commits what it wrote.
     RunRetrying(db, db.SnapshotOptions(false), [&] { return EntryText(db, dataId); }, [&] {
         Call(run, [&] {

@@ -1,5 +1,6 @@
 #include "reports/FormRepEdit.h"
 
+#include "model/ChangeHistory.h"
 #include "ui_FormRepEdit.h"
 
 #include "components/DBrSpeedButton.h"
@@ -208,6 +209,7 @@ void TFormRepEdit::BitBtn4Click()
                 TStoredProc *copy = dm.CopyRepData;
                 copy->ParamByName(QStringLiteral("DATAIDFROM"))->Clear();
                 copy->ParamByName(QStringLiteral("DATAIDTO"))->SetValue(dataId);
+                const TChangeCommandScope command(*dm.Vesk, TChangeCommand::CarryOver);
                 copy->ExecProc();
             }
         }

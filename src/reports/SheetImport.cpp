@@ -4,6 +4,7 @@
 #include "components/db/Database.h"
 #include "components/db/DisplayFormat.h"
 #include "components/db/Field.h"
+#include "model/ChangeHistory.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -229,6 +230,7 @@ void ApplyToWorkTable(const TSheetImportPlan &plan, TDataSet *rows)
 
 void ApplyToEntry(const TSheetImportPlan &plan, TDatabase *db, int dataId)
 {
+    const TChangeCommandScope command(*db, TChangeCommand::ImportSheet);
     const bool started = !db->InTransaction();
     if (started)
         db->StartTransaction();

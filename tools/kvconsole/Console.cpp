@@ -71,6 +71,7 @@ int TConsole::Run(const QStringList &arguments)
         {QStringLiteral("create"), &TConsole::Create},
         {QStringLiteral("r"), &TConsole::RunScript},
         {QStringLiteral("upgrade"), &TConsole::Upgrade},
+        {QStringLiteral("history"), &TConsole::History},
         {QStringLiteral("info"), &TConsole::Info},
         {QStringLiteral("generate"), &TConsole::Generate},
         {QStringLiteral("check"), &TConsole::Check},
@@ -151,6 +152,14 @@ int TConsole::Help()
         "          [--problems] [--out FILE.xlsx|FILE.pdf]\n"
         "      кто из организаций сдал какие отчеты за период и в каком состоянии; --problems -\n"
         "      только организации с несданными, ошибочными или измененными отчетами\n"
+        "  kvconsole history -alias NAME -user USER --entry ID | --period P [--branch ID]\n"
+        "          [--since ДАТА] [--until ДАТА] [--by USER] [--command CODE] [--out FILE.xlsx|FILE.csv]\n"
+        "      кто, когда и какой командой изменил данные отчетов (CODE: INPUT, CALC, IMPORT_XML,\n"
+        "      IMPORT_SHEET, CARRYOVER, CONSOLIDATION, RESTORE, SQL)\n"
+        "  kvconsole history purge -alias NAME -user ADMIN [--before ДАТА]\n"
+        "      удалить историю до даты (без --before - старше срока хранения)\n"
+        "  kvconsole history retention -alias NAME -user ADMIN [ДНЕЙ]\n"
+        "      срок хранения истории (0 - без ограничения); без числа - показать его\n"
         "  Период P - ключ (PERID) или точное название периода; CODE - код отчета; ID - код\n"
         "  организации (COMPID).\n"
         "\n"

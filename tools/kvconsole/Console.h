@@ -19,6 +19,9 @@
 //   kvconsole status -alias NAME -user USER --period P [--branch ID] [--report CODE] [--problems]
 //           [--out FILE.xlsx|FILE.pdf]
 //   kvconsole backup DBPATH FILE / restore FILE DBPATH [--replace]
+//   kvconsole history -alias NAME -user USER --entry ID | --period P [--branch ID] [--since DATE]
+//           [--until DATE] [--by USER] [--command CODE] [--out FILE.xlsx|FILE.csv]
+//   kvconsole history purge -alias NAME -user ADMIN [--before DATE] / history retention [DAYS] ...
 //
 // Database commands live in Console.cpp, the batch work in ConsoleBatch.cpp (check, calc,
 // import) and ConsolePrint.cpp (export, sum), backups in ConsoleBackup.cpp, users and
@@ -57,6 +60,7 @@ private:
     int Create(const QStringList &args);
     int RunScript(const QStringList &args);
     int Upgrade(const QStringList &args); // ConsoleUpgrade.cpp
+    int History(const QStringList &args); // ConsoleHistory.cpp
     int Info(const QStringList &args);
     int Generate(const QStringList &args);
     int Check(const QStringList &args);
