@@ -40,6 +40,7 @@ private slots:
     void deletionAndFloatingRows();
     void calculationRecordedAsCalculation();
     void workTableAndReadingRecordNothing();
+    void saveRecordedAsInput();
     void asOfEqualsWhatWasStored();
     void restoreIsANewRecordedChange();
     void purgeAndRetention();
@@ -249,6 +250,27 @@ void TestHistory::workTableAndReadingRecordNothing()
     KV_DB(changes = History());
     for (const THistoryChange &c : changes)
         QVERIFY2(c.Kind == QLatin1Char('S'), qPrintable(QStringLiteral("a figure recorded: row %1").arg(c.Row)));
+}
+
+void TestHistory::saveRecordedAsInput()
+{
+    std::unique_ptr<TDatabase> db;
+    KV_DB(db = Program());
+    KV_DB(ReportOps::EntryToWorkTable(*db, m_entry));
+    KV_DB(db->ExecSQLDirect(QStringLiteral("UPDATE REPBUFFER SET COL2 = 42 WHERE DATAID = ? AND \"ROW\" = ?"),
+                            {m_entry, m_t.RowIds.at(0)}));
+    KV_DB(ReportOps::SaveFromWorkTable(*db, m_entry));
+    db->Close();
+    QList<THistoryChange> changes;
+    KV_DB(changes = History());
+    QList<THistoryChange> figures;
+    for (const THistoryChange &c : changes)
+        if (c.Kind == QLatin1Char('D'))
+            figures << c;
+    QCOMPARE(figures.size(), 1);
+    QCOMPARE(figures.first().Column, 2);
+    QCOMPARE(figures.first().NewValue.toDouble(), 42.0);
+    QCOMPARE(figures.first().Command, QStringLiteral("INPUT"));
 }
 
 void TestHistory::asOfEqualsWhatWasStored()
