@@ -1,13 +1,13 @@
 #include "frame/HelpSystem.h"
 
+#include "frame/HelpWindow.h"
+
 #include "components/MessageService.h"
 #include "components/ProgramFiles.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace {
 
@@ -27,10 +27,8 @@ void Open(const QString &helpFile, const QString &page, const QString &fragment 
             QMessageBox::Information);
         return;
     }
-    QUrl url = QUrl::fromLocalFile(page);
-    if (!fragment.isEmpty())
-        url.setFragment(fragment);
-    QDesktopServices::openUrl(url);
+    // The program's own help window: no web browser needed.
+    THelpWindow::Instance()->ShowPage(QFileInfo(page).absolutePath(), page, fragment);
 }
 
 } // namespace
@@ -62,7 +60,10 @@ void ShowHelpContents(const QString &helpFile)
 
 void ShowHelpIndex(const QString &helpFile, const QString &keyword)
 {
-    const QDir folder(HelpFolder(helpFile));
-    const QString keywords = folder.filePath(QStringLiteral("keywords.html"));
-    Open(helpFile, QFileInfo::exists(keywords) ? keywords : HelpPage(helpFile, 0), keyword);
+    const QString page = HelpPage(helpFile, 0);
+    if (page.isEmpty()) {
+        Open(helpFile, page);
+        return;
+    }
+    THelpWindow::Instance()->ShowIndex(HelpFolder(helpFile), keyword);
 }

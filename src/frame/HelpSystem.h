@@ -1,8 +1,8 @@
 #pragma once
 
 // Help pages shipped with the program (HTML, one folder per help file, a page per context
-// number), opened in the user's browser. The folder is $KV_HELP_DIR, else "help" beside the
-// program.
+// number), shown in the program's own help window, so help never needs a web browser. The
+// folder is $KV_HELP_DIR, else "help" beside the program.
 
 #include <QString>
 

@@ -13,6 +13,7 @@
 #include "frame/AppSettings.h"
 #include "frame/BandGripStyle.h"
 #include "frame/HelpSystem.h"
+#include "frame/HelpWindow.h"
 #include "frame/MainFormMDI.h"
 #include "frame/SystemUser.h"
 
@@ -36,6 +37,7 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -484,7 +486,7 @@ void tst_MainFormMDI::popupMenuOnEmptyClientArea()
 }
 
 namespace {
-// Records the help pages the program opens instead of starting a browser.
+// The help pages the program shows, in its own help window (never a browser).
 class THelpPages : public QObject
 {
     Q_OBJECT
@@ -500,19 +502,30 @@ public:
         }
         m_oldRoot = qgetenv("KV_HELP_DIR");
         qputenv("KV_HELP_DIR", root.toUtf8());
+        delete THelpWindow::Existing();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open");
     }
     ~THelpPages() override
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         qputenv("KV_HELP_DIR", m_oldRoot);
+        delete THelpWindow::Existing();
     }
-    QStringList Pages;
+    // The page the help window shows (none while it is closed); a page handed to the desktop
+    // instead would be listed too.
+    QStringList Pages() const
+    {
+        QStringList pages = m_outside;
+        if (THelpWindow *w = THelpWindow::Existing(); w && w->isVisible())
+            pages << w->Browser()->source().toLocalFile();
+        return pages;
+    }
 public slots:
-    void Open(const QUrl &url) { Pages << url.toLocalFile(); }
+    void Open(const QUrl &url) { m_outside << url.toLocalFile(); }
 
 private:
     QByteArray m_oldRoot;
+    QStringList m_outside;
 };
 } // namespace
 
@@ -539,8 +552,8 @@ void tst_MainFormMDI::componentDialogsOpenTheirHelp()
     QVERIFY(button);
     QCOMPARE(button->text().remove(QLatin1Char('&')), QStringLiteral("Справка"));
     button->click();
-    QCOMPARE(help.Pages.size(), 1);
-    QVERIFY2(help.Pages.first().endsWith(page), qPrintable(help.Pages.first()));
+    QCOMPARE(help.Pages().size(), 1);
+    QVERIFY2(help.Pages().first().endsWith(page), qPrintable(help.Pages().first()));
 }
 
 void tst_MainFormMDI::titleBarHelpOpensWindowPage()
@@ -556,8 +569,8 @@ void tst_MainFormMDI::titleBarHelpOpensWindowPage()
     QEvent enter(QEvent::EnterWhatsThisMode);
     QApplication::sendEvent(qApp, &enter);
     QVERIFY(!QWhatsThis::inWhatsThisMode());
-    QCOMPARE(help.Pages.size(), 1);
-    QVERIFY2(help.Pages.first().endsWith(QStringLiteral("kvcomp/10600.html")), qPrintable(help.Pages.first()));
+    QCOMPARE(help.Pages().size(), 1);
+    QVERIFY2(help.Pages().first().endsWith(QStringLiteral("kvcomp/10600.html")), qPrintable(help.Pages().first()));
 }
 
 void tst_MainFormMDI::childOpenedBesideAMaximizedOneIsMaximized()
