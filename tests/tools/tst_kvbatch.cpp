@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -58,6 +60,10 @@ private slots:
     void backupAndRestore();
     void restoreNeverOverwritesWithoutReplace();
     void restoreOfDamagedCopyKeepsTheDatabase();
+    void truncatedBackupsAreRefused_data();
+    void truncatedBackupsAreRefused();
+    void failedBackupKeepsTheEarlierCopy();
+    void leftoversOfEndedRunsAreRemoved();
     void serverDatabase();
     void progressOnlyOnATerminal();
     void transactionOfEachCommand_data();
@@ -599,7 +605,13 @@ void TestKvBatch::backupAndRestore()
     const TConsoleResult b = Run({QStringLiteral("backup"), m_db, backup});
     CONSOLE_OK(b);
     QVERIFY(QFileInfo(backup).size() > 0);
-    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.fbk*")}, QDir::Files), QStringList{QStringLiteral("demo.fbk")});
+    // The copy and its description, nothing else, readable by the owner only.
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.fbk*")}, QDir::Files),
+             (QStringList{QStringLiteral("demo.fbk"), QStringLiteral("demo.fbk.manifest")}));
+    for (const QString &f : {backup, backup + QStringLiteral(".manifest")})
+        QCOMPARE(QFileInfo(f).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY2(b.Out.contains(QStringLiteral("проверена пробным восстановлением")), qPrintable(b.Out));
     const QString restored = Path(QStringLiteral("restored.fdb"));
     const TConsoleResult r = Run({QStringLiteral("restore"), backup, restored});
     CONSOLE_OK(r);
@@ -645,6 +657,129 @@ void TestKvBatch::restoreOfDamagedCopyKeepsTheDatabase()
     const TConsoleResult missing = Run({QStringLiteral("restore"), Path(QStringLiteral("none.fbk")), Path(QStringLiteral("n.fdb"))});
     QCOMPARE(missing.Code, 1);
     QVERIFY(!QFile::exists(Path(QStringLiteral("n.fdb"))));
+}
+
+void TestKvBatch::truncatedBackupsAreRefused_data()
+{
+    // A copy cut at several points, restored over a database: every one is refused and the
+    // database stays. Without the copy's description the restored database is compared with
+    // what the program's scripts create; with it, with the original.
+    QTest::addColumn<double>("keep");      // share of the file kept; above 1: bytes cut off the end
+    QTest::addColumn<bool>("withManifest");
+    QTest::addColumn<bool>("onServer");
+    for (bool server : {false, true}) {
+        for (bool manifest : {false, true}) {
+            const QString where = QString::fromLatin1(server ? "server" : "local")
+                + QString::fromLatin1(manifest ? ", described" : "");
+            QTest::newRow(qPrintable(where + QStringLiteral(", 50 bytes cut"))) << 50.0 << manifest << server;
+            QTest::newRow(qPrintable(where + QStringLiteral(", 10 %"))) << 0.1 << manifest << server;
+            QTest::newRow(qPrintable(where + QStringLiteral(", 50 %"))) << 0.5 << manifest << server;
+            QTest::newRow(qPrintable(where + QStringLiteral(", 90 %"))) << 0.9 << manifest << server;
+        }
+    }
+}
+
+void TestKvBatch::truncatedBackupsAreRefused()
+{
+    QFETCH(double, keep);
+    QFETCH(bool, withManifest);
+    QFETCH(bool, onServer);
+    const QString server = qEnvironmentVariable("KV_TEST_SERVER");
+    const QString password = onServer ? qEnvironmentVariable("KV_TEST_SERVER_PASSWORD") : QStringLiteral("masterkey");
+    if (onServer && server.isEmpty())
+        QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
+    QMap<QString, QString> env;
+    QString database = m_db;
+    if (onServer) {
+        QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        database = server + QLatin1Char(':') + m_db;
+        env.insert(QStringLiteral("ISC_PASSWORD"), password);
+    }
+    const QString backup = Path(QStringLiteral("demo.fbk"));
+    CONSOLE_OK(Run({QStringLiteral("backup"), database, backup}, env));
+    QFile full(backup);
+    QVERIFY(full.open(QIODevice::ReadOnly));
+    const QByteArray data = full.readAll();
+    const qsizetype size = keep > 1 ? data.size() - qsizetype(keep) : qsizetype(data.size() * keep);
+    const QString cutName = Path(QStringLiteral("cut.fbk"));
+    QFile cut(cutName);
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    cut.write(data.left(size));
+    cut.close();
+    if (withManifest)
+        QVERIFY(QFile::copy(backup + QStringLiteral(".manifest"), cutName + QStringLiteral(".manifest")));
+    Rows(database, QStringLiteral("UPDATE REPDATA SET COL1 = 42"), {}, password);
+    const TConsoleResult r = Run({QStringLiteral("restore"), cutName, database, QStringLiteral("--replace")}, env);
+    if (r.Code == 0 && keep > 1 && !withManifest) {
+        // The last bytes of a copy may hold nothing the engine needs: without the copy's
+        // description such a copy is taken only when what it restored is complete.
+        QCOMPARE(Rows(database, QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES"), {}, password),
+                 Rows(m_template, QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES")));
+        QCOMPARE(Rows(database, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS"), {}, password),
+                 Rows(m_template, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS")));
+        return;
+    }
+    QVERIFY2(r.Code == 1, qPrintable(QStringLiteral("exit %1\n%2%3").arg(r.Code).arg(r.Out, r.Err)));
+    QVERIFY2(r.Err.contains(QStringLiteral("не восстановлена")), qPrintable(r.Err));
+    // The database is the one it was, whole: figures, triggers and privileges.
+    QCOMPARE(Rows(database, QStringLiteral("SELECT COUNT(*) FROM REPDATA WHERE COL1 IS DISTINCT FROM 42"), {}, password)
+                 .first().first().toInt(), 0);
+    QCOMPARE(Rows(database, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"), {}, password)
+                 .first().first().toInt(),
+             Rows(m_template, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+                 .first().first().toInt());
+    // Nothing left beside it.
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("demo.fdb*")}, QDir::Files), QStringList{QStringLiteral("demo.fdb")});
+}
+
+void TestKvBatch::failedBackupKeepsTheEarlierCopy()
+{
+    const QString backup = Path(QStringLiteral("demo.fbk"));
+    CONSOLE_OK(Run({QStringLiteral("backup"), m_db, backup}));
+    QFile f(backup);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    // A file that is no database: the new copy cannot be made, the earlier one stays whole.
+    const QString broken = Path(QStringLiteral("broken.fdb"));
+    QFile b(broken);
+    QVERIFY(b.open(QIODevice::WriteOnly));
+    b.write(QByteArray(64 * 1024, 'x'));
+    b.close();
+    const TConsoleResult r = Run({QStringLiteral("backup"), broken, backup});
+    QCOMPARE(r.Code, 1);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == before);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("demo.fbk*")}, QDir::Files),
+             (QStringList{QStringLiteral("demo.fbk"), QStringLiteral("demo.fbk.manifest")}));
+}
+
+void TestKvBatch::leftoversOfEndedRunsAreRemoved()
+{
+    // A backup and a restore killed midway leave their temporary files (named for their
+    // process); the next run beside the same files removes those of ended processes and
+    // leaves a running one's alone.
+    const QString backup = Path(QStringLiteral("demo.fbk"));
+    const QString restored = Path(QStringLiteral("restored.fdb"));
+    QProcess dead;
+    dead.start(QStringLiteral("true"));
+    QVERIFY(dead.waitForFinished());
+    const QString gone = QString::number(dead.processId() ? dead.processId() : 999999);
+    const QString running = QString::number(QCoreApplication::applicationPid());
+    const QStringList stale{backup + QStringLiteral(".kvpart-") + gone + QStringLiteral("-1"),
+                            backup + QStringLiteral(".kvpart-") + gone + QStringLiteral("-2.fdb"),
+                            restored + QStringLiteral(".kvpart-") + gone + QStringLiteral("-3.fdb")};
+    const QString live = backup + QStringLiteral(".kvpart-") + running + QStringLiteral("-4");
+    for (const QString &name : stale + QStringList{live}) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("partial");
+    }
+    CONSOLE_OK(Run({QStringLiteral("backup"), m_db, backup}));
+    CONSOLE_OK(Run({QStringLiteral("restore"), backup, restored}));
+    for (const QString &name : stale)
+        QVERIFY2(!QFile::exists(name), qPrintable(name));
+    QVERIFY(QFile::exists(live));
 }
 
 void TestKvBatch::serverDatabase()

@@ -5,12 +5,15 @@
 
 #include "components/TerminalProgress.h"
 #include "components/db/FbService.h"
+#include "model/DbBackup.h"
 #include "model/DbSchema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <memory>
 
 #include <cerrno>
 #include <cstdio>
@@ -86,28 +89,6 @@ private:
     int m_out = -1;
 };
 
-// A name beside 'target' for a file that becomes 'target' once it is complete.
-QString TemporaryBeside(const QString &target, const QString &suffix)
-{
-    QTemporaryFile probe(QFileInfo(target).absoluteDir().filePath(QFileInfo(target).fileName() + QStringLiteral(".XXXXXX") + suffix));
-    if (!probe.open())
-        throw EDatabaseError(QStringLiteral("Не могу создать файл в папке %1: %2")
-                                 .arg(QFileInfo(target).absolutePath(), probe.errorString()));
-    const QString name = probe.fileName();
-    probe.close();
-    probe.remove(); // the service creates the file itself
-    return name;
-}
-
-void ReplaceFile(const QString &from, const QString &to)
-{
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(from);
-        throw EDatabaseError(QStringLiteral("Не могу записать файл %1: %2").arg(to, reason));
-    }
-}
-
 QString SizeText(const QString &file)
 {
     const qint64 size = QFileInfo(file).size();
@@ -119,7 +100,7 @@ QString SizeText(const QString &file)
 
 int TConsole::Backup(const QStringList &args)
 {
-    const TConsoleOptions o(args, {QStringLiteral("user")}, {});
+    const TConsoleOptions o(args, {QStringLiteral("user")}, {QStringLiteral("no-proof")});
     if (o.Positional().size() != 2)
         throw UsageProblem{QStringLiteral("backup: нужны база данных и файл резервной копии")};
     const QString database = AbsoluteDatabase(o.Positional().at(0));
@@ -131,28 +112,27 @@ int TConsole::Backup(const QStringList &args)
         throw EDatabaseError(QStringLiteral("Папка для резервной копии не существует: %1").arg(QFileInfo(file).absolutePath()));
     const fb::ConnectParams params = ConsoleParams(database, o.Value(QStringLiteral("user")));
 
+    // Written under a name of its own, proved by a trial restore (unless --no-proof), and
+    // given the file's name only then: a failed backup never leaves a truncated file in its
+    // place, and an existing copy stays until the new one is complete.
     QStringList lines;
     TTerminalProgress progress(QStringLiteral("Резервное копирование, таблиц"), 0);
-    if (!local) {
-        fb::backupDatabase(params, file, TableCounter(progress, lines));
-        progress.Finish();
-        m_out << QStringLiteral("Резервная копия базы данных %1 записана на сервере в %2").arg(database, file) << Qt::endl;
-        return Done;
-    }
-    // The copy is written under a name of its own and takes the file's name only when it is
-    // complete, so a failed backup never leaves a truncated file in its place.
-    const QString partial = TemporaryBeside(file, QStringLiteral(".fbk"));
-    try {
-        TQuietStdio quiet(m_out);
-        fb::backupDatabase(params, partial, TableCounter(progress, lines));
-    } catch (...) {
-        QFile::remove(partial);
-        throw;
+    TBackupOptions options;
+    options.Prove = !o.Flag(QStringLiteral("no-proof"));
+    options.OnLine = TableCounter(progress, lines);
+    {
+        std::unique_ptr<TQuietStdio> quiet;
+        if (local)
+            quiet = std::make_unique<TQuietStdio>(m_out);
+        TDbBackup::Backup(params, file, options);
     }
     progress.Finish();
-    ReplaceFile(partial, file);
-    m_out << QStringLiteral("Резервная копия базы данных %1 записана в %2 (%3)").arg(database, file, SizeText(file))
-          << Qt::endl;
+    const QString proved = options.Prove ? QStringLiteral(", проверена пробным восстановлением") : QString();
+    if (!local)
+        m_out << QStringLiteral("Резервная копия базы данных %1 записана на сервере в %2%3").arg(database, file, proved) << Qt::endl;
+    else
+        m_out << QStringLiteral("Резервная копия базы данных %1 записана в %2 (%3)%4").arg(database, file, SizeText(file), proved)
+              << Qt::endl;
     return Done;
 }
 
@@ -181,35 +161,15 @@ int TConsole::Restore(const QStringList &args)
     }
     fb::ConnectParams params = ConsoleParams(database, o.Value(QStringLiteral("user")));
 
+    // Restored into a new file beside the database, checked complete against the copy's
+    // description, and put in place only then: a failure leaves the old database as it was.
     QStringList lines;
     TTerminalProgress progress(QStringLiteral("Восстановление, таблиц"), 0);
-    if (!local) {
-        fb::restoreDatabase(file, params, replace, TableCounter(progress, lines));
-    } else {
-        // Restored under a name of its own and put in place only when complete and readable:
-        // a failed restore leaves the old database as it was.
-        const QString partial = TemporaryBeside(database, QStringLiteral(".fdb"));
-        fb::ConnectParams partialParams = params;
-        partialParams.database = partial;
-        try {
-            TQuietStdio quiet(m_out);
-            fb::restoreDatabase(file, partialParams, false, TableCounter(progress, lines));
-        } catch (...) {
-            QFile::remove(partial);
-            throw;
-        }
-        // The engine does not always report a damaged or truncated copy as a failure of the
-        // service: what it restored must open as a reporting database.
-        try {
-            auto att = fb::Attachment::connect(partialParams);
-            TDbSchema::ReadVersion(att);
-            att->detach();
-        } catch (const std::exception &e) {
-            QFile::remove(partial);
-            throw EDatabaseError(QStringLiteral("Резервная копия %1 повреждена или неполна, база данных не "
-                                                "восстановлена: %2").arg(file, DescribeFailure(e)));
-        }
-        ReplaceFile(partial, database);
+    {
+        std::unique_ptr<TQuietStdio> quiet;
+        if (local)
+            quiet = std::make_unique<TQuietStdio>(m_out);
+        TDbBackup::Restore(file, params, replace, TableCounter(progress, lines));
     }
     progress.Finish();
     auto att = fb::Attachment::connect(params);
