@@ -44,7 +44,7 @@ BEGIN
             (SELECT ADDID FROM ADDRESS WHERE STREET = 'ул. Малышева'),
             (SELECT ADDID FROM ADDRESS WHERE STREET = 'ул. Малышева'), '1', '1', '1',
             40112233, 71100, 'Смирнова Ольга Викторовна', '(343) 350-12-40',
-            'Петров Алексей Николаевич', '(343) 350-12-01', NULL, 6658012345, 46577674,
+            'Петров Алексей Николаевич', '(343) 350-12-01', NULL, 6658012341, 46577674,
             'Головная организация группы, владелец базы данных отчетности.')
     RETURNING COMPID INTO :OWNER_ID;
 
@@ -56,7 +56,7 @@ BEGIN
             (SELECT ADDID FROM ADDRESS WHERE STREET = 'ул. Фронтовых бригад'),
             (SELECT ADDID FROM ADDRESS WHERE STREET = 'ул. Фронтовых бригад'), '1', '1', '1',
             40112301, 71100, 'Кузнецова Марина Сергеевна', '(343) 327-44-10',
-            'Волков Дмитрий Игоревич', '(343) 327-44-00', :OWNER_ID, 6673123456, 46577674)
+            'Волков Дмитрий Игоревич', '(343) 327-44-00', :OWNER_ID, 6673123455, 46577674)
     RETURNING COMPID INTO :B1;
 
     INSERT INTO COMPANY (COMPID, FORM, NAME, BEGINQUOTE, ENDQUOTE, ADDRESS, REALADDRESS, INNONE,
@@ -65,7 +65,7 @@ BEGIN
             '"', '"', (SELECT ADDID FROM ADDRESS WHERE CITY = 'Челябинск'),
             (SELECT ADDID FROM ADDRESS WHERE CITY = 'Челябинск'), '1', '1', '1',
             40112402, 14000, 'Иванова Елена Павловна', '(351) 265-30-11',
-            'Соколов Андрей Викторович', '(351) 265-30-00', :OWNER_ID, 7447234567, 47501602);
+            'Соколов Андрей Викторович', '(351) 265-30-00', :OWNER_ID, 7447234562, 47501602);
 
     INSERT INTO COMPANY (COMPID, FORM, NAME, BEGINQUOTE, ENDQUOTE, ADDRESS, REALADDRESS, INNONE,
                          OKPOONE, BIKONE, OKPO, OKONH, MAINACC, PHONEMA, CHIEF, PHONECHIEF, HIGHER, INN, BIK)
@@ -73,26 +73,26 @@ BEGIN
             (SELECT ADDID FROM ADDRESS WHERE CITY = 'Пермь'),
             (SELECT ADDID FROM ADDRESS WHERE CITY = 'Пермь'), '1', '1', '1',
             40112503, 71100, 'Попова Наталья Андреевна', '(342) 212-08-15',
-            'Лебедев Сергей Михайлович', '(342) 212-08-01', :OWNER_ID, 5902345678, 45773603)
+            'Лебедев Сергей Михайлович', '(342) 212-08-01', :OWNER_ID, 5902345676, 45773603)
     RETURNING COMPID INTO :B3;
 
     INSERT INTO COMPANY (COMPID, FORM, NAME, BEGINQUOTE, ENDQUOTE, INNONE, OKPOONE, BIKONE, OKPO,
                          MAINACC, CHIEF, HIGHER, INN)
     VALUES (1, 'ООО', 'Сервисный центр Нижний Тагил', '"', '"',
             '1', '1', '1', 40112604, 'Морозова Ирина Олеговна', 'Новиков Павел Сергеевич', :B1,
-            6623456789);
+            6623456787);
 
     INSERT INTO COMPANY (COMPID, FORM, NAME, BEGINQUOTE, ENDQUOTE, INNONE, OKPOONE, BIKONE, OKPO,
                          MAINACC, CHIEF, HIGHER, INN)
     VALUES (1, 'ООО', 'Сервисный центр Каменск-Уральский', '"',
             '"', '1', '1', '1', 40112705, 'Федорова Анна Викторовна', 'Егоров Максим Юрьевич', :B1,
-            6612567890);
+            6612567894);
 
     INSERT INTO COMPANY (COMPID, FORM, NAME, BEGINQUOTE, ENDQUOTE, INNONE, OKPOONE, BIKONE, OKPO,
                          MAINACC, CHIEF, HIGHER, INN)
     VALUES (1, 'ООО', 'Березниковский склад', '"', '"',
             '1', '1', '1', 40112806, 'Орлова Татьяна Ивановна', 'Козлов Игорь Петрович', :B3,
-            5911678901);
+            5911678907);
 
     INSERT INTO BANK (COMPID, FORM, NAME, BIK, BEGINQUOTE, ENDQUOTE)
     VALUES (1, 'ПАО', 'Уральский банк Сбербанка', 46577674, '', '')

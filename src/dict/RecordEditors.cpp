@@ -59,7 +59,9 @@ TrDBDateEdit *FieldDate(QWidget *parent, TDataSource *source, const char *field,
 TrDBMemo *FieldMemo(QWidget *parent, TDataSource *source, const char *field, const char *name,
     int helpContext)
 {
-    return Bound(new TrDBMemo(parent), source, field, name, helpContext);
+    auto *memo = Bound(new TrDBMemo(parent), source, field, name, helpContext);
+    memo->SetEditable(true);
+    return memo;
 }
 
 void FlushBeforePost(TFormDBBlank *dialog, std::function<void()> also)

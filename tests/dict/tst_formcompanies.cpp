@@ -12,6 +12,7 @@
 #include "components/rDBActions.h"
 #include "components/rFormErrorMes.h"
 #include "components/widgets/DBEdit.h"
+#include "components/widgets/DBMemo.h"
 #include "dict/DictForm.h"
 #include "dict/DictWindows.h"
 #include "dict/FormCompanies.h"
@@ -60,6 +61,7 @@ private slots:
     void ownerIsChosen();
     void noKeyBoundTwice();
     void typedAddressIsNotDroppedWithoutAsking();
+    void notesAreTypedAndSaved();
 
 private:
     // Starts the program on the demo database, logged in without a dialog.
@@ -379,6 +381,37 @@ void TestFormCompanies::typedAddressIsNotDroppedWithoutAsking()
                                          "WHERE C.NAME = 'Уралмаш-Сервис'"))
                  .toString(),
         QStringLiteral("ул. Новая"));
+}
+
+void TestFormCompanies::notesAreTypedAndSaved()
+{
+    Start();
+    TFormCompanies *window = OpenCompanies();
+    QVERIFY(window);
+    window->TreeView1->setCurrentItem(TreeItem(QStringLiteral("Уральская промышленная группа")));
+    QVERIFY(m_dm->Company->Locate(QStringLiteral("NAME"), QStringLiteral("Уралмаш-Сервис")));
+    bool editable = false;
+    AnswerDialogs([&](QDialog &d) {
+        auto *dialog = qobject_cast<TFormCompany *>(&d);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        auto *memo = dialog->findChild<TrDBMemo *>(QStringLiteral("MemoDescript"));
+        if (!memo)
+            return int(QDialog::Rejected);
+        editable = !memo->isReadOnly();
+        memo->setFocus();
+        QTest::keyClicks(memo, QStringLiteral("Notes 2027"));
+        dialog->BitBtn1()->click();
+        return dialog->result();
+    });
+    m_form->AEdit->trigger();
+    QVERIFY(editable);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QVERIFY2(m_db->Scalar(QStringLiteral("SELECT DESCRIPT FROM COMPANY WHERE NAME = 'Уралмаш-Сервис'"))
+                 .toString()
+                 .contains(QStringLiteral("Notes 2027")),
+             qPrintable(m_db->Scalar(QStringLiteral("SELECT DESCRIPT FROM COMPANY WHERE NAME = 'Уралмаш-Сервис'"))
+                            .toString()));
 }
 
 // One key, one action in kvdict's main window with its dictionaries open.

@@ -4,6 +4,7 @@
 
 #include "TestDatabase.h"
 
+#include "model/DictRules.h"
 #include "model/rPeriod.h"
 
 #include <QHash>
@@ -183,6 +184,7 @@ private slots:
     void initTestCase();
     void readyToOpen();
     void groupInTwoLevels();
+    void innsPassTheProgramsCheck();
     void periodNames();
     void templatesOfEveryKind_data();
     void templatesOfEveryKind();
@@ -232,6 +234,18 @@ void TestDemoData::groupInTwoLevels()
               "JOIN CONFIG G ON H.HIGHER = G.OWNER")));
     QVERIFY(first.toInt() >= 2);
     QVERIFY(second.toInt() >= 2);
+}
+
+void TestDemoData::innsPassTheProgramsCheck()
+{
+    // A demo INN typed into another organisation must be accepted like any real one.
+    QList<QVariantList> rows;
+    KV_DB(rows = m_db->Rows(QStringLiteral("SELECT NAME, INN FROM COMPANY WHERE INN IS NOT NULL")));
+    QVERIFY(rows.size() >= 7);
+    for (const QVariantList &r : rows) {
+        const QString digits = InnText(r.value(1));
+        QVERIFY2(InnError(digits).isEmpty(), qPrintable(r.value(0).toString() + ": " + digits + ": " + InnError(digits)));
+    }
 }
 
 void TestDemoData::periodNames()

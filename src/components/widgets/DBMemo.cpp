@@ -11,9 +11,13 @@ TrDBMemo::TrDBMemo(QWidget *parent)
 {
     setReadOnly(true);
     m_link->OnDataChange = [this] { ShowValue(); };
+    m_link->OnStateChange = [this] { UpdateState(); };
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_showing)
-            m_dirty = true;
+        if (m_showing)
+            return;
+        m_dirty = true;
+        if (m_editable && !isReadOnly())
+            Guarded([this] { m_link->Edit(); }, this);
     });
 }
 
@@ -51,6 +55,21 @@ TField *TrDBMemo::Field() const
     return m_link->Field();
 }
 
+void TrDBMemo::SetEditable(bool editable)
+{
+    m_editable = editable;
+    if (editable)
+        UpdateState();
+    else
+        setReadOnly(true);
+}
+
+void TrDBMemo::UpdateState()
+{
+    if (m_editable)
+        setReadOnly(!m_link->Field() || !m_link->CanModify());
+}
+
 void TrDBMemo::ShowValue()
 {
     m_showing = true;
@@ -58,6 +77,7 @@ void TrDBMemo::ShowValue()
     setPlainText(field && (field->DataSet()->HasRecord() || m_link->Editing()) ? field->AsString() : QString());
     m_dirty = false;
     m_showing = false;
+    UpdateState();
 }
 
 void TrDBMemo::focusOutEvent(QFocusEvent *event)
