@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -79,6 +80,12 @@ TFormRepData::TFormRepData(int sourceKind, TDataSet *entry, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(DBMemo1);
+    LabelLeftOut = new QLabel(this);
+    LabelLeftOut->setObjectName(QStringLiteral("LabelLeftOut"));
+    LabelLeftOut->setWordWrap(true);
+    LabelLeftOut->setContentsMargins(4, 2, 4, 2);
+    LabelLeftOut->hide();
+    layout->addWidget(LabelLeftOut);
 
     DBGrid1->OnGetCellParams = [this](const QModelIndex &index, QFont &font, QColor &background, bool highlight) {
         DBGrid1GetCellParams(index, font, background, highlight);
@@ -304,6 +311,20 @@ void TFormRepData::BuildColumns()
             needed += DBGrid1->columnWidth(c);
     if (needed > width())
         resize(needed, height());
+}
+
+void TFormRepData::ShowLeftOut(int leftOut, const QString &text)
+{
+    LabelLeftOut->setText(text);
+    LabelLeftOut->setVisible(leftOut > 0);
+    if (leftOut <= 0)
+        return;
+    const QString caption = windowTitle();
+    const qsizetype pos = caption.indexOf(QStringLiteral(" ["));
+    const QString note = QStringLiteral(" (неполный: не вошли организации: %1)").arg(leftOut);
+    setWindowTitle(pos < 0 ? caption + note : caption.left(pos) + note + caption.mid(pos));
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->setWindowTitle(windowTitle());
 }
 
 QString TFormRepData::CaptionForMode(const QString &caption, quint8 mode)

@@ -19,6 +19,7 @@ class TDataSet;
 class TDataSetModel;
 class TField;
 class TrDBGrid;
+class QLabel;
 class TrDBMemo;
 
 class TFormRepData : public QWidget
@@ -45,6 +46,12 @@ public:
 
     TrDBGrid *DBGrid1 = nullptr;
     TrDBMemo *DBMemo1 = nullptr;
+    // Under the grid of a consolidation that left organisations out: how many (hidden otherwise).
+    QLabel *LabelLeftOut = nullptr;
+
+    // Says in the caption and under the grid that `leftOut` organisations the user may not
+    // read are missing from the figures (0: nothing is said).
+    void ShowLeftOut(int leftOut, const QString &text);
 
     void SetMode(quint8 mode);
     int ModeValue() const { return Mode; }

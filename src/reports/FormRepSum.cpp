@@ -206,7 +206,8 @@ void TFormRepSum::BitBtn1Click()
         }
         if (!leftOutText.isEmpty())
             TMessageService::ShowMessageBox(leftOutText, QMessageBox::Information);
-        OpenRepData(TFormRepData::ModeView, index + 1);
+        if (auto *window = qobject_cast<TFormRepData *>(OpenRepData(TFormRepData::ModeView, index + 1)))
+            window->ShowLeftOut(rows.LeftOut, leftOutText);
     } catch (...) {
         // A failed consolidation leaves no rows behind; the first failure is the one shown.
         Guarded([dataId] { EraseRows(dataId); });

@@ -4,6 +4,7 @@
 // it left out. Needs the private test server (KV_TEST_SERVER).
 
 #include "reports/FormRepEdit.h"
+#include "reports/FormRepData.h"
 #include "reports/FormRepSum.h"
 #include "reports/FormRowDet.h"
 #include "reports/PrintWindows.h"
@@ -28,6 +29,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QLabel>
 #include <QTest>
 
 #include <memory>
@@ -334,6 +336,14 @@ void TestRightsWindows::consolidationSaysWhatItLeftOut()
     for (const TMessageRequest &m : m_messages)
         texts << m.Text;
     QCOMPARE(texts, QStringList{QStringLiteral("В свод не вошли данные организаций, на которые у вас нет права чтения: 2.")});
+    // The consolidated window itself says that its figures are partial, for as long as it is open.
+    auto *window = qobject_cast<TFormRepData *>(m_main->ChildByName(QStringLiteral("FormRepData")));
+    QVERIFY(window);
+    QVERIFY2(window->windowTitle().contains(QStringLiteral("не вошли организации: 2")), qPrintable(window->windowTitle()));
+    QVERIFY(window->windowTitle().endsWith(QStringLiteral("[Просмотр]")));
+    QVERIFY(window->LabelLeftOut && !window->LabelLeftOut->isHidden());
+    QCOMPARE(window->LabelLeftOut->text(),
+             QStringLiteral("В свод не вошли данные организаций, на которые у вас нет права чтения: 2."));
 }
 
 void TestRightsWindows::rowDetailSaysWhatItLeftOut()
