@@ -21,6 +21,9 @@ bool InstallQtTranslations()
     // "qtbase" holds the widgets, dialogs and print support; the catalogue is found by the
     // Russian locale whatever the system's own locale is.
     const QLocale russian(QLocale::Russian, QLocale::Russia);
+    // Dates, numbers and the file type names of Qt's dialogs follow the default locale: Russian,
+    // also where the catalogues are missing.
+    QLocale::setDefault(russian);
     if (!translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), QtTranslationsDir())) {
         qCWarning(lcComponents) << "Qt's Russian translations not found in" << QtTranslationsDir();
         delete translator;

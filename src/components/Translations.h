@@ -6,9 +6,10 @@
 
 #include <QString>
 
-// Installs Qt's Russian translations into the running application (once; later calls do
-// nothing). Returns false when the catalogues are not installed on this machine; the dialogs
-// then stay in English and a warning is logged.
+// Installs Qt's Russian translations into the running application and makes Russian the
+// default locale, for the dates, numbers and file type names of Qt's dialogs (once; later
+// calls do nothing). Returns false when the catalogues are not installed on this machine; the
+// dialogs' texts then stay in English and a warning is logged.
 bool InstallQtTranslations();
 
 // The folder the catalogues are looked for in (Qt's translations folder).

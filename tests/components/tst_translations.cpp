@@ -9,11 +9,23 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QDate>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QTest>
 
 class tst_Translations : public QObject
 {
     Q_OBJECT
+
+public:
+    // The system speaks English here, as on a machine set up in another language.
+    static void initMain()
+    {
+        qputenv("LC_ALL", "C.UTF-8");
+        qputenv("LANG", "en_US.UTF-8");
+        qputenv("LANGUAGE", "en");
+    }
 
 private slots:
     void initTestCase();
@@ -21,6 +33,7 @@ private slots:
     void messageBoxButtons_data();
     void messageBoxButtons();
     void fileAndColourDialogs();
+    void russianFormatsWhateverTheSystem();
 };
 
 void tst_Translations::initTestCase()
@@ -84,6 +97,20 @@ void tst_Translations::fileAndColourDialogs()
     QVERIFY(colourButtons);
     QCOMPARE(colourButtons->button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')),
         QStringLiteral("Отмена"));
+}
+
+// Dates, numbers and file type names in the dialogs follow the program's Russian locale, not
+// the system's.
+void tst_Translations::russianFormatsWhateverTheSystem()
+{
+    QCOMPARE(QLocale::system().language() == QLocale::Russian, false);
+    QCOMPARE(QLocale().language(), QLocale::Russian);
+    QCOMPARE(QLocale().toString(QDate(2027, 1, 4), QStringLiteral("d MMM")), QStringLiteral("4 янв."));
+    QCOMPARE(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1\u00a0234,5"));
+    // The file dialog's "Type" column: the shared MIME database's comment in Russian.
+    const QString comment = QMimeDatabase().mimeTypeForName(QStringLiteral("text/csv")).comment();
+    QVERIFY2(comment.contains(QStringLiteral("CSV")) && comment != QStringLiteral("CSV document"),
+             qPrintable(comment));
 }
 
 QTEST_MAIN(tst_Translations)
