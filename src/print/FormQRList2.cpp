@@ -4,6 +4,7 @@
 #include "print/QRLabel.h"
 #include "print/QRPage.h"
 #include "print/ReportDataSource.h"
+#include "print/ReportTable.h"
 
 #include "components/db/DisplayFormat.h"
 
@@ -276,6 +277,7 @@ void TFormQRList2::Build()
     LValueCol1->OnPrint = [this](TQRControl *, QString &text) { LValueCol1Print(text); };
     LValueCol2 = value(QStringLiteral("LValueCol2"), numIndex, QStringLiteral("ROWNUM"),
         ArialFont(g.NumSize), Qt::AlignHCenter);
+    LValueCol2->OnPrint = [this](TQRControl *, QString &text) { text = RowNumberText(text); };
     if (hasCode)
         value(QStringLiteral("LValueCol2_"), nameIndex + 1, QString(), ArialFont(g.NumSize), Qt::AlignHCenter);
     for (int i = 0; i < g.ValueWidths.size(); ++i) {
@@ -387,6 +389,24 @@ void TFormQRList2::FormQRListBeforePrint(bool &printReport)
                 m_decimals[t->objectName()] = std::max(m_decimals.value(t->objectName()), DecimalsOf(text));
         }
     data->first();
+}
+
+QString TFormQRList2::RowNumberText(const QString &text) const
+{
+    bool number = false;
+    const int n = text.trimmed().toInt(&number);
+    if (!number || RowNumSize <= 0 || n < 0)
+        return text;
+    return QStringLiteral("%1").arg(n, RowNumSize, 10, QLatin1Char('0'));
+}
+
+void TFormQRList2::AdaptTable(TReportTable &table) const
+{
+    if (!table.RowNameTitle.trimmed().isEmpty())
+        table.NameHeading = table.RowNameTitle;
+    if (!table.RowNumTitle.trimmed().isEmpty())
+        table.CodeHeading = table.RowNumTitle;
+    table.CodeIsRowCode = false;
 }
 
 void TFormQRList2::LValueCol1Print(QString &value)

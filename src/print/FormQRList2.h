@@ -58,6 +58,10 @@ public:
     // Width of the printed table (mm).
     double TableWidth() const;
     const TQRSheetGeometry &Geometry() const { return m_geometry; }
+    // Makes a table of the report's figures say what this sheet prints: the titles of the
+    // name and code columns (the template's), the row number in the code column with the
+    // row's code after the name. The statutory forms add their own heads, rows and codes.
+    virtual void AdaptTable(TReportTable &table) const;
 
     TQRBand *ChildBand1 = nullptr;
     TQRLabel *LSummary = nullptr;
@@ -76,6 +80,12 @@ public:
     // The band that holds the column titles (ChildBand1, or ColumnHeaderBand1 when they head
     // every page).
     TQRBand *TitlesBand = nullptr;
+
+    // Digits of a row number (the template's ROWNUMSIZE): the code column pads a shorter
+    // number with zeros, as the data window shows it; 0: as the records give it.
+    int RowNumSize = 0;
+    // A row number as the code column prints it.
+    QString RowNumberText(const QString &text) const;
 
     // The report's figures as a table, taken when the sheet was built, for the preview's
     // table exports; null for a sheet printed from other records.

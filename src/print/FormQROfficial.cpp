@@ -3,6 +3,7 @@
 #include "print/QRDBText.h"
 #include "print/QRLabel.h"
 #include "print/ReportDataSource.h"
+#include "print/ReportTable.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ TFormQROfficial::TFormQROfficial(
     TitleBand1->BeforePrint
         = [this](TQRBand *, bool &printBand) { TitleBand1BeforePrint(printBand); };
     LValueCol2->OnPrint = [this](TQRControl *, QString &text) {
+        text = RowNumberText(text);
         if (!FormRowCodes())
             return;
         const QString code = CurrentRowCode();
@@ -44,6 +46,12 @@ QString TFormQROfficial::CurrentRowCode() const
         return QString();
     const QVariant code = data->fieldValue(QStringLiteral("ROWCODE"));
     return code.isNull() ? QString() : code.toString().trimmed();
+}
+
+void TFormQROfficial::AdaptTable(TReportTable &table) const
+{
+    TFormQRList2::AdaptTable(table);
+    table.CodeIsRowCode = FormRowCodes();
 }
 
 void TFormQROfficial::LValueCol1Print(QString &value)

@@ -57,6 +57,8 @@ public:
     virtual bool FormRowCodes() const { return true; }
     // The organisation's field the branch box (LOKONH) prints: ОКОНХ on the old forms.
     virtual QString BranchCodeField() const { return QStringLiteral("OKONH"); }
+    // The code column holds the form's code where the sheet prints it there.
+    void AdaptTable(TReportTable &table) const override;
 
     // The last day of the reporting period (PERIOD.REPDATE2), set by the code that fills the
     // sheet; the statutory forms compute their date texts from it.

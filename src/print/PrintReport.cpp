@@ -126,35 +126,6 @@ QString AddressText(TDM1 *dm, TField *addressKey)
     return parts.join(QStringLiteral(", "));
 }
 
-// The elements of the template's totals valid in the period: calculating conditions of the
-// row kind, in the order the calculation takes them.
-QList<TQRFormStatement::TTotalElement> TotalElements(TDM1 *dm, const QVariant &report, const QDate &first, const QDate &last)
-{
-    TQuery q;
-    q.SetDatabase(dm->Vesk);
-    q.SetSQLText(QStringLiteral(
-        "SELECT C.MAINROW, E.SECONDROW, E.FACTOR FROM REPCONDITION C "
-        "JOIN CONDREP E ON E.REPCOND = C.RCONDID "
-        "WHERE C.REPORT = :REP AND C.CALCULATE = '1' AND C.ENABLED = '1' "
-        "AND C.MAINROW IS NOT NULL AND C.MAINCOL IS NULL AND E.SECONDROW > 0 "
-        "AND C.DATE1 <= :LAST AND (C.DATE2 IS NULL OR C.DATE2 >= :FIRST) "
-        "ORDER BY C.RCONDID, E.CONDREPID"));
-    q.ParamByName(QStringLiteral("REP"))->SetValue(report);
-    q.ParamByName(QStringLiteral("LAST"))->SetValue(last);
-    q.ParamByName(QStringLiteral("FIRST"))->SetValue(first);
-    q.Open();
-    QList<TQRFormStatement::TTotalElement> out;
-    for (; !q.Eof(); q.Next()) {
-        TQRFormStatement::TTotalElement e;
-        e.Total = q.FieldByName(QStringLiteral("MAINROW"))->AsVariant().toLongLong();
-        e.Row = q.FieldByName(QStringLiteral("SECONDROW"))->AsVariant().toLongLong();
-        e.Factor = q.FieldByName(QStringLiteral("FACTOR"))->AsFloat();
-        out << e;
-    }
-    q.Close();
-    return out;
-}
-
 // Makes sheet "12" the continuation of 'main': the same row titles, no period, no mark, and
 // "(Продолжение)" in place of the organisation.
 std::unique_ptr<TFormQRList2> CreateContinuation(const TFormQRList2 &main, TDataSet *rows)
@@ -166,6 +137,7 @@ std::unique_ptr<TFormQRList2> CreateContinuation(const TFormQRList2 &main, TData
     sheet->LOwner->Caption = QStringLiteral("(Продолжение)");
     sheet->LNameCol->Caption = main.LNameCol->Caption;
     sheet->LNameCol2->Caption = main.LNameCol2->Caption;
+    sheet->RowNumSize = main.RowNumSize;
     sheet->SetRecords(std::make_unique<TDataSetViewSource>(rows));
     return sheet;
 }
@@ -206,6 +178,7 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
         unitFound = dm->Units->Locate(QStringLiteral("UNITID"), dm->CurUnit);
 
     sheet->ReportTitle = dm->ReportNAME->AsString();
+    sheet->RowNumSize = qBound(1, dm->ReportROWNUMSIZE->IsNull() ? 3 : dm->ReportROWNUMSIZE->AsInteger(), 9);
     if (unitFound)
         sheet->LUnit->Caption = Text(dm->Units, QStringLiteral("SHORTNAME"));
     sheet->LPeriod->Caption = dm->PeriodNAME1->AsString();
@@ -270,10 +243,9 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
             const QDate last = official->RepDate2;
             // Figures that accumulate from the start of the year cover the year up to the date.
             const bool increasing = Text(dm->Report, QStringLiteral("INCREASING")) == QLatin1String("1");
-            statement->RepDate1 = increasing && last.isValid() ? QDate(last.year(), 1, 1)
-                                                               : dm->PeriodREPDATE1->AsDate();
-            statement->SubtractedRows = TQRFormStatement::SubtractedRowsOf(
-                TotalElements(dm, dm->CurReport, dm->PeriodREPDATE1->AsDate(), last));
+            statement->RepDate1 = TQRFormStatement::FiguresFrom(increasing, dm->PeriodREPDATE1->AsDate(), last);
+            statement->SubtractedRows = TQRFormStatement::SubtractedRowsOf(TQRFormStatement::TotalElementsOf(
+                dm->Vesk, dm->CurReport, dm->PeriodREPDATE1->AsDate(), last));
         }
     } else if (!dm->ReportREPCODE->AsString().trimmed().isEmpty()) {
         sheet->LFormCode->Caption = QStringLiteral("Форма ") + dm->ReportREPCODE->AsString();

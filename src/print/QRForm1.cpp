@@ -101,15 +101,12 @@ QString TQRForm1::SideOfRow(const QString &code, const QString &previous) const
     return previous.isEmpty() ? QStringLiteral("АКТИВ") : previous;
 }
 
-void TQRForm1::FormQRListBeforePrint(bool &printReport)
+QString TQRForm1::PeriodCaption(const QDate &, const QDate &last) const
 {
-    TQRFormStatement::FormQRListBeforePrint(printReport);
-    const QDate d = RepDate2;
-    if (!d.isValid())
-        return;
-    LPeriod->Caption = QStringLiteral("на ") + LongDateGenitive(d);
-    const QStringList headings = ColumnHeadings(d);
-    for (int i = 0; i < headings.size(); ++i)
-        if (TQRLabel *title = Label(QStringLiteral("LNameColN%1").arg(i + 1)))
-            title->Caption = headings.at(i);
+    return QStringLiteral("на ") + LongDateGenitive(last);
+}
+
+QStringList TQRForm1::ValueHeadings(const QDate &, const QDate &last) const
+{
+    return ColumnHeadings(last);
 }

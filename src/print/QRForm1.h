@@ -21,6 +21,8 @@ public:
 
     // The headings of the three value columns for a balance dated d.
     static QStringList ColumnHeadings(const QDate &d);
+    QString PeriodCaption(const QDate &first, const QDate &last) const override;
+    QStringList ValueHeadings(const QDate &first, const QDate &last) const override;
 
     TQRLabel *LAddress = nullptr;  // the organisation's address, filled by the sheet's builder
     TQRLabel *LAuditYes = nullptr; // the boxes of the audit line
@@ -29,6 +31,5 @@ public:
     TQRLabel *LAuditorOGRN = nullptr;
 
 protected:
-    void FormQRListBeforePrint(bool &printReport) override;
     QString SideOfRow(const QString &code, const QString &previous) const override;
 };

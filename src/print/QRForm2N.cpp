@@ -50,15 +50,12 @@ QStringList TQRForm2N::ColumnHeadings(const QDate &first, const QDate &last)
         QStringLiteral("За ") + PeriodText(first.addYears(-1), last.addDays(1).addYears(-1).addDays(-1)) };
 }
 
-void TQRForm2N::FormQRListBeforePrint(bool &printReport)
+QString TQRForm2N::PeriodCaption(const QDate &first, const QDate &last) const
 {
-    TQRFormStatement::FormQRListBeforePrint(printReport);
-    const QDate first = RepDate1.isValid() ? RepDate1 : QDate(RepDate2.year(), 1, 1);
-    if (!RepDate2.isValid())
-        return;
-    LPeriod->Caption = QStringLiteral("за ") + PeriodText(first, RepDate2);
-    const QStringList headings = ColumnHeadings(first, RepDate2);
-    for (int i = 0; i < headings.size(); ++i)
-        if (TQRLabel *title = Label(QStringLiteral("LNameColN%1").arg(i + 1)))
-            title->Caption = headings.at(i);
+    return QStringLiteral("за ") + PeriodText(first, last);
+}
+
+QStringList TQRForm2N::ValueHeadings(const QDate &first, const QDate &last) const
+{
+    return ColumnHeadings(first, last);
 }

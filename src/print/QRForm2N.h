@@ -22,7 +22,6 @@ public:
     static QString PeriodText(const QDate &first, const QDate &last);
     // The titles of the two value columns.
     static QStringList ColumnHeadings(const QDate &first, const QDate &last);
-
-protected:
-    void FormQRListBeforePrint(bool &printReport) override;
+    QString PeriodCaption(const QDate &first, const QDate &last) const override;
+    QStringList ValueHeadings(const QDate &first, const QDate &last) const override;
 };

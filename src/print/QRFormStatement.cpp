@@ -5,6 +5,9 @@
 #include "print/ReportDataSource.h"
 #include "print/ReportTable.h"
 
+#include "components/db/Field.h"
+#include "components/db/Query.h"
+
 namespace {
 
 constexpr double kHeadingHeight = 5.5;
@@ -199,6 +202,78 @@ QSet<qint64> TQRFormStatement::SubtractedRowsOf(const QList<TTotalElement> &elem
     return out;
 }
 
+QList<TQRFormStatement::TTotalElement> TQRFormStatement::TotalElementsOf(
+    TDatabase *db, const QVariant &report, const QDate &first, const QDate &last)
+{
+    TQuery q;
+    q.SetDatabase(db);
+    q.SetSQLText(QStringLiteral(
+        "SELECT C.MAINROW, E.SECONDROW, E.FACTOR FROM REPCONDITION C "
+        "JOIN CONDREP E ON E.REPCOND = C.RCONDID "
+        "WHERE C.REPORT = :REP AND C.CALCULATE = '1' AND C.ENABLED = '1' "
+        "AND C.MAINROW IS NOT NULL AND C.MAINCOL IS NULL AND E.SECONDROW > 0 "
+        "AND C.DATE1 <= :LAST AND (C.DATE2 IS NULL OR C.DATE2 >= :FIRST) "
+        "ORDER BY C.RCONDID, E.CONDREPID"));
+    q.ParamByName(QStringLiteral("REP"))->SetValue(report);
+    q.ParamByName(QStringLiteral("LAST"))->SetValue(last);
+    q.ParamByName(QStringLiteral("FIRST"))->SetValue(first);
+    q.Open();
+    QList<TTotalElement> out;
+    for (; !q.Eof(); q.Next()) {
+        TTotalElement e;
+        e.Total = q.FieldByName(QStringLiteral("MAINROW"))->AsVariant().toLongLong();
+        e.Row = q.FieldByName(QStringLiteral("SECONDROW"))->AsVariant().toLongLong();
+        e.Factor = q.FieldByName(QStringLiteral("FACTOR"))->AsFloat();
+        out << e;
+    }
+    q.Close();
+    return out;
+}
+
+QDate TQRFormStatement::FiguresFrom(bool increasing, const QDate &first, const QDate &last)
+{
+    return increasing && last.isValid() ? QDate(last.year(), 1, 1) : first;
+}
+
+void TQRFormStatement::AdaptTable(TReportTable &table) const
+{
+    TFormQROfficial::AdaptTable(table);
+    table.NotesHeading = QStringLiteral("Пояснения");
+    table.Parentheses = true;
+    const QDate first = FiguresFrom(table.Increasing, table.PeriodFirst, table.PeriodLast);
+    if (table.PeriodLast.isValid()) {
+        table.Period = PeriodCaption(first, table.PeriodLast);
+        const QStringList headings = ValueHeadings(first, table.PeriodLast);
+        for (int i = 0; i < table.Columns.size() && i < headings.size(); ++i)
+            table.Columns[i].Heading = headings.at(i);
+    }
+    QList<TReportTableRow> rows;
+    QString side;
+    int pendingFrom = -1; // where the chapter heading before a row stands
+    for (TReportTableRow r : table.Rows) {
+        if (r.RowKind == TReportTableRow::Chapter) {
+            pendingFrom = int(rows.size());
+            rows << r;
+            continue;
+        }
+        if (r.RowKind == TReportTableRow::Data) {
+            const QString rowSide = SideOfRow(r.RowCode, side);
+            if (!rowSide.isEmpty() && rowSide != side) {
+                TReportTableRow heading;
+                heading.RowKind = TReportTableRow::Side;
+                heading.Name = rowSide;
+                rows.insert(pendingFrom >= 0 ? pendingFrom : int(rows.size()), heading);
+            }
+            if (!rowSide.isEmpty())
+                side = rowSide;
+            r.Subtracted = SubtractedRows.contains(r.RowId.toLongLong());
+        }
+        pendingFrom = -1;
+        rows << r;
+    }
+    table.Rows = rows;
+}
+
 void TQRFormStatement::FormQRListBeforePrint(bool &printReport)
 {
     TFormQROfficial::FormQRListBeforePrint(printReport);
@@ -217,6 +292,12 @@ void TQRFormStatement::FormQRListBeforePrint(bool &printReport)
         Label(QStringLiteral("QRLabel8"))->Caption = QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
         Label(QStringLiteral("QRLabel9"))->Caption = QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
         Label(QStringLiteral("QRLabel10"))->Caption = QString::number(d.year());
+        const QDate first = RepDate1.isValid() ? RepDate1 : QDate(d.year(), 1, 1);
+        LPeriod->Caption = PeriodCaption(first, d);
+        const QStringList headings = ValueHeadings(first, d);
+        for (int i = 0; i < headings.size(); ++i)
+            if (TQRLabel *title = Label(QStringLiteral("LNameColN%1").arg(i + 1)))
+                title->Caption = headings.at(i);
     }
 
     // Section headings from the template's chapters, and the sides from the row codes.

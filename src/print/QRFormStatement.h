@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSet>
 
+class TDatabase;
+
 // The financial statements of the current edition of the statutory forms (Order 66n of the
 // Ministry of Finance as last amended): the base of the balance sheet "F1" (form 0710001) and
 // of the profit and loss statement "F2N" (form 0710002). What both print:
@@ -55,6 +57,21 @@ public:
     // sums it, times that total's own sign, up to a total no other sums ("2411" adds into
     // "2410", which "2400" subtracts: both are subtracted).
     static QSet<qint64> SubtractedRowsOf(const QList<TTotalElement> &elements);
+    // The elements of a template's totals valid in a period: its calculating conditions of
+    // the row kind, in the order the calculation takes them.
+    static QList<TTotalElement> TotalElementsOf(
+        TDatabase *db, const QVariant &report, const QDate &first, const QDate &last);
+    // The first day the figures cover: the start of the year when they accumulate.
+    static QDate FiguresFrom(bool increasing, const QDate &first, const QDate &last);
+
+    // The heading of the period under the title and the titles of the value columns, for
+    // figures from `first` to `last`.
+    virtual QString PeriodCaption(const QDate &first, const QDate &last) const = 0;
+    virtual QStringList ValueHeadings(const QDate &first, const QDate &last) const = 0;
+
+    // The table as the form prints it: "Пояснения", the dated columns, the period heading,
+    // the line codes, the sides before their first rows and the figures in parentheses.
+    void AdaptTable(TReportTable &table) const override;
 
     TQRLabel *LOKOPF = nullptr;
     TQRLabel *LOKFS = nullptr;

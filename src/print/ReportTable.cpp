@@ -2,6 +2,8 @@
 
 #include "print/DataSetViewSource.h"
 #include "print/ExportFilter.h"
+#include "print/PrintReport.h"
+#include "print/QRFormStatement.h"
 #include "print/MemoryDataSource.h"
 #include "print/ReportError.h"
 
@@ -16,6 +18,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -54,26 +57,63 @@ struct TTableContext
     QVariant Report, Period, Branch, Unit;
 };
 
+// Heads, rows and codes as the template's print sheet prints them: the sheet its code names,
+// or the generic sheet for its number of columns when the code names none.
+void AdaptToSheet(TDatabase *db, const QVariant &report, TReportTable &table)
+{
+    std::unique_ptr<TFormQRList2> sheet = CreateReportSheet(table.SheetCode);
+    if (!sheet && table.SheetCode.isEmpty())
+        return;
+    if (!sheet)
+        sheet = CreateReportSheet(GenericSheetCode(int(table.Columns.size())));
+    if (auto *statement = qobject_cast<TQRFormStatement *>(sheet.get()))
+        statement->SubtractedRows = TQRFormStatement::SubtractedRowsOf(
+            TQRFormStatement::TotalElementsOf(db, report, table.PeriodFirst, table.PeriodLast));
+    sheet->AdaptTable(table);
+}
+
+// A value without the binary noise of its arithmetic (880.0000000000001): rounded to the
+// column's decimals where that moves it by noise only. A figure typed with more decimals than
+// the column shows (0.125 in a column of two) keeps them, so that a workbook read back never
+// changes it; its number format shows it as the column does.
+double Rounded(double value, int decimals)
+{
+    if (decimals < 0 || !std::isfinite(value))
+        return value;
+    const double scale = std::pow(10.0, decimals);
+    const double r = std::round(value * scale) / scale;
+    if (std::fabs(r - value) > 1e-9 * std::max(1.0, std::fabs(value)))
+        return value;
+    return r == 0 ? 0.0 : r; // no negative zero
+}
+
 // Title block, columns and rows (with chapters) of the template for the period; values come
 // from 'values' (fields ROW, SUMMARY, COL1..COL25), matched by the row key.
 TReportTable Build(TDatabase *db, const TTableContext &ctx, TReportDataSource &values)
 {
     TReportTable table;
     const QList<QVariantList> report = Select(db,
-        QStringLiteral("SELECT NAME, REPCODE, ROWNUMSIZE FROM REPORT WHERE REPID = :P0"),
+        QStringLiteral("SELECT NAME, REPCODE, ROWNUMSIZE, REPORT, NAMEROWNAME, NAMEROWNUM, INCREASING "
+                       "FROM REPORT WHERE REPID = :P0"),
         { ctx.Report });
     if (report.isEmpty())
         throw EDatabaseError(QStringLiteral("Не найден отчет с кодом %1").arg(ctx.Report.toString()));
     table.Template = report.at(0).at(0).toString();
     table.TemplateCode = report.at(0).at(1).toString().trimmed();
     table.RowNumSize = std::max(1, report.at(0).at(2).isNull() ? 3 : report.at(0).at(2).toInt());
+    table.SheetCode = report.at(0).at(3).toString();
+    table.RowNameTitle = report.at(0).at(4).toString();
+    table.RowNumTitle = report.at(0).at(5).toString();
+    table.Increasing = report.at(0).at(6).toString() == QLatin1String("1");
 
     const QList<QVariantList> period = Select(db,
-        QStringLiteral("SELECT NAME1 FROM PERIOD WHERE PERID = :P0"),
+        QStringLiteral("SELECT NAME1, REPDATE1, REPDATE2 FROM PERIOD WHERE PERID = :P0"),
         { ctx.Period });
     if (period.isEmpty())
         throw EDatabaseError(QStringLiteral("Не найден период с кодом %1").arg(ctx.Period.toString()));
     table.Period = period.at(0).at(0).toString();
+    table.PeriodFirst = period.at(0).at(1).toDate();
+    table.PeriodLast = period.at(0).at(2).toDate();
 
     if (!ctx.Unit.isNull()) {
         const QList<QVariantList> unit = Select(
@@ -168,6 +208,7 @@ TReportTable Build(TDatabase *db, const TTableContext &ctx, TReportDataSource &v
             row.Computed << (found->Summary.mid(col.ColNum - 1, 1) == QLatin1String("1"));
         table.Rows << row;
     }
+    AdaptToSheet(db, ctx.Report, table);
     return table;
 }
 
@@ -227,19 +268,54 @@ QString CsvField(const QString &text)
 
 QString TReportTableRow::Code(int rowNumSize) const
 {
-    if (RowKind == Chapter)
+    if (RowKind != Data)
         return QString();
     if (!RowCode.isEmpty())
         return RowCode;
     return QStringLiteral("%1").arg(RowNum, rowNumSize, 10, QLatin1Char('0'));
 }
 
+int TReportTableColumn::Decimals() const
+{
+    if (Format.contains(QLatin1Char('E')) || Format.contains(QLatin1Char('e')))
+        return -1;
+    // Quoted literals say nothing about decimals.
+    QString f = Format;
+    f.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"|'[^']*'")));
+    const int point = int(f.indexOf(QLatin1Char('.')));
+    if (point < 0)
+        return f.isEmpty() ? 2 : 0;
+    int n = 0;
+    for (int i = point + 1; i < f.size() && (f.at(i) == QLatin1Char('0') || f.at(i) == QLatin1Char('#')); ++i)
+        ++n;
+    return n;
+}
+
 QStringList TReportTable::HeaderRow() const
 {
-    QStringList out { NameTitle(), CodeTitle() };
+    QStringList out;
+    if (!NotesHeading.isEmpty())
+        out << NotesHeading;
+    out << NameHeading << CodeHeading;
     for (const TReportTableColumn &c : Columns)
         out << c.Heading;
     return out;
+}
+
+QString TReportTable::NameOf(const TReportTableRow &row) const
+{
+    if (row.RowKind == TReportTableRow::Data && !CodeIsRowCode && !row.RowCode.isEmpty())
+        return row.Name + QLatin1Char('(') + row.RowCode + QLatin1Char(')');
+    return row.Name;
+}
+
+QString TReportTable::CodeOf(const TReportTableRow &row) const
+{
+    if (row.RowKind != TReportTableRow::Data)
+        return QString();
+    if (CodeIsRowCode && !row.RowCode.isEmpty())
+        return row.RowCode;
+    return QStringLiteral("%1").arg(row.RowNum, RowNumSize, 10, QLatin1Char('0'));
 }
 
 QStringList TReportTable::TitleBlock() const
@@ -359,6 +435,53 @@ QString SpreadsheetNumberFormat(const QString &displayFormat, bool wholeValue)
     return out;
 }
 
+namespace {
+
+// The lines a title takes in a column of the given width (in widths of a digit), wrapped at
+// spaces; a bold title is about a tenth wider.
+int WrappedLines(const QString &title, double width)
+{
+    const double room = std::max(1.0, width - 1) / 1.1;
+    int lines = 1;
+    double used = 0;
+    for (const QString &word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const double w = double(word.size());
+        if (used > 0 && used + 1 + w > room) {
+            ++lines;
+            used = w;
+        } else {
+            used += (used > 0 ? 1 : 0) + w;
+        }
+        while (used > room) { // a word longer than the column breaks inside
+            ++lines;
+            used -= room;
+        }
+    }
+    return lines;
+}
+
+// The printable width of an A4 page with the sheet's margins (0.6" left and right), in widths
+// of a digit of the default font (about 1.9 mm).
+double PageWidthInColumnUnits(bool landscape)
+{
+    const double mm = (landscape ? 297.0 : 210.0) - 2 * 0.6 * 25.4;
+    return mm / 1.9;
+}
+
+// A number format with the parentheses of the statutory forms: a negative figure in
+// parentheses; on a subtracted row the stored (positive) figure in parentheses and a negative
+// one without them.
+QString StatementNumberFormat(const QString &format, bool subtracted)
+{
+    if (format == QLatin1String("General") || format.contains(QLatin1Char(';')))
+        return format;
+    const QString bracketed = QLatin1Char('(') + format + QLatin1Char(')');
+    return subtracted ? bracketed + QLatin1Char(';') + format + QLatin1Char(';') + format
+                      : format + QLatin1Char(';') + bracketed + QLatin1Char(';') + format;
+}
+
+} // namespace
+
 void WriteReportTableXlsx(const QList<TReportTable> &tables, const QString &fileName)
 {
     QTemporaryDir tmp;
@@ -430,50 +553,83 @@ void WriteReportTableXlsx(const QList<TReportTable> &tables, const QString &file
             ++row;
             const lxw_row_t headerRow = row;
             const QStringList heads = t.HeaderRow();
+            const int first = t.FirstValueColumn();
+            const int nameCol = first - 2, codeCol = first - 1;
             QList<double> widths;
             for (int c = 0; c < heads.size(); ++c) {
                 str(headerRow, lxw_col_t(c), heads.at(c), header);
-                widths << (c < 2 ? double(heads.at(c).size()) : std::min(24.0, double(heads.at(c).size())));
+                // A value column's title wraps: its longest word sets the least width.
+                double longest = 0;
+                for (const QString &w : heads.at(c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    longest = std::max(longest, double(w.size()));
+                widths << (c < first ? double(heads.at(c).size()) : std::min(24.0, longest + 1));
             }
+            if (nameCol > 0)
+                widths[0] = std::min(widths[0], 11.0); // "Пояснения"
             ++row;
             for (const TReportTableRow &r : t.Rows) {
-                if (r.RowKind == TReportTableRow::Chapter) {
-                    str(row++, 0, r.Name, chapter);
+                if (r.RowKind != TReportTableRow::Data) {
+                    str(row++, lxw_col_t(nameCol), r.Name, chapter);
                     continue;
                 }
-                str(row, 0, r.Name, text);
-                widths[0] = std::max(widths[0], double(r.Name.size()));
-                const QString code = r.Code(t.RowNumSize);
-                str(row, 1, code, codeText);
-                widths[1] = std::max(widths[1], double(code.size()));
+                const QString name = t.NameOf(r);
+                str(row, lxw_col_t(nameCol), name, text);
+                widths[nameCol] = std::max(widths[nameCol], double(name.size()));
+                const QString code = t.CodeOf(r);
+                str(row, lxw_col_t(codeCol), code, codeText);
+                widths[codeCol] = std::max(widths[codeCol], double(code.size()));
                 for (int c = 0; c < t.Columns.size(); ++c) {
                     const QVariant v = r.Values.value(c);
                     const bool bold = r.Computed.value(c);
+                    const lxw_col_t col = lxw_col_t(c + first);
                     if (v.isNull() || !v.isValid()) {
                         if (bold)
-                            Check(worksheet_write_blank(ws, row, lxw_col_t(c + 2), numberFormat(QStringLiteral("General"), true)));
+                            Check(worksheet_write_blank(ws, row, col, numberFormat(QStringLiteral("General"), true)));
                         continue;
                     }
-                    const double value = v.toDouble();
+                    const double value = Rounded(v.toDouble(), t.Columns.at(c).Decimals());
                     const bool whole = std::fabs(value - std::round(value)) < 1e-9;
-                    const QString fmt = SpreadsheetNumberFormat(t.Columns.at(c).Format, whole);
-                    Check(worksheet_write_number(ws, row, lxw_col_t(c + 2), value, numberFormat(fmt, bold)));
-                    widths[c + 2] = std::max(widths[c + 2], std::min(24.0, std::log10(std::max(std::fabs(value), 1.0)) * 1.4 + 4));
+                    QString fmt = SpreadsheetNumberFormat(t.Columns.at(c).Format, whole);
+                    if (t.Parentheses)
+                        fmt = StatementNumberFormat(fmt, r.Subtracted);
+                    Check(worksheet_write_number(ws, row, col, value, numberFormat(fmt, bold)));
+                    widths[c + first] = std::max(widths[c + first], std::min(24.0, std::log10(std::max(std::fabs(value), 1.0)) * 1.4 + 4));
                 }
                 ++row;
             }
-            Check(worksheet_set_column(ws, 0, 0, std::clamp(widths.at(0) + 2, 20.0, 60.0), nullptr));
-            Check(worksheet_set_column(ws, 1, 1, std::clamp(widths.at(1) + 2, 6.0, 14.0), nullptr));
-            for (int c = 2; c < widths.size(); ++c)
-                Check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(widths.at(c) + 2, 12.0, 26.0), nullptr));
-            worksheet_freeze_panes(ws, headerRow + 1, 2);
+            QList<double> set;
+            for (int c = 0; c < widths.size(); ++c) {
+                const double w = c == nameCol ? std::clamp(widths.at(c) + 2, 20.0, t.Columns.size() > 4 ? 60.0 : 45.0)
+                    : c == codeCol            ? std::clamp(widths.at(c) + 2, 6.0, 14.0)
+                    : c < nameCol             ? 11.0
+                                              : std::clamp(widths.at(c) + 2, 12.0, 26.0);
+                set << w;
+                Check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), w, nullptr));
+            }
+            // The header is as high as its most wrapped title needs.
+            int lines = 1;
+            for (int c = 0; c < heads.size(); ++c)
+                lines = std::max(lines, WrappedLines(heads.at(c), set.at(c)));
+            Check(worksheet_set_row(ws, headerRow, 15.0 * lines, nullptr));
+            worksheet_freeze_panes(ws, headerRow + 1, lxw_col_t(first));
             worksheet_set_paper(ws, 9); // A4
-            if (t.Columns.size() > 4)
+            const bool landscape = t.Columns.size() > 4;
+            if (landscape)
                 worksheet_set_landscape(ws);
             else
                 worksheet_set_portrait(ws);
-            worksheet_fit_to_pages(ws, 1, 0);
             worksheet_set_margins(ws, 0.6, 0.4, 0.6, 0.6);
+            // Fitted to one page wide only while that keeps the type readable (70 % or more);
+            // a wider table goes on over pages across, its name and code on every page.
+            double total = 0;
+            for (double w : set)
+                total += w;
+            if (total <= PageWidthInColumnUnits(landscape) / 0.7) {
+                worksheet_fit_to_pages(ws, 1, 0);
+            } else {
+                Check(worksheet_repeat_columns(ws, 0, lxw_col_t(codeCol)));
+                worksheet_print_across(ws);
+            }
             Check(worksheet_repeat_rows(ws, headerRow, headerRow));
         }
         if (tables.isEmpty())
@@ -504,15 +660,19 @@ void WriteReportTableCsv(const TReportTable &table, const QString &fileName, QCh
             f << CsvField(s);
         out += f.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     };
-    line(table.HeaderRow());
+    const QStringList heads = table.HeaderRow();
+    line(heads);
     for (const TReportTableRow &r : table.Rows) {
-        QStringList fields { r.Name, r.Code(table.RowNumSize) };
+        QStringList fields;
+        if (!table.NotesHeading.isEmpty())
+            fields << QString();
+        fields << table.NameOf(r) << table.CodeOf(r);
         for (int c = 0; c < table.Columns.size(); ++c) {
             const QVariant v = r.Values.value(c);
-            fields << (v.isNull() || !v.isValid() ? QString() : PlainNumber(v.toDouble(), decimalSeparator));
+            fields << (v.isNull() || !v.isValid() || r.RowKind != TReportTableRow::Data
+                    ? QString()
+                    : PlainNumber(Rounded(v.toDouble(), table.Columns.at(c).Decimals()), decimalSeparator));
         }
-        if (r.RowKind == TReportTableRow::Chapter)
-            fields = QStringList { r.Name };
         line(fields);
     }
     QSaveFile file(fileName);

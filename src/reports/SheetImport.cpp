@@ -62,14 +62,16 @@ QString TSheetImportPlan::Summary() const
 TSheetMapping AutoMapping(const TSheetCells &cells, const TReportTable &table)
 {
     TSheetMapping m;
-    const QString name = Normalised(TReportTable::NameTitle());
-    const QString code = Normalised(TReportTable::CodeTitle());
+    // The titles a table of the program writes: the defaults, or those of the print sheet.
+    const QStringList names { Normalised(TReportTable::NameTitle()), Normalised(table.NameHeading) };
+    const QStringList codes { Normalised(TReportTable::CodeTitle()), Normalised(table.CodeHeading) };
     static const QRegularExpression numbered(QStringLiteral("^\\s*(\\d+)\\s*\\.\\s*(.*)$"));
     for (int r = 0; r < cells.RowCount() && m.CodeColumn < 0; ++r) {
         const QMap<int, QVariant> &row = cells.RowCells(r);
         for (auto cell = row.cbegin(); cell != row.cend(); ++cell) {
             const int c = cell.key();
-            if (Normalised(CellText(cell.value())) != name || Normalised(CellText(row.value(c + 1))) != code)
+            if (!names.contains(Normalised(CellText(cell.value())))
+                || !codes.contains(Normalised(CellText(row.value(c + 1)))))
                 continue;
             m.HeaderRow = r;
             m.FirstDataRow = r + 1;
@@ -80,7 +82,8 @@ TSheetMapping AutoMapping(const TSheetCells &cells, const TReportTable &table)
                 const QRegularExpressionMatch match = numbered.match(heading);
                 for (const TReportTableColumn &col : table.Columns) {
                     const bool byNumber = match.hasMatch() && match.captured(1).toInt() == col.ColNum;
-                    const bool byTitle = Normalised(match.hasMatch() ? match.captured(2) : heading) == Normalised(col.Title);
+                    const bool byTitle = Normalised(match.hasMatch() ? match.captured(2) : heading) == Normalised(col.Title)
+                        || Normalised(heading) == Normalised(col.Heading);
                     if ((byNumber || byTitle) && !m.Columns.contains(col.ColNum)) {
                         m.Columns.insert(col.ColNum, h);
                         break;

@@ -43,8 +43,8 @@ inline QByteArray Run(const QString &script, const QStringList &args, QString *e
 }
 
 // Every worksheet: {"name", "freeze", "paper", "landscape", "fitWidth" (pages across when the
-// print is fitted to pages, else 0), "repeat", "widths": {col:
-// width}, "rows": [[{"v", "t", "fmt", "bold"} | null, ...], ...]}.
+// print is fitted to pages, else 0), "repeat" (rows), "repeatCols", "widths": {col: width},
+// "heights": {row number: height}, "rows": [[{"v", "t", "fmt", "bold"} | null, ...], ...]}.
 inline QJsonArray Read(const QString &fileName, QString *error = nullptr)
 {
     static const QString script = QStringLiteral(R"PY(
@@ -66,10 +66,12 @@ for ws in wb.worksheets:
     fit = ws.sheet_properties.pageSetUpPr is not None and ws.sheet_properties.pageSetUpPr.fitToPage
     fitWidth = (1 if ws.page_setup.fitToWidth is None else int(ws.page_setup.fitToWidth)) if fit else 0
     widths = {k: v.width for k, v in ws.column_dimensions.items() if v.width}
+    heights = {str(k): v.height for k, v in ws.row_dimensions.items() if v.height}
     out.append({"name": ws.title, "freeze": ws.freeze_panes, "paper": ws.page_setup.paperSize,
                 "landscape": ws.page_setup.orientation == "landscape",
                 "fitWidth": fitWidth, "repeat": ws.print_title_rows,
-                "widths": widths, "rows": rows})
+                "repeatCols": ws.print_title_cols or "",
+                "widths": widths, "heights": heights, "rows": rows})
 print(json.dumps(out, ensure_ascii=False, default=str))
 )PY");
     return QJsonDocument::fromJson(Run(script, { fileName }, error)).array();

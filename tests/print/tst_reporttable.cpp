@@ -4,11 +4,15 @@
 #include "PrintTestFixture.h"
 #include "SpreadsheetProbe.h"
 
+#include "print/PrintReport.h"
+#include "print/QRPrinter.h"
 #include "print/ReportTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -65,6 +69,11 @@ private slots:
     void spreadsheetNumberFormat_data();
     void spreadsheetNumberFormat();
     void balanceSheetAsWorkbook();
+    void workbookSaysWhatThePageSays_data();
+    void workbookSaysWhatThePageSays();
+    void valuesWithoutNoise();
+    void wideTableGoesOverPages_data();
+    void wideTableGoesOverPages();
     void unsavedEditsGoIntoTheTable();
     void storedEntryTableLeavesNoWorkRows();
     void csvLayout_data();
@@ -116,65 +125,237 @@ void TestReportTable::balanceSheetAsWorkbook()
     const QJsonObject sheet = book.at(0).toObject();
     QCOMPARE(sheet.value(QStringLiteral("name")).toString(), kBalance);
 
-    // The title block, a blank line, the header row.
+    // The title block, a blank line, the header row: as the form heads its page.
     QCOMPARE(Text(Row(sheet, 0), 0), f.Dm->GetObjectName(f.Db.Scalar(
         QStringLiteral("SELECT COMPID FROM COMPANY WHERE NAME = ?"), { kUralmash })));
     QCOMPARE(Text(Row(sheet, 1), 0), QStringLiteral("Бухгалтерский баланс (форма 0710001)"));
-    QCOMPARE(Text(Row(sheet, 2), 0), QStringLiteral("за IV квартал 2025 года"));
+    QCOMPARE(Text(Row(sheet, 2), 0), QStringLiteral("на 31 декабря 2025 г."));
     QCOMPARE(Text(Row(sheet, 3), 0), QStringLiteral("Единица измерения: тыс. руб."));
     QVERIFY(Row(sheet, 4).isEmpty());
     const QJsonArray header = Row(sheet, 5);
-    QCOMPARE(header.size(), 5);
-    QCOMPARE(Text(header, 0), QStringLiteral("Наименование"));
-    QCOMPARE(Text(header, 1), QStringLiteral("Код"));
-    QCOMPARE(Text(header, 2), QStringLiteral("1. На отчетную дату"));
-    QCOMPARE(Text(header, 3), QStringLiteral("2. На 31 декабря предыдущего года"));
-    // The header stays in view and on every printed page; A4, one page wide.
-    QCOMPARE(sheet.value(QStringLiteral("freeze")).toString(), QStringLiteral("C7"));
+    QStringList heads;
+    for (int c = 0; c < header.size(); ++c)
+        heads << Text(header, c);
+    QCOMPARE(heads, (QStringList { "Пояснения", "Наименование показателя", "Код", "На 31 декабря 2025 г.",
+                        "На 31 декабря 2024 г.", "На 31 декабря 2023 г." }));
+    // The header stays in view and on every printed page, as high as its wrapped titles;
+    // A4, one page wide.
+    QCOMPARE(sheet.value(QStringLiteral("freeze")).toString(), QStringLiteral("D7"));
     QCOMPARE(sheet.value(QStringLiteral("repeat")).toString(), QStringLiteral("$6:$6"));
     QCOMPARE(sheet.value(QStringLiteral("paper")).toVariant().toInt(), 9);
     QCOMPARE(sheet.value(QStringLiteral("fitWidth")).toVariant().toInt(), 1);
+    QVERIFY2(sheet.value(QStringLiteral("heights")).toObject().value(QStringLiteral("6")).toDouble() >= 30,
+        "the header row has no height for its wrapped titles");
 
-    // The first section: its heading in bold, then its rows with the form's codes as texts
-    // and the figures as numbers; the section total in bold.
-    const QJsonArray chapter = Row(sheet, 6);
-    QCOMPARE(chapter.size(), 1);
-    QCOMPARE(Text(chapter, 0), QStringLiteral("I. ВНЕОБОРОТНЫЕ АКТИВЫ"));
-    QVERIFY(chapter.at(0).toObject().value(QStringLiteral("bold")).toBool());
-    const QJsonArray intangible = Row(sheet, 7);
-    QCOMPARE(Text(intangible, 0), QStringLiteral("Нематериальные активы"));
-    QCOMPARE(intangible.at(1).toObject().value(QStringLiteral("t")).toString(), QStringLiteral("s"));
-    QCOMPARE(Text(intangible, 1), QStringLiteral("1110"));
-    const QJsonObject value = intangible.at(2).toObject();
+    // The side, then the first section: headings in bold in the name column, then the rows
+    // with the form's codes as texts and the figures as numbers; the section total in bold.
+    QCOMPARE(Text(Row(sheet, 6), 1), QStringLiteral("АКТИВ"));
+    const QJsonArray chapter = Row(sheet, 7);
+    QCOMPARE(chapter.size(), 2);
+    QCOMPARE(Text(chapter, 1), QStringLiteral("I. ВНЕОБОРОТНЫЕ АКТИВЫ"));
+    QVERIFY(chapter.at(1).toObject().value(QStringLiteral("bold")).toBool());
+    const QJsonArray intangible = Row(sheet, 8);
+    QCOMPARE(Text(intangible, 1), QStringLiteral("Нематериальные активы"));
+    QCOMPARE(intangible.at(2).toObject().value(QStringLiteral("t")).toString(), QStringLiteral("s"));
+    QCOMPARE(Text(intangible, 2), QStringLiteral("1110"));
+    const QJsonObject value = intangible.at(3).toObject();
     QCOMPARE(value.value(QStringLiteral("t")).toString(), QStringLiteral("n"));
     const double stored = f.Db.Scalar(
         QStringLiteral("SELECT D.COL1 FROM REPDATA D JOIN \"ROW\" R ON R.ROW_ID = D.\"ROW\" "
                        "WHERE D.DATAID = ? AND R.ROWCODE = '1110'"), { entry }).toDouble();
     QCOMPARE(value.value(QStringLiteral("v")).toDouble(), stored);
-    QVERIFY(value.value(QStringLiteral("fmt")).toString().startsWith(QStringLiteral("#,##0")));
+    QVERIFY(value.value(QStringLiteral("fmt")).toString().startsWith(QStringLiteral("#,##0;(#,##0)")));
     QVERIFY(!value.value(QStringLiteral("bold")).toBool());
-    const QJsonArray total = Row(sheet, 16);
-    QCOMPARE(Text(total, 1), QStringLiteral("1100"));
-    QVERIFY(total.at(2).toObject().value(QStringLiteral("bold")).toBool());
-    QVERIFY(!Row(sheet, 8).at(2).toObject().value(QStringLiteral("bold")).toBool());
+    const QJsonArray total = Row(sheet, 17);
+    QCOMPARE(Text(total, 2), QStringLiteral("1100"));
+    QVERIFY(total.at(3).toObject().value(QStringLiteral("bold")).toBool());
+    QVERIFY(!Row(sheet, 9).at(3).toObject().value(QStringLiteral("bold")).toBool());
 
-    // Every row of the template once, every section heading once.
-    QStringList codes;
-    int headings = 0;
+    // Every row of the template once, every section heading and both sides once.
+    QStringList codes, headings;
     const QJsonArray rows = sheet.value(QStringLiteral("rows")).toArray();
     for (int i = 6; i < rows.size(); ++i) {
         const QJsonArray r = rows.at(i).toArray();
-        if (r.size() == 1)
-            ++headings;
+        if (r.size() == 2)
+            headings << Text(r, 1);
         else
-            codes << Text(r, 1);
+            codes << Text(r, 2);
     }
-    QCOMPARE(headings, 5);
+    QCOMPARE(headings, (QStringList { "АКТИВ", "I. ВНЕОБОРОТНЫЕ АКТИВЫ", "II. ОБОРОТНЫЕ АКТИВЫ", "ПАССИВ",
+                           "III. КАПИТАЛ И РЕЗЕРВЫ", "IV. ДОЛГОСРОЧНЫЕ ОБЯЗАТЕЛЬСТВА",
+                           "V. КРАТКОСРОЧНЫЕ ОБЯЗАТЕЛЬСТВА" }));
     QCOMPARE(codes.size(), f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM \"ROW\" R JOIN REPORT T "
                                                       "ON T.REPID = R.REPORT WHERE T.REPCODE = ?"),
                                { kBalance }).toInt());
     QCOMPARE(codes.first(), QStringLiteral("1110"));
     QCOMPARE(codes.last(), QStringLiteral("1700"));
+}
+
+void TestReportTable::workbookSaysWhatThePageSays_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<bool>("values"); // the page holds every column (no continuation sheet)
+    QTest::newRow("balance sheet, first quarter") << kBalance << kUralmash << "I квартал 2026 года" << true;
+    QTest::newRow("profit and loss, a year") << "0710002" << kUralmash << "2025 год" << true;
+    QTest::newRow("fifteen columns on the generic sheet") << "ОС-15" << kUralmash << "2025 год" << false;
+}
+
+void TestReportTable::workbookSaysWhatThePageSays()
+{
+    // The workbook the preview exports beside the printed page: the same heads, the same
+    // heading rows in the same order, each row's name followed by its code, and each figure
+    // the number the page prints, in parentheses exactly where the page has them.
+    if (!SpreadsheetProbe::Available())
+        QSKIP("python3-openpyxl is not installed");
+    QFETCH(QString, report);
+    QFETCH(QString, company);
+    QFETCH(QString, period);
+    QFETCH(bool, values);
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    KV_DB(f.OpenFigures(f.Entry(report, company, period)));
+    TReportSheets sheets;
+    KV_DB(sheets = BuildReportSheets(f.Dm.get(), f.Dm->RepBuffer));
+    QVERIFY(sheets.Main && sheets.Main->Table);
+    TQRPrinter *pages = nullptr;
+    KV_DB(pages = sheets.Main->generate());
+    QStringList texts;
+    for (const TQRPage &p : pages->pages())
+        texts << p.texts();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.xlsx"));
+    KV_DB(WriteReportTableXlsx({ *sheets.Main->Table }, file));
+    QString error;
+    const QJsonArray book = SpreadsheetProbe::Read(file, &error);
+    QVERIFY2(book.size() == 1, qPrintable(error));
+    const QJsonObject sheet = book.at(0).toObject();
+    const TReportTable &table = *sheets.Main->Table;
+    const int first = table.FirstValueColumn();
+
+    const QJsonArray header = Row(sheet, int(table.TitleBlock().size()) + 1);
+    for (int c = 0; c < header.size(); ++c) {
+        QString head = Text(header, c);
+        if (c >= first && table.NotesHeading.isEmpty())
+            head = head.section(QStringLiteral(". "), 1); // the page prints the number apart
+        if (c < first || values)
+            QVERIFY2(texts.contains(head), qPrintable(head + QStringLiteral(" not on the page")));
+    }
+    QStringList sheetHeadings, pageHeadings;
+    const QJsonArray rows = sheet.value(QStringLiteral("rows")).toArray();
+    int checked = 0;
+    qsizetype from = 0; // rows come in the page's order
+    for (int i = int(table.TitleBlock().size()) + 2; i < rows.size(); ++i) {
+        const QJsonArray r = rows.at(i).toArray();
+        const QString name = Text(r, first - 2);
+        if (r.size() <= first - 1) {
+            sheetHeadings << name;
+            continue;
+        }
+        const QString code = Text(r, first - 1);
+        const qsizetype at = texts.indexOf(name, from);
+        QVERIFY2(at >= 0, qPrintable(name + QStringLiteral(" not on the page")));
+        QCOMPARE(texts.value(at + 1), code);
+        from = at + 1;
+        if (!values)
+            continue;
+        qsizetype next = at + 2;
+        for (int c = first; c < r.size(); ++c) {
+            const QJsonObject cell = r.at(c).toObject();
+            if (cell.isEmpty() || cell.value(QStringLiteral("v")).isNull()
+                || cell.value(QStringLiteral("t")).toString() != QLatin1String("n"))
+                continue;
+            const double v = cell.value(QStringLiteral("v")).toDouble();
+            const QStringList sections = cell.value(QStringLiteral("fmt")).toString().split(QLatin1Char(';'));
+            const QString section = v < 0 && sections.size() > 1 ? sections.at(1) : sections.at(0);
+            QString printed = texts.value(next++);
+            const bool bracketed = printed.startsWith(QLatin1Char('('));
+            QCOMPARE(bracketed, section.startsWith(QLatin1Char('(')));
+            printed.remove(QLatin1Char('(')).remove(QLatin1Char(')')).remove(QLatin1Char(' '))
+                .remove(QChar(0x00A0)).remove(QChar(0x202F)).replace(QLatin1Char(','), QLatin1Char('.'));
+            bool number = false;
+            const double shown = printed.toDouble(&number);
+            QVERIFY2(number, qPrintable(printed));
+            QVERIFY2(std::fabs(std::fabs(shown) - std::fabs(v)) <= 0.5 + 1e-9, qPrintable(name + ": " + printed + " against " + QString::number(v) + " in column " + QString::number(c)));
+            ++checked;
+        }
+    }
+    for (const QString &t : texts)
+        if (sheetHeadings.contains(t))
+            pageHeadings << t;
+    QCOMPARE(pageHeadings, sheetHeadings);
+    QVERIFY(!values || checked > 20);
+}
+
+void TestReportTable::valuesWithoutNoise()
+{
+    // Binary noise of the arithmetic goes; decimals a figure really has stay; a format's
+    // decimals decide.
+    if (!SpreadsheetProbe::Available())
+        QSKIP("python3-openpyxl is not installed");
+    TReportTable t = SmallTable();
+    t.Columns[0].Format = QStringLiteral("#,##0");
+    t.Rows[1].Values = { 880.0000000000001, 5258.000000000001 };
+    t.Rows[2].Values = { -0.0000000000001, 0.125 };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.xlsx"));
+    WriteReportTableXlsx({ t }, file);
+    const QJsonArray book = SpreadsheetProbe::Read(file);
+    QVERIFY(book.size() == 1);
+    const QJsonObject sheet = book.at(0).toObject();
+    QCOMPARE(Row(sheet, 6).at(2).toObject().value(QStringLiteral("v")).toVariant(), QVariant(880));
+    QCOMPARE(Row(sheet, 6).at(3).toObject().value(QStringLiteral("v")).toVariant(), QVariant(5258));
+    QCOMPARE(Row(sheet, 7).at(2).toObject().value(QStringLiteral("v")).toVariant(), QVariant(0));
+    QCOMPARE(Row(sheet, 7).at(3).toObject().value(QStringLiteral("v")).toDouble(), 0.125);
+    const QString csv = dir.filePath(QStringLiteral("t.csv"));
+    WriteReportTableCsv(t, csv, QLatin1Char(','));
+    QFile in(csv);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(in.readAll());
+    QVERIFY2(text.contains(QStringLiteral(";010;880;5258\r\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(";2110;0;0,125\r\n")), qPrintable(text));
+}
+
+void TestReportTable::wideTableGoesOverPages_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("fitted");
+    QTest::newRow("two columns fit a portrait page") << 2 << true;
+    QTest::newRow("six columns fit a landscape page") << 6 << true;
+    QTest::newRow("seventeen columns go across pages") << 17 << false;
+}
+
+void TestReportTable::wideTableGoesOverPages()
+{
+    if (!SpreadsheetProbe::Available())
+        QSKIP("python3-openpyxl is not installed");
+    QFETCH(int, columns);
+    QFETCH(bool, fitted);
+    TReportTable t = SmallTable();
+    t.Columns.clear();
+    for (TReportTableRow &r : t.Rows) {
+        r.Values.clear();
+        r.Computed.clear();
+    }
+    for (int c = 1; c <= columns; ++c) {
+        t.Columns << TReportTableColumn { c, QStringLiteral("Остаточная стоимость на конец периода"),
+            QStringLiteral("%1. Остаточная стоимость на конец периода").arg(c), QStringLiteral("#,##0") };
+        for (TReportTableRow &r : t.Rows) {
+            r.Values << 123456789.0 * c;
+            r.Computed << false;
+        }
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("wide.xlsx"));
+    WriteReportTableXlsx({ t }, file);
+    const QJsonArray book = SpreadsheetProbe::Read(file);
+    QVERIFY(book.size() == 1);
+    const QJsonObject sheet = book.at(0).toObject();
+    QCOMPARE(sheet.value(QStringLiteral("fitWidth")).toVariant().toInt(), fitted ? 1 : 0);
+    // Pages across repeat the name and the code.
+    QCOMPARE(sheet.value(QStringLiteral("repeatCols")).toString(), fitted ? QString() : QStringLiteral("$A:$B"));
+    QCOMPARE(sheet.value(QStringLiteral("landscape")).toBool(), columns > 4);
 }
 
 void TestReportTable::unsavedEditsGoIntoTheTable()
@@ -189,7 +370,11 @@ void TestReportTable::unsavedEditsGoIntoTheTable()
     f.Dm->RepBuffer->SetRecNo(3);
     TReportTable table;
     KV_DB(table = ReportTableOfWorkTable(f.Dm.get(), f.Dm->RepBuffer));
-    QCOMPARE(table.Rows.at(1).Values.at(1).toDouble(), 777.5);
+    // The first row of figures, after the side and the first section's headings.
+    const auto firstRow = std::find_if(table.Rows.cbegin(), table.Rows.cend(),
+        [](const TReportTableRow &r) { return r.RowKind == TReportTableRow::Data; });
+    QVERIFY(firstRow != table.Rows.cend());
+    QCOMPARE(firstRow->Values.at(1).toDouble(), 777.5);
     // The data window's row stays where it was.
     QCOMPARE(f.Dm->RepBuffer->RecNo(), 3);
 }
@@ -232,10 +417,10 @@ void TestReportTable::csvLayout_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("expected");
     QTest::newRow("decimal comma")
-        << "," << "Наименование;Код;1. Всего;\"2. Из них; прочие\"\r\nРаздел 1\r\n"
+        << "," << "Наименование;Код;1. Всего;\"2. Из них; прочие\"\r\nРаздел 1;;;\r\n"
                   "\"Строка \"\"А\"\"; первая\";010;1234567,5;\r\nИтого;2110;-0,25;3\r\n";
     QTest::newRow("decimal point")
-        << "." << "Наименование;Код;1. Всего;\"2. Из них; прочие\"\r\nРаздел 1\r\n"
+        << "." << "Наименование;Код;1. Всего;\"2. Из них; прочие\"\r\nРаздел 1;;;\r\n"
                   "\"Строка \"\"А\"\"; первая\";010;1234567.5;\r\nИтого;2110;-0.25;3\r\n";
 }
 

@@ -413,7 +413,7 @@ void TestKvBatch::exportCsvTableOfOneEntry()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     // The report as a table: a header row, then the rows with their figures.
-    QVERIFY2(text.contains(QStringLiteral("Наименование;Код")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Наименование показателя;Код")), qPrintable(text));
     const double revenue = Scalar(QStringLiteral("SELECT D.COL1 FROM REPDATA D JOIN \"ROW\" W ON W.ROW_ID = D.\"ROW\" "
                                                  "WHERE D.DATAID = ? AND W.ROWNUM = 10"),
                                   {entry.first().at(1)}).toDouble();
@@ -437,7 +437,7 @@ void TestKvBatch::exportWorkbookOfSeveralEntries()
                             {m_period});
     QVERIFY(names.size() >= 2);
     // A worksheet per report.
-    QCOMPARE(all.count(QStringLiteral("Наименование,Код")), int(names.size()));
+    QCOMPARE(all.count(QStringLiteral("Наименование показателя,Код")), int(names.size()));
     for (const QVariantList &n : names)
         QVERIFY2(all.contains(n.at(0).toString()), qPrintable(all));
 }
