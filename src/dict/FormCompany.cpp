@@ -30,7 +30,7 @@ const TAddressField kAddressFields[] = {
     { "STATE", "Регион:", 25, false },
     { "RAYON", "Район:", 25, false },
     { "CITY", "Город:", 25, false },
-    { "STREET", "Улица:", 25, false },
+    { "STREET", "Улица:", 60, false },
     { "HOUSE", "Дом:", 9, true },
     { "BUILDING", "Корпус:", 10, false },
     { "ROOM", "Квартира, офис:", 10, false },

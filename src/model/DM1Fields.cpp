@@ -241,8 +241,9 @@ void DeclareUnitFields(TDataSet *ds)
 void DeclareAddressFields(TDataSet *ds)
 {
     Int(ds, "ADDID");
-    for (const char *part : {"COUNTRY", "STATE", "RAYON", "CITY", "STREET"})
+    for (const char *part : {"COUNTRY", "STATE", "RAYON", "CITY"})
         Str(ds, QString::fromLatin1(part), 25);
+    Str(ds, "STREET", 60);
     Int(ds, "HOUSE");
     Str(ds, "BUILDING", 10);
     Str(ds, "ROOM", 10);

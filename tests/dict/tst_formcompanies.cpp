@@ -361,7 +361,8 @@ void TestFormCompanies::typedAddressIsNotDroppedWithoutAsking()
         auto *dialog = qobject_cast<TFormCompany *>(&d);
         if (!dialog)
             return int(QDialog::Rejected);
-        Type(dialog->AddressEdits[1].at(4), QStringLiteral("ул. Новая"));
+        // A street longer than 25 characters is kept whole.
+        Type(dialog->AddressEdits[1].at(4), QStringLiteral("ул. Героев Великой Отечественной войны"));
         m_messages.clear();
         // Esc asks; the answer Cancel keeps the dialog and what was typed.
         TMessageService::SetAnswerer([this](const TMessageRequest &r) {
@@ -380,7 +381,7 @@ void TestFormCompanies::typedAddressIsNotDroppedWithoutAsking()
     QCOMPARE(m_db->Scalar(QStringLiteral("SELECT A.STREET FROM COMPANY C JOIN ADDRESS A ON A.ADDID = C.REALADDRESS "
                                          "WHERE C.NAME = 'Уралмаш-Сервис'"))
                  .toString(),
-        QStringLiteral("ул. Новая"));
+        QStringLiteral("ул. Героев Великой Отечественной войны"));
 }
 
 void TestFormCompanies::notesAreTypedAndSaved()

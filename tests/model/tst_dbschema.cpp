@@ -43,6 +43,7 @@ private slots:
     void scriptsInNumberOrder();
     void failedScriptLeavesNoDatabase();
     void dictionariesRightUpgradeKeepsUsers();
+    void longerStreetUpgradeKeepsAddresses();
     void existingFileIsNotTouched();
     void missingFolderRefused();
 
@@ -576,6 +577,62 @@ void TestDbSchema::dictionariesRightUpgradeKeepsUsers()
     QList<QVariantList> scripts;
     KV_DB(scripts = exec(QStringLiteral("SELECT COUNT(*) FROM R_SCRIPT WHERE FILENUM = 30")));
     QCOMPARE(scripts.value(0).value(0).toInt(), 1);
+    att->detach();
+}
+
+void TestDbSchema::longerStreetUpgradeKeepsAddresses()
+{
+    // A database of the structure before the longer street keeps its addresses and then takes
+    // a street of 60 characters.
+    QList<TSchemaScript> before;
+    TSchemaScript added;
+    for (const TSchemaScript &s : checkoutScripts()) {
+        if (s.Number < 31)
+            before << s;
+        else if (s.Number == 31)
+            added = s;
+    }
+    QCOMPARE(added.Number, 31);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    fb::ConnectParams p;
+    p.database = dir.filePath(QStringLiteral("street.fdb"));
+    p.user = QStringLiteral("SYSDBA");
+    std::shared_ptr<fb::Attachment> att;
+    KV_DB(att = TDbSchema(before).Create(p, false));
+    const auto exec = [&](const QString &sql, const QVariantList &params = {}) {
+        fb::Transaction tr(att);
+        fb::Statement st(tr, sql);
+        for (int i = 0; i < params.size(); ++i)
+            st.setParam(i, params.at(i));
+        st.execute();
+        QList<QVariantList> rows;
+        if (st.kind() == fb::Statement::Kind::Select)
+            while (st.fetch()) {
+                const QVector<QVariant> r = st.row();
+                rows.append(QVariantList(r.begin(), r.end()));
+            }
+        st.close();
+        tr.commit();
+        return rows;
+    };
+    const QString longStreet = QStringLiteral("улица Героев Великой Отечественной войны, стр. 1");
+    QVERIFY(longStreet.size() > 25 && longStreet.size() <= 60);
+    KV_DB(exec(QStringLiteral("INSERT INTO ADDRESS (ADDID, CITY, STREET, HOUSE) VALUES (1, 'Пермь', 'ул. Ленина', 5)")));
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, exec(QStringLiteral("UPDATE ADDRESS SET STREET = ?"), {longStreet}));
+    QList<QVariantList> old;
+    KV_DB(old = exec(QStringLiteral("SELECT ADDID, CITY, STREET, HOUSE FROM ADDRESS")));
+    KV_DB(TDbSchema().Apply(att, added));
+    for (const TSchemaScript &s : checkoutScripts())
+        if (s.Number >= 500 && s.Number < TDbSchema::DemoFirstNumber)
+            KV_DB(TDbSchema().Apply(att, s));
+    QList<QVariantList> kept;
+    KV_DB(kept = exec(QStringLiteral("SELECT ADDID, CITY, STREET, HOUSE FROM ADDRESS")));
+    QCOMPARE(kept, old);
+    KV_DB(exec(QStringLiteral("UPDATE ADDRESS SET STREET = ?"), {longStreet}));
+    QList<QVariantList> changed;
+    KV_DB(changed = exec(QStringLiteral("SELECT STREET FROM ADDRESS")));
+    QCOMPARE(changed.value(0).value(0).toString(), longStreet);
     att->detach();
 }
 
