@@ -171,7 +171,21 @@ QString TDBDataSet::whereClause(const QVector<QVariant> &oldValues, const QSet<i
     return terms.join(QStringLiteral(" AND "));
 }
 
-void TDBDataSet::insertRecord(fb::Transaction &tr, const QVector<QVariant> &values, QVector<QVariant> &out)
+fb::Statement &TDBDataSet::prepared(fb::Transaction &tr, const QString &sql, TPrepared *cache,
+                                    std::unique_ptr<fb::Statement> &own)
+{
+    if (!cache) {
+        own = std::make_unique<fb::Statement>(tr, sql);
+        return *own;
+    }
+    std::unique_ptr<fb::Statement> &slot = (*cache)[sql];
+    if (!slot)
+        slot = std::make_unique<fb::Statement>(tr, sql);
+    return *slot;
+}
+
+void TDBDataSet::insertRecord(fb::Transaction &tr, const QVector<QVariant> &values, QVector<QVariant> &out,
+                              TPrepared *cache)
 {
     const TTableInfo &ti = m_database->TableInfo(m_updateTable);
     const QList<QPair<int, QString>> cols = writableColumns();
@@ -196,7 +210,8 @@ void TDBDataSet::insertRecord(fb::Transaction &tr, const QVector<QVariant> &valu
         sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
             + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     sql += QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
-    fb::Statement st(tr, sql);
+    std::unique_ptr<fb::Statement> own;
+    fb::Statement &st = prepared(tr, sql, cache, own);
     for (int i = 0; i < params.size(); ++i)
         st.setParam(i, params[i]);
     st.execute();
@@ -206,7 +221,7 @@ void TDBDataSet::insertRecord(fb::Transaction &tr, const QVector<QVariant> &valu
 }
 
 void TDBDataSet::updateRecord(fb::Transaction &tr, const QVector<QVariant> &oldValues,
-                              const QVector<QVariant> &newValues)
+                              const QVector<QVariant> &newValues, TPrepared *cache)
 {
     const TTableInfo &ti = m_database->TableInfo(m_updateTable);
     const QList<QPair<int, QString>> cols = writableColumns();
@@ -223,8 +238,10 @@ void TDBDataSet::updateRecord(fb::Transaction &tr, const QVector<QVariant> &oldV
     if (sets.isEmpty())
         return;
     const QString where = whereClause(oldValues, changed, params);
-    fb::Statement st(tr, QStringLiteral("UPDATE ") + QuoteIdentifier(ti.Name) + QStringLiteral(" SET ")
-                             + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where);
+    std::unique_ptr<fb::Statement> own;
+    fb::Statement &st = prepared(tr, QStringLiteral("UPDATE ") + QuoteIdentifier(ti.Name) + QStringLiteral(" SET ")
+                                         + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where,
+                                 cache, own);
     for (int i = 0; i < params.size(); ++i)
         st.setParam(i, params[i]);
     st.execute();
@@ -235,12 +252,14 @@ void TDBDataSet::updateRecord(fb::Transaction &tr, const QVector<QVariant> &oldV
         DatabaseError(QStringLiteral("Изменение записи таблицы '%1' затронуло бы %2 записей; оно отменено.").arg(m_updateTable).arg(n));
 }
 
-void TDBDataSet::deleteRecord(fb::Transaction &tr, const QVector<QVariant> &oldValues)
+void TDBDataSet::deleteRecord(fb::Transaction &tr, const QVector<QVariant> &oldValues, TPrepared *cache)
 {
     const TTableInfo &ti = m_database->TableInfo(m_updateTable);
     QVariantList params;
     const QString where = whereClause(oldValues, {}, params);
-    fb::Statement st(tr, QStringLiteral("DELETE FROM ") + QuoteIdentifier(ti.Name) + QStringLiteral(" WHERE ") + where);
+    std::unique_ptr<fb::Statement> own;
+    fb::Statement &st = prepared(tr, QStringLiteral("DELETE FROM ") + QuoteIdentifier(ti.Name) + QStringLiteral(" WHERE ") + where,
+                                 cache, own);
     for (int i = 0; i < params.size(); ++i)
         st.setParam(i, params[i]);
     st.execute();
@@ -275,17 +294,19 @@ void TDBDataSet::InternalApplyUpdates(const std::vector<TRecord *> &changes)
     CheckDatabase();
     std::vector<std::pair<TRecord *, QVector<QVariant>>> inserted;
     m_database->RunInTransaction([&](fb::Transaction &tr) {
+        // Prepared statements live only as long as this transaction.
+        TPrepared cache;
         for (TRecord *r : changes) {
             switch (r->status) {
             case TRecord::Deleted:
-                deleteRecord(tr, m_store->storedValues(r));
+                deleteRecord(tr, m_store->storedValues(r), &cache);
                 break;
             case TRecord::Modified:
-                updateRecord(tr, m_store->storedValues(r), m_store->values(r));
+                updateRecord(tr, m_store->storedValues(r), m_store->values(r), &cache);
                 break;
             case TRecord::Inserted: {
                 QVector<QVariant> out;
-                insertRecord(tr, m_store->values(r), out);
+                insertRecord(tr, m_store->values(r), out, &cache);
                 inserted.emplace_back(r, out);
                 break;
             }

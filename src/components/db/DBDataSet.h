@@ -5,6 +5,9 @@
 // Generated SQL quotes every identifier and binds every value; nothing a user typed becomes SQL.
 
 #include "components/db/DataSet.h"
+
+#include <map>
+#include <memory>
 #include "components/db/Database.h"
 
 class TDBDataSet : public TDataSet
@@ -36,11 +39,18 @@ protected:
     void InternalApplyUpdates(const std::vector<TRecord *> &changes) override;
 
 private:
+    // Statements of one apply by their text: the rows of a cached apply mostly share one text
+    // (the same columns changed), so each is prepared once and executed for every row.
+    using TPrepared = std::map<QString, std::unique_ptr<fb::Statement>>;
+    static fb::Statement &prepared(fb::Transaction &tr, const QString &sql, TPrepared *cache,
+                                   std::unique_ptr<fb::Statement> &own);
     // Store columns that belong to the update table: store index and column name.
     QList<QPair<int, QString>> writableColumns() const;
-    void insertRecord(fb::Transaction &tr, const QVector<QVariant> &values, QVector<QVariant> &out);
-    void updateRecord(fb::Transaction &tr, const QVector<QVariant> &oldValues, const QVector<QVariant> &newValues);
-    void deleteRecord(fb::Transaction &tr, const QVector<QVariant> &oldValues);
+    void insertRecord(fb::Transaction &tr, const QVector<QVariant> &values, QVector<QVariant> &out,
+                      TPrepared *cache = nullptr);
+    void updateRecord(fb::Transaction &tr, const QVector<QVariant> &oldValues, const QVector<QVariant> &newValues,
+                      TPrepared *cache = nullptr);
+    void deleteRecord(fb::Transaction &tr, const QVector<QVariant> &oldValues, TPrepared *cache = nullptr);
     QString whereClause(const QVector<QVariant> &oldValues, const QSet<int> &changed, QVariantList &params) const;
 
     TDatabase *m_database = nullptr;
