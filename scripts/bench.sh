@@ -75,6 +75,16 @@ done
 for n in 25000 50000 100000; do
     run bench_readers --rows "$n" --keys "$((n * 2))" --values "$((n * 4 / 5))" --exchange-mb 20
 done
+# Many users at once: on a private Firebird server of the benchmark's own, stopped afterwards.
+if [[ -x "$build/bin/bench_throughput" ]]; then
+    server_dir="$build/fb-bench-server"
+    if server_env="$("$root/scripts/test-server.sh" start "$server_dir")"; then
+        (eval "$server_env"; run bench_throughput --clients 1,4,16,32 --seconds 6)
+        "$root/scripts/test-server.sh" stop "$server_dir" || true
+    else
+        echo "-- bench_throughput skipped: the private server did not start"
+    fi
+fi
 
 echo
 echo "Tables (ratio = time / floor; per unit = time / units of work; '-' = no floor)"
