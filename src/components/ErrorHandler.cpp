@@ -287,6 +287,37 @@ const TOrderedIniFile &TErrorHandler::Rules()
     return *m_rules;
 }
 
+QString TErrorHandler::PlainText(const std::exception &error)
+{
+    const auto *own = dynamic_cast<const Exception *>(&error);
+    const auto *engine = dynamic_cast<const EDBEngineError *>(&error);
+    if (!engine)
+        return own ? own->Message() : QString::fromUtf8(error.what());
+    static TErrorHandler rules;
+    static bool ready = false;
+    if (!ready) {
+        rules.SetIniLocation(flProgram);
+        rules.SetIniFile(QStringLiteral("VeskErr.ini"));
+        ready = true;
+    }
+    QStringList detail;
+    QString plain;
+    for (const TDBError &item : engine->Errors()) {
+        const QString text = StripOneLineEnd(item.Message).trimmed();
+        if (text.isEmpty())
+            continue;
+        detail << text;
+        if (plain.isEmpty())
+            plain = rules.TranslateMessage(text);
+    }
+    if (detail.isEmpty())
+        return engine->Message();
+    if (plain.isEmpty())
+        return detail.join(QStringLiteral("; "));
+    plain = UnescapeText(plain).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+    return QStringLiteral("%1 (сервер: %2)").arg(plain, detail.join(QStringLiteral("; ")));
+}
+
 QString TErrorHandler::TranslateMessage(const QString &message)
 {
     if (m_iniResolved.isEmpty())

@@ -107,6 +107,12 @@ public:
     // Clears the texts and words the exception (steps of the formatter registry).
     void PrepareTexts(const std::exception &error);
     // Rewrites a server message by the rules file; empty when no rule applies. May set SaveLog.
+    // The text of a failure for a user who sees only a line (the console, a list of skipped
+    // reports): an engine error put into plain Russian by the program's rules file
+    // (VeskErr.ini), with the engine's own text after it as the detail; other failures their
+    // message.
+    static QString PlainText(const std::exception &error);
+
     QString TranslateMessage(const QString &message);
     // Appends the current error to the log (nothing when LogFile is blank).
     // Throws EInOutError when the file cannot be written.

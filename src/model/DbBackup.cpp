@@ -1,5 +1,6 @@
 #include "model/DbBackup.h"
 
+#include "components/ErrorHandler.h"
 #include "components/db/DBErrors.h"
 #include "model/DbSchema.h"
 #include "model/DbUpgrade.h"
@@ -27,9 +28,7 @@ const QString kPartTag = QStringLiteral(".kvpart-");
 
 QString EngineText(const std::exception &e)
 {
-    if (const auto *ours = dynamic_cast<const Exception *>(&e))
-        return ours->Message();
-    return QString::fromUtf8(e.what());
+    return TErrorHandler::PlainText(e);
 }
 
 // A temporary name beside 'target' that marks this process: "<target>.kvpart-<pid>-<n><suffix>".

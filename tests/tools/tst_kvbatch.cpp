@@ -64,6 +64,9 @@ private slots:
     void truncatedBackupsAreRefused();
     void failedBackupKeepsTheEarlierCopy();
     void leftoversOfEndedRunsAreRemoved();
+    void batchCommandsKeepStandardErrorClean_data();
+    void batchCommandsKeepStandardErrorClean();
+    void engineFailuresInRussian();
     void serverDatabase();
     void progressOnlyOnATerminal();
     void transactionOfEachCommand_data();
@@ -780,6 +783,46 @@ void TestKvBatch::leftoversOfEndedRunsAreRemoved()
     for (const QString &name : stale)
         QVERIFY2(!QFile::exists(name), qPrintable(name));
     QVERIFY(QFile::exists(live));
+}
+
+void TestKvBatch::batchCommandsKeepStandardErrorClean_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::newRow("export pdf") << QStringList{"export", "--format", "pdf", "--out", "o.pdf"} << 0;
+    QTest::newRow("sum pdf") << QStringList{"sum", "--type", "owner", "--report", "0710002", "--out", "s.pdf"} << 0;
+    QTest::newRow("check") << QStringList{"check"} << 3;
+    QTest::newRow("calc") << QStringList{"calc"} << 0;
+}
+
+void TestKvBatch::batchCommandsKeepStandardErrorClean()
+{
+    // Standard error is for the user's errors: the printing platform's notes stay off it.
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QStringList more = args.mid(1);
+    const int out = int(more.indexOf(QStringLiteral("--out")));
+    if (out >= 0)
+        more[out + 1] = Path(more[out + 1]);
+    const TConsoleResult r = RunBatch(args.first(), more);
+    QCOMPARE(r.Code, code);
+    QVERIFY2(r.Err.isEmpty(), qPrintable(r.Err));
+}
+
+void TestKvBatch::engineFailuresInRussian()
+{
+    // A file that is no backup: the engine's English comes only as the detail in brackets.
+    const QString junk = Path(QStringLiteral("junk.fbk"));
+    QFile f(junk);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, '\x5a'));
+    f.close();
+    const TConsoleResult r = Run({QStringLiteral("restore"), junk, Path(QStringLiteral("j.fdb"))});
+    QCOMPARE(r.Code, 1);
+    QVERIFY2(r.Err.contains(QStringLiteral("не является резервной копией")), qPrintable(r.Err));
+    const QString outside = QString(r.Err).remove(QRegularExpression(QStringLiteral("\\(сервер:[^)]*\\)")));
+    QVERIFY2(!outside.contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,} [a-z]{3,}"))), qPrintable(r.Err));
+    QVERIFY(!QFile::exists(Path(QStringLiteral("j.fdb"))));
 }
 
 void TestKvBatch::serverDatabase()

@@ -1,5 +1,7 @@
 #include "ConsoleSupport.h"
 
+#include "components/ErrorHandler.h"
+
 #include "components/db/AliasFile.h"
 #include "model/DbSchema.h"
 
@@ -106,9 +108,8 @@ fb::ConnectParams AliasParams(const TConsoleOptions &o, const QString &command)
 
 QString DescribeFailure(const std::exception &e)
 {
-    if (const auto *ours = dynamic_cast<const Exception *>(&e))
-        return ours->Message();
-    return QString::fromUtf8(e.what());
+    // Engine errors in the program's plain words (its rules file), the engine's text after.
+    return TErrorHandler::PlainText(e);
 }
 
 // Columns padded to their widest text, separated by two blanks.

@@ -14,11 +14,14 @@ namespace {
 
 QtMessageHandler g_qtHandler = nullptr;
 
-// The offscreen platform warns that it has no runtime folder; the console needs none, and its
-// error output is for the user.
+// The offscreen platform warns that it has no runtime folder and that it sizes no windows; the
+// console needs neither, and its error output is for the user.
 void ConsoleMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+        return;
+    // The offscreen platform's note that it sizes no windows: the console has none.
+    if (message.contains(QLatin1String("propagateSizeHints")))
         return;
     if (g_qtHandler)
         g_qtHandler(type, context, message);
