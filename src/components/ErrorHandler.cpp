@@ -310,12 +310,12 @@ QString TErrorHandler::PlainText(const std::exception &error)
         if (plain.isEmpty())
             plain = rules.TranslateMessage(text);
     }
-    if (detail.isEmpty())
-        return engine->Message();
+    // The raising code's own message (it may name the file and line) is the detail as it is.
+    const QString raw = engine->Message().trimmed().isEmpty() ? detail.join(QStringLiteral("; ")) : engine->Message();
     if (plain.isEmpty())
-        return detail.join(QStringLiteral("; "));
+        return raw;
     plain = UnescapeText(plain).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
-    return QStringLiteral("%1 (сервер: %2)").arg(plain, detail.join(QStringLiteral("; ")));
+    return QStringLiteral("%1 (сервер: %2)").arg(plain, QString(raw).replace(QLatin1Char('\n'), QStringLiteral("; ")));
 }
 
 QString TErrorHandler::TranslateMessage(const QString &message)
