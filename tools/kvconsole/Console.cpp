@@ -72,6 +72,7 @@ int TConsole::Run(const QStringList &arguments)
         {QStringLiteral("r"), &TConsole::RunScript},
         {QStringLiteral("upgrade"), &TConsole::Upgrade},
         {QStringLiteral("history"), &TConsole::History},
+        {QStringLiteral("period"), &TConsole::Period},
         {QStringLiteral("info"), &TConsole::Info},
         {QStringLiteral("generate"), &TConsole::Generate},
         {QStringLiteral("check"), &TConsole::Check},
@@ -156,6 +157,8 @@ int TConsole::Help()
         "          [--since ДАТА] [--until ДАТА] [--by USER] [--command CODE] [--out FILE.xlsx|FILE.csv]\n"
         "      кто, когда и какой командой изменил данные отчетов (CODE: INPUT, CALC, IMPORT_XML,\n"
         "      IMPORT_SHEET, CARRYOVER, CONSOLIDATION, RESTORE, SQL)\n"
+        "  kvconsole period close|open -alias NAME -user USER --period P\n"
+        "      закрыть период (отчеты за него больше не изменяются) или открыть его снова\n"
         "  kvconsole history purge -alias NAME -user ADMIN [--before ДАТА]\n"
         "      удалить историю до даты (без --before - старше срока хранения)\n"
         "  kvconsole history retention -alias NAME -user ADMIN [ДНЕЙ]\n"

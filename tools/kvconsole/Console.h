@@ -21,6 +21,7 @@
 //   kvconsole backup DBPATH FILE / restore FILE DBPATH [--replace]
 //   kvconsole history -alias NAME -user USER --entry ID | --period P [--branch ID] [--since DATE]
 //           [--until DATE] [--by USER] [--command CODE] [--out FILE.xlsx|FILE.csv]
+//   kvconsole period close|open -alias NAME -user USER --period P
 //   kvconsole history purge -alias NAME -user ADMIN [--before DATE] / history retention [DAYS] ...
 //
 // Database commands live in Console.cpp, the batch work in ConsoleBatch.cpp (check, calc,
@@ -61,6 +62,7 @@ private:
     int RunScript(const QStringList &args);
     int Upgrade(const QStringList &args); // ConsoleUpgrade.cpp
     int History(const QStringList &args); // ConsoleHistory.cpp
+    int Period(const QStringList &args);  // ConsoleHistory.cpp
     int Info(const QStringList &args);
     int Generate(const QStringList &args);
     int Check(const QStringList &args);

@@ -1,5 +1,6 @@
 // kvconsole history: the changes of figures and states of an entry or of a period, printed as
-// a table or written to a workbook or a CSV file; purge and the retention setting.
+// a table or written to a workbook or a CSV file; purge and the retention setting; closing and
+// reopening periods.
 
 #include "Console.h"
 
@@ -8,6 +9,7 @@
 
 #include "components/db/DBErrors.h"
 #include "model/ChangeHistory.h"
+#include "model/ClosedPeriods.h"
 #include "model/RecordTexts.h"
 #include "print/TableExport.h"
 
@@ -180,5 +182,22 @@ int TConsole::History(const QStringList &args)
             WriteTableXlsx(out, QStringLiteral("История"), header, written);
         m_out << QStringLiteral("Записано в %1").arg(out) << Qt::endl;
     }
+    return Done;
+}
+
+int TConsole::Period(const QStringList &args)
+{
+    if (args.isEmpty() || (args.first() != QLatin1String("close") && args.first() != QLatin1String("open")))
+        throw UsageProblem{QStringLiteral("period: задайте close или open")};
+    const bool close = args.first() == QLatin1String("close");
+    const TConsoleOptions o(args.mid(1), {QStringLiteral("alias"), QStringLiteral("user"), QStringLiteral("period")}, {});
+    if (!o.Positional().isEmpty())
+        throw UsageProblem{QStringLiteral("period: лишний аргумент %1").arg(o.Positional().first())};
+    TBatchSelection selection(o);
+    TBatchSession session(o, QStringLiteral("period"));
+    selection.Resolve(session);
+    ClosedPeriods::SetClosed(session.Database(), *selection.Period, close);
+    m_out << (close ? QStringLiteral("Период \"%1\" закрыт") : QStringLiteral("Период \"%1\" открыт")).arg(selection.PeriodText)
+          << Qt::endl;
     return Done;
 }

@@ -1,0 +1,29 @@
+#include "model/ClosedPeriods.h"
+
+#include "components/db/Database.h"
+#include "components/db/FbClient.h"
+
+void ClosedPeriods::SetClosed(TDatabase &database, int period, bool closed)
+{
+    database.RunInTransaction([&](fb::Transaction &tr) {
+        fb::Statement st(tr, QStringLiteral("EXECUTE PROCEDURE SETPERIODCLOSED(?, ?)"));
+        st.setParam(0, period);
+        st.setParam(1, closed ? 1 : 0);
+        st.execute();
+    });
+}
+
+TPeriodClosure ClosedPeriods::State(fb::Transaction &transaction, int period)
+{
+    TPeriodClosure state;
+    fb::Statement st(transaction, QStringLiteral("SELECT CLOSEDBY, CLOSEDAT FROM CLOSEDPERIOD WHERE PERIOD = ?"));
+    st.setParam(0, period);
+    st.execute();
+    if (st.fetch()) {
+        state.Closed = true;
+        state.ClosedBy = st.value(0).toString().trimmed();
+        state.ClosedAt = st.value(1).toDateTime();
+    }
+    st.close();
+    return state;
+}
