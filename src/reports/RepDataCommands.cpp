@@ -101,11 +101,19 @@ bool CanOpenRepData()
         host->close();
         return TFormRepData::Instance() == nullptr;
     }
+    return !RepDataBeingEdited();
+}
+
+bool RepDataBeingEdited()
+{
+    TFormRepData *window = TFormRepData::Instance();
+    if (!window || window->Mode == TFormRepData::ModeView)
+        return false;
     TMessageService::ShowMessageBox(QStringLiteral("Не могу выполнить требуемое действие, так как\n"
                                                    "в этот момент выполняется корректировка данных.\n\n"
                                                    "Закройте окно с данными, а затем повторите действие."),
                                     QMessageBox::Warning);
-    return false;
+    return true;
 }
 
 QWidget *OpenRepData(int mode, int source, TDataSet *entry)

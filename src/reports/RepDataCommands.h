@@ -23,6 +23,10 @@ void OpenFromRegister(TDataSet *reportList, int mode);
 // the answer is yes; a window in new or edit mode stays, a warning is shown, and the answer is no.
 bool CanOpenRepData();
 
+// Whether the data window is open in new or edit mode; then the warning of CanOpenRepData is
+// shown. Commands that would replace its figures ask this before their own dialog.
+bool RepDataBeingEdited();
+
 // Opens the data window on rows already in the work table; source 0 is the register's entry,
 // 1 to 3 the consolidations. Returns the window (shown in the frame when there is one).
 // For source 0 `entry` stands on the register entry (null: the data module's register).

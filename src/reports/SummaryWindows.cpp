@@ -1,6 +1,7 @@
 #include "reports/SummaryWindows.h"
 
 #include "reports/FormRepSum.h"
+#include "reports/RepDataCommands.h"
 
 #include "components/MessageService.h"
 #include "frame/ChildWindows.h"
@@ -10,6 +11,9 @@ void RegisterSummaryWindows()
 {
     TChildWindows::RegisterWindow(
         QStringLiteral("FormRepSum"), [](TMainFormMDI *frame) -> QWidget * {
+            // Refused before the dialog is filled in, not after.
+            if (RepDataBeingEdited())
+                return nullptr;
             TFormRepSum dialog(frame);
             TMessageService::ExecDialog(dialog);
             return nullptr;

@@ -561,6 +561,34 @@ private slots:
         QVERIFY(!f.Dm->Vesk->InTransaction());
     }
 
+    // While figures are being edited the command says so at once, before its dialog is filled in.
+    void editingWindowRefusesBeforeTheDialog()
+    {
+        KV_SUM_FIXTURE(f);
+        const int report = f.Template(QStringLiteral("0710001"));
+        const int period = f.PeriodId(QStringLiteral("IV квартал 2025 года"));
+        const int dataId = f.Db.Scalar(QStringLiteral("SELECT FIRST 1 DATAID FROM REPORTLIST WHERE REPORT = ? "
+                                                      "AND PERIOD = ? AND STATUS <> '0'"),
+                                       { report, period })
+                               .toInt();
+        QVERIFY(f.Dm->ReportList->Locate(QStringLiteral("DATAID"), dataId));
+        OpenFromRegister(f.Dm->ReportList, TFormRepData::ModeEdit);
+        QVERIFY(TFormRepData::Instance());
+        TChildWindows::Clear();
+        RegisterSummaryWindows();
+        int dialogs = 0;
+        TMessageService::SetDialogAnswerer([&dialogs](QDialog &) {
+            ++dialogs;
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(!TChildWindows::Create(QStringLiteral("FormRepSum"), nullptr));
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(f.Messages.size(), 1);
+        QVERIFY(f.Messages.first().Text.startsWith(QStringLiteral("Не могу выполнить требуемое действие")));
+        QCOMPARE(int(TFormRepData::Instance()->Mode), int(TFormRepData::ModeEdit));
+        TChildWindows::Clear();
+    }
+
     void editingWindowRefuses()
     {
         KV_SUM_FIXTURE(f);
