@@ -729,7 +729,7 @@ bool TMainForm::CanOpenRepData()
 
 bool TMainForm::FormCloseQuery()
 {
-    return CanOpenRepData();
+    return TChildWindows::Allows(QStringLiteral("CanCloseRepData"), this);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

@@ -22,9 +22,11 @@
 //                   window closes, an editing one keeps its unsaved figures
 //   "RestoreRepData" after that opening: the editing data window gets its figures back
 // Rules the main window asks:
-//   "CanOpenRepData" whether a data window lets another one open, the database be re-opened,
-//                    figures be imported or the program close (it may close a viewing window
-//                    or warn about an edited one first)
+//   "CanOpenRepData" whether a data window lets another one open, the database be re-opened
+//                    or figures be imported (it may close a viewing window or warn about an
+//                    edited one first)
+//   "CanCloseRepData" whether a data window lets the program close (it closes a window whose
+//                    figures are all saved, refuses while some are not)
 // GUI thread only.
 
 #include <QString>

@@ -104,6 +104,26 @@ bool CanOpenRepData()
     return !RepDataBeingEdited();
 }
 
+bool CanCloseRepData()
+{
+    TFormRepData *window = TFormRepData::Instance();
+    if (!window)
+        return true;
+    const TDataSet *buffer = DM1 ? DM1->RepBuffer : nullptr;
+    const bool typing = buffer && (buffer->State() == dsEdit || buffer->State() == dsInsert);
+    if (window->Mode != TFormRepData::ModeView && (window->IsModified() || typing)) {
+        TMessageService::ShowMessageBox(QStringLiteral("В окне данных есть несохраненные изменения.\n\n"
+                                                       "Сохраните или отмените их, а затем закройте программу."),
+                                        QMessageBox::Warning);
+        return false;
+    }
+    QWidget *host = window->parentWidget() && qobject_cast<QMdiSubWindow *>(window->parentWidget())
+        ? window->parentWidget()
+        : window;
+    host->close();
+    return TFormRepData::Instance() == nullptr;
+}
+
 bool RepDataBeingEdited()
 {
     TFormRepData *window = TFormRepData::Instance();
@@ -304,6 +324,7 @@ void RegisterReportWindows()
     TChildWindows::RegisterCommand(QStringLiteral("SaveRep"), [](TMainFormMDI *) { ASaveRepExecute(); },
                                    [](TMainFormMDI *) { return ASaveRepEnabled(); });
     TChildWindows::RegisterRule(QStringLiteral("CanOpenRepData"), [](TMainFormMDI *) { return CanOpenRepData(); });
+    TChildWindows::RegisterRule(QStringLiteral("CanCloseRepData"), [](TMainFormMDI *) { return CanCloseRepData(); });
     TChildWindows::RegisterCommand(
         QStringLiteral("KeepRepData"), [](TMainFormMDI *) { KeepRepDataOverReconnect(); });
     TChildWindows::RegisterCommand(

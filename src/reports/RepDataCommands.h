@@ -23,6 +23,11 @@ void OpenFromRegister(TDataSet *reportList, int mode);
 // the answer is yes; a window in new or edit mode stays, a warning is shown, and the answer is no.
 bool CanOpenRepData();
 
+// Whether the program may close: a data window whose figures are all saved (or a viewing one)
+// is closed and the answer is yes; while typed figures are not saved a warning says so and
+// the answer is no.
+bool CanCloseRepData();
+
 // Whether the data window is open in new or edit mode; then the warning of CanOpenRepData is
 // shown. Commands that would replace its figures ask this before their own dialog.
 bool RepDataBeingEdited();

@@ -568,26 +568,32 @@ void tst_MainForm::closeQueryWithDataWindow_data()
 void tst_MainForm::closeQueryWithDataWindow()
 {
     // Whether a data window lets the program go is decided by the data window's own rule (it
-    // closes a viewing window or warns about an edited one); the main window only asks it.
+    // closes a window whose figures are saved, refuses while some are not); the main window
+    // only asks it.
     QFETCH(bool, agrees);
 
     TResources::LoadResourceLibrary(
         qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     MainForm = new TMainForm;
     MainForm->show();
-    int asked = 0;
-    TChildWindows::RegisterRule(QStringLiteral("CanOpenRepData"), [&](TMainFormMDI *) {
+    int asked = 0, askedToOpen = 0;
+    TChildWindows::RegisterRule(QStringLiteral("CanCloseRepData"), [&](TMainFormMDI *) {
         ++asked;
+        return agrees;
+    });
+    TChildWindows::RegisterRule(QStringLiteral("CanOpenRepData"), [&](TMainFormMDI *) {
+        ++askedToOpen;
         return agrees;
     });
 
     QCOMPARE(MainForm->close(), agrees);
     QCOMPARE(asked, 1);
+    QCOMPARE(askedToOpen, 0);
     QCOMPARE(MainForm->isVisible(), !agrees);
-    // Import asks the same rule before the plug-in may write figures.
+    // Import asks the opening rule before the plug-in may write figures.
     if (!agrees) {
         MainForm->AImport->trigger();
-        QCOMPARE(asked, 2);
+        QCOMPARE(askedToOpen, 1);
         QVERIFY(!MainForm->rDLLloader1()->Active());
     }
 }

@@ -320,6 +320,41 @@ private slots:
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
     }
 
+    // The program closes over a data window whose figures are all saved (it closes with it),
+    // and refuses while a typed figure is not saved, keeping it.
+    void exitWithADataWindow_data()
+    {
+        QTest::addColumn<bool>("saveFirst");
+        QTest::newRow("figures saved: the program closes") << true;
+        QTest::newRow("a figure not saved: the program stays") << false;
+    }
+
+    void exitWithADataWindow()
+    {
+        QFETCH(bool, saveFirst);
+        KV_FIXTURE(f);
+        QWidget *list = OpenRegister(f);
+        QVERIFY(list);
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        f.Main->AEditRep->trigger();
+        TFormRepData *w = TFormRepData::Instance();
+        QVERIFY(w);
+        const QVariant before = f.Stored(f.JanEntry, f.T.RowIds[0], 1);
+        Type(w, 10, 1, QStringLiteral("42"));
+        LeaveRow(w);
+        f.Main->UpdateActions();
+        if (saveFirst)
+            f.Main->ASaveRep->trigger();
+        const qsizetype asked = f.Messages.size();
+        QCOMPARE(f.Main->close(), saveFirst);
+        QCOMPARE(f.Messages.size(), asked + (saveFirst ? 0 : 1));
+        QCOMPARE(f.Stored(f.JanEntry, f.T.RowIds[0], 1), saveFirst ? QVariant(42.0) : before);
+        if (!saveFirst) {
+            QVERIFY(TFormRepData::Instance());
+            QCOMPARE(CellValue(w, 10, 1), QVariant(42.0));
+        }
+    }
+
     void refreshAfterAnEdit()
     {
         KV_FIXTURE(f);
