@@ -278,7 +278,8 @@ QList<TCheckFailure> CheckEntry(TDatabase &db, int dataId, const TServerRun &run
         Call(run, [&] {
             // ROW and COLUMN are reserved words of the server: quoted.
             fb::Statement st(*db.Transaction(), QStringLiteral(
-                "SELECT A.SUM1, A.SUM2, A.DESCRIPT, A.FORMULA, R.ROWNUM, C.COLNUM, A.\"ROW\", A.\"COLUMN\" "
+                "SELECT A.SUM1, A.SUM2, A.DESCRIPT, A.FORMULA, R.ROWNUM, C.COLNUM, A.\"ROW\", A.\"COLUMN\", "
+                "R.ROWCODE "
                 "FROM CHECKREPCOND(?) A, \"ROW\" R, \"COLUMN\" C "
                 "WHERE R.ROW_ID = A.\"ROW\" AND C.COLID = A.\"COLUMN\""));
             st.setParam(0, dataId);
@@ -293,6 +294,7 @@ QList<TCheckFailure> CheckEntry(TDatabase &db, int dataId, const TServerRun &run
                 f.ColNum = st.value(5).toInt();
                 f.RowId = st.value(6).toInt();
                 f.ColId = st.value(7).toInt();
+                f.RowCode = st.value(8).toString().trimmed();
                 failures << f;
             }
             st.close();

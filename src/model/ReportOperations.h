@@ -95,6 +95,7 @@ struct TCheckFailure
     QString Descript;  // the condition's recommendation
     QString Formula;   // "[010] = [020] + [030]"
     int RowNum = 0;
+    QString RowCode;   // the form's line code of the row (may be empty)
     int ColNum = 0;
     int RowId = 0;
     int ColId = 0;

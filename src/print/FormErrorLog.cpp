@@ -63,7 +63,7 @@ TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent)
     m_database = database;
     auto failures = std::make_unique<TMemoryDataSource>(QStringList { QStringLiteral("SUM1"),
         QStringLiteral("SUM2"), QStringLiteral("DESCRIPT"), QStringLiteral("FORMULA"),
-        QStringLiteral("ROWNUM"), QStringLiteral("COLNUM") });
+        QStringLiteral("ROWNUM"), QStringLiteral("COLNUM"), QStringLiteral("ROWTEXT") });
     m_failures = failures.get();
     SetRecords(std::move(failures));
 
@@ -120,7 +120,8 @@ TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent)
         t->Alignment = align;
         return t;
     };
-    field(QStringLiteral("ROWNUM"), 0, Qt::AlignHCenter);
+    // The row's number with the form's line code beside it, as the formula names it.
+    field(QStringLiteral("ROWTEXT"), 0, Qt::AlignHCenter)->setObjectName(QStringLiteral("QRDBTextROWNUM"));
     field(QStringLiteral("COLNUM"), 1, Qt::AlignHCenter);
     field(QStringLiteral("SUM1"), 2, Qt::AlignRight)->Mask = kNumberMask;
     field(QStringLiteral("SUM2"), 3, Qt::AlignRight)->Mask = kNumberMask;
@@ -164,7 +165,9 @@ bool TFormErrorLog::OpenCheck(const QVariant &dataId)
             RunWithProgress(m_database->Attachment(), QStringLiteral("Идет проверка отчета..."), call);
         };
     for (const ReportOps::TCheckFailure &f : ReportOps::CheckEntry(*m_database, dataId.toInt(), run))
-        m_failures->appendRecord({ f.Sum1, f.Sum2, f.Descript, f.Formula, f.RowNum, f.ColNum });
+        m_failures->appendRecord({ f.Sum1, f.Sum2, f.Descript, f.Formula, f.RowNum, f.ColNum,
+            f.RowCode.isEmpty() ? QString::number(f.RowNum)
+                                : QStringLiteral("%1 (%2)").arg(f.RowNum).arg(f.RowCode) });
     m_failures->first();
     return ErrorCount() > 0;
 }

@@ -153,6 +153,10 @@ void TestCheckRepCond::formulaTexts_data()
     QTest::newRow("column with factors") << "column" << "[гр.3] = [гр.1] - 2*[гр.2] + 0.5*[гр.1]";
     QTest::newRow("cell of another template") << "cell" << "[010, гр.2] < [Ф2: 020, гр.1]";
     QTest::newRow("no elements") << "empty" << "[020] ≠ 0";
+    // Rows with a form's line code show it beside their number, as the printed form does.
+    QTest::newRow("line codes beside the numbers") << "codes" << "[010 (1600)] = [020 (1700)]";
+    QTest::newRow("line codes of a cell of another template") << "cell codes"
+                                                              << "[010 (1600), гр.2] < [Ф2: 020 (2110), гр.1]";
 }
 
 void TestCheckRepCond::formulaTexts()
@@ -173,13 +177,22 @@ void TestCheckRepCond::formulaTexts()
     if (kind == QLatin1String("column"))
         KV_DB(d.Condition(t.RepId, QVariant(), c[2], QStringLiteral("E"), false,
                           {{0, c[0], 1}, {0, c[1], -2}, {0, c[0], 0.5}}));
-    else if (kind == QLatin1String("cell"))
+    else if (kind == QLatin1String("cell") || kind == QLatin1String("cell codes"))
         KV_DB(d.Condition(t.RepId, r[0], c[1], QStringLiteral("l"), false, {{t2.RowIds[1], t2.ColIds[0], 1}}));
+    else if (kind == QLatin1String("codes"))
+        KV_DB(d.Condition(t.RepId, r[0], QVariant(), QStringLiteral("E"), false, {{r[1], QVariant(), 1}}));
     else
         KV_DB(d.Condition(t.RepId, r[1], QVariant(), QStringLiteral("e"), false, {}));
+    if (kind.endsWith(QLatin1String("codes"))) {
+        KV_DB(m_db->Exec(QStringLiteral("UPDATE \"ROW\" SET ROWCODE = '1600' WHERE ROW_ID = ?"), {r[0]}));
+        KV_DB(m_db->Exec(QStringLiteral("UPDATE \"ROW\" SET ROWCODE = '1700' WHERE ROW_ID = ?"), {r[1]}));
+        KV_DB(m_db->Exec(QStringLiteral("UPDATE \"ROW\" SET ROWCODE = '2110' WHERE ROW_ID = ?"), {t2.RowIds[1]}));
+    }
     int dataId = 0;
     KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period));
     KV_DB(d.Figures(dataId, r[0], {0, 0, 1})); // makes the column condition fail
+    if (kind == QLatin1String("codes"))
+        KV_DB(d.Figures(dataId, r[1], {5}));
     QVariant formula;
     KV_DB(formula = m_db->Scalar(QStringLiteral("SELECT FIRST 1 FORMULA FROM CHECKREPCOND(?)"), {dataId}));
     QCOMPARE(formula.toString(), expected);

@@ -56,6 +56,7 @@ private slots:
     void checkWithoutErrors();
     void checkListsErrorsByCondition_data();
     void checkListsErrorsByCondition();
+    void errorListShowsLineCodes();
     void rowDetailTotals();
     void rowDetailPercentages();
     void rowDetailStaysOpenAndRepeats();
@@ -182,6 +183,24 @@ void TestPrintWindows::checkListsErrorsByCondition()
         qPrintable(branch + QStringLiteral(" | ") + texts.join(QStringLiteral(" | "))));
     QVERIFY(
         texts.contains(f.Dm->ReportList->FieldByName(QStringLiteral("StrPeriod"))->DisplayText()));
+}
+
+void TestPrintWindows::errorListShowsLineCodes()
+{
+    // The balance prints line codes (1600, 1700): its error list names the rows by their
+    // number and their code, in the formula and in the row column.
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    const int entry = f.Entry(kBalance, QStringLiteral("Челябинский завод металлоконструкций"),
+        QStringLiteral("IV квартал 2025 года"));
+    QVERIFY(f.Dm->ReportList->Locate(QStringLiteral("DATAID"), entry));
+    TMainFormMDI frame;
+    KV_DB(SBCheckClick());
+    QCOMPARE(f.Preview.Reports.size(), 1);
+    const QStringList texts = f.Preview.Texts();
+    QVERIFY2(texts.contains(QStringLiteral("[300 (1600)] = [700 (1700)]")), qPrintable(texts.join(QStringLiteral(" | "))));
+    QVERIFY2(texts.contains(QStringLiteral("300 (1600)")), qPrintable(texts.join(QStringLiteral(" | "))));
+    QVERIFY(!texts.contains(QStringLiteral("300")));
 }
 
 struct TRowDetCase
