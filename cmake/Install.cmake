@@ -1,5 +1,5 @@
 # cmake --install: the programs, the plug-in, the resource file, the error rules, the help pages
-# and the news file, a desktop entry and icons for each program with a window.
+# and the news file, the read-me and the copyright statement, a desktop entry and icons for each program with a window.
 
 install(TARGETS kestrum kvconsole kvreg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS eximp LIBRARY DESTINATION ${KV_INSTALL_PLUGINDIR})
@@ -7,6 +7,8 @@ install(FILES ${KV_BIN_DIR}/kvres.rcc ${KV_BIN_DIR}/VeskErr.ini ${KV_BIN_DIR}/Rc
     DESTINATION ${KV_INSTALL_DATADIR})
 install(DIRECTORY ${KV_BIN_DIR}/help DESTINATION ${KV_INSTALL_DATADIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrum)
+# Debian's policy wants the package's copyright statement beside its documentation.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrum)
 
 # Desktop entries and icons: the icon theme's scalable SVG and PNG sizes rendered from it.
 set(KV_ICON_SIZES 16 22 24 32 48 64 128 256)

@@ -138,6 +138,13 @@ void TestInstall::debianPackage()
     const QString root = work.filePath(QStringLiteral("root"));
     const TConsoleResult unpack = Tool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root});
     QVERIFY2(unpack.Code == 0, qPrintable(unpack.Err));
+    // The copyright statement where Debian's policy puts it, machine-readable.
+    QFile copyright(root + QStringLiteral("/usr/share/doc/kestrum/copyright"));
+    QVERIFY2(copyright.open(QIODevice::ReadOnly), qPrintable(copyright.fileName()));
+    const QString statement = QString::fromUtf8(copyright.readAll());
+    QVERIFY(statement.startsWith(QStringLiteral("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")));
+    QVERIFY(statement.contains(QStringLiteral("\nFiles: *\nCopyright: ")));
+    QVERIFY(statement.contains(QStringLiteral("\nLicense: ")));
     RunInstalled(root + QStringLiteral("/usr"));
 }
 
