@@ -146,6 +146,7 @@ void TFormRepFind::ShowSearchState(bool down)
     search.Branch = Branch->KeyValue();
     search.Report = Report->KeyValue();
     search.Period = Period->KeyValue();
+    search.Filter = down ? m_reportList->Filter() : QString();
 }
 
 void TFormRepFind::FormActivate()

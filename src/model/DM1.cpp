@@ -367,7 +367,8 @@ void TDM1::OpenTables()
         ReportList->OnFilterRecord = nullptr;
     }
     ReportListFilter.clear();
-    SetDataSetFilter(ReportList, ReportListFilter);
+    SetDataSetFilter(ReportList, RegisterSearch.Active && !RegisterSearch.Filter.isEmpty() ? RegisterSearch.Filter
+                                                                                        : ReportListFilter);
     if (ReportList->OnFilterRecord)
         ReportList->SetFiltered(true);
     ReportList->Open();

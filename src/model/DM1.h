@@ -41,6 +41,10 @@ struct TRegisterSearch
     QVariant Branch;     // COMPID
     QVariant Report;     // REPID
     QVariant Period;     // PERID
+    // The register's filter text while the search is active: opening the tables again (after
+    // "Справочники" or a new connection) applies it again, so the register still shows what its
+    // caption and the pressed filter button say.
+    QString Filter;
 };
 
 class TDM1 : private TDataModuleComponents

@@ -320,6 +320,42 @@ private slots:
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
     }
 
+    // A search survives opening the tables again (after "Справочники" or a new connection): the
+    // register still shows only what its caption and pressed filter button say.
+    void searchSurvivesOpeningTheTablesAgain()
+    {
+        KV_FIXTURE(f);
+        const int feb = TTestData(f.Db).FilledEntry(f.Branch2, f.T, f.Feb, 1, QStringLiteral("N"));
+        f.Dm->ReportList->Close();
+        f.Dm->ReportList->Open();
+        QWidget *list = OpenRegister(f);
+        QVERIFY(list);
+        QVERIFY(f.LocateEntry(feb));
+        QVERIFY(f.LocateEntry(f.JanEntry)); // the search is preset from this line: Branch1
+        TMessageService::SetDialogAnswerer([&](QDialog &d) {
+            auto *find = qobject_cast<TFormRepFind *>(&d);
+            if (!find)
+                return int(QDialog::Rejected);
+            find->show();
+            Choose(find->Period, f.Jan);
+            find->BBFind->click();
+            return find->result();
+        });
+        f.Main->UpdateActions();
+        f.Main->AFilter->trigger();
+        TMessageService::SetDialogAnswerer({});
+        QVERIFY(f.Main->FilterButtonDown());
+        QVERIFY(!f.LocateEntry(feb));
+        const QString caption = list->windowTitle();
+
+        f.Dm->OpenTables(); // what a new connection and the return from "Справочники" do
+        QApplication::processEvents();
+        QVERIFY(f.Main->FilterButtonDown());
+        QCOMPARE(list->windowTitle(), caption);
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        QVERIFY2(!f.LocateEntry(feb), "the register shows an entry its search leaves out");
+    }
+
     // The program closes over a data window whose figures are all saved (it closes with it),
     // and refuses while a typed figure is not saved, keeping it.
     void exitWithADataWindow_data()
