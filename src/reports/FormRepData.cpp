@@ -1,5 +1,6 @@
 #include "reports/FormRepData.h"
 
+#include "reports/DialogCellHistory.h"
 #include "reports/RepDataCommands.h"
 
 #include "components/Guard.h"
@@ -17,6 +18,7 @@
 #include "model/DM1.h"
 #include "model/ReportOperations.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -96,6 +98,16 @@ TFormRepData::TFormRepData(int sourceKind, TDataSet *entry, QWidget *parent)
         return handled;
     };
     ConnectGuarded(DBGrid1, &TrDBGrid::DblClick, this, &TFormRepData::DBGrid1DblClick);
+    // The history of figures (DialogCellHistory.h), from the grid's context menu.
+    for (const bool wholeEntry : {false, true}) {
+        auto *history = new QAction(wholeEntry ? QStringLiteral("История отчета") : QStringLiteral("История ячейки"), DBGrid1);
+        history->setObjectName(wholeEntry ? QStringLiteral("actionEntryHistory") : QStringLiteral("actionCellHistory"));
+        connect(history, &QAction::triggered, this, [this, wholeEntry] {
+            Guarded([&] { ShowRepDataHistory(this, wholeEntry); }, this);
+        });
+        DBGrid1->addAction(history);
+    }
+    DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(DBGrid1, &TrDBGrid::CurrentCellChanged, this, [this](const QModelIndex &current) {
         if (current.row() != m_recomputedRow || current.column() != m_recomputedColumn)
             m_recomputedRow = m_recomputedColumn = -1;
