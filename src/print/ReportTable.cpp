@@ -89,7 +89,7 @@ double Rounded(double value, int decimals)
 
 // Title block, columns and rows (with chapters) of the template for the period; values come
 // from 'values' (fields ROW, SUMMARY, COL1..COL25), matched by the row key.
-TReportTable Build(TDatabase *db, const TTableContext &ctx, TReportDataSource &values)
+TReportTable Build(TDatabase *db, const TTableContext &ctx, TReportDataSource &values, bool floating = false)
 {
     TReportTable table;
     const QList<QVariantList> report = Select(db,
@@ -159,6 +159,24 @@ TReportTable Build(TDatabase *db, const TTableContext &ctx, TReportDataSource &v
             table.Columns.last() = col;
         else
             table.Columns << col;
+    }
+
+    if (floating) {
+        // A template without a fixed list of rows: the entry's own rows, in their order (NAME,
+        // ROWNUM, ROWCODE and the values in the source).
+        for (values.first(); !values.eof(); values.next()) {
+            TReportTableRow row;
+            row.RowNum = values.fieldValue(QStringLiteral("ROWNUM")).toInt();
+            row.RowCode = values.fieldValue(QStringLiteral("ROWCODE")).toString().trimmed();
+            row.Name = values.fieldValue(QStringLiteral("NAME")).toString();
+            for (const TReportTableColumn &col : table.Columns) {
+                row.Values << values.fieldValue(QStringLiteral("COL%1").arg(col.ColNum));
+                row.Computed << false;
+            }
+            table.Rows << row;
+        }
+        AdaptToSheet(db, ctx.Report, table);
+        return table;
     }
 
     // The values and computed marks of every row the source holds.
@@ -343,6 +361,27 @@ TReportTable ReadReportTable(TDatabase *db, int dataId)
     if (entry.isEmpty())
         throw EDatabaseError(QStringLiteral("В реестре нет отчета с кодом данных %1").arg(dataId));
     const TTableContext ctx { entry.at(0).at(0), entry.at(0).at(1), entry.at(0).at(2), entry.at(0).at(3) };
+
+    // An entry of a template with floating rows keeps its rows itself; they are read through
+    // the view that shows the user only what they may read.
+    const QList<QVariantList> floating = Select(db,
+        QStringLiteral("SELECT FLOATNUMROWS FROM REPORT WHERE REPID = :P0"), { ctx.Report });
+    if (!floating.isEmpty() && floating.at(0).at(0).toString() == QLatin1String("1")) {
+        TMemoryDataSource rows;
+        QStringList names { QStringLiteral("ROWNUM"), QStringLiteral("NAME"), QStringLiteral("ROWCODE") };
+        QString cols;
+        for (int n = 1; n <= 25; ++n) {
+            names << QStringLiteral("COL%1").arg(n);
+            cols += QStringLiteral(", COL%1").arg(n);
+        }
+        rows.setFieldNames(names);
+        for (const QVariantList &r : Select(db,
+                 QStringLiteral("SELECT ROWNUM, NAME, ROWCODE") + cols
+                     + QStringLiteral(" FROM V_REPFLOATROWDATA WHERE DATAID = :P0 ORDER BY ROWNUM"),
+                 { dataId }))
+            rows.appendRecord(r);
+        return Build(db, ctx, rows, true);
+    }
 
     // The server puts the figures with their computed marks into this connection's own
     // work-table rows, as one save left them; they are read and erased again.

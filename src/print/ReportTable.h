@@ -96,7 +96,8 @@ struct TReportTable
 TReportTable ReportTableOfWorkTable(TDM1 *dm, TDataSet *rows);
 
 // The table of a register entry's stored figures, read on 'db' (the entry's figures pass
-// through the connection's own work-table rows, which are erased again).
+// through the connection's own work-table rows, which are erased again); an entry of a
+// template with floating rows gives its own rows, read through V_REPFLOATROWDATA.
 TReportTable ReadReportTable(TDatabase *db, int dataId);
 
 // One worksheet per table: the title block, the header row (frozen, as high as its wrapped

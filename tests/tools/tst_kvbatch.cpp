@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -50,6 +51,8 @@ private slots:
     void exportCsvTableOfOneEntry();
     void exportWorkbookOfSeveralEntries();
     void exportXmlReadsBack();
+    void exportFloatingRowsAsTable();
+    void exportOfNothingFails();
     void exportRefusals_data();
     void exportRefusals();
     void importRestoresFigures();
@@ -448,6 +451,65 @@ void TestKvBatch::exportWorkbookOfSeveralEntries()
         QVERIFY2(all.contains(n.at(0).toString()), qPrintable(all));
 }
 
+void TestKvBatch::exportFloatingRowsAsTable()
+{
+    // A report whose rows are entered with it goes out as the table of its own rows: every
+    // row, every column, the twelve digits of a person's taxpayer number whole.
+    const QString csv = Path(QStringLiteral("debtors.csv"));
+    const QVariant branch = Scalar(QStringLiteral(
+        "SELECT FIRST 1 L.BRANCH FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+        "WHERE R.REPCODE = 'ДЗ-1' AND L.PERIOD = ? AND EXISTS (SELECT 1 FROM REPFLOATROWDATA F WHERE F.DATAID = L.DATAID)"),
+        {m_period});
+    QVERIFY(branch.isValid());
+    const TConsoleResult r = RunBatch(QStringLiteral("export"), {QStringLiteral("--report"), QStringLiteral("ДЗ-1"),
+                                                                 QStringLiteral("--branch"), branch.toString(),
+                                                                 QStringLiteral("--format"), QStringLiteral("csv"),
+                                                                 QStringLiteral("--out"), csv});
+    QVERIFY2(r.Code == 0 || r.Code == 4, qPrintable(r.Out + r.Err));
+    QVERIFY2(r.Out.contains(QStringLiteral("записано файлов: 1")), qPrintable(r.Out));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY2(lines.value(0).contains(QStringLiteral("Срок просрочки, дней")), qPrintable(lines.value(0)));
+    const auto stored = Rows(m_db, QStringLiteral(
+        "SELECT F.NAME, F.ROWCODE, F.COL1 FROM REPFLOATROWDATA F JOIN REPORTLIST L ON L.DATAID = F.DATAID "
+        "JOIN REPORT R ON R.REPID = L.REPORT WHERE R.REPCODE = 'ДЗ-1' AND L.PERIOD = ? AND L.BRANCH = ? "
+        "ORDER BY F.ROWNUM"), {m_period, branch});
+    QVERIFY(stored.size() >= 4);
+    QCOMPARE(lines.size(), 1 + stored.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        QVERIFY2(lines.at(i + 1).contains(stored.at(i).at(1).toString()), qPrintable(lines.at(i + 1)));
+        QVERIFY2(lines.at(i + 1).contains(QString::number(stored.at(i).at(2).toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))
+                                              .remove(QRegularExpression(QStringLiteral(",?0+$")))),
+                 qPrintable(lines.at(i + 1)));
+    }
+    QVERIFY(lines.join(QLatin1Char('\n')).contains(QStringLiteral("667100123456")));
+}
+
+void TestKvBatch::exportOfNothingFails()
+{
+    // A selection that matches no report writes nothing and says so with its exit code.
+    const QString folder = Path(QStringLiteral("none"));
+    const TConsoleResult r = RunBatch(QStringLiteral("export"), {QStringLiteral("--report"), QStringLiteral("НЕТ-ТАКОГО"),
+                                                                 QStringLiteral("--format"), QStringLiteral("xlsx"),
+                                                                 QStringLiteral("--out"), folder});
+    QVERIFY2(r.Code == 5 || r.Code == 2, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(r.Code).arg(r.Out, r.Err)));
+    QVERIFY(!QFileInfo::exists(folder) || QDir(folder).isEmpty());
+    // A template and an organisation that exist, without an entry of that organisation.
+    const QVariant owner = Scalar(QStringLiteral(
+        "SELECT C.COMPID FROM COMPANY C WHERE C.HIGHER IS NULL AND NOT EXISTS (SELECT 1 FROM REPORTLIST L "
+        "JOIN REPORT R ON R.REPID = L.REPORT WHERE R.REPCODE = 'ДЗ-1' AND L.BRANCH = C.COMPID)"));
+    QVERIFY(owner.isValid());
+    const TConsoleResult none = RunBatch(QStringLiteral("export"), {QStringLiteral("--report"), QStringLiteral("ДЗ-1"),
+                                                                    QStringLiteral("--branch"), owner.toString(),
+                                                                    QStringLiteral("--format"), QStringLiteral("csv"),
+                                                                    QStringLiteral("--out"), folder});
+    QCOMPARE(none.Code, 5);
+    QVERIFY2(none.Err.contains(QStringLiteral("ни один отчет")), qPrintable(none.Err));
+    QVERIFY2(none.Out.contains(QStringLiteral("записано файлов: 0")), qPrintable(none.Out));
+    QVERIFY(!QFileInfo::exists(folder) || QDir(folder).isEmpty());
+}
+
 void TestKvBatch::exportXmlReadsBack()
 {
     const QString xml = Path(QStringLiteral("all.xml"));
@@ -792,7 +854,8 @@ void TestKvBatch::batchCommandsKeepStandardErrorClean_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
-    QTest::newRow("export pdf") << QStringList{"export", "--format", "pdf", "--out", "o.pdf"} << 0;
+    // The period's floating-row report is printed from the program: skipped in pdf.
+    QTest::newRow("export pdf") << QStringList{"export", "--format", "pdf", "--out", "o.pdf"} << 4;
     QTest::newRow("sum pdf") << QStringList{"sum", "--type", "owner", "--report", "0710002", "--out", "s.pdf"} << 0;
     QTest::newRow("check") << QStringList{"check"} << 3;
     QTest::newRow("calc") << QStringList{"calc"} << 0;

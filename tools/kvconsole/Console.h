@@ -47,8 +47,9 @@ class TConsole
 {
 public:
     // Skipped: done, but some selected reports were not processed (another user was saving
-    // them, or the server refused them); they are listed with the reason.
-    enum ExitCode { Done = 0, Failed = 1, Usage = 2, CheckFailed = 3, Skipped = 4 };
+    // them, or the server refused them); they are listed with the reason. NothingFound: no
+    // report matched the selection, nothing was processed or written.
+    enum ExitCode { Done = 0, Failed = 1, Usage = 2, CheckFailed = 3, Skipped = 4, NothingFound = 5 };
 
     TConsole(QTextStream &out, QTextStream &err);
 

@@ -217,6 +217,7 @@ int TConsole::Export(const QStringList &args)
     // Every file is prepared first and written at the end, so a failure leaves no partial set.
     QList<TOutputFile> files;
     QList<QStringList> rows;
+    int skipped = 0;
     if (oneFile)
         files << TOutputFile{out.absoluteFilePath(), QString(), {}, {}, {}};
     if (format == TFormat::Xml) {
@@ -235,14 +236,18 @@ int TConsole::Export(const QStringList &args)
             QList<TQRPage> pages;
             QList<TReportTable> tables;
             QString title;
-            if (e.FloatRows) {
-                note = QStringLiteral("пропущен: строки задаются при вводе, печать из программы");
+            if (e.FloatRows && format == TFormat::Pdf) {
+                note = QStringLiteral("пропущен: отчет со строками, задаваемыми при вводе, печатается из "
+                                      "программы; таблицей он выгружается в форматах xlsx и csv");
+                ++skipped;
             } else if (format == TFormat::Pdf) {
                 ReportOps::EntryToWorkTable(*dm.Vesk, e.DataID);
                 QString reason;
                 pages = PrintBuffer(dm, e.DataID, e.Branch, e.Report, e.Period, e.Unit, &title, &reason);
-                if (pages.isEmpty())
+                if (pages.isEmpty()) {
                     note = QStringLiteral("пропущен: ") + reason;
+                    ++skipped;
+                }
             } else {
                 tables << ReadReportTable(&session.Database(), e.DataID);
                 title = e.ReportName;
@@ -279,7 +284,14 @@ int TConsole::Export(const QStringList &args)
         PrintTable(m_out, {QStringLiteral("Организация"), QStringLiteral("Отчет"), QStringLiteral("Файл")}, rows);
     m_out << QStringLiteral("Отчетов: %1, записано файлов: %2").arg(entries.size()).arg(written)
           << (leftOut > 0 ? QStringLiteral("; нет права чтения, не выгружены: %1").arg(leftOut) : QString()) << Qt::endl;
-    return Done;
+    // A call that wrote nothing did not do what it was asked: a script must not take it for
+    // a finished export.
+    if (entries.isEmpty()) {
+        m_err << QStringLiteral("Ошибка: export: ни один отчет не подходит под условия выборки, файлы не записаны")
+              << Qt::endl;
+        return NothingFound;
+    }
+    return skipped > 0 || written == 0 ? Skipped : Done;
 }
 
 int TConsole::Sum(const QStringList &args)
