@@ -3,6 +3,7 @@
 #include "components/db/DisplayFormat.h"
 #include "print/ReportError.h"
 #include "print/ReportTable.h"
+#include "print/XlsxBook.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -18,9 +19,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
-#include <QTemporaryDir>
 #include <QValueAxis>
 
 #include <xlsxwriter.h>
@@ -55,12 +54,6 @@ namespace {
 
 const QSizeF kA4Landscape(277, 190); // the printable part of a landscape A4 page, mm
 
-void CommitFile(const QString &fileName, const QByteArray &data)
-{
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, out.errorString()));
-}
 
 // Russian number texts on the axes and point labels, with the column's decimals.
 void Localise(QChart *chart, QValueAxis *axis, const QString &format)
@@ -95,27 +88,19 @@ void Render(QChart *chart, QPainter *painter, const QRectF &target, const QSizeF
         chart->resize(kept);
 }
 
-lxw_error Check(lxw_error err)
+void Check(lxw_error err)
 {
-    if (err != LXW_NO_ERROR)
-        throw EReportError(QStringLiteral("Ошибка записи книги: %1").arg(QString::fromUtf8(lxw_strerror(err))));
-    return err;
+    CheckXlsx(err);
 }
 
 // A workbook with one worksheet, written through a temporary file and committed whole.
-class TChartBook
+class TChartBook : public TXlsxBook
 {
 public:
     explicit TChartBook(const QString &fileName)
-        : m_fileName(fileName)
+        : TXlsxBook(fileName)
+        , Book(Workbook())
     {
-        if (!m_tmp.isValid())
-            throw EReportError(QStringLiteral("Не удалось создать временную папку"));
-        m_tmpName = m_tmp.filePath(QStringLiteral("chart.xlsx"));
-        const QByteArray path = QFile::encodeName(m_tmpName);
-        Book = workbook_new(path.constData());
-        if (!Book)
-            throw EReportError(QStringLiteral("Не удалось создать книгу \"%1\"").arg(fileName));
         Sheet = workbook_add_worksheet(Book, Keep(SheetName));
         Title = workbook_add_format(Book);
         format_set_bold(Title);
@@ -131,17 +116,7 @@ public:
         format_set_border(Percent, LXW_BORDER_THIN);
         format_set_num_format(Percent, "0.0%");
     }
-    ~TChartBook()
-    {
-        if (Book)
-            workbook_close(Book);
-    }
 
-    const char *Keep(const QString &s)
-    {
-        m_keep << s.toUtf8();
-        return m_keep.last().constData();
-    }
     void Str(lxw_row_t r, lxw_col_t c, const QString &s, lxw_format *f = nullptr)
     {
         Check(worksheet_write_string(Sheet, r, c, Keep(s), f));
@@ -153,29 +128,11 @@ public:
         format_set_num_format(f, Keep(SpreadsheetNumberFormat(displayFormat)));
         return f;
     }
-    void Commit()
-    {
-        lxw_workbook *book = Book;
-        Book = nullptr;
-        const lxw_error err = workbook_close(book);
-        if (err != LXW_NO_ERROR)
-            throw EReportError(QStringLiteral("Не удалось записать книгу \"%1\": %2")
-                                   .arg(m_fileName, QString::fromUtf8(lxw_strerror(err))));
-        QFile in(m_tmpName);
-        if (!in.open(QIODevice::ReadOnly))
-            throw EReportError(QStringLiteral("Не удалось прочитать книгу \"%1\"").arg(m_tmpName));
-        CommitFile(m_fileName, in.readAll());
-    }
 
     const QString SheetName = QStringLiteral("Динамика");
-    lxw_workbook *Book = nullptr;
+    lxw_workbook *const Book;
     lxw_worksheet *Sheet = nullptr;
     lxw_format *Title = nullptr, *Header = nullptr, *Text = nullptr, *Percent = nullptr;
-
-private:
-    QString m_fileName, m_tmpName;
-    QTemporaryDir m_tmp;
-    QList<QByteArray> m_keep;
 };
 
 } // namespace

@@ -1,14 +1,13 @@
 #include "print/FilingMatrixExport.h"
 
 #include "print/ReportError.h"
+#include "print/XlsxBook.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
-#include <QSaveFile>
-#include <QTemporaryDir>
 #include <QTextDocument>
 
 #include <xlsxwriter.h>
@@ -54,16 +53,9 @@ namespace {
 
 void Check(lxw_error err)
 {
-    if (err != LXW_NO_ERROR)
-        throw EReportError(QStringLiteral("Ошибка записи книги: %1").arg(QString::fromUtf8(lxw_strerror(err))));
+    CheckXlsx(err);
 }
 
-void CommitFile(const QString &fileName, const QByteArray &data)
-{
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, out.errorString()));
-}
 
 quint32 Rgb(const QColor &c)
 {
@@ -79,15 +71,9 @@ QString Html(const QString &s)
 
 void WriteFilingMatrixXlsx(const TFilingMatrix &matrix, const QString &fileName)
 {
-    QTemporaryDir tmp;
-    if (!tmp.isValid())
-        throw EReportError(QStringLiteral("Не удалось создать временную папку"));
-    const QString tmpName = tmp.filePath(QStringLiteral("status.xlsx"));
-    const QByteArray path = QFile::encodeName(tmpName);
-    lxw_workbook *wb = workbook_new(path.constData());
-    if (!wb)
-        throw EReportError(QStringLiteral("Не удалось создать книгу \"%1\"").arg(fileName));
-    try {
+    TXlsxBook book(fileName);
+    lxw_workbook *wb = book.Workbook();
+    {
         lxw_worksheet *ws = workbook_add_worksheet(wb, "Мониторинг");
         if (!ws)
             throw EReportError(QStringLiteral("Не удалось добавить лист книги"));
@@ -181,18 +167,8 @@ void WriteFilingMatrixXlsx(const TFilingMatrix &matrix, const QString &fileName)
         worksheet_set_landscape(ws);
         worksheet_fit_to_pages(ws, 1, 0);
         Check(worksheet_repeat_rows(ws, headerRow, headerRow));
-    } catch (...) {
-        workbook_close(wb);
-        throw;
     }
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR)
-        throw EReportError(QStringLiteral("Не удалось записать книгу \"%1\": %2")
-                               .arg(fileName, QString::fromUtf8(lxw_strerror(err))));
-    QFile in(tmpName);
-    if (!in.open(QIODevice::ReadOnly))
-        throw EReportError(QStringLiteral("Не удалось прочитать книгу \"%1\"").arg(tmpName));
-    CommitFile(fileName, in.readAll());
+    book.Commit();
 }
 
 void PaintFilingMatrix(const TFilingMatrix &matrix, QPagedPaintDevice *device)

@@ -2,6 +2,7 @@
 
 #include "print/ReportError.h"
 #include "print/ReportTable.h"
+#include "print/XlsxBook.h"
 
 #include "components/db/DisplayFormat.h"
 
@@ -11,8 +12,6 @@
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QTextDocument>
-#include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
@@ -22,8 +21,7 @@ namespace {
 
 void Check(lxw_error err)
 {
-    if (err != LXW_NO_ERROR)
-        throw EReportError(QStringLiteral("Ошибка записи книги: %1").arg(QString::fromUtf8(lxw_strerror(err))));
+    CheckXlsx(err);
 }
 
 } // namespace
@@ -31,20 +29,10 @@ void Check(lxw_error err)
 void WriteSimpleTableXlsx(const QStringList &title, const QStringList &header, const QList<QVariantList> &rows,
                           const QString &numberFormat, const QString &fileName)
 {
-    QTemporaryDir tmp;
-    if (!tmp.isValid())
-        throw EReportError(QStringLiteral("Не удалось создать временную папку"));
-    const QString tmpName = tmp.filePath(QStringLiteral("table.xlsx"));
-    const QByteArray path = QFile::encodeName(tmpName);
-    lxw_workbook *wb = workbook_new(path.constData());
-    if (!wb)
-        throw EReportError(QStringLiteral("Не удалось создать книгу \"%1\"").arg(fileName));
-    QList<QByteArray> keep;
-    const auto text = [&keep](const QString &s) {
-        keep << s.toUtf8();
-        return keep.last().constData();
-    };
-    try {
+    TXlsxBook book(fileName);
+    lxw_workbook *wb = book.Workbook();
+    const auto text = [&book](const QString &s) { return book.Keep(s); };
+    {
         lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
         lxw_format *bold = workbook_add_format(wb);
         format_set_bold(bold);
@@ -90,21 +78,8 @@ void WriteSimpleTableXlsx(const QStringList &title, const QStringList &header, c
         worksheet_set_landscape(ws);
         worksheet_fit_to_pages(ws, 1, 0);
         Check(worksheet_repeat_rows(ws, headerRow, headerRow));
-    } catch (...) {
-        workbook_close(wb);
-        throw;
     }
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR)
-        throw EReportError(QStringLiteral("Не удалось записать книгу \"%1\": %2")
-                               .arg(fileName, QString::fromUtf8(lxw_strerror(err))));
-    QFile in(tmpName);
-    if (!in.open(QIODevice::ReadOnly))
-        throw EReportError(QStringLiteral("Не удалось прочитать книгу \"%1\"").arg(tmpName));
-    const QByteArray data = in.readAll();
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, out.errorString()));
+    book.Commit();
 }
 
 void PaintSimpleTable(const QStringList &title, const QStringList &header, const QList<QVariantList> &rows,
@@ -152,7 +127,5 @@ void WriteSimpleTablePdf(const QStringList &title, const QStringList &header, co
     }
     if (buffer.data().isEmpty())
         throw EReportError(QStringLiteral("Не удалось создать документ PDF"));
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(buffer.data()) != buffer.data().size() || !out.commit())
-        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, out.errorString()));
+    CommitFile(fileName, buffer.data());
 }
