@@ -71,6 +71,8 @@ void TestConsistentReads::transactionOfEachRead_data()
                                                 << "buffer" << 1;
     QTest::newRow("check, writing the entry's state") << "check"
                                                       << "state" << 0;
+    QTest::newRow("an editing window's entry copied again after a re-connect") << "reconnect"
+                                                                            << "buffer" << 1;
 }
 
 void TestConsistentReads::transactionOfEachRead()
@@ -132,6 +134,20 @@ void TestConsistentReads::transactionOfEachRead()
         QVERIFY(f.Dm->ReportList->Locate(QStringLiteral("DATAID"), entry));
         KV_DB(OpenFromRegister(f.Dm->ReportList, TFormRepData::ModeView));
         QVERIFY(TFormRepData::Instance());
+        TFormRepData::Instance()->close();
+    } else if (command == u"reconnect") {
+        QVERIFY(f.Dm->ReportList->Locate(QStringLiteral("DATAID"), entry));
+        KV_DB(OpenFromRegister(f.Dm->ReportList, TFormRepData::ModeEdit));
+        QVERIFY(TFormRepData::Instance());
+        // The connection goes and comes back: its work table is empty again, and the window
+        // copies its entry anew. Only the new connection's writes are seen below.
+        KV_DB(KeepRepDataOverReconnect());
+        KV_DB(f.Dm->Vesk->Close());
+        KV_DB(f.Dm->Vesk->Open());
+        KV_DB(f.Dm->OpenTables());
+        KV_DB(RestoreRepDataAfterReconnect());
+        QVERIFY(TFormRepData::Instance());
+        TFormRepData::Instance()->Modified = false;
         TFormRepData::Instance()->close();
     } else {
         QVERIFY(f.Dm->ReportList->Locate(QStringLiteral("DATAID"), entry));
