@@ -1,42 +1,28 @@
 #include "dict/FormYearPeriods.h"
 
+#include "ui_FormYearPeriods.h"
+
+#include "dict/RecordEditors.h"
 #include "frame/DialogHelp.h"
 
-#include <QCheckBox>
 #include <QDate>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QLabel>
-#include <QSpinBox>
-#include <QVBoxLayout>
 
 TFormYearPeriods::TFormYearPeriods(QWidget *parent)
     : TFormAction(parent)
+    , ui(std::make_unique<Ui::FormYearPeriodsContent>())
 {
     setObjectName(QStringLiteral("FormYearPeriods"));
     setWindowTitle(QStringLiteral("Создать периоды года"));
     SetHelpContext(this, 50600);
-    QGroupBox *box = GroupBox1();
-    auto *outer = box->layout() ? box->layout() : new QVBoxLayout(box);
-    auto *content = new QWidget(box);
-    outer->addWidget(content);
-    auto *form = new QFormLayout(content);
-    form->addRow(new QLabel(QStringLiteral("Создаются год, полугодия, кварталы и месяцы;\n"
-                                           "периоды, которые уже есть, пропускаются."),
-        content));
-    SpinYear = new QSpinBox(content);
-    SpinYear->setObjectName(QStringLiteral("SpinYear"));
-    SpinYear->setRange(1900, 9999);
+    ui->setupUi(DialogContent(GroupBox1()));
+    SpinYear = ui->SpinYear;
+    CheckWeeks = ui->CheckWeeks;
+    CheckDays = ui->CheckDays;
     SpinYear->setValue(QDate::currentDate().year());
     SetHelpContext(SpinYear, 50601);
-    form->addRow(QStringLiteral("&Год:"), SpinYear);
-    CheckWeeks = new QCheckBox(QStringLiteral("и &недели (с понедельника по воскресенье)"), content);
-    CheckWeeks->setObjectName(QStringLiteral("CheckWeeks"));
-    CheckDays = new QCheckBox(QStringLiteral("и &дни"), content);
-    CheckDays->setObjectName(QStringLiteral("CheckDays"));
-    form->addRow(CheckWeeks);
-    form->addRow(CheckDays);
 }
+
+TFormYearPeriods::~TFormYearPeriods() = default;
 
 int TFormYearPeriods::Year() const
 {

@@ -8,6 +8,11 @@
 
 #include "model/PeriodRules.h"
 
+#include <memory>
+
+namespace Ui {
+class FormYearPeriodsContent;
+}
 class QCheckBox;
 class QSpinBox;
 
@@ -17,6 +22,7 @@ class TFormYearPeriods : public TFormAction
 
 public:
     explicit TFormYearPeriods(QWidget *parent = nullptr);
+    ~TFormYearPeriods() override;
 
     QSpinBox *SpinYear = nullptr;
     QCheckBox *CheckWeeks = nullptr;
@@ -24,4 +30,7 @@ public:
 
     int Year() const;
     TYearPeriodKinds Kinds() const;
+
+private:
+    std::unique_ptr<Ui::FormYearPeriodsContent> ui;
 };

@@ -13,13 +13,17 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-QFormLayout *DialogForm(TFormDBBlank *dialog)
+QWidget *DialogContent(QGroupBox *box)
 {
-    QGroupBox *box = dialog->GroupBox1();
     auto *outer = box->layout() ? box->layout() : new QVBoxLayout(box);
     auto *content = new QWidget(box);
     outer->addWidget(content);
-    auto *form = new QFormLayout(content);
+    return content;
+}
+
+QFormLayout *DialogForm(TFormDBBlank *dialog)
+{
+    auto *form = new QFormLayout(DialogContent(dialog->GroupBox1()));
     form->setHorizontalSpacing(8);
     form->setVerticalSpacing(4);
     return form;
@@ -29,11 +33,7 @@ template <class W>
 static W *Bound(W *widget, TDataSource *source, const char *field, const char *name, int helpContext)
 {
     widget->setObjectName(QString::fromLatin1(name));
-    widget->SetDataSource(source);
-    widget->SetDataField(QString::fromLatin1(field));
-    if (helpContext)
-        SetHelpContext(widget, helpContext);
-    return widget;
+    return BindField(widget, source, field, helpContext);
 }
 
 TrDBEdit *FieldEdit(QWidget *parent, TDataSource *source, const char *field, const char *name,

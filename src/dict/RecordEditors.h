@@ -1,14 +1,17 @@
 #pragma once
 
-// What the dictionaries' record dialogs share: a form layout in the dialog's content area,
-// editors bound to a field of the dialog's data source with their help context, and the
-// writing of what the editors still hold before the dialog's data set posts.
+// What the dictionaries' record dialogs share: the content widget their Designer file is set up
+// on, the binding of its editors to a field of the dialog's data source with their help context,
+// and the writing of what the editors still hold before the dialog's data set posts.
+
+#include "frame/DialogHelp.h"
 
 #include <QString>
 
 #include <functional>
 
 class QFormLayout;
+class QGroupBox;
 class QWidget;
 class TDataSource;
 class TFormDBBlank;
@@ -19,6 +22,18 @@ class TrDBMemo;
 
 // A form layout placed in the dialog's GroupBox1.
 QFormLayout *DialogForm(TFormDBBlank *dialog);
+// An empty widget placed in a dialog's fields box, for a Designer file's setupUi.
+QWidget *DialogContent(QGroupBox *box);
+// Binds an editor made by a Designer file to `field` of `source`.
+template <class W>
+W *BindField(W *editor, TDataSource *source, const char *field, int helpContext)
+{
+    editor->SetDataSource(source);
+    editor->SetDataField(QString::fromLatin1(field));
+    if (helpContext)
+        SetHelpContext(editor, helpContext);
+    return editor;
+}
 TrDBEdit *FieldEdit(QWidget *parent, TDataSource *source, const char *field, const char *name,
     int helpContext);
 TrDBCheckBox *FieldCheck(QWidget *parent, TDataSource *source, const char *field,
