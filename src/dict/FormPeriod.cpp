@@ -1,5 +1,7 @@
 #include "dict/FormPeriod.h"
 
+#include "ui_FormPeriod.h"
+
 #include "components/db/DataSource.h"
 #include "components/widgets/DBCheckBox.h"
 #include "components/widgets/DBDateEdit.h"
@@ -11,39 +13,27 @@
 #include "model/PeriodRules.h"
 
 #include <QCheckBox>
-#include <QFormLayout>
 #include <QLabel>
 
 TFormPeriod::TFormPeriod(TDictDM *, QWidget *parent, TDataSet *dataSet, int newWordForm)
     : TFormDBBlank(parent, nullptr, newWordForm)
+    , ui(std::make_unique<Ui::FormPeriodContent>())
 {
     setObjectName(QStringLiteral("FormPeriod"));
     setWindowTitle(QStringLiteral("Период"));
     SetHelpContext(this, 50500);
     TDataSource *source = DataSource();
     source->SetDataSet(dataSet);
-    QFormLayout *form = DialogForm(this);
-    QWidget *content = form->parentWidget();
-    CheckOnDay = FieldCheck(content, source, "ONDAY", QStringLiteral("Отчет на &дату (период из одного дня)"),
-        "CheckOnDay", 50501);
-    form->addRow(CheckOnDay);
-    EditDate1 = FieldDate(content, source, "REPDATE1", "EditDate1", 50502);
-    form->addRow(QStringLiteral("&С:"), EditDate1);
-    EditDate2 = FieldDate(content, source, "REPDATE2", "EditDate2", 50502);
-    form->addRow(QStringLiteral("&По:"), EditDate2);
-    LabelKind = new QLabel(content);
-    LabelKind->setObjectName(QStringLiteral("LabelKind"));
-    EditName = FieldEdit(content, source, "NAME", "EditName", 50503);
-    EditName1 = FieldEdit(content, source, "NAME1", "EditName1", 50503);
+    ui->setupUi(DialogContent(GroupBox1()));
+    CheckOnDay = BindField(ui->CheckOnDay, source, "ONDAY", 50501);
+    EditDate1 = BindField(ui->EditDate1, source, "REPDATE1", 50502);
+    EditDate2 = BindField(ui->EditDate2, source, "REPDATE2", 50502);
+    LabelKind = ui->LabelKind;
     // Kind and names are the dates' own: they change with the dates.
-    for (TrDBEdit *shown : { EditName, EditName1 }) {
+    EditName = BindField(ui->EditName, source, "NAME", 50503);
+    EditName1 = BindField(ui->EditName1, source, "NAME1", 50503);
+    for (TrDBEdit *shown : { EditName, EditName1 })
         shown->setReadOnly(true);
-        shown->setFocusPolicy(Qt::ClickFocus);
-    }
-    EditName->setMinimumWidth(320);
-    form->addRow(QStringLiteral("Вид:"), LabelKind);
-    form->addRow(QStringLiteral("Наименование:"), EditName);
-    form->addRow(QStringLiteral("В заголовке отчетов:"), EditName1);
     FlushBeforePost(this);
     Bind(dataSet);
     // The kind follows the dates as they are typed.
@@ -52,6 +42,8 @@ TFormPeriod::TFormPeriod(TDictDM *, QWidget *parent, TDataSet *dataSet, int newW
     connect(CheckOnDay, &QCheckBox::toggled, this, &TFormPeriod::ShowKind);
     ShowKind();
 }
+
+TFormPeriod::~TFormPeriod() = default;
 
 void TFormPeriod::ShowKind()
 {

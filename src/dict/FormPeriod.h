@@ -7,6 +7,11 @@
 
 #include "frame/FormDBBlank.h"
 
+#include <memory>
+
+namespace Ui {
+class FormPeriodContent;
+}
 class TDictDM;
 class TrDBCheckBox;
 class TrDBDateEdit;
@@ -19,6 +24,7 @@ class TFormPeriod : public TFormDBBlank
 
 public:
     TFormPeriod(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int newWordForm = 1);
+    ~TFormPeriod() override;
 
     TrDBCheckBox *CheckOnDay = nullptr;
     TrDBDateEdit *EditDate1 = nullptr;
@@ -29,4 +35,6 @@ public:
 
 private:
     void ShowKind();
+
+    std::unique_ptr<Ui::FormPeriodContent> ui;
 };
