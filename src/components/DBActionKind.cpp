@@ -203,7 +203,12 @@ bool RunKind(TDataSet *dataSet, TField *field, TrDBAction kind)
         return true;
     case tbaConfirmDelete:
         TMessageService::Beep();
-        if (TMessageService::ShowMessageBox(QStringLiteral("Удалить запись?"),
+        if (TMessageService::ShowMessageBox(
+                [dataSet] {
+                    const QString caption = dataSet->RecordCaption ? dataSet->RecordCaption(dataSet) : QString();
+                    return caption.isEmpty() ? QStringLiteral("Удалить запись?")
+                                             : QStringLiteral("Удалить %1?").arg(caption);
+                }(),
                 QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             != QMessageBox::Yes)
             return false;

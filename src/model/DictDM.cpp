@@ -192,6 +192,19 @@ void TDictDM::BindEvents()
     Company->BeforePost = ds(&TDictDM::CompanyBeforePost);
     Company->AfterPost = ds(&TDictDM::CompanyAfterPost);
     Company->BeforeDelete = ds(&TDictDM::CompanyBeforeDelete);
+    // Questions about a record name it.
+    const auto caption = [](const char *what, const char *field) {
+        return [what, field](TDataSet *dataSet) {
+            TField *f = dataSet->FindField(QString::fromLatin1(field));
+            const QString text = f ? f->AsString().trimmed() : QString();
+            return text.isEmpty() ? QString() : QString::fromUtf8(what) + QStringLiteral(" «") + text + QStringLiteral("»");
+        };
+    };
+    Company->RecordCaption = caption("организацию", "ForLookup");
+    Period->RecordCaption = caption("период", "NAME");
+    Units->RecordCaption = caption("единицу измерения", "FULLNAME");
+    Bank->RecordCaption = caption("банк", "NAME");
+    BankAccount->RecordCaption = caption("счет", "BANKACCOUNT");
     Company->AfterDelete = [this](TDataSet *) {
         if (OnCompaniesChanged)
             OnCompaniesChanged();

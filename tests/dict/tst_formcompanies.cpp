@@ -326,7 +326,11 @@ void TestFormCompanies::deleteRefusalIsShown()
     QVERIFY(m_dm->Company->Locate(QStringLiteral("NAME"), QStringLiteral("Уралмаш-Сервис")));
     const int count = m_db->Scalar(QStringLiteral("SELECT COUNT(*) FROM COMPANY")).toInt();
     QVERIFY(m_form->ADelete->isEnabled());
+    m_messages.clear();
     m_form->ADelete->trigger();
+    // The question names the organisation.
+    QVERIFY(!m_messages.isEmpty());
+    QCOMPARE(m_messages.first().Text, QStringLiteral("Удалить организацию «Уралмаш-Сервис (ООО)»?"));
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.first().contains(QStringLiteral("2 филиала")), qPrintable(m_errors.first()));
     QCOMPARE(m_db->Scalar(QStringLiteral("SELECT COUNT(*) FROM COMPANY")).toInt(), count);

@@ -223,6 +223,9 @@ public:
     std::function<void(TDataSet *, bool &accept)> OnFilterRecord;
     std::function<void(TDataSet *, EDatabaseError &error, TDataAction &action)> OnPostError;
     std::function<void(TDataSet *, EDatabaseError &error, TDataAction &action)> OnDeleteError;
+    // What the user calls the current record in questions about it ("организацию «Пермская
+    // торговая компания»"); unset or empty: the question speaks of "запись".
+    std::function<QString(TDataSet *)> RecordCaption;
 
     // The layer's own plumbing (fields, data sources, lookups).
     void RegisterField(TField *field);
