@@ -153,6 +153,7 @@ int main(int argc, char **argv)
     qint64 fetchedBytes = 0;
     long peakKb = 0, rawPeakKb = 0;
     qint64 heldBytes = 0; // heap the loaded register holds
+    std::vector<double> peaks; // peak resident growth of each load, KB
     long transientKb = 0; // peak of a fetch that keeps no row
     int loaded = 0;
     for (int r = 0; r < reps; ++r) {
@@ -191,7 +192,9 @@ int main(int argc, char **argv)
         firstScreen = std::min(firstScreen, ms(t));
         reg.list.FetchAll();
         full = std::min(full, ms(t));
-        peakKb = std::max(peakKb, bench::StatusKb("VmHWM") - before);
+        // The first load of a process also fills the layer's and the engine's caches of the
+        // tables' structure, once: the figure is the median of the loads, the first shown apart.
+        peaks.push_back(double(bench::StatusKb("VmHWM") - before));
         heldBytes = std::max(heldBytes, heapInUse() - heapBefore);
         loaded = reg.list.FetchedCount();
         QElapsedTimer l;
@@ -207,6 +210,8 @@ int main(int argc, char **argv)
         if (sink.isEmpty() || chars == 0)
             std::printf("(no text read)\n");
     }
+    peakKb = long(bench::Median(peaks));
+    const long firstPeakKb = peaks.empty() ? 0 : long(peaks.front());
     std::printf("\nrows: raw %d, TTable %d\n", rawCount, loaded);
     std::printf("raw client fetch:                    %9.1f ms\n", raw);
     std::printf("TTable open, first screen (40 rows): %9.1f ms\n", firstScreen);
@@ -214,10 +219,11 @@ int main(int argc, char **argv)
     std::printf("three lookups for every row:         %9.1f ms\n", allLookups);
     std::printf("fetched: %.1f MB; peak memory of the load %.1f MB (%.2f x fetched), of a fetch keeping no row "
                 "%.1f MB, so the data set's own %.1f MB (%.2f x, aim <= 2); held after the load %.1f MB (%.2f x); "
-                "of the raw fetch into QVariant rows %.1f MB\n",
+                "of the raw fetch into QVariant rows %.1f MB; the first load of the process %.1f MB\n",
                 bench::Mb(fetchedBytes), peakKb / 1024.0, peakKb * 1024.0 / double(fetchedBytes), transientKb / 1024.0,
                 (peakKb - transientKb) / 1024.0, (peakKb - transientKb) * 1024.0 / double(fetchedBytes),
-                bench::Mb(double(heldBytes)), double(heldBytes) / double(fetchedBytes), rawPeakKb / 1024.0);
+                bench::Mb(double(heldBytes)), double(heldBytes) / double(fetchedBytes), rawPeakKb / 1024.0,
+                firstPeakKb / 1024.0);
     const QString size = QStringLiteral("%1 entries").arg(rows);
     bench::ScaleLine("register full load", size, full, raw, 1.2, rows, "entry",
                      QStringLiteral("own peak %1 MB = %2 x %3 MB fetched (aim 2; %7 MB with the fetch's own), held %4 MB = %5 x; raw fetch peak %6 MB")
