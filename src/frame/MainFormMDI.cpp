@@ -708,14 +708,20 @@ void TMainFormMDI::SetTitleText(const QString &text)
 
 void TMainFormMDI::ShowStatus(const QString &text)
 {
-    m_panels[0]->setText(text);
+    // A text longer than the panel is shortened with "…" and shown whole in its tool tip.
+    m_statusText = text;
+    const QLabel *panel = m_panels[0];
+    const int room = panel->contentsRect().width() - 2 * panel->margin() - 4;
+    const QString shown = panel->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 20));
+    m_panels[0]->setText(shown);
+    m_panels[0]->setToolTip(shown == text ? QString() : text);
     m_panels[0]->repaint();
     statusBar()->repaint();
 }
 
 QString TMainFormMDI::StatusText() const
 {
-    return m_panels[0]->text();
+    return m_statusText;
 }
 
 QMessageBox::StandardButton TMainFormMDI::ShowMessageBox(const QString &text,

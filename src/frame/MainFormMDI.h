@@ -233,6 +233,7 @@ private:
 
     QMdiArea *m_mdiArea = nullptr;
     QLabel *m_panels[2] = { nullptr, nullptr };
+    QString m_statusText; // the first panel's whole text (the panel may show it shortened)
     std::unique_ptr<TErrorHandler> m_errorHandler;
     std::unique_ptr<TrLocateDlg> m_locateDlg;
     std::unique_ptr<TLauncher> m_regLauncher;

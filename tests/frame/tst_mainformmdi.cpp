@@ -407,8 +407,19 @@ void tst_MainFormMDI::statusAndHints()
     QStatusTipEvent tip(frame.ARegFrom->statusTip());
     QApplication::sendEvent(frame.menuBar(), &tip);
     QCOMPARE(frame.StatusText(), QStringLiteral("Сохранить личные настройки в файл"));
+    QVERIFY(frame.StatusPanel(0)->toolTip().isEmpty());
+    // A text too long for the panel is shortened there and whole in its tool tip.
+    const QString longText = QStringLiteral("Загружены данные из файла balance-2026-first-quarter.xlsx: "
+                                            "найдено ошибок в строках 110, 120 и 130");
+    frame.ShowStatus(longText);
+    QCOMPARE(frame.StatusText(), longText);
+    QCOMPARE(frame.StatusPanel(0)->toolTip(), longText);
+    QVERIFY(frame.StatusPanel(0)->text().endsWith(QChar(0x2026)));
+    QVERIFY(frame.StatusPanel(0)->fontMetrics().horizontalAdvance(frame.StatusPanel(0)->text())
+            <= frame.StatusPanel(0)->contentsRect().width());
     frame.ShowStatus(QString());
     QCOMPARE(frame.StatusText(), QString());
+    QVERIFY(frame.StatusPanel(0)->toolTip().isEmpty());
 }
 
 void tst_MainFormMDI::childrenByName()
