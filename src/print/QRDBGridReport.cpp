@@ -5,6 +5,7 @@
 #include "print/QRDBText.h"
 #include "print/QRExpr.h"
 #include "print/QRLabel.h"
+#include "print/QRPage.h"
 #include "print/QRSysData.h"
 #include "print/QuickRep.h"
 
@@ -13,6 +14,7 @@
 #include "components/db/Field.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 
 #include <optional>
 #include <QHeaderView>
@@ -170,6 +172,7 @@ bool TQRDBGridReport::Build()
     report->setObjectName(QStringLiteral("QRDBGridReportRep"));
     report->Page = Page;
     report->ReportTitle = ReportTitle;
+    report->FirstPageHeader = PageHeaderOnFirstPage;
     report->setFont(m_font);
     auto records = std::make_unique<TGridReportSource>(model, rows);
 
@@ -214,7 +217,26 @@ bool TQRDBGridReport::Build()
         TField *field = model->FieldAt(column);
         if (!field)
             continue;
-        const double width = PixelsToMm(titles->sectionSize(column), dpi);
+        // As wide as on the screen, or as the printed texts need: the title's longest word and
+        // every cell's text in the font it prints in.
+        const QString titleText = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QFont titleFont = UseGridSettings ? titles->font() : m_font;
+        QFont cellFont = UseGridSettings ? grid->font() : m_font;
+        if (UseGridSettings && model->rowCount() > 0 && model->CellFont)
+            if (const std::optional<QFont> own = model->CellFont(0, field, grid->font()))
+                cellFont = *own;
+        double needed = 0;
+        {
+            const QFontMetricsF titleMetrics(TQRPage::layoutFont(titleFont));
+            for (const QString &word : titleText.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                needed = std::max(needed, titleMetrics.horizontalAdvance(word) / TQRPage::kUnitsPerMm);
+            const QFontMetricsF cellMetrics(TQRPage::layoutFont(cellFont));
+            for (int r : std::as_const(rows))
+                needed = std::max(needed,
+                    cellMetrics.horizontalAdvance(model->data(model->index(r, column), Qt::DisplayRole).toString())
+                        / TQRPage::kUnitsPerMm);
+        }
+        const double width = std::max(PixelsToMm(titles->sectionSize(column), dpi), needed + 2 * kCellPadding + 0.3);
         // Columns that do not fit across the page are left out, and all after them.
         if (left + width > bandWidth + kEps)
             break;
@@ -224,8 +246,7 @@ bool TQRDBGridReport::Build()
 
         const QVariant titleAlignment
             = model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
-        auto *caption = new TQRLabel(
-            header, model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        auto *caption = new TQRLabel(header, titleText);
         caption->setObjectName(QStringLiteral("Title") + QString::number(printed));
         caption->Alignment
             = Horizontal(titleAlignment.isValid() ? Qt::Alignment(titleAlignment.toInt())
@@ -233,7 +254,9 @@ bool TQRDBGridReport::Build()
         if (UseGridSettings)
             caption->setFont(titles->font());
         caption->AutoSize = false;
-        caption->WordWrap = false;
+        // A long title wraps, and the header band grows with it.
+        caption->WordWrap = true;
+        caption->AutoStretch = true;
 
         // The column's own font and colours, as "Настройка..." set them for the grid.
         std::optional<QFont> columnFont;
@@ -371,12 +394,18 @@ void TQRDBGridReport::Print(QPrinter *printer)
     dataSet->EnableControls();
 }
 
+void SetUpWindowPrint(TQRDBGridReport &report, QTableView *grid, const QString &title)
+{
+    report.SetDBGrid(grid);
+    report.ReportTitle = title;
+    report.PageHeader.Value = QStringList { QStringLiteral("REPORTTITLE") };
+    report.PageHeader.ValueAsExpr = true;
+    report.PageHeaderOnFirstPage = false;
+}
+
 void PrintGrid(QTableView *grid, const QString &title)
 {
     TQRDBGridReport gridReport;
-    gridReport.SetDBGrid(grid);
-    gridReport.ReportTitle = title;
-    gridReport.PageHeader.Value = QStringList { QStringLiteral("REPORTTITLE") };
-    gridReport.PageHeader.ValueAsExpr = true;
+    SetUpWindowPrint(gridReport, grid, title);
     gridReport.Preview();
 }

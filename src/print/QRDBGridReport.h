@@ -14,7 +14,9 @@
 //   gridReport.Preview();
 //
 // Lengths are millimetres; a grid's pixels become millimetres by the screen's vertical pixels
-// per inch. Nothing is built without a grid bound to a data set. GUI thread only.
+// per inch, and a column is widened where its title's longest word or one of its texts in the
+// printed font would not fit (a 12-digit taxpayer number is never cut); titles wrap onto as
+// many lines as they need. Nothing is built without a grid bound to a data set. GUI thread only.
 
 #include "print/QRTypes.h"
 #include "print/rQRBand.h"
@@ -54,6 +56,9 @@ public:
     // Titles and cells in the fonts of the grid's header and cells; off: everything in Font().
     bool UseGridSettings = true;
     QString ReportTitle;
+    // Whether the page header prints on the first page too; off where the title band already
+    // names the report there (the window's print, see PrintGrid).
+    bool PageHeaderOnFirstPage = true;
 
     // The grid; forgotten when the grid is destroyed.
     QTableView *DBGrid() const { return m_grid; }
@@ -101,7 +106,11 @@ private:
     std::unique_ptr<Mark> m_mark;
 };
 
-// Shows the grid of a child window in the preview as a report headed on every page by 'title'
-// (the window's caption): the frame's "print grid" command. Does nothing for a grid without a
-// data set. Returns after the preview closed.
+// Sets a grid report up as the window's print: 'title' (the window's caption) heads the first
+// page in the title band and every further page in the page header.
+void SetUpWindowPrint(TQRDBGridReport &report, QTableView *grid, const QString &title);
+
+// Shows the grid of a child window in the preview as a report headed by 'title' (see
+// SetUpWindowPrint): the frame's "print grid" command. Does nothing for a grid without a data
+// set. Returns after the preview closed.
 void PrintGrid(QTableView *grid, const QString &title);

@@ -24,6 +24,7 @@
 #include "TestDatabase.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -247,8 +248,10 @@ private slots:
                 // The text keeps half a millimetre from the column's rules.
                 QVERIFY2(qAbs(command->rect.left() - (left + 0.5)) < 0.01, qPrintable(title));
                 QCOMPARE(command->alignment & int(Qt::AlignHorizontal_Mask), int(Qt::AlignHCenter));
-                const double width = TQRDBGridReport::PixelsToMm(f.Header()->sectionSize(c), dpi);
-                QVERIFY2(qAbs(command->rect.width() - (width - 1)) < 0.01, qPrintable(title));
+                // As wide as on the screen, or wider where a title's word or a text needs it.
+                const double screen = TQRDBGridReport::PixelsToMm(f.Header()->sectionSize(c), dpi);
+                const double width = command->rect.width() + 1;
+                QVERIFY2(width > screen - 0.01, qPrintable(title));
                 left += width;
             }
             QVERIFY(texts.size() >= 2);
@@ -272,6 +275,64 @@ private slots:
             painter.end();
             QVERIFY(image.save(png));
         }
+    }
+
+    void windowPrintNamesTheReportOncePerPage()
+    {
+        // The window's print: the title heads the first page, the page header every later one.
+        KV_GRID_FIXTURE(f);
+        TQRDBGridReport gridReport;
+        SetUpWindowPrint(gridReport, f.Grid(), QStringLiteral("Введены данные для отчетов"));
+        gridReport.Page.PaperSize = QPageSize::Custom;
+        gridReport.Page.CustomSize = QSizeF(100, 210);
+        gridReport.Page.Orientation = QPageLayout::Landscape;
+        QVERIFY(gridReport.Build());
+        TQRPrinter *pages = nullptr;
+        KV_DB(pages = gridReport.Report()->generate());
+        QVERIFY(pages->pageCount() >= 2);
+        for (int p = 1; p <= pages->pageCount(); ++p)
+            QCOMPARE(pages->page(p).texts().count(gridReport.ReportTitle), 1);
+    }
+
+    void titlesWrapAndTextsFit()
+    {
+        // A narrow column keeps its whole title on more lines, and no text is wider than its
+        // column: the longest cell text fits between the rules.
+        KV_GRID_FIXTURE(f);
+        // The first column with texts in every row.
+        int narrow = -1;
+        for (int c : f.VisibleColumns()) {
+            bool filled = f.Grid()->model()->rowCount() > 0;
+            for (int r = 0; filled && r < f.Grid()->model()->rowCount(); ++r)
+                filled = !f.Cell(r, c).isEmpty();
+            if (filled) {
+                narrow = c;
+                break;
+            }
+        }
+        QVERIFY(narrow >= 0);
+        f.Header()->resizeSection(narrow, 20);
+        TQRDBGridReport gridReport;
+        gridReport.SetDBGrid(f.Grid());
+        QVERIFY(gridReport.Build());
+        TQRPrinter *pages = nullptr;
+        KV_DB(pages = gridReport.Report()->generate());
+        const TQRPage page = pages->page(1);
+        const TQRDrawCommand *title = FindText(page, f.Title(narrow));
+        QVERIFY(title);
+        QVERIFY(title->wordWrap);
+        QString longest;
+        for (int r = 0; r < f.Grid()->model()->rowCount(); ++r)
+            if (f.Cell(r, narrow).size() > longest.size())
+                longest = f.Cell(r, narrow);
+        QVERIFY(!longest.isEmpty());
+        const TQRDrawCommand *cell = FindText(page, longest);
+        QVERIFY(cell);
+        QFont font(cell->fontFamily);
+        font.setPointSizeF(cell->pointSize);
+        const double textWidth = QFontMetricsF(TQRPage::layoutFont(font)).horizontalAdvance(longest) / TQRPage::kUnitsPerMm;
+        QVERIFY2(textWidth <= cell->rect.width() + 0.01,
+            qPrintable(QStringLiteral("%1: %2 mm in %3 mm").arg(longest).arg(textWidth).arg(cell->rect.width())));
     }
 
     void columnsThatDoNotFit_data()
