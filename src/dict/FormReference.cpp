@@ -1,5 +1,9 @@
 #include "dict/FormReference.h"
 
+#include "ui_FormBank.h"
+#include "ui_FormBankAccount.h"
+#include "ui_FormUnit.h"
+
 #include "components/db/DataSource.h"
 #include "components/widgets/DBCheckBox.h"
 #include "components/widgets/DBDateEdit.h"
@@ -9,79 +13,66 @@
 #include "frame/DialogHelp.h"
 #include "model/DictDM.h"
 
-#include <QFormLayout>
 
 TFormUnit::TFormUnit(TDictDM *, QWidget *parent, TDataSet *dataSet, int newWordForm)
     : TFormDBBlank(parent, nullptr, newWordForm)
+    , ui(std::make_unique<Ui::FormUnitContent>())
 {
     setObjectName(QStringLiteral("FormUnit"));
     setWindowTitle(QStringLiteral("Единица измерения"));
     SetHelpContext(this, 50800);
     TDataSource *source = DataSource();
     source->SetDataSet(dataSet);
-    QFormLayout *form = DialogForm(this);
-    QWidget *content = form->parentWidget();
-    EditShortName = FieldEdit(content, source, "SHORTNAME", "EditShortName", 50801);
-    EditShortName->setMaxLength(20);
-    EditFullName = FieldEdit(content, source, "FULLNAME", "EditFullName", 50802);
-    EditFullName->setMaxLength(80);
-    EditFullName->setMinimumWidth(300);
-    EditSOEI = FieldEdit(content, source, "SOEI", "EditSOEI", 50803);
-    EditSOEI->setMaxLength(4);
-    form->addRow(QStringLiteral("&Краткое наименование:"), EditShortName);
-    form->addRow(QStringLiteral("&Полное наименование:"), EditFullName);
-    form->addRow(QStringLiteral("Код по &ОКЕИ:"), EditSOEI);
+    ui->setupUi(DialogContent(GroupBox1()));
+    EditShortName = BindField(ui->EditShortName, source, "SHORTNAME", 50801);
+    EditFullName = BindField(ui->EditFullName, source, "FULLNAME", 50802);
+    EditSOEI = BindField(ui->EditSOEI, source, "SOEI", 50803);
     FlushBeforePost(this);
     Bind(dataSet);
 }
 
+TFormUnit::~TFormUnit() = default;
+
 TFormBank::TFormBank(TDictDM *, QWidget *parent, TDataSet *dataSet, int newWordForm)
     : TFormDBBlank(parent, nullptr, newWordForm)
+    , ui(std::make_unique<Ui::FormBankContent>())
 {
     setObjectName(QStringLiteral("FormBank"));
     setWindowTitle(QStringLiteral("Банк"));
     SetHelpContext(this, 51000);
     TDataSource *source = DataSource();
     source->SetDataSet(dataSet);
-    QFormLayout *form = DialogForm(this);
-    QWidget *content = form->parentWidget();
-    form->addRow(QStringLiteral("&Форма:"), FieldEdit(content, source, "FORM", "EditForm", 51001));
-    EditName = FieldEdit(content, source, "NAME", "EditName", 51002);
-    EditName->setMinimumWidth(300);
-    form->addRow(QStringLiteral("&Наименование:"), EditName);
-    EditBIK = FieldEdit(content, source, "BIK", "EditBIK", 51003);
-    EditBIK->setMaxLength(9);
-    form->addRow(QStringLiteral("&БИК:"), EditBIK);
+    ui->setupUi(DialogContent(GroupBox1()));
+    BindField(ui->EditForm, source, "FORM", 51001);
+    EditName = BindField(ui->EditName, source, "NAME", 51002);
+    EditBIK = BindField(ui->EditBIK, source, "BIK", 51003);
     FlushBeforePost(this);
     Bind(dataSet);
 }
 
+TFormBank::~TFormBank() = default;
+
 TFormBankAccount::TFormBankAccount(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int newWordForm)
     : TFormDBBlank(parent, nullptr, newWordForm)
+    , ui(std::make_unique<Ui::FormBankAccountContent>())
 {
     setObjectName(QStringLiteral("FormBankAccount"));
     setWindowTitle(QStringLiteral("Банковский счет"));
     SetHelpContext(this, 51100);
     TDataSource *source = DataSource();
     source->SetDataSet(dataSet);
-    QFormLayout *form = DialogForm(this);
-    QWidget *content = form->parentWidget();
-    EditAccount = FieldEdit(content, source, "BANKACCOUNT", "EditAccount", 51101);
-    EditAccount->setMaxLength(20);
-    EditAccount->setMinimumWidth(240);
-    form->addRow(QStringLiteral("&Номер счета:"), EditAccount);
-    ComboBank = new TrDBLookupCombo(content);
-    ComboBank->setObjectName(QStringLiteral("ComboBank"));
+    ui->setupUi(DialogContent(GroupBox1()));
+    EditAccount = BindField(ui->EditAccount, source, "BANKACCOUNT", 51101);
+    ComboBank = ui->ComboBank;
     ComboBank->SetListDataSet(dm->Bank);
     ComboBank->SetLookupField(QStringLiteral("COMPID"));
     ComboBank->SetLookupDisplay(QStringLiteral("NAME"));
-    ComboBank->SetDataSource(source);
-    ComboBank->SetDataField(QStringLiteral("BANK"));
-    SetHelpContext(ComboBank, 51102);
-    form->addRow(QStringLiteral("&Банк:"), ComboBank);
-    form->addRow(FieldCheck(content, source, "MAIN", QStringLiteral("&Основной счет"), "CheckMain", 51103));
-    form->addRow(QStringLiteral("Дата &открытия:"), FieldDate(content, source, "OPENDATE", "EditOpenDate", 51104));
-    form->addRow(QStringLiteral("Дата &закрытия:"), FieldDate(content, source, "CLOSEDATE", "EditCloseDate", 51104));
+    BindField(ComboBank, source, "BANK", 51102);
+    BindField(ui->CheckMain, source, "MAIN", 51103);
+    BindField(ui->EditOpenDate, source, "OPENDATE", 51104);
+    BindField(ui->EditCloseDate, source, "CLOSEDATE", 51104);
     FlushBeforePost(this);
     Bind(dataSet);
 }
+
+TFormBankAccount::~TFormBankAccount() = default;

@@ -8,6 +8,13 @@
 
 #include "frame/FormDBBlank.h"
 
+#include <memory>
+
+namespace Ui {
+class FormUnitContent;
+class FormBankContent;
+class FormBankAccountContent;
+}
 class TDictDM;
 class TrDBEdit;
 class TrDBLookupCombo;
@@ -18,9 +25,13 @@ class TFormUnit : public TFormDBBlank
 
 public:
     TFormUnit(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int newWordForm = 2);
+    ~TFormUnit() override;
     TrDBEdit *EditShortName = nullptr;
     TrDBEdit *EditFullName = nullptr;
     TrDBEdit *EditSOEI = nullptr;
+
+private:
+    std::unique_ptr<Ui::FormUnitContent> ui;
 };
 
 class TFormBank : public TFormDBBlank
@@ -29,8 +40,12 @@ class TFormBank : public TFormDBBlank
 
 public:
     TFormBank(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int newWordForm = 1);
+    ~TFormBank() override;
     TrDBEdit *EditName = nullptr;
     TrDBEdit *EditBIK = nullptr;
+
+private:
+    std::unique_ptr<Ui::FormBankContent> ui;
 };
 
 class TFormBankAccount : public TFormDBBlank
@@ -39,6 +54,10 @@ class TFormBankAccount : public TFormDBBlank
 
 public:
     TFormBankAccount(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int newWordForm = 1);
+    ~TFormBankAccount() override;
     TrDBEdit *EditAccount = nullptr;
     TrDBLookupCombo *ComboBank = nullptr;
+
+private:
+    std::unique_ptr<Ui::FormBankAccountContent> ui;
 };
