@@ -161,7 +161,9 @@ void TestKvConsoleUsers::embeddedDatabaseRefused()
     RUN_OK(Run({QStringLiteral("create"), file, QStringLiteral("--alias"), QStringLiteral("Local")}));
     const Result r = Run({QStringLiteral("users"), QStringLiteral("-alias"), QStringLiteral("Local"),
                           QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("add"), QStringLiteral("KVC_X")},
-                         {{QStringLiteral("KV_NEW_PASSWORD"), kNewPassword}});
+                         // The embedded engine checks no password, but the console asks for one.
+                         {{QStringLiteral("KV_NEW_PASSWORD"), kNewPassword},
+                          {QStringLiteral("ISC_PASSWORD"), QStringLiteral("embedded")}});
     QCOMPARE(r.Code, 1);
     QVERIFY2(r.Err.contains(QStringLiteral("только на сервере")), qPrintable(r.Err));
 }
