@@ -1,6 +1,7 @@
 #include "catalogue/FormRepList.h"
 
 #include "catalogue/FormRepFind.h"
+#include "catalogue/FormRepHistory.h"
 
 #include "components/Guard.h"
 #include "components/db/DBUtils.h"
@@ -114,7 +115,12 @@ void TFormRepList::FormCreate()
     };
     DBGrid1()->UpdateTitleButtons();
 
-    // The child window's popup, then the figures commands of the main window.
+    // The child window's popup, the history of the entry's figures (FormRepHistory.h), then the
+    // figures commands of the main window.
+    auto *history = new QAction(QStringLiteral("История отчета..."), this);
+    history->setObjectName(QStringLiteral("EntryHistory1"));
+    connect(history, &QAction::triggered, this, [this] { Guarded([&] { ShowRegisterEntryHistory(this); }, this); });
+    PopupMenu1()->addAction(history);
     PopupMenu1()->addSeparator();
     EditData1 = new QAction(QStringLiteral("Изменить данн&ые..."), this);
     EditData1->setObjectName(QStringLiteral("EditData1"));
