@@ -309,6 +309,18 @@ void TestKvConsoleUsers::ordinaryUserIsToldInRussian()
         QVERIFY2(r.Err.contains(QStringLiteral("не может вести пользователей и их права")), qPrintable(r.Err));
         QVERIFY2(!r.Err.contains(QStringLiteral("no permission")), qPrintable(r.Err));
     }
+    // Past the users command, plain SQL on the rights is refused in Russian too.
+    const QString script = m_dir->filePath(QStringLiteral("selfgrant.sql"));
+    {
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("UPDATE R_USERS SET SETUP = '1';\n");
+    }
+    const Result sql = Run({QStringLiteral("r"), script, QStringLiteral("-alias"), QStringLiteral("Srv"),
+                            QStringLiteral("-user"), kLogin},
+                           {{QStringLiteral("ISC_PASSWORD"), kNewPassword}});
+    QVERIFY(sql.Code != 0);
+    QVERIFY2(sql.Err.contains(QStringLiteral("Пользователей и их права ведет только администратор")), qPrintable(sql.Err));
     int setup = -1;
     Levels(kLogin, kNewPassword, &setup);
     QCOMPARE(setup, 0);

@@ -42,13 +42,6 @@ int branchNumber(const QString &text)
     return id;
 }
 
-QString describe(const std::exception &e)
-{
-    if (const auto *ours = dynamic_cast<const Exception *>(&e))
-        return ours->Message();
-    return QString::fromUtf8(e.what());
-}
-
 QString yesNo(bool on)
 {
     return on ? QStringLiteral("да") : QStringLiteral("нет");
@@ -271,7 +264,7 @@ int TUsersCommand::Run(const QStringList &arguments)
               << Qt::endl;
         return 2;
     } catch (const std::exception &e) {
-        m_err << QStringLiteral("Ошибка: ") << describe(e) << Qt::endl;
+        m_err << QStringLiteral("Ошибка: ") << DescribeFailure(e) << Qt::endl;
         return 1;
     }
 }
