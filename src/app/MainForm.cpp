@@ -153,17 +153,17 @@ void TMainForm::CreateReportActions()
             if (previous)
                 previous(a, link, enabled);
             QString why;
-            TDataSet *data = a->DataSource() ? a->DataSource()->DataSet() : nullptr;
-            if (enabled && DM1 && data) {
+            TDataSet *dataSet = a->DataSource() ? a->DataSource()->DataSet() : nullptr;
+            if (enabled && DM1 && dataSet) {
                 const TUserRights &rights = DM1->Rights;
-                if (data == DM1->ReportList) {
-                    TField *branch = data->FindField(QStringLiteral("BRANCH"));
-                    TField *status = data->FindField(QStringLiteral("STATUS"));
+                if (dataSet == DM1->ReportList) {
+                    TField *branch = dataSet->FindField(QStringLiteral("BRANCH"));
+                    TField *status = dataSet->FindField(QStringLiteral("STATUS"));
                     why = inserting ? rights.WhyNotCreate()
                         : branch    ? rights.WhyNotChange(branch->Value(), status ? status->AsString() : QString())
                                     : QString();
-                } else if (data == DM1->Report || data == DM1->Row || data == DM1->Column || data == DM1->Chapter
-                           || data == DM1->RepCond || data == DM1->CondRep) {
+                } else if (dataSet == DM1->Report || dataSet == DM1->Row || dataSet == DM1->Column || dataSet == DM1->Chapter
+                           || dataSet == DM1->RepCond || dataSet == DM1->CondRep) {
                     why = rights.WhyNotSetup();
                 }
             }

@@ -191,7 +191,7 @@ void TFormFilingMonitor::CreateEntry(int organisation, int templ)
     // The register's rules make the entry: its defaults come from the search values, here the
     // cell's organisation, template and period, and the entry dialog follows as usual.
     const TRegisterSearch kept = dm.RegisterSearch;
-    dm.RegisterSearch = TRegisterSearch{true, org.CompId, report.RepId, m.Period};
+    dm.RegisterSearch = TRegisterSearch{true, org.CompId, report.RepId, m.Period, QString()};
     try {
         dm.ReportList->Insert();
     } catch (...) {

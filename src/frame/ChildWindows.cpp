@@ -29,7 +29,7 @@ void TChildWindows::RegisterWindow(const QString &name, TWindowFactory factory)
         Unregister(name);
         return;
     }
-    Registry()[Key(name)] = Entry { std::move(factory), {}, {} };
+    Registry()[Key(name)] = Entry { std::move(factory), {}, {}, {} };
 }
 
 void TChildWindows::RegisterCommand(
@@ -39,7 +39,7 @@ void TChildWindows::RegisterCommand(
         Unregister(name);
         return;
     }
-    Registry()[Key(name)] = Entry { {}, std::move(command), std::move(enabled) };
+    Registry()[Key(name)] = Entry { {}, std::move(command), std::move(enabled), {} };
 }
 
 void TChildWindows::RegisterRule(const QString &name, TWindowRule rule)
