@@ -1,33 +1,29 @@
 #include "dict/FormMoveCompany.h"
 
+#include "ui_FormMoveCompany.h"
+
 #include "frame/DialogHelp.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <functional>
 
 TFormMoveCompany::TFormMoveCompany(const QList<TCompanyNode> &nodes, const QVariant &compId,
     const QVariant &currentHigher, QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::FormMoveCompany>())
 {
-    setObjectName(QStringLiteral("FormMoveCompany"));
-    setWindowTitle(QStringLiteral("Перенести организацию"));
+    ui->setupUi(this);
     SetHelpContext(this, 50300);
-    auto *layout = new QVBoxLayout(this);
     QString name;
     for (const TCompanyNode &node : nodes)
         if (node.Id == compId)
             name = node.Text;
-    auto *label = new QLabel(
-        QStringLiteral("Подчинить организацию «%1» организации:").arg(name), this);
-    layout->addWidget(label);
-    CBHigher = new QComboBox(this);
-    CBHigher->setObjectName(QStringLiteral("CBHigher"));
-    label->setBuddy(CBHigher);
+    ui->LabelHigher->setText(ui->LabelHigher->text().arg(name));
+    CBHigher = ui->CBHigher;
     CBHigher->addItem(QStringLiteral("(верхний уровень)"), QVariant());
 
     // Depth-first by the tree, so each branch follows its higher organisation.
@@ -46,15 +42,11 @@ TFormMoveCompany::TFormMoveCompany(const QList<TCompanyNode> &nodes, const QVari
     add(QVariant(), 0);
     const int current = currentHigher.isNull() ? 0 : CBHigher->findData(currentHigher);
     CBHigher->setCurrentIndex(current < 0 ? 0 : current);
-    layout->addWidget(CBHigher);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Перенести"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    ui->Buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Перенести"));
+    ui->Buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
 }
+
+TFormMoveCompany::~TFormMoveCompany() = default;
 
 QVariant TFormMoveCompany::ChosenHigher() const
 {

@@ -8,6 +8,11 @@
 
 #include <QDialog>
 
+#include <memory>
+
+namespace Ui {
+class FormMoveCompany;
+}
 class QComboBox;
 
 class TFormMoveCompany : public QDialog
@@ -17,8 +22,12 @@ class TFormMoveCompany : public QDialog
 public:
     TFormMoveCompany(const QList<TCompanyNode> &nodes, const QVariant &compId,
         const QVariant &currentHigher, QWidget *parent = nullptr);
+    ~TFormMoveCompany() override;
 
     QComboBox *CBHigher = nullptr;
     // The chosen higher organisation (null: the top level).
     QVariant ChosenHigher() const;
+
+private:
+    std::unique_ptr<Ui::FormMoveCompany> ui;
 };
