@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -904,54 +905,67 @@ void TestKvBatch::serverStoppedDuringRestoreKeepsTheDatabase()
 {
     // A restore with --replace onto a server database, the server stopped under it: the
     // old database opens afterwards with every figure, trigger and privilege.
-    QFETCH(int, stopAfterMs);
-    if (qEnvironmentVariable("KV_TEST_SERVER").isEmpty())
-        QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
-    TPrivateServer server;
-    QVERIFY2(server.Start(), qPrintable(server.ErrorText()));
-    const QString folder = server.DataFolder();
-    QVERIFY(QDir().mkpath(folder));
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                      | QFile::WriteOther | QFile::ExeOther);
-    const QString database = server.Address() + QLatin1Char(':') + QDir(folder).filePath(QStringLiteral("office.fdb"));
-    const QMap<QString, QString> env{{QStringLiteral("ISC_PASSWORD"), server.Password()}};
-    CONSOLE_OK(Run({QStringLiteral("create"), database, QStringLiteral("--demo")}, env));
-    const QString backup = QDir(folder).filePath(QStringLiteral("office.fbk"));
-    CONSOLE_OK(Run({QStringLiteral("backup"), database, backup, QStringLiteral("--no-proof")}, env));
-    Rows(database, QStringLiteral("UPDATE REPDATA SET COL1 = 42"), {}, server.Password());
-    const auto count = [&](const QString &sql) {
-        return Rows(database, sql, {}, server.Password()).first().first().toInt();
-    };
-    const int triggers = count(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-    const int grants = count(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES"));
-    const int figures = count(QStringLiteral("SELECT COUNT(*) FROM REPDATA"));
+    try {
+        QFETCH(int, stopAfterMs);
+        if (qEnvironmentVariable("KV_TEST_SERVER").isEmpty())
+            QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
+        TPrivateServer server;
+        QVERIFY2(server.Start(), qPrintable(server.ErrorText()));
+        const QString folder = server.DataFolder();
+        QVERIFY(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                          | QFile::WriteOther | QFile::ExeOther);
+        const QString database = server.Address() + QLatin1Char(':') + QDir(folder).filePath(QStringLiteral("office.fdb"));
+        const QMap<QString, QString> env{{QStringLiteral("ISC_PASSWORD"), server.Password()}};
+        CONSOLE_OK(Run({QStringLiteral("create"), database, QStringLiteral("--demo")}, env));
+        const QString backup = QDir(folder).filePath(QStringLiteral("office.fbk"));
+        CONSOLE_OK(Run({QStringLiteral("backup"), database, backup, QStringLiteral("--no-proof")}, env));
+        Rows(database, QStringLiteral("UPDATE REPDATA SET COL1 = 42"), {}, server.Password());
+        // A server just started may take a moment to take connections.
+        const auto count = [&](const QString &sql) {
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    return Rows(database, sql, {}, server.Password()).first().first().toInt();
+                } catch (const std::exception &) {
+                    if (attempt >= 20)
+                        throw;
+                    QThread::msleep(250);
+                }
+            }
+        };
+        const int triggers = count(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+        const int grants = count(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES"));
+        const int figures = count(QStringLiteral("SELECT COUNT(*) FROM REPDATA"));
 
-    QProcess restore;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("KV_ALIAS_FILE"), Path(QStringLiteral("aliases.conf")));
-    e.insert(QStringLiteral("ISC_PASSWORD"), server.Password());
-    restore.setProcessEnvironment(e);
-    restore.start(m_program, {QStringLiteral("restore"), backup, database, QStringLiteral("--replace")});
-    QVERIFY(restore.waitForStarted());
-    QTest::qWait(stopAfterMs);
-    QVERIFY(server.Stop());
-    QVERIFY(restore.state() == QProcess::NotRunning || restore.waitForFinished(60000));
-    const QString err = QString::fromUtf8(restore.readAllStandardError());
-    QVERIFY2(server.Start(), qPrintable(server.ErrorText()));
-    qInfo("restore stopped after %d ms: exit %d %s", stopAfterMs, restore.exitCode(), qPrintable(err.left(300)));
-    if (restore.exitCode() == 0) {
-        // Done before the server went: the copy replaced the database whole.
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM REPDATA WHERE COL1 = 42")), 0);
-    } else {
-        QVERIFY2(err.startsWith(QStringLiteral("Ошибка: ")), qPrintable(err));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM REPDATA WHERE COL1 IS DISTINCT FROM 42")), 0);
+        QProcess restore;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("KV_ALIAS_FILE"), Path(QStringLiteral("aliases.conf")));
+        e.insert(QStringLiteral("ISC_PASSWORD"), server.Password());
+        restore.setProcessEnvironment(e);
+        restore.start(m_program, {QStringLiteral("restore"), backup, database, QStringLiteral("--replace")});
+        QVERIFY(restore.waitForStarted());
+        QTest::qWait(stopAfterMs);
+        QVERIFY(server.Stop());
+        QVERIFY(restore.state() == QProcess::NotRunning || restore.waitForFinished(60000));
+        const QString err = QString::fromUtf8(restore.readAllStandardError());
+        QVERIFY2(server.Start(), qPrintable(server.ErrorText()));
+        qInfo("restore stopped after %d ms: exit %d %s", stopAfterMs, restore.exitCode(), qPrintable(err.left(300)));
+        if (restore.exitCode() == 0) {
+            // Done before the server went: the copy replaced the database whole.
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM REPDATA WHERE COL1 = 42")), 0);
+        } else {
+            QVERIFY2(err.startsWith(QStringLiteral("Ошибка: ")), qPrintable(err));
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM REPDATA WHERE COL1 IS DISTINCT FROM 42")), 0);
+        }
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM REPDATA")), figures);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")), triggers);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES")), grants);
+        // The next restore removes what the stopped one left beside the database.
+        CONSOLE_OK(Run({QStringLiteral("restore"), backup, database, QStringLiteral("--replace")}, env));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("office.fdb*")}, QDir::Files), QStringList{QStringLiteral("office.fdb")});
+    } catch (const std::exception &e) {
+        QFAIL(qPrintable(QStringLiteral("database failure: ") + QString::fromUtf8(e.what())));
     }
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM REPDATA")), figures);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")), triggers);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES")), grants);
-    // The next restore removes what the stopped one left beside the database.
-    CONSOLE_OK(Run({QStringLiteral("restore"), backup, database, QStringLiteral("--replace")}, env));
-    QCOMPARE(QDir(folder).entryList({QStringLiteral("office.fdb*")}, QDir::Files), QStringList{QStringLiteral("office.fdb")});
 }
 
 void TestKvBatch::serverDatabase()
