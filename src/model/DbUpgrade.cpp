@@ -3,6 +3,7 @@
 #include "components/db/DBErrors.h"
 #include "components/db/FbClient.h"
 #include "components/db/FbService.h"
+#include "model/DbBackup.h"
 #include "model/SqlScriptRunner.h"
 
 #include <QCryptographicHash>
@@ -55,51 +56,8 @@ QList<QPair<QString, QString>> RecordedRows(const std::shared_ptr<fb::Attachment
     return checksums;
 }
 
-// A name beside 'target' that no file has yet.
-QString FreeNameBeside(const QString &target, const QString &suffix)
-{
-    QTemporaryFile probe(QFileInfo(target).absoluteDir().filePath(QFileInfo(target).fileName()
-                                                                  + QStringLiteral(".XXXXXX") + suffix));
-    if (!probe.open())
-        throw EDatabaseError(QStringLiteral("Не могу создать файл в папке %1: %2")
-                                 .arg(QFileInfo(target).absolutePath(), probe.errorString()));
-    const QString name = probe.fileName();
-    probe.close();
-    probe.remove(); // the service creates the file itself
-    return name;
-}
 
-void Rename(const QString &from, const QString &to)
-{
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(from);
-        throw EDatabaseError(QStringLiteral("Не могу записать файл %1: %2").arg(to, reason));
-    }
-}
 
-// What a restored copy must hold as the original does: its tables, procedures, triggers and
-// figures, counted.
-QList<qint64> Manifest(const std::shared_ptr<fb::Attachment> &att)
-{
-    fb::Transaction tr(att, fb::TransactionOptions{fb::Isolation::Snapshot, true, 5});
-    fb::Statement st(tr, QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0), "
-        "(SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0), "
-        "(SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0), "
-        "(SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0), "
-        "(SELECT COUNT(*) FROM RDB$USER_PRIVILEGES), "
-        "(SELECT COUNT(*) FROM REPORTLIST), (SELECT COUNT(*) FROM REPDATA), "
-        "(SELECT COUNT(*) FROM REPFLOATROWDATA) FROM RDB$DATABASE"));
-    st.execute();
-    QList<qint64> result;
-    if (st.fetch())
-        for (int i = 0; i < 8; ++i)
-            result << st.value(i).toLongLong();
-    st.close();
-    tr.commit();
-    return result;
-}
 
 } // namespace
 
@@ -231,75 +189,24 @@ QStringList TDbUpgrade::StructureTriggers() const
 
 QString TDbUpgrade::BackupBeside(const fb::ConnectParams &params, const QString &tag)
 {
-    // Until the program has one proved backup for every caller, the copy is made by the
-    // engine's backup service and proved here: restored into a temporary file, it must open
-    // as a reporting database with the same objects, privileges and figures as the original.
+    // The program's one backup: written under a temporary name, proved by a trial restore that
+    // must hold everything the database holds, and named only then.
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const bool local = TDbSchema::IsLocalPath(params.database);
     const QString target = (local ? QFileInfo(params.database).absoluteFilePath() : params.database)
         + QStringLiteral(".%1-%2.fbk").arg(tag, stamp);
-    QList<qint64> original;
-    {
-        auto att = fb::Attachment::connect(params);
-        original = Manifest(att);
-        att->detach();
-    }
-    fb::ConnectParams proof = params;
-    if (local) {
-        const QString partial = FreeNameBeside(target, QStringLiteral(".fbk"));
-        try {
-            fb::backupDatabase(params, partial);
-        } catch (...) {
-            QFile::remove(partial);
-            throw;
-        }
-        Rename(partial, target);
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        proof.database = FreeNameBeside(target, QStringLiteral(".fdb"));
-    } else {
-        fb::backupDatabase(params, target);
-        proof.database = target + QStringLiteral(".proof.fdb");
-    }
-    QString failure;
-    try {
-        fb::restoreDatabase(target, proof, false);
-        auto att = fb::Attachment::connect(proof);
-        const QList<qint64> restored = Manifest(att);
-        att->dropDatabase();
-        if (restored != original)
-            failure = QStringLiteral("восстановленная из нее база данных отличается от исходной");
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-        if (local)
-            QFile::remove(proof.database);
-    }
-    if (!failure.isEmpty()) {
-        if (local)
-            QFile::remove(target);
-        throw EDatabaseError(QStringLiteral("Резервная копия %1 не прошла проверку: %2").arg(target, failure));
-    }
+    const QString file = local ? target : target.mid(target.indexOf(QLatin1Char(':')) + 1);
+    TDbBackup::Backup(params, file);
     return target;
 }
 
 void TDbUpgrade::RestoreBackup(const QString &backupFile, const fb::ConnectParams &params)
 {
-    if (!TDbSchema::IsLocalPath(params.database)) {
-        fb::restoreDatabase(backupFile, params, true);
-        return;
-    }
-    // Restored beside and put in place only when complete.
-    fb::ConnectParams partial = params;
-    partial.database = FreeNameBeside(params.database, QStringLiteral(".fdb"));
-    try {
-        fb::restoreDatabase(backupFile, partial, false);
-        auto att = fb::Attachment::connect(partial);
-        TDbSchema::ReadVersion(att);
-        att->detach();
-    } catch (...) {
-        QFile::remove(partial.database);
-        throw;
-    }
-    Rename(partial.database, params.database);
+    // Restored beside the database and put in its place only when complete and checked.
+    const QString file = TDbSchema::IsLocalPath(backupFile) || !backupFile.contains(QLatin1Char(':'))
+        ? backupFile
+        : backupFile.mid(backupFile.indexOf(QLatin1Char(':')) + 1);
+    TDbBackup::Restore(file, params, true);
 }
 
 void TDbUpgrade::ApplyDefinitions(const std::shared_ptr<fb::Attachment> &attachment) const
