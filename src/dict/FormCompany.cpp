@@ -1,5 +1,7 @@
 #include "dict/FormCompany.h"
 
+#include "ui_FormCompany.h"
+
 #include "components/db/DataSet.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBCheckBox.h"
@@ -9,9 +11,7 @@
 #include "frame/DialogHelp.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QIntValidator>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -37,20 +37,11 @@ const TAddressField kAddressFields[] = {
     { "POSTINDEX", "Почтовый индекс:", 6, true },
 };
 
-QWidget *WithFlag(QWidget *edit, QWidget *flag)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(edit, 1);
-    layout->addWidget(flag);
-    return row;
-}
-
 } // namespace
 
 TFormCompany::TFormCompany(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int newWordForm)
     : TFormDBBlank(parent, nullptr, newWordForm)
+    , ui(std::make_unique<Ui::FormCompanyContent>())
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("FormCompany"));
@@ -58,75 +49,37 @@ TFormCompany::TFormCompany(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int 
     SetHelpContext(this, 50200);
     TDataSource *source = DataSource();
     source->SetDataSet(dataSet);
+    ui->setupUi(DialogContent(GroupBox1()));
+    PageControl1 = ui->PageControl1;
 
-    QFormLayout *outer = DialogForm(this);
-    PageControl1 = new QTabWidget;
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    outer->addRow(PageControl1);
-
-    auto *main = new QWidget;
-    auto *form = new QFormLayout(main);
-    form->addRow(QStringLiteral("&Форма:"), FieldEdit(main, source, "FORM", "EditForm", 50201));
-    EditName = FieldEdit(main, source, "NAME", "EditName", 50202);
-    EditName->setMinimumWidth(480);
-    form->addRow(QStringLiteral("&Наименование:"), EditName);
-    auto *quotes = new QWidget(main);
-    auto *quotesLayout = new QHBoxLayout(quotes);
-    quotesLayout->setContentsMargins(0, 0, 0, 0);
-    TrDBEdit *begin = FieldEdit(quotes, source, "BEGINQUOTE", "EditBeginQuote", 50203);
-    TrDBEdit *end = FieldEdit(quotes, source, "ENDQUOTE", "EditEndQuote", 50203);
-    for (TrDBEdit *quote : { begin, end }) {
-        quote->setMaxLength(1);
-        quote->setMaximumWidth(40);
-    }
-    quotesLayout->addWidget(new QLabel(QStringLiteral("перед:"), quotes));
-    quotesLayout->addWidget(begin);
-    quotesLayout->addWidget(new QLabel(QStringLiteral("после:"), quotes));
-    quotesLayout->addWidget(end);
-    quotesLayout->addStretch(1);
-    form->addRow(QStringLiteral("Кавычки:"), quotes);
-    EditINN = FieldEdit(main, source, "INN", "EditINN", 50204);
-    EditINN->setMaxLength(14);
-    form->addRow(QStringLiteral("&ИНН:"),
-        WithFlag(EditINN, FieldCheck(main, source, "INNONE", QStringLiteral("один"), "CheckINNOne", 50204)));
-    TrDBEdit *okpo = FieldEdit(main, source, "OKPO", "EditOKPO", 50205);
-    form->addRow(QStringLiteral("ОКП&О:"),
-        WithFlag(okpo, FieldCheck(main, source, "OKPOONE", QStringLiteral("один"), "CheckOKPOOne", 50205)));
-    form->addRow(QStringLiteral("ОКОН&Х:"), FieldEdit(main, source, "OKONH", "EditOKONH", 50206));
+    BindField(ui->EditForm, source, "FORM", 50201);
+    EditName = BindField(ui->EditName, source, "NAME", 50202);
+    BindField(ui->EditBeginQuote, source, "BEGINQUOTE", 50203);
+    BindField(ui->EditEndQuote, source, "ENDQUOTE", 50203);
+    EditINN = BindField(ui->EditINN, source, "INN", 50204);
+    BindField(ui->CheckINNOne, source, "INNONE", 50204);
+    BindField(ui->EditOKPO, source, "OKPO", 50205);
+    BindField(ui->CheckOKPOOne, source, "OKPOONE", 50205);
+    BindField(ui->EditOKONH, source, "OKONH", 50206);
     // The codes the statutory forms print beside ОКПО; the database checks their shape.
-    TrDBEdit *okved = FieldEdit(main, source, "OKVED2", "EditOKVED2", 50206);
-    okved->setMaxLength(8);
-    okved->setPlaceholderText(QStringLiteral("NN.NN.NN"));
-    form->addRow(QStringLiteral("ОКВЭД &2:"), okved);
-    TrDBEdit *okopf = FieldEdit(main, source, "OKOPF", "EditOKOPF", 50206);
-    okopf->setMaxLength(5);
-    form->addRow(QStringLiteral("ОКО&ПФ:"), okopf);
-    TrDBEdit *okfs = FieldEdit(main, source, "OKFS", "EditOKFS", 50206);
-    okfs->setMaxLength(2);
-    form->addRow(QStringLiteral("ОКФ&С:"), okfs);
-    EditBIK = FieldEdit(main, source, "BIK", "EditBIK", 50207);
-    EditBIK->setMaxLength(9);
-    form->addRow(QStringLiteral("&БИК банка:"),
-        WithFlag(EditBIK, FieldCheck(main, source, "BIKONE", QStringLiteral("один"), "CheckBIKOne", 50207)));
-    PageControl1->addTab(main, QStringLiteral("Реквизиты"));
+    BindField(ui->EditOKVED2, source, "OKVED2", 50206);
+    BindField(ui->EditOKOPF, source, "OKOPF", 50206);
+    BindField(ui->EditOKFS, source, "OKFS", 50206);
+    EditBIK = BindField(ui->EditBIK, source, "BIK", 50207);
+    BindField(ui->CheckBIKOne, source, "BIKONE", 50207);
 
-    auto *people = new QWidget;
-    auto *peopleForm = new QFormLayout(people);
-    peopleForm->addRow(QStringLiteral("&Руководитель:"), FieldEdit(people, source, "CHIEF", "EditChief", 50208));
-    peopleForm->addRow(QStringLiteral("Его телефоны:"), FieldEdit(people, source, "PHONECHIEF", "EditPhoneChief", 50208));
-    peopleForm->addRow(QStringLiteral("&Гл. бухгалтер:"), FieldEdit(people, source, "MAINACC", "EditMainAcc", 50209));
-    peopleForm->addRow(QStringLiteral("Его телефоны:"), FieldEdit(people, source, "PHONEMA", "EditPhoneMA", 50209));
-    PageControl1->addTab(people, QStringLiteral("Руководство"));
+    BindField(ui->EditChief, source, "CHIEF", 50208);
+    BindField(ui->EditPhoneChief, source, "PHONECHIEF", 50208);
+    BindField(ui->EditMainAcc, source, "MAINACC", 50209);
+    BindField(ui->EditPhoneMA, source, "PHONEMA", 50209);
 
-    PageControl1->addTab(AddressPage(0, dm->ReadAddress(dataSet->FieldByName(QStringLiteral("ADDRESS"))->Value())),
-        QStringLiteral("Юридический адрес"));
-    PageControl1->addTab(AddressPage(1, dm->ReadAddress(dataSet->FieldByName(QStringLiteral("REALADDRESS"))->Value())),
-        QStringLiteral("Фактический адрес"));
+    // The address parts are the organisation's address records, not fields of its row.
+    FillAddress(ui->LegalAddressLayout, 0, dm->ReadAddress(dataSet->FieldByName(QStringLiteral("ADDRESS"))->Value()));
+    FillAddress(ui->RealAddressLayout, 1, dm->ReadAddress(dataSet->FieldByName(QStringLiteral("REALADDRESS"))->Value()));
 
-    auto *notes = new QWidget;
-    auto *notesLayout = new QVBoxLayout(notes);
-    notesLayout->addWidget(FieldMemo(notes, source, "DESCRIPT", "MemoDescript", 50211));
-    PageControl1->addTab(notes, QStringLiteral("Примечания"));
+    BindField(ui->MemoDescript, source, "DESCRIPT", 50211)->SetEditable(true);
+    // Tab goes through the address pages before the notes, as the pages follow.
+    QWidget::setTabOrder(AddressEdits[1].last(), ui->MemoDescript);
 
     FlushBeforePost(this, [this] { m_dm->SetPendingAddresses(AddressShown(0), AddressShown(1)); });
     Bind(dataSet);
@@ -148,10 +101,9 @@ TFormCompany::TFormCompany(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int 
 
 TFormCompany::~TFormCompany() = default;
 
-QWidget *TFormCompany::AddressPage(int which, const TAddressParts &parts)
+void TFormCompany::FillAddress(QFormLayout *form, int which, const TAddressParts &parts)
 {
-    auto *page = new QWidget;
-    auto *form = new QFormLayout(page);
+    QWidget *page = form->parentWidget();
     const QVariantList values = parts.Values();
     for (int i = 0; i < 9; ++i) {
         auto *edit = new QLineEdit(page);
@@ -165,7 +117,6 @@ QWidget *TFormCompany::AddressPage(int which, const TAddressParts &parts)
         form->addRow(QString::fromUtf8(kAddressFields[i].Caption), edit);
         AddressEdits[which].append(edit);
     }
-    return page;
 }
 
 TAddressParts TFormCompany::AddressShown(int which) const

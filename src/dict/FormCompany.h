@@ -11,6 +11,12 @@
 
 #include "model/DictDM.h"
 
+#include <memory>
+
+namespace Ui {
+class FormCompanyContent;
+}
+class QFormLayout;
 class QLineEdit;
 class QTabWidget;
 class TrDBEdit;
@@ -33,7 +39,8 @@ public:
     TAddressParts AddressShown(int which) const;
 
 private:
-    QWidget *AddressPage(int which, const TAddressParts &parts);
+    void FillAddress(QFormLayout *form, int which, const TAddressParts &parts);
 
+    std::unique_ptr<Ui::FormCompanyContent> ui;
     TDictDM *m_dm;
 };
