@@ -53,6 +53,10 @@ T *FindStored(QObject *in, const QString &form, const QString &stored,
     return current == stored ? nullptr : in->findChild<T *>(current, options);
 }
 
+// The value beside a holder's list of bars that keeps a main window's own state of them.
+constexpr char kToolBarStateSuffix[] = "_State";
+constexpr int kToolBarStateVersion = 1;
+
 QString HolderValueName(const QString &form, const QString &holder)
 {
     return form + (holder.isEmpty() ? QStringLiteral("~ToolBars") : holder);
@@ -386,6 +390,13 @@ void TrBackground::SaveToolBars()
             reg.DeleteValue(valueName);
         else
             reg.WriteString(valueName, (QStringList{QString::number(count)} + fields).join(QLatin1Char(';')));
+        // The list above keeps area, line and order; a main window's own state keeps also
+        // each bar's place along its line.
+        const QString stateName = valueName + QString::fromLatin1(kToolBarStateSuffix);
+        if (auto *main = qobject_cast<QMainWindow *>(holder); main && count > 0)
+            reg.WriteString(stateName, QString::fromLatin1(main->saveState(kToolBarStateVersion).toBase64()));
+        else
+            reg.DeleteValue(stateName);
         names << holder->objectName();
     }
     reg.WriteString(m_form->objectName() + QStringLiteral("_ToolBars"), names.join(QLatin1Char(',')));
@@ -529,6 +540,11 @@ void TrBackground::RestoreToolBars()
             lastArea = area;
             lastLine = line;
         }
+        // Settings written before the window's own state was kept have the list only.
+        const QString state = reg.ReadString(HolderValueName(formName, holderName)
+                                             + QString::fromLatin1(kToolBarStateSuffix));
+        if (!state.isEmpty())
+            main->restoreState(QByteArray::fromBase64(state.toLatin1()), kToolBarStateVersion);
     }
 }
 

@@ -21,6 +21,8 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionToolBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -120,6 +122,8 @@ private slots:
     void init();
     void placementSplittersAndToolBarsRestored_data();
     void placementSplittersAndToolBarsRestored();
+    void toolBarMovedAlongItsLineComesBackThere_data();
+    void toolBarMovedAlongItsLineComesBackThere();
     void storedValueWithMissingPicture();
     void centredChildReopensCentred();
     void maximizedChildReopensMaximized();
@@ -153,14 +157,18 @@ void TestRBackground::init()
 void TestRBackground::placementSplittersAndToolBarsRestored_data()
 {
     QTest::addColumn<bool>("painting");
-    QTest::newRow("keeper that does not paint") << false;
+    QTest::addColumn<bool>("listOnly");
+    QTest::newRow("keeper that does not paint") << false << false;
     // The frame's keeper paints: its hook sees the window shown before the keeper does.
-    QTest::newRow("keeper that paints") << true;
+    QTest::newRow("keeper that paints") << true << false;
+    // Settings written before the window's own state was kept beside the list of bars.
+    QTest::newRow("list of bars only") << false << true;
 }
 
 void TestRBackground::placementSplittersAndToolBarsRestored()
 {
     QFETCH(bool, painting);
+    QFETCH(bool, listOnly);
     const TrBackground::AttachOptions options = painting ? TrBackground::Painting : TrBackground::NoOptions;
     {
         TFormA form;
@@ -183,6 +191,12 @@ void TestRBackground::placementSplittersAndToolBarsRestored()
              qPrintable(Stored(QStringLiteral("FormA_Splitters"))));
     QCOMPARE(Stored(QStringLiteral("FormA_ToolBars")), QStringLiteral("FormA"));
     QVERIFY(Stored(QStringLiteral("FormAFormA")).startsWith(QStringLiteral("2;ToolBar1;")));
+    QVERIFY(!Stored(QStringLiteral("FormAFormA_State")).isEmpty());
+    if (listOnly) {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, false));
+        QVERIFY(reg.DeleteValue(QStringLiteral("FormAFormA_State")));
+    }
 
     TFormA again;
     QCOMPARE(again.Window.toolBarArea(again.Bar2), Qt::TopToolBarArea);
@@ -193,6 +207,56 @@ void TestRBackground::placementSplittersAndToolBarsRestored()
     QCOMPARE(again.Splitter->sizes().value(0), 120);
     QCOMPARE(again.Window.toolBarArea(again.Bar2), Qt::LeftToolBarArea);
     QCOMPARE(again.Window.toolBarArea(again.Bar1), Qt::TopToolBarArea);
+}
+
+void TestRBackground::toolBarMovedAlongItsLineComesBackThere_data()
+{
+    QTest::addColumn<int>("by");
+    QTest::newRow("far along the line") << 200;
+    QTest::newRow("a little along the line") << 60;
+}
+
+// The user drags the second bar of the top line to the right by its handle; the window made
+// again shows it where it was left, not next to the first bar.
+void TestRBackground::toolBarMovedAlongItsLineComesBackThere()
+{
+    QFETCH(int, by);
+    int left = 0;
+    {
+        TFormA form;
+        TrBackground::Attach(&form.Window, kKey);
+        form.Window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form.Window));
+        form.Window.setGeometry(50, 60, 500, 400);
+        QCoreApplication::processEvents();
+        QCOMPARE(form.Bar2->y(), form.Bar1->y());
+        const int before = form.Bar2->x();
+        QStyleOptionToolBar opt;
+        opt.initFrom(form.Bar2);
+        opt.features = QStyleOptionToolBar::Movable;
+        opt.toolBarArea = Qt::TopToolBarArea;
+        opt.state |= QStyle::State_Horizontal;
+        const QPoint handle = form.Bar2->style()->subElementRect(QStyle::SE_ToolBarHandle, &opt, form.Bar2).center();
+        QTest::mousePress(form.Bar2, Qt::LeftButton, Qt::NoModifier, handle);
+        for (int step = 10; step <= by; step += 10)
+            QTest::mouseMove(form.Bar2, handle + QPoint(step - (form.Bar2->x() - before), 0));
+        QTest::mouseRelease(form.Bar2, Qt::LeftButton, Qt::NoModifier, form.Bar2->mapFromGlobal(
+            form.Bar2->mapToGlobal(handle)));
+        QCoreApplication::processEvents();
+        left = form.Bar2->x();
+        QVERIFY2(left >= before + by - 10, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(left)));
+        QCOMPARE(form.Bar2->y(), form.Bar1->y());
+        form.Window.close();
+    }
+
+    TFormA again;
+    TrBackground::Attach(&again.Window, kKey);
+    again.Window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again.Window));
+    QCoreApplication::processEvents();
+    QCOMPARE(again.Window.toolBarArea(again.Bar2), Qt::TopToolBarArea);
+    QCOMPARE(again.Bar2->y(), again.Bar1->y());
+    QCOMPARE(again.Bar2->x(), left);
 }
 
 void TestRBackground::storedValueWithMissingPicture()
