@@ -1,5 +1,8 @@
 #include "dict/FormUsers.h"
 
+#include "ui_FormAddUser.h"
+#include "ui_FormGrantRight.h"
+
 #include "components/Guard.h"
 #include "components/MessageService.h"
 #include "components/db/DBErrors.h"
@@ -28,14 +31,11 @@ namespace {
 
 const int kIdRole = Qt::UserRole + 1;
 
-QDialogButtonBox *okCancel(QDialog *dialog, const QString &okText)
+// The dialog's OK button says what it does.
+void NameButtons(QDialogButtonBox *buttons, const QString &okText)
 {
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(okText);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
 }
 
 QTableWidgetItem *cell(const QString &text)
@@ -56,35 +56,18 @@ QString yesNo(bool on)
 
 TFormAddUser::TFormAddUser(QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::FormAddUser>())
 {
-    setObjectName(QStringLiteral("FormAddUser"));
-    setWindowTitle(QStringLiteral("Новый пользователь"));
+    ui->setupUi(this);
     SetHelpContext(this, 51200);
-    auto *layout = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    EditLogin = new QLineEdit(this);
-    EditLogin->setObjectName(QStringLiteral("EditLogin"));
-    EditLogin->setMaxLength(31);
-    EditPassword = new QLineEdit(this);
-    EditPassword->setObjectName(QStringLiteral("EditPassword"));
-    EditPassword->setEchoMode(QLineEdit::Password);
-    EditRepeat = new QLineEdit(this);
-    EditRepeat->setObjectName(QStringLiteral("EditRepeat"));
-    EditRepeat->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("&Имя пользователя:"), EditLogin);
-    form->addRow(QStringLiteral("&Пароль:"), EditPassword);
-    form->addRow(QStringLiteral("П&овторите пароль:"), EditRepeat);
-    layout->addLayout(form);
-    auto *note = new QLabel(QStringLiteral("Если такой пользователь уже есть на сервере, его пароль не меняется "
-                                           "и вводить его не нужно."),
-                            this);
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    CheckReset = new QCheckBox(QStringLiteral("Если пользователь уже есть в базе данных, о&тозвать его права"), this);
-    CheckReset->setObjectName(QStringLiteral("CheckReset"));
-    layout->addWidget(CheckReset);
-    layout->addWidget(okCancel(this, QStringLiteral("Добавить")));
+    EditLogin = ui->EditLogin;
+    EditPassword = ui->EditPassword;
+    EditRepeat = ui->EditRepeat;
+    CheckReset = ui->CheckReset;
+    NameButtons(ui->Buttons, QStringLiteral("Добавить"));
 }
+
+TFormAddUser::~TFormAddUser() = default;
 
 void TFormAddUser::accept()
 {
@@ -110,16 +93,14 @@ void TFormAddUser::accept()
 
 TFormGrantRight::TFormGrantRight(const QList<TCompanyNode> &nodes, const QString &login, QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::FormGrantRight>())
 {
-    setObjectName(QStringLiteral("FormGrantRight"));
-    setWindowTitle(QStringLiteral("Дать право пользователю %1").arg(login));
+    ui->setupUi(this);
+    setWindowTitle(windowTitle().arg(login));
     SetHelpContext(this, 51200);
-    resize(460, 420);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("&Организация:"), this));
-    TreeCompanies = new QTreeWidget(this);
-    TreeCompanies->setObjectName(QStringLiteral("TreeCompanies"));
-    TreeCompanies->setHeaderHidden(true);
+    TreeCompanies = ui->TreeCompanies;
+    CheckSubtree = ui->CheckSubtree;
+    ComboLevel = ui->ComboLevel;
     QHash<QString, QTreeWidgetItem *> items;
     for (const TCompanyNode &node : nodes) {
         auto *item = new QTreeWidgetItem({node.Text});
@@ -142,21 +123,13 @@ TFormGrantRight::TFormGrantRight(const QList<TCompanyNode> &nodes, const QString
     TreeCompanies->expandAll();
     if (TreeCompanies->topLevelItemCount() > 0)
         TreeCompanies->setCurrentItem(TreeCompanies->topLevelItem(0));
-    layout->addWidget(TreeCompanies, 1);
-    CheckSubtree = new QCheckBox(QStringLiteral("Вместе с &подчиненными организациями"), this);
-    CheckSubtree->setObjectName(QStringLiteral("CheckSubtree"));
-    CheckSubtree->setChecked(true);
-    layout->addWidget(CheckSubtree);
-    auto *form = new QFormLayout;
-    ComboLevel = new QComboBox(this);
-    ComboLevel->setObjectName(QStringLiteral("ComboLevel"));
     ComboLevel->addItem(QStringLiteral("чтение (просмотр и печать отчетов)"), 1);
     ComboLevel->addItem(QStringLiteral("ввод (создание, ввод, расчет, проверка)"), 2);
     ComboLevel->addItem(QStringLiteral("утверждение (также изменение проверенных отчетов)"), 3);
-    form->addRow(QStringLiteral("Пра&во:"), ComboLevel);
-    layout->addLayout(form);
-    layout->addWidget(okCancel(this, QStringLiteral("Дать право")));
+    NameButtons(ui->Buttons, QStringLiteral("Дать право"));
 }
+
+TFormGrantRight::~TFormGrantRight() = default;
 
 QVariant TFormGrantRight::ChosenCompany() const
 {

@@ -15,6 +15,10 @@
 
 #include <memory>
 
+namespace Ui {
+class FormAddUser;
+class FormGrantRight;
+}
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -32,12 +36,16 @@ class TFormAddUser : public QDialog
 
 public:
     explicit TFormAddUser(QWidget *parent = nullptr);
+    ~TFormAddUser() override;
     QLineEdit *EditLogin = nullptr;
     QLineEdit *EditPassword = nullptr;
     QLineEdit *EditRepeat = nullptr;
     QCheckBox *CheckReset = nullptr; // a listed login: take its rights away
 
     void accept() override;
+
+private:
+    std::unique_ptr<Ui::FormAddUser> ui;
 };
 
 // A right on an organisation: the organisation in the tree, with the organisations below it
@@ -48,6 +56,7 @@ class TFormGrantRight : public QDialog
 
 public:
     TFormGrantRight(const QList<TCompanyNode> &nodes, const QString &login, QWidget *parent = nullptr);
+    ~TFormGrantRight() override;
     QTreeWidget *TreeCompanies = nullptr;
     QCheckBox *CheckSubtree = nullptr;
     QComboBox *ComboLevel = nullptr;
@@ -56,6 +65,9 @@ public:
     int ChosenLevel() const; // 1 read, 2 enter, 3 approve
 
     void accept() override;
+
+private:
+    std::unique_ptr<Ui::FormGrantRight> ui;
 };
 
 class TFormUsers : public QWidget
