@@ -3,11 +3,11 @@
 #include "print/QRPage.h"
 #include "print/ReportError.h"
 #include "print/TextGrid.h"
+#include "print/XlsxBook.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
@@ -60,15 +60,8 @@ void TQRExcelFilter::exportPages(const QList<TQRPage> &pages, const QString &tit
         return col;
     };
 
-    // libxlsxwriter writes to a path; write beside a temporary name and move into place.
-    QTemporaryDir tmp;
-    if (!tmp.isValid())
-        throw EReportError(QStringLiteral("Не удалось создать временную папку"));
-    const QString tmpName = tmp.filePath(QStringLiteral("report.xlsx"));
-    const QByteArray path = QFile::encodeName(tmpName);
-    lxw_workbook *wb = workbook_new(path.constData());
-    if (!wb)
-        throw EReportError(QStringLiteral("Не удалось создать книгу \"%1\"").arg(fileName));
+    TXlsxBook book(fileName);
+    lxw_workbook *wb = book.Workbook();
     const QByteArray sheetName = QStringLiteral("Отчет").toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(wb, sheetName.constData());
     lxw_format *fmtInt = workbook_add_format(wb);
@@ -104,20 +97,12 @@ void TQRExcelFilter::exportPages(const QList<TQRPage> &pages, const QString &tit
                     const QByteArray u = text.toUtf8();
                     err = worksheet_write_string(ws, row, lxw_col_t(col), u.constData(), nullptr);
                 }
-                if (err != LXW_NO_ERROR && err != LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE) {
-                    workbook_close(wb);
-                    throw EReportError(QStringLiteral("Ошибка записи книги: %1").arg(QString::fromUtf8(lxw_strerror(err))));
-                }
+                if (err != LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
+                    CheckXlsx(err);
             }
             ++row;
         }
         ++row;  // a blank row between pages
     }
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR)
-        throw EReportError(QStringLiteral("Не удалось записать книгу \"%1\": %2").arg(fileName, QString::fromUtf8(lxw_strerror(err))));
-    QFile in(tmpName);
-    if (!in.open(QIODevice::ReadOnly))
-        throw EReportError(QStringLiteral("Не удалось прочитать книгу \"%1\"").arg(tmpName));
-    writeFile(fileName, in.readAll());
+    book.Commit();
 }

@@ -6,12 +6,12 @@
 #include "print/PDFFilter.h"
 #include "print/QRPrinter.h"
 #include "print/RTFFilter.h"
+#include "print/ReportError.h"
 #include "print/ReportTableFilter.h"
 #include "print/SVGFilter.h"
 #include "print/TextFilter.h"
-#include "print/ReportError.h"
+#include "print/XlsxBook.h"
 
-#include <QSaveFile>
 
 void TQRExportFilter::exportReport(const TQRPrinter &printer, const QString &fileName) const
 {
@@ -35,9 +35,5 @@ std::vector<std::unique_ptr<TQRExportFilter>> TQRExportFilter::standardFilters()
 
 void TQRExportFilter::writeFile(const QString &fileName, const QByteArray &data)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EReportError(QStringLiteral("Не удалось создать файл \"%1\": %2").arg(fileName, file.errorString()));
-    if (file.write(data) != data.size() || !file.commit())
-        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, file.errorString()));
+    CommitFile(fileName, data);
 }

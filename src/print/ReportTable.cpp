@@ -2,10 +2,11 @@
 
 #include "print/DataSetViewSource.h"
 #include "print/ExportFilter.h"
+#include "print/MemoryDataSource.h"
 #include "print/PrintReport.h"
 #include "print/QRFormStatement.h"
-#include "print/MemoryDataSource.h"
 #include "print/ReportError.h"
+#include "print/XlsxBook.h"
 
 #include "components/Registry.h"
 #include "components/db/DBErrors.h"
@@ -19,8 +20,6 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
@@ -233,8 +232,7 @@ TReportTable Build(TDatabase *db, const TTableContext &ctx, TReportDataSource &v
 // lxw calls as exceptions.
 void Check(lxw_error err)
 {
-    if (err != LXW_NO_ERROR)
-        throw EReportError(QStringLiteral("Ошибка записи книги: %1").arg(QString::fromUtf8(lxw_strerror(err))));
+    CheckXlsx(err);
 }
 
 // A worksheet name: at most 31 characters, none of []:*?/\, unique in the book.
@@ -523,15 +521,9 @@ QString StatementNumberFormat(const QString &format, bool subtracted)
 
 void WriteReportTableXlsx(const QList<TReportTable> &tables, const QString &fileName)
 {
-    QTemporaryDir tmp;
-    if (!tmp.isValid())
-        throw EReportError(QStringLiteral("Не удалось создать временную папку"));
-    const QString tmpName = tmp.filePath(QStringLiteral("table.xlsx"));
-    const QByteArray path = QFile::encodeName(tmpName);
-    lxw_workbook *wb = workbook_new(path.constData());
-    if (!wb)
-        throw EReportError(QStringLiteral("Не удалось создать книгу \"%1\"").arg(fileName));
-    try {
+    TXlsxBook book(fileName);
+    lxw_workbook *wb = book.Workbook();
+    {
         lxw_format *title = workbook_add_format(wb);
         format_set_bold(title);
         format_set_font_size(title, 12);
@@ -673,21 +665,8 @@ void WriteReportTableXlsx(const QList<TReportTable> &tables, const QString &file
         }
         if (tables.isEmpty())
             workbook_add_worksheet(wb, nullptr);
-    } catch (...) {
-        workbook_close(wb);
-        throw;
     }
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR)
-        throw EReportError(QStringLiteral("Не удалось записать книгу \"%1\": %2")
-                               .arg(fileName, QString::fromUtf8(lxw_strerror(err))));
-    QFile in(tmpName);
-    if (!in.open(QIODevice::ReadOnly))
-        throw EReportError(QStringLiteral("Не удалось прочитать книгу \"%1\"").arg(tmpName));
-    QSaveFile out(fileName);
-    const QByteArray data = in.readAll();
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, out.errorString()));
+    book.Commit();
 }
 
 void WriteReportTableCsv(const TReportTable &table, const QString &fileName, QChar decimalSeparator)
@@ -714,10 +693,7 @@ void WriteReportTableCsv(const TReportTable &table, const QString &fileName, QCh
         }
         line(fields);
     }
-    QSaveFile file(fileName);
-    const QByteArray data = QByteArray("\xEF\xBB\xBF") + out.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, file.errorString()));
+    CommitFile(fileName, QByteArray("\xEF\xBB\xBF") + out.toUtf8());
 }
 
 QChar CsvDecimalSeparator()

@@ -52,6 +52,8 @@ void CheckXlsx(lxw_error err)
 void CommitFile(const QString &fileName, const QByteArray &data)
 {
     QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly))
+        throw EReportError(QStringLiteral("Не удалось создать файл \"%1\": %2").arg(fileName, out.errorString()));
+    if (out.write(data) != data.size() || !out.commit())
         throw EReportError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, out.errorString()));
 }
