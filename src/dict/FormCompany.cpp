@@ -13,7 +13,6 @@
 #include <QFormLayout>
 #include <QIntValidator>
 #include <QLineEdit>
-#include <QTabWidget>
 
 namespace {
 

@@ -10,18 +10,11 @@
 
 #include <functional>
 
-class QFormLayout;
 class QGroupBox;
 class QWidget;
 class TDataSource;
 class TFormDBBlank;
-class TrDBCheckBox;
-class TrDBDateEdit;
-class TrDBEdit;
-class TrDBMemo;
 
-// A form layout placed in the dialog's GroupBox1.
-QFormLayout *DialogForm(TFormDBBlank *dialog);
 // An empty widget placed in a dialog's fields box, for a Designer file's setupUi.
 QWidget *DialogContent(QGroupBox *box);
 // Binds an editor made by a Designer file to `field` of `source`.
@@ -34,14 +27,6 @@ W *BindField(W *editor, TDataSource *source, const char *field, int helpContext)
         SetHelpContext(editor, helpContext);
     return editor;
 }
-TrDBEdit *FieldEdit(QWidget *parent, TDataSource *source, const char *field, const char *name,
-    int helpContext);
-TrDBCheckBox *FieldCheck(QWidget *parent, TDataSource *source, const char *field,
-    const QString &caption, const char *name, int helpContext);
-TrDBDateEdit *FieldDate(QWidget *parent, TDataSource *source, const char *field, const char *name,
-    int helpContext);
-TrDBMemo *FieldMemo(QWidget *parent, TDataSource *source, const char *field, const char *name,
-    int helpContext);
 // The editors write what they hold when the data set takes the controls' values (a post by
 // Ctrl+Enter or the save button keeps the last entry); `also` runs after them.
 void FlushBeforePost(TFormDBBlank *dialog, std::function<void()> also = {});
