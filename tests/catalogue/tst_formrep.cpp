@@ -27,6 +27,7 @@
 #include "components/widgets/DBSpinEdit.h"
 #include "components/widgets/FrameDates.h"
 #include "print/QRDBGridReport.h"
+#include <QScrollBar>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -690,6 +691,33 @@ private slots:
         QVERIFY(!f.Dm->RCType->Active());
         QVERIFY(!f.Dm->CondRep->Active());
         f.Window = nullptr;
+    }
+
+    // At the window's normal size the names of chapters, rows and columns are read from their
+    // start: the first scrolling column is not pushed beneath the fixed one.
+    void structureNamesShownFromTheirStart()
+    {
+        KV_SETUP(f);
+        QVERIFY(f.LocateTemplate(QStringLiteral("0710001")));
+        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet1);
+        QApplication::processEvents();
+        QStringList seen;
+        for (TrDBGrid *grid : { f.Window->DBGrid3, f.Window->DBGrid2, f.Window->DBGrid4 }) {
+            auto *fixed = grid->findChild<QAbstractItemView *>(QStringLiteral("FixedColumns"));
+            QVERIFY(fixed && fixed->isVisible());
+            QVERIFY(grid->model()->rowCount() > 0);
+            const int name = 1;
+            const QString text = grid->model()->index(0, name).data().toString();
+            QVERIFY(!text.isEmpty());
+            const int left = grid->columnViewportPosition(name);
+            if (left < fixed->width())
+                seen << QStringLiteral("%1: \"%2\" starts at %3 beneath the fixed column of %4 px (scrolled by %5)")
+                            .arg(grid->objectName(), text)
+                            .arg(left)
+                            .arg(fixed->width())
+                            .arg(grid->horizontalScrollBar()->value());
+        }
+        QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
     }
 
     void screenshot()

@@ -361,17 +361,23 @@ void TrDBGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
     if (index.isValid() && index.column() < m_fixedCols) {
         QModelIndex sameRow = model()->index(index.row(), qMax(FirstScrollingColumn(), 0));
         QTableView::scrollTo(sameRow, hint);
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+        if (sameRow.column() >= m_fixedCols)
+            KeepClearOfFixedColumns(sameRow);
         return;
     }
     QTableView::scrollTo(index, hint);
-    if (index.isValid() && m_fixedCols > 0) {
-        // Keep a scrolling cell from hiding beneath the fixed ones.
-        const int left = visualRect(index).left();
-        const int frozen = FrozenWidth();
-        if (left < frozen)
-            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozen);
-    }
+    if (index.isValid() && m_fixedCols > 0)
+        KeepClearOfFixedColumns(index);
+}
+
+void TrDBGrid::KeepClearOfFixedColumns(const QModelIndex &index)
+{
+    // A scrolling cell wider than the room left (the grid before its first layout) is put at
+    // the viewport's left edge: it would begin beneath the fixed columns.
+    const int left = visualRect(index).left();
+    const int frozen = FrozenWidth();
+    if (left < frozen)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozen);
 }
 
 QModelIndex TrDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)

@@ -157,6 +157,7 @@ private:
     void SyncFrozenColumns();
     void HeaderClicked(int section);
     int FrozenWidth() const;
+    void KeepClearOfFixedColumns(const QModelIndex &index);
     int FirstScrollingColumn() const;
     bool DefaultIsNumericColumn(int column) const;
     // The open cell editor of the grid or of its fixed columns, or null.
