@@ -717,6 +717,9 @@ private slots:
                             .arg(fixed->width())
                             .arg(grid->horizontalScrollBar()->value());
         }
+        const QString out = qEnvironmentVariable("KV_SETUP_SHOTS");
+        if (!out.isEmpty())
+            QVERIFY(f.Main->grab().save(out + QStringLiteral("/formrep-normal.png")));
         QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
     }
 

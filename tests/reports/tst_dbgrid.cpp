@@ -292,6 +292,38 @@ private slots:
         QCOMPARE(grid.currentIndex(), model->index(1, 0));
     }
 
+    void firstScrollingColumnStaysClearOfTheFixedOnes_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::newRow("current cell in the fixed column") << 0;
+        QTest::newRow("current cell in the wide column") << 1;
+    }
+
+    // A grid still narrower than its first scrolling column (before the window's layout) is
+    // scrolled to the current cell; once wide, that column begins after the fixed one, not
+    // beneath it.
+    void firstScrollingColumnStaysClearOfTheFixedOnes()
+    {
+        QFETCH(int, column);
+        TrDBGrid grid;
+        QStandardItemModel *model = MakeModel(&grid);
+        grid.setModel(model);
+        grid.SetFixedCols(1);
+        grid.setColumnWidth(0, 60);
+        grid.setColumnWidth(1, 300);
+        grid.resize(160, 150);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentIndex(model->index(1, column));
+        grid.resize(420, 150); // still narrower than all columns: the grid may scroll
+        QApplication::processEvents();
+        auto *fixed = grid.findChild<QTableView *>(QStringLiteral("FixedColumns"));
+        QVERIFY(fixed);
+        QCOMPARE(fixed->width(), 60);
+        QVERIFY2(grid.columnViewportPosition(1) >= fixed->width(),
+                 qPrintable(QStringLiteral("column 1 at %1").arg(grid.columnViewportPosition(1))));
+    }
+
     void emptiedCellHoldsNoFigure()
     {
         TrDBGrid grid;
