@@ -34,37 +34,37 @@ TLogo::TLogo(int depth, QWidget *parent)
 
     if (depth <= 0)
         depth = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->depth() : 24;
-    ui->Image1->setPixmap(TResources::LoadPixmap(LogoPictureName(depth), rkGIF));
+    ui->backgroundImage->setPixmap(TResources::LoadPixmap(LogoPictureName(depth), rkGIF));
 
     const QColor navy(0, 0, 128);
-    ui->RxLabel1->SetAutoSize(false);
-    ui->RxLabel1->setGeometry(136, 88, 253, 137);
-    ui->RxLabel1->SetAlignment(Qt::AlignHCenter);
-    ui->RxLabel1->SetLayout(tlCenter);
-    ui->RxLabel1->SetWordWrap(true);
-    ui->RxLabel1->SetTransparent(true);
-    ui->RxLabel1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 32, true));
-    ui->RxLabel1->SetFontColor(navy);
-    ui->RxLabel1->SetRaisedTopColor(QColor(0, 0, 255));
-    ui->RxLabel1->SetCaption(VersionInfoValue(QStringLiteral("FileDescription")));
+    ui->titleLabel->SetAutoSize(false);
+    ui->titleLabel->setGeometry(136, 88, 253, 137);
+    ui->titleLabel->SetAlignment(Qt::AlignHCenter);
+    ui->titleLabel->SetLayout(tlCenter);
+    ui->titleLabel->SetWordWrap(true);
+    ui->titleLabel->SetTransparent(true);
+    ui->titleLabel->setFont(PixelFont(QStringLiteral("Liberation Sans"), 32, true));
+    ui->titleLabel->SetFontColor(navy);
+    ui->titleLabel->SetRaisedTopColor(QColor(0, 0, 255));
+    ui->titleLabel->SetCaption(VersionInfoValue(QStringLiteral("FileDescription")));
 
-    ui->RxLabel2->SetTransparent(true);
-    ui->RxLabel2->SetAlignment(Qt::AlignRight);
-    ui->RxLabel2->setFont(PixelFont(QStringLiteral("Liberation Sans"), 13, true));
-    ui->RxLabel2->SetCaption(
+    ui->versionLabel->SetTransparent(true);
+    ui->versionLabel->SetAlignment(Qt::AlignRight);
+    ui->versionLabel->setFont(PixelFont(QStringLiteral("Liberation Sans"), 13, true));
+    ui->versionLabel->SetCaption(
         QStringLiteral("Версия ") + ShortVersion(VersionInfoValue(QStringLiteral("FileVersion"))));
-    ui->RxLabel2->AdjustBounds();
-    ui->RxLabel2->move(width() - 8 - ui->RxLabel2->width(), height() - 6 - ui->RxLabel2->height());
+    ui->versionLabel->AdjustBounds();
+    ui->versionLabel->move(width() - 8 - ui->versionLabel->width(), height() - 6 - ui->versionLabel->height());
 
-    ui->rLabel2->SetTransparent(true);
-    ui->rLabel2->setFont(PixelFont(QStringLiteral("Liberation Sans"), 15, true, true));
-    ui->rLabel2->SetFontColor(navy);
-    ui->rLabel2->SetCaption(VersionInfoValue(QStringLiteral("HomePage")));
-    ui->rLabel2->AdjustBounds();
-    ui->rLabel2->move(8, height() - 6 - ui->rLabel2->height());
+    ui->copyrightLabel->SetTransparent(true);
+    ui->copyrightLabel->setFont(PixelFont(QStringLiteral("Liberation Sans"), 15, true, true));
+    ui->copyrightLabel->SetFontColor(navy);
+    ui->copyrightLabel->SetCaption(VersionInfoValue(QStringLiteral("HomePage")));
+    ui->copyrightLabel->AdjustBounds();
+    ui->copyrightLabel->move(8, height() - 6 - ui->copyrightLabel->height());
 
-    ui->Image2->setAttribute(Qt::WA_TranslucentBackground);
-    ui->Image2->setVisible(false);
+    ui->logoImage->setAttribute(Qt::WA_TranslucentBackground);
+    ui->logoImage->setVisible(false);
 
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -81,40 +81,40 @@ QString TLogo::LogoPictureName(int depth)
 
 bool TLogo::GetShowPicture() const
 {
-    return !ui->Image2->isHidden();
+    return !ui->logoImage->isHidden();
 }
 
 void TLogo::SetShowPicture(bool show)
 {
-    ui->Image2->setVisible(show);
+    ui->logoImage->setVisible(show);
 }
 
 void TLogo::LoadPicture(const QString &bitmapName)
 {
     const QPixmap picture = TResources::LoadPixmap(bitmapName, rkBitmap);
-    ui->Image2->setPixmap(picture);
-    ui->Image2->resize(picture.size());
+    ui->logoImage->setPixmap(picture);
+    ui->logoImage->resize(picture.size());
 }
 
-QLabel *TLogo::Image1() const
+QLabel *TLogo::backgroundImage() const
 {
-    return ui->Image1;
+    return ui->backgroundImage;
 }
-QLabel *TLogo::Image2() const
+QLabel *TLogo::logoImage() const
 {
-    return ui->Image2;
+    return ui->logoImage;
 }
-TrLabel *TLogo::RxLabel1() const
+TrLabel *TLogo::titleLabel() const
 {
-    return ui->RxLabel1;
+    return ui->titleLabel;
 }
-TrLabel *TLogo::RxLabel2() const
+TrLabel *TLogo::versionLabel() const
 {
-    return ui->RxLabel2;
+    return ui->versionLabel;
 }
-TrLabel *TLogo::rLabel2() const
+TrLabel *TLogo::copyrightLabel() const
 {
-    return ui->rLabel2;
+    return ui->copyrightLabel;
 }
 
 void ShowLogo(bool withPicture, const QString &bitmapName)

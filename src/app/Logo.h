@@ -24,16 +24,16 @@ public:
 
     bool GetShowPicture() const;
     void SetShowPicture(bool show);
-    // Loads a bitmap resource into Image2 and sizes Image2 to it.
+    // Loads a bitmap resource into logoImage and sizes logoImage to it.
     void LoadPicture(const QString &bitmapName);
-    // The picture resource Image1 shows for a colour depth.
+    // The picture resource backgroundImage shows for a colour depth.
     static QString LogoPictureName(int depth);
 
-    QLabel *Image1() const;
-    QLabel *Image2() const;
-    TrLabel *RxLabel1() const;
-    TrLabel *RxLabel2() const;
-    TrLabel *rLabel2() const;
+    QLabel *backgroundImage() const; // Image1
+    QLabel *logoImage() const; // Image2
+    TrLabel *titleLabel() const; // RxLabel1
+    TrLabel *versionLabel() const; // RxLabel2
+    TrLabel *copyrightLabel() const; // rLabel2
 
 private:
     std::unique_ptr<Ui::TLogo> ui;

@@ -51,9 +51,9 @@ TMainForm::TMainForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     m_connect->setObjectName(QStringLiteral("VeskConnect"));
-    m_launcher->setObjectName(QStringLiteral("Launcher1"));
+    m_launcher->setObjectName(QStringLiteral("launcher"));
     m_launcher->OnFinished
-        = [this](TLauncher *) { Guarded([this] { Launcher1Finished(); }, this); };
+        = [this](TLauncher *) { Guarded([this] { onLauncherFinished(); }, this); };
     m_loader->setObjectName(QStringLiteral("rDLLloader1"));
     m_loader->SetLibraryName(QStringLiteral("eximp.dll"));
     m_loader->SetRequiredProcs({ QStringLiteral("piInit"), QStringLiteral("piExport"),
@@ -62,8 +62,8 @@ TMainForm::TMainForm(QWidget *parent)
     m_loader->BeforeFreeLibrary = [this](TrDLLloader *) { rDLLloader1BeforeFreeLibrary(); };
 
     // The program's own files, unless the installation names others.
-    ErrorHandler1()->SetIniFile(QStringLiteral("VeskErr.ini"));
-    ErrorHandler1()->SetLogFile(QStringLiteral("VeskErr.log"));
+    errorHandler()->SetIniFile(QStringLiteral("VeskErr.ini"));
+    errorHandler()->SetLogFile(QStringLiteral("VeskErr.log"));
     ReadInstallationErrorFiles();
 
     CreateReportActions();
@@ -195,7 +195,7 @@ void TMainForm::CreateReportActions()
         [this] { TChildWindows::Run(QStringLiteral("SheetImport"), this); });
     AExport = make(QStringLiteral("AExport"), QStringLiteral("Экспорт"), QStringLiteral("Экспорт"));
     AImport = make(QStringLiteral("AImport"), QStringLiteral("Импорт"), QStringLiteral("Импорт"));
-    Summary1 = make(QStringLiteral("Summary1"), QStringLiteral("Св&одные отчеты..."), QString());
+    summaryAction = make(QStringLiteral("summaryAction"), QStringLiteral("Св&одные отчеты..."), QString());
     AFilingMonitor = make(QStringLiteral("AFilingMonitor"), QStringLiteral("&Мониторинг сдачи..."),
         QStringLiteral("Кто из организаций сдал какие отчеты за период"));
     ConnectGuarded(AFilingMonitor, &QAction::triggered, this,
@@ -209,15 +209,15 @@ void TMainForm::CreateReportActions()
     ARepDataComparison->setEnabled(false);
     ConnectGuarded(ARepDataComparison, &QAction::triggered, this,
         [this] { TChildWindows::Run(QStringLiteral("RepDataComparison"), this); });
-    RowDetail1
-        = make(QStringLiteral("RowDetail1"), QStringLiteral("&Расшифровки строк..."), QString());
-    ClearBuf1 = make(QStringLiteral("ClearBuf1"), QStringLiteral("О&чистка буфера..."), QString());
+    rowDetailAction
+        = make(QStringLiteral("rowDetailAction"), QStringLiteral("&Расшифровки строк..."), QString());
+    clearWorkTableAction = make(QStringLiteral("clearWorkTableAction"), QStringLiteral("О&чистка буфера..."), QString());
     for (QAction *a : std::initializer_list<QAction *> {
              ASetupRep, AListRep, AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, APrintRep })
         a->setProperty("kvCategory", QStringLiteral("Report"));
     for (QAction *a : { AExport, AImport })
         a->setProperty("kvCategory", QStringLiteral("ExportImport"));
-    for (QAction *a : { AListRep, ASaveRep, APrintRep, ClearBuf1 })
+    for (QAction *a : { AListRep, ASaveRep, APrintRep, clearWorkTableAction })
         a->setEnabled(false);
 
     ConnectGuarded(ASetupRep, &QAction::triggered, this, &TMainForm::ASetupRepExecute);
@@ -242,38 +242,38 @@ void TMainForm::CreateReportActions()
         [this] { TChildWindows::Run(QStringLiteral("PrintRep"), this); });
     ConnectGuarded(AExport, &QAction::triggered, this, &TMainForm::AExportExecute);
     ConnectGuarded(AImport, &QAction::triggered, this, &TMainForm::AImportExecute);
-    ConnectGuarded(Summary1, &QAction::triggered, this, &TMainForm::Summary1Click);
-    ConnectGuarded(RowDetail1, &QAction::triggered, this, &TMainForm::RowDetail1Click);
-    ConnectGuarded(ClearBuf1, &QAction::triggered, this, &TMainForm::ClearBuf1Click);
+    ConnectGuarded(summaryAction, &QAction::triggered, this, &TMainForm::onSummary);
+    ConnectGuarded(rowDetailAction, &QAction::triggered, this, &TMainForm::onRowDetail);
+    ConnectGuarded(clearWorkTableAction, &QAction::triggered, this, &TMainForm::onClearWorkTable);
 }
 
 void TMainForm::CreateReportMenus()
 {
     // "Сервис" directly after "&Подключить...".
-    Service1 = new QMenu(QStringLiteral("Сервис"), this);
-    Service1->setObjectName(QStringLiteral("Service1"));
-    Service1->addActions({ AExport, AImport });
-    const QList<QAction *> dbItems = DataBase1->actions();
-    const qsizetype openAt = dbItems.indexOf(Open1);
-    DataBase1->insertMenu(openAt + 1 < dbItems.size() ? dbItems.at(openAt + 1) : nullptr, Service1);
+    serviceMenu = new QMenu(QStringLiteral("Сервис"), this);
+    serviceMenu->setObjectName(QStringLiteral("serviceMenu"));
+    serviceMenu->addActions({ AExport, AImport });
+    const QList<QAction *> dbItems = databaseMenu->actions();
+    const qsizetype openAt = dbItems.indexOf(openAction);
+    databaseMenu->insertMenu(openAt + 1 < dbItems.size() ? dbItems.at(openAt + 1) : nullptr, serviceMenu);
 
     // The frame's "На&стройка..." under "П&росмотр" becomes a submenu.
-    Setup1 = new QMenu(QStringLiteral("На&стройка..."), this);
-    Setup1->setObjectName(QStringLiteral("Setup1"));
-    Setup1->addActions({ ASetupRep, ClearBuf1 });
-    View2->insertMenu(SetupGridItem, Setup1);
-    View2->removeAction(SetupGridItem);
+    setupSubmenu = new QMenu(QStringLiteral("На&стройка..."), this);
+    setupSubmenu->setObjectName(QStringLiteral("setupSubmenu"));
+    setupSubmenu->addActions({ ASetupRep, clearWorkTableAction });
+    viewMenu->insertMenu(SetupGridItem, setupSubmenu);
+    viewMenu->removeAction(SetupGridItem);
 
     // "О&тчеты" between "&Настройка" and "&Справка".
-    Report1 = new QMenu(QStringLiteral("О&тчеты"), this);
-    Report1->setObjectName(QStringLiteral("Report1"));
-    Report1->addActions({ AListRep, AFilingMonitor, AFigureDynamics, Summary1, RowDetail1 });
-    Report1->addSeparator();
-    Report1->addActions({ AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, ASheetImport, ARepDataComparison });
-    Report1->addSeparator();
-    Report1->addAction(APrintRep);
-    menuBar()->insertMenu(Help1->menuAction(), Report1);
-    Report1->menuAction()->setEnabled(false);
+    reportsMenu = new QMenu(QStringLiteral("О&тчеты"), this);
+    reportsMenu->setObjectName(QStringLiteral("reportsMenu"));
+    reportsMenu->addActions({ AListRep, AFilingMonitor, AFigureDynamics, summaryAction, rowDetailAction });
+    reportsMenu->addSeparator();
+    reportsMenu->addActions({ AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, ASheetImport, ARepDataComparison });
+    reportsMenu->addSeparator();
+    reportsMenu->addAction(APrintRep);
+    menuBar()->insertMenu(helpMenu->menuAction(), reportsMenu);
+    reportsMenu->menuAction()->setEnabled(false);
 }
 
 void TMainForm::CreateReportToolBars()
@@ -317,7 +317,7 @@ void TMainForm::FormCreate()
 
 // --- opening a database --------------------------------------------------------------------
 
-void TMainForm::Open1Click(QObject *sender)
+void TMainForm::onOpenDatabase(QObject *sender)
 {
     TDM1 *dm = m_dm ? m_dm : DM1;
     if (!dm)
@@ -332,10 +332,10 @@ void TMainForm::Open1Click(QObject *sender)
         {
             Guarded(
                 [this] {
-                    form->ErrorHandler1()->SetUserName(form->DBUserName());
+                    form->errorHandler()->SetUserName(form->DBUserName());
                     form->SetTitleText(dm->Vesk->AliasName());
                     const bool connected = dm->Connected();
-                    form->Report1->menuAction()->setEnabled(connected);
+                    form->reportsMenu->menuAction()->setEnabled(connected);
                     form->ADict->setEnabled(connected && !form->m_dictRunning);
                     form->UpdateActions();
                 },
@@ -468,20 +468,20 @@ void TMainForm::UpdateActions()
     if (!ASetupRep)
         return; // still being created
     const bool connected = DatabaseConnected();
-    Report1->menuAction()->setEnabled(connected);
+    reportsMenu->menuAction()->setEnabled(connected);
     // The action itself stays disabled while the dictionaries program runs: its tool button
     // follows the action whenever the action changes.
     ADict->setEnabled(connected && !m_dictRunning);
     EnableWhenRegistered(ASetupRep, QStringLiteral("FormRep"), true);
     EnableWhenRegistered(AListRep, QStringLiteral("FormRepList"), ReportListOpen());
-    EnableWhenRegistered(Summary1, QStringLiteral("FormRepSum"), true);
+    EnableWhenRegistered(summaryAction, QStringLiteral("FormRepSum"), true);
     EnableWhenRegistered(AFilingMonitor, QStringLiteral("FormFilingMonitor"), true);
     EnableWhenRegistered(ARepDataComparison, QStringLiteral("RepDataComparison"),
         TChildWindows::CanRun(QStringLiteral("RepDataComparison"), this));
     EnableWhenRegistered(AFigureDynamics, QStringLiteral("FigureDynamics"),
         TChildWindows::CanRun(QStringLiteral("FigureDynamics"), this));
-    EnableWhenRegistered(RowDetail1, QStringLiteral("FormRowDet"), true);
-    EnableWhenRegistered(ClearBuf1, QStringLiteral("ClearBuf"), connected);
+    EnableWhenRegistered(rowDetailAction, QStringLiteral("FormRowDet"), true);
+    EnableWhenRegistered(clearWorkTableAction, QStringLiteral("ClearBuf"), connected);
     EnableWhenRegistered(ASaveRep, QStringLiteral("SaveRep"),
         FindChildByName(QStringLiteral("FormRepData"))
             && TChildWindows::CanRun(QStringLiteral("SaveRep"), this));
@@ -526,17 +526,17 @@ void TMainForm::AListRepExecute()
     m_formRepList = OpenChildOnce(QStringLiteral("FormRepList"), QStringLiteral("REPORTS"));
 }
 
-void TMainForm::Summary1Click()
+void TMainForm::onSummary()
 {
     TChildWindows::Create(QStringLiteral("FormRepSum"), this);
 }
 
-void TMainForm::RowDetail1Click()
+void TMainForm::onRowDetail()
 {
     TChildWindows::Create(QStringLiteral("FormRowDet"), this);
 }
 
-void TMainForm::ClearBuf1Click()
+void TMainForm::onClearWorkTable()
 {
     TChildWindows::Run(QStringLiteral("ClearBuf"), this);
 }
@@ -622,12 +622,12 @@ void TMainForm::ADictExecute()
     ADict->setEnabled(false);
 }
 
-void TMainForm::Launcher1Finished()
+void TMainForm::onLauncherFinished()
 {
     // Not under an open dialog (a login, a record being entered): its data sets would change
     // beneath it. The work waits until the dialog is closed.
     if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(500, this, [this] { Guarded([this] { Launcher1Finished(); }, this); });
+        QTimer::singleShot(500, this, [this] { Guarded([this] { onLauncherFinished(); }, this); });
         return;
     }
     m_dictRunning = false;
@@ -657,7 +657,7 @@ void TMainForm::ReconnectAfterDictionaries()
         {
             Guarded(
                 [this] {
-                    form->ErrorHandler1()->SetUserName(form->DBUserName());
+                    form->errorHandler()->SetUserName(form->DBUserName());
                     form->SetTitleText(dm->Vesk->AliasName());
                     form->UpdateActions();
                 },

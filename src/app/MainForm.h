@@ -1,7 +1,7 @@
 #pragma once
 
 // The main window: the MDI frame with the reporting commands, the export and import through
-// the plug-in, and the dictionaries program. It opens the database (Open1Click) at start-up and
+// the plug-in, and the dictionaries program. It opens the database (onOpenDatabase) at start-up and
 // from the menu, and refuses to close while a data window is being edited.
 // The windows the commands open register themselves in TChildWindows (app/ChildWindows.h);
 // a command whose window is not registered stays disabled and says so in its hint.
@@ -24,7 +24,7 @@ public:
 
     // Opens a database: login, version check, configuration, tables. sender is the menu item,
     // or null at start-up (then the splash window is shown again after the login).
-    void Open1Click(QObject *sender) override;
+    void onOpenDatabase(QObject *sender) override;
 
     // The data module the window works on (DM1 of the program; tests give their own).
     void SetDataModule(TDM1 *dm) { m_dm = dm; }
@@ -46,7 +46,7 @@ public:
     const TImageList *GridSigns() const override { return &m_gridImages; }
 
     TImageList &GridImages() { return m_gridImages; }
-    TLauncher *Launcher1() const { return m_launcher.get(); }
+    TLauncher *launcher() const { return m_launcher.get(); } // Launcher1
     // The suite's own dictionaries program (beside this program's tools) and its command line
     // for a login; whether a database name is a file of the embedded engine.
     static QString DictProgram();
@@ -72,15 +72,15 @@ public:
     QAction *ASheetImport = nullptr; // figures from a spreadsheet ("SheetImport")
     QAction *AExport = nullptr;
     QAction *AImport = nullptr;
-    QAction *Summary1 = nullptr;
+    QAction *summaryAction = nullptr; // Summary1
     QAction *AFilingMonitor = nullptr; // the head office's monitoring window
     QAction *AFigureDynamics = nullptr; // a figure over periods or across branches, with a chart
     QAction *ARepDataComparison = nullptr; // the data window's comparison with earlier periods
-    QAction *RowDetail1 = nullptr;
-    QAction *ClearBuf1 = nullptr;
-    QMenu *Service1 = nullptr; // "Сервис" under "&База данных"
-    QMenu *Setup1 = nullptr; // "На&стройка..." under "П&росмотр"
-    QMenu *Report1 = nullptr; // "О&тчеты"
+    QAction *rowDetailAction = nullptr; // RowDetail1
+    QAction *clearWorkTableAction = nullptr; // ClearBuf1
+    QMenu *serviceMenu = nullptr; // Service1: "Сервис" under "&База данных"
+    QMenu *setupSubmenu = nullptr; // Setup1: "На&стройка..." under "П&росмотр"
+    QMenu *reportsMenu = nullptr; // Report1: "О&тчеты"
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -92,15 +92,15 @@ protected:
     void ADictExecute() override;
     // The dictionaries program has ended: the database comes back, or its lookups are read
     // again.
-    void Launcher1Finished();
+    void onLauncherFinished();
     void ReconnectAfterDictionaries();
     void ASetupRepExecute();
     void AListRepExecute();
     void AExportExecute();
     void AImportExecute();
-    void Summary1Click();
-    void RowDetail1Click();
-    void ClearBuf1Click();
+    void onSummary();
+    void onRowDetail();
+    void onClearWorkTable();
     void rDLLloader1AfterLoadLibrary();
     void rDLLloader1BeforeFreeLibrary();
 

@@ -108,7 +108,7 @@ int StartProgram(const QString &resourceFile)
         MainForm->SetDataModule(DM1);
         // Creating the data module opens a database; what fails there is shown by the error
         // handler and leaves the database closed.
-        Guarded([] { MainForm->Open1Click(nullptr); }, MainForm);
+        Guarded([] { MainForm->onOpenDatabase(nullptr); }, MainForm);
         HideLogo();
     } catch (const std::exception &e) {
         ShowStartupError(e);

@@ -24,9 +24,9 @@ public:
         QWidget *parent, TDataSet *dataSet, int newWordForm = 1, QList<TDataSet *> related = {});
     ~TFormChapter() override;
 
-    QLabel *StaticText1 = nullptr;
-    TDBSpinEdit *DBSpinEdit1 = nullptr;
-    TrDBEdit *DBEdit1 = nullptr;
+    QLabel *reportText = nullptr; // StaticText1
+    TDBSpinEdit *numberEdit = nullptr; // DBSpinEdit1
+    TrDBEdit *nameEdit = nullptr; // DBEdit1
 
 private:
     std::unique_ptr<Ui::FormChapterContent> ui;

@@ -40,23 +40,23 @@ TFormColumn::TFormColumn(
     setWindowTitle(QStringLiteral("Столбец отчета"));
     SetHelpContext(this, 40500);
     ui->setupUi(PlaceContent(this));
-    StaticText1 = ui->StaticText1;
-    DBSpinEdit1 = ui->DBSpinEdit1;
+    reportText = ui->reportText;
+    numberEdit = ui->numberEdit;
     CopyMode = ui->CopyMode;
     SourceCol = ui->SourceCol;
-    StaticText1->setText(CurrentTemplateCodeName());
-    StaticText1->setFrameShape(QFrame::StyledPanel);
+    reportText->setText(CurrentTemplateCodeName());
+    reportText->setFrameShape(QFrame::StyledPanel);
 
     TDataSource *source = DataSource();
-    DBSpinEdit1->setMaximumWidth(110);
-    DBSpinEdit1->SetDataSource(source);
-    DBSpinEdit1->SetDataField(QStringLiteral("COLNUM"));
-    SetHelpContext(DBSpinEdit1, 40501);
-    BindEdit(ui->DBEdit1, source, "COLCODE", 40502);
-    BindEdit(ui->DBEdit2, source, "TITLE", 40503);
-    ui->DBEdit2->setMinimumWidth(380);
-    BindEdit(ui->DBEdit3, source, "FORMAT", 40504);
-    BindCheck(ui->DBCheckBox1, source, "SUMMARY", 40505);
+    numberEdit->setMaximumWidth(110);
+    numberEdit->SetDataSource(source);
+    numberEdit->SetDataField(QStringLiteral("COLNUM"));
+    SetHelpContext(numberEdit, 40501);
+    BindEdit(ui->codeEdit, source, "COLCODE", 40502);
+    BindEdit(ui->titleEdit, source, "TITLE", 40503);
+    ui->titleEdit->setMinimumWidth(380);
+    BindEdit(ui->formatEdit, source, "FORMAT", 40504);
+    BindCheck(ui->computedCheck, source, "SUMMARY", 40505);
     CopyMode->SetItems(CopyModeItems(), CopyModeValues(), 2);
     CopyMode->SetDataSource(source);
     CopyMode->SetDataField(QStringLiteral("COPYMODE"));
@@ -65,7 +65,7 @@ TFormColumn::TFormColumn(
     SourceCol->SetLookupField(QStringLiteral("COLID"));
     SourceCol->SetLookupDisplay(QStringLiteral("NumName"));
     SetHelpContext(SourceCol, 40507);
-    ui->FrameDates1->SetDataSource(source);
+    ui->validityDates->SetDataSource(source);
 
     // The dialog's own cursor on the template's columns.
     m_columnClone = std::make_unique<TrCloneTable>(QStringLiteral("ColumnClone"));

@@ -40,8 +40,8 @@ public:
     void SourceColChange();
     void CopyModeClick();
 
-    QLabel *StaticText1 = nullptr;
-    TDBSpinEdit *DBSpinEdit1 = nullptr;
+    QLabel *reportText = nullptr; // StaticText1
+    TDBSpinEdit *numberEdit = nullptr; // DBSpinEdit1
     TDBRadioGroup *CopyMode = nullptr;
     TrDBLookupCombo *SourceCol = nullptr;
     // The columns of the current template offered as source columns.

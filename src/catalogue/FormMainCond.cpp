@@ -41,24 +41,24 @@ TFormMainCond::TFormMainCond(
 {
     setObjectName(QStringLiteral("FormMainCond"));
     setWindowTitle(QStringLiteral("Условие проверки"));
-    auto *content = new QWidget(GroupBox1());
+    auto *content = new QWidget(fieldsBox());
     ui->setupUi(content);
-    auto *layout = GroupBox1()->layout() ? GroupBox1()->layout() : new QVBoxLayout(GroupBox1());
+    auto *layout = fieldsBox()->layout() ? fieldsBox()->layout() : new QVBoxLayout(fieldsBox());
     layout->addWidget(content);
-    StaticText1 = ui->StaticText1;
+    reportText = ui->reportText;
     MainRow = ui->MainRow;
     NullRow = ui->NullRow;
     MainCol = ui->MainCol;
     NullCol = ui->NullCol;
-    RxDBLookupCombo1 = ui->RxDBLookupCombo1;
-    DBMemo1 = ui->DBMemo1;
+    relationCombo = ui->relationCombo;
+    recommendationMemo = ui->recommendationMemo;
     Calculate = ui->Calculate;
     Enabled = ui->Enabled;
 
     TDM1 *dm = DM1;
-    StaticText1->setFrameShape(QFrame::StyledPanel);
+    reportText->setFrameShape(QFrame::StyledPanel);
     if (dm && dm->Report->Active() && !dm->Report->IsEmpty())
-        StaticText1->setText(dm->ReportCodeName->AsString());
+        reportText->setText(dm->ReportCodeName->AsString());
     TDataSource *source = DataSource();
     struct TList
     {
@@ -69,7 +69,7 @@ TFormMainCond::TFormMainCond(
     const TList lists[] = {
         { MainRow, dm ? dm->Row : nullptr, "MAINROW", "ROW_ID", "NumName", "(Все)" },
         { MainCol, dm ? dm->Column : nullptr, "MAINCOL", "COLID", "NumName", "(Все)" },
-        { RxDBLookupCombo1, dm ? dm->RCType : nullptr, "CONDITION", "CODE", "NAME",
+        { relationCombo, dm ? dm->RCType : nullptr, "CONDITION", "CODE", "NAME",
             "(неопределенное)" },
     };
     for (const TList &l : lists) {
@@ -81,16 +81,16 @@ TFormMainCond::TFormMainCond(
         l.Combo->SetDataField(QString::fromLatin1(l.Field));
         l.Combo->setMinimumWidth(320);
     }
-    DBMemo1->setReadOnly(false);
-    DBMemo1->SetDataSource(source);
-    DBMemo1->SetDataField(QStringLiteral("DESCRIPT"));
-    DBMemo1->setTabChangesFocus(true);
-    DBMemo1->setFixedHeight(64);
+    recommendationMemo->setReadOnly(false);
+    recommendationMemo->SetDataSource(source);
+    recommendationMemo->SetDataField(QStringLiteral("DESCRIPT"));
+    recommendationMemo->setTabChangesFocus(true);
+    recommendationMemo->setFixedHeight(64);
     Calculate->SetDataSource(source);
     Calculate->SetDataField(QStringLiteral("CALCULATE"));
     Enabled->SetDataSource(source);
     Enabled->SetDataField(QStringLiteral("ENABLED"));
-    ui->FrameDates1->SetDataSource(source);
+    ui->validityDates->SetDataSource(source);
 
     SetNullButton(NullRow, QStringLiteral("Все строки"));
     SetNullButton(NullCol, QStringLiteral("Все столбцы"));

@@ -36,13 +36,13 @@ public:
     // condition, has a current record).
     static bool HasSecondElements();
 
-    QLabel *StaticText1 = nullptr;
+    QLabel *reportText = nullptr; // StaticText1
     TrDBLookupCombo *MainRow = nullptr;
     QToolButton *NullRow = nullptr;
     TrDBLookupCombo *MainCol = nullptr;
     QToolButton *NullCol = nullptr;
-    TrDBLookupCombo *RxDBLookupCombo1 = nullptr;
-    TrDBMemo *DBMemo1 = nullptr;
+    TrDBLookupCombo *relationCombo = nullptr; // RxDBLookupCombo1
+    TrDBMemo *recommendationMemo = nullptr; // DBMemo1
     TrDBCheckBox *Calculate = nullptr;
     TrDBCheckBox *Enabled = nullptr;
 

@@ -61,75 +61,75 @@ TFormRep::TFormRep(QWidget *parent)
 
     // The templates on the left, the pages on the right, the memo under both.
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    layout->removeWidget(Panel1());
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->addWidget(Panel1());
-    PageControl1 = new QTabWidget(Splitter1);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setDocumentMode(true);
-    PageControl1->setUsesScrollButtons(false);
-    Splitter1->addWidget(PageControl1);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({ 233, 527 });
-    layout->addWidget(Splitter1, 1);
+    layout->removeWidget(mainPanel());
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(mainPanel());
+    pages = new QTabWidget(splitter);
+    pages->setObjectName(QStringLiteral("pages"));
+    pages->setDocumentMode(true);
+    pages->setUsesScrollButtons(false);
+    splitter->addWidget(pages);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({ 233, 527 });
+    layout->addWidget(splitter, 1);
 
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    auto *structure = new QVBoxLayout(TabSheet1);
+    structurePage = new QWidget;
+    structurePage->setObjectName(QStringLiteral("structurePage"));
+    auto *structure = new QVBoxLayout(structurePage);
     structure->setContentsMargins(0, 0, 0, 0);
-    auto *structureSplitter = new QSplitter(Qt::Vertical, TabSheet1);
-    structureSplitter->setObjectName(QStringLiteral("Splitter2"));
+    auto *structureSplitter = new QSplitter(Qt::Vertical, structurePage);
+    structureSplitter->setObjectName(QStringLiteral("structureSplitter"));
     structureSplitter->setChildrenCollapsible(false);
-    DBGrid3 = NewGrid("DBGrid3", structureSplitter);
-    DBGrid2 = NewGrid("DBGrid2", structureSplitter);
-    DBGrid4 = NewGrid("DBGrid4", structureSplitter);
-    structureSplitter->addWidget(Titled(QStringLiteral("Разделы"), DBGrid3, structureSplitter));
-    structureSplitter->addWidget(Titled(QStringLiteral("Строки"), DBGrid2, structureSplitter));
-    structureSplitter->addWidget(Titled(QStringLiteral("Столбцы"), DBGrid4, structureSplitter));
+    chaptersGrid = NewGrid("chaptersGrid", structureSplitter);
+    rowsGrid = NewGrid("rowsGrid", structureSplitter);
+    columnsGrid = NewGrid("columnsGrid", structureSplitter);
+    structureSplitter->addWidget(Titled(QStringLiteral("Разделы"), chaptersGrid, structureSplitter));
+    structureSplitter->addWidget(Titled(QStringLiteral("Строки"), rowsGrid, structureSplitter));
+    structureSplitter->addWidget(Titled(QStringLiteral("Столбцы"), columnsGrid, structureSplitter));
     structureSplitter->setStretchFactor(0, 0);
     structureSplitter->setStretchFactor(1, 1);
     structureSplitter->setStretchFactor(2, 0);
     // The chapters and columns grids show a few rows, not one or two under their titles
     // (which may take up to three lines).
-    DBGrid3->setMinimumHeight(GridHeightForRows(DBGrid3, 2));
-    DBGrid4->setMinimumHeight(GridHeightForRows(DBGrid4, 3));
-    structureSplitter->setSizes({ GridHeightForRows(DBGrid3, 3), 320, GridHeightForRows(DBGrid4, 5) });
+    chaptersGrid->setMinimumHeight(GridHeightForRows(chaptersGrid, 2));
+    columnsGrid->setMinimumHeight(GridHeightForRows(columnsGrid, 3));
+    structureSplitter->setSizes({ GridHeightForRows(chaptersGrid, 3), 320, GridHeightForRows(columnsGrid, 5) });
     structure->addWidget(structureSplitter);
-    PageControl1->addTab(TabSheet1, QStringLiteral("Структура"));
+    pages->addTab(structurePage, QStringLiteral("Структура"));
 
-    TabSheet2 = new QWidget;
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    auto *checks = new QVBoxLayout(TabSheet2);
+    conditionsPage = new QWidget;
+    conditionsPage->setObjectName(QStringLiteral("conditionsPage"));
+    auto *checks = new QVBoxLayout(conditionsPage);
     checks->setContentsMargins(0, 0, 0, 0);
-    auto *checksSplitter = new QSplitter(Qt::Vertical, TabSheet2);
-    checksSplitter->setObjectName(QStringLiteral("Splitter3"));
+    auto *checksSplitter = new QSplitter(Qt::Vertical, conditionsPage);
+    checksSplitter->setObjectName(QStringLiteral("checksSplitter"));
     checksSplitter->setChildrenCollapsible(false);
-    RxDBGrid1 = NewGrid("RxDBGrid1", checksSplitter);
-    RxDBGrid2 = NewGrid("RxDBGrid2", checksSplitter);
-    checksSplitter->addWidget(RxDBGrid1);
+    conditionsGrid = NewGrid("conditionsGrid", checksSplitter);
+    secondElementsGrid = NewGrid("secondElementsGrid", checksSplitter);
+    checksSplitter->addWidget(conditionsGrid);
     checksSplitter->addWidget(Titled(
-        QStringLiteral("Проверочные (суммируемые) строки/столбцы"), RxDBGrid2, checksSplitter));
+        QStringLiteral("Проверочные (суммируемые) строки/столбцы"), secondElementsGrid, checksSplitter));
     checksSplitter->setStretchFactor(0, 0);
     checksSplitter->setStretchFactor(1, 1);
     checksSplitter->setSizes({ 117, 320 });
     checks->addWidget(checksSplitter);
-    PageControl1->addTab(TabSheet2, QStringLiteral("Проверки"));
+    pages->addTab(conditionsPage, QStringLiteral("Проверки"));
 
-    DBMemo1 = new TrDBMemo(this);
-    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-    DBMemo1->setReadOnly(true);
-    DBMemo1->setFocusPolicy(Qt::ClickFocus);
-    DBMemo1->setTabChangesFocus(true);
-    DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    DBMemo1->setFixedHeight(qMax(22, DBMemo1->fontMetrics().lineSpacing() + 8));
-    layout->addWidget(DBMemo1);
+    recommendationMemo = new TrDBMemo(this);
+    recommendationMemo->setObjectName(QStringLiteral("recommendationMemo"));
+    recommendationMemo->setReadOnly(true);
+    recommendationMemo->setFocusPolicy(Qt::ClickFocus);
+    recommendationMemo->setTabChangesFocus(true);
+    recommendationMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    recommendationMemo->setFixedHeight(qMax(22, recommendationMemo->fontMetrics().lineSpacing() + 8));
+    layout->addWidget(recommendationMemo);
 
-    for (TrDBGrid *grid : { DBGrid2, DBGrid3, DBGrid4, RxDBGrid1, RxDBGrid2 })
+    for (TrDBGrid *grid : { rowsGrid, chaptersGrid, columnsGrid, conditionsGrid, secondElementsGrid })
         AttachGrid(grid);
-    for (TrDBGrid *grid : { DBGrid1(), DBGrid2, DBGrid3, DBGrid4, RxDBGrid1, RxDBGrid2 })
+    for (TrDBGrid *grid : { mainGrid(), rowsGrid, chaptersGrid, columnsGrid, conditionsGrid, secondElementsGrid })
         grid->installEventFilter(this);
 
     FormCreate();
@@ -139,8 +139,8 @@ TFormRep::~TFormRep()
 {
     Guarded([this] { FormDestroy(); });
     // The grids and the memo let go of the window's data sources before these go.
-    DBMemo1->SetDataSource(nullptr);
-    for (TrDBGrid *grid : { DBGrid2, DBGrid3, DBGrid4, RxDBGrid1, RxDBGrid2 })
+    recommendationMemo->SetDataSource(nullptr);
+    for (TrDBGrid *grid : { rowsGrid, chaptersGrid, columnsGrid, conditionsGrid, secondElementsGrid })
         grid->SetDataSource(nullptr);
 }
 
@@ -182,18 +182,18 @@ void TFormRep::FormCreate()
     if (!dm.CondRep->Active())
         dm.CondRep->Open();
 
-    DBGrid1()->SetDataSource(DataSource());
+    mainGrid()->SetDataSource(DataSource());
     // The template names fill the list's width; longer ones are read in the memo.
-    const int codeName = DBGrid1()->FieldColumn(QStringLiteral("CodeName"));
+    const int codeName = mainGrid()->FieldColumn(QStringLiteral("CodeName"));
     if (codeName >= 0)
-        DBGrid1()->SetColumnWidthChars(codeName, 28);
-    DBGrid1()->horizontalHeader()->setStretchLastSection(true);
-    DBGrid3->SetDataSource(m_dsChapter.get());
-    DBGrid2->SetDataSource(dm.DSRow);
-    DBGrid4->SetDataSource(dm.DSColumn);
-    RxDBGrid1->SetDataSource(m_dsRepCond.get());
-    RxDBGrid2->SetDataSource(m_dsCondRep.get());
-    for (TrDBGrid *grid : { DBGrid2, DBGrid3, DBGrid4 }) {
+        mainGrid()->SetColumnWidthChars(codeName, 28);
+    mainGrid()->horizontalHeader()->setStretchLastSection(true);
+    chaptersGrid->SetDataSource(m_dsChapter.get());
+    rowsGrid->SetDataSource(dm.DSRow);
+    columnsGrid->SetDataSource(dm.DSColumn);
+    conditionsGrid->SetDataSource(m_dsRepCond.get());
+    secondElementsGrid->SetDataSource(m_dsCondRep.get());
+    for (TrDBGrid *grid : { rowsGrid, chaptersGrid, columnsGrid }) {
         grid->SetFixedCols(1);
         // A click into the fixed column enters the grid as a click elsewhere does.
         for (QAbstractItemView *fixed :
@@ -201,34 +201,34 @@ void TFormRep::FormCreate()
             fixed->viewport()->installEventFilter(this);
     }
 
-    DBGrid2->OnGetCellParams = [this](const QModelIndex &index, QFont &, QColor &background, bool) {
-        DBGrid2GetCellParams(DBGrid2, index, background);
+    rowsGrid->OnGetCellParams = [this](const QModelIndex &index, QFont &, QColor &background, bool) {
+        rowsGridCellParams(rowsGrid, index, background);
     };
-    DBGrid4->OnGetCellParams = [this](const QModelIndex &index, QFont &, QColor &background, bool) {
-        DBGrid2GetCellParams(DBGrid4, index, background);
+    columnsGrid->OnGetCellParams = [this](const QModelIndex &index, QFont &, QColor &background, bool) {
+        rowsGridCellParams(columnsGrid, index, background);
     };
-    RxDBGrid1->OnGetCellParams = [this](const QModelIndex &index, QFont &, QColor &background,
-                                     bool) { RxDBGrid1GetCellParams(index, background); };
+    conditionsGrid->OnGetCellParams = [this](const QModelIndex &index, QFont &, QColor &background,
+                                     bool) { conditionsGridCellParams(index, background); };
     // A disabled condition is written in red, except on the selected line.
-    RxDBGrid1->OnDrawColumnCell
+    conditionsGrid->OnDrawColumnCell
         = [this](QPainter *painter, const QRect &rect, const QModelIndex &index, bool selected) {
-              if (selected || FieldAt(RxDBGrid1, index.row(), "ENABLED") != QLatin1String("0"))
+              if (selected || FieldAt(conditionsGrid, index.row(), "ENABLED") != QLatin1String("0"))
                   return;
-              TField *field = RxDBGrid1->ColumnField(index.column());
+              TField *field = conditionsGrid->ColumnField(index.column());
               if (!field)
                   return;
-              QColor background = RxDBGrid1->palette().color(QPalette::Base);
-              RxDBGrid1GetCellParams(index, background);
+              QColor background = conditionsGrid->palette().color(QPalette::Base);
+              conditionsGridCellParams(index, background);
               painter->fillRect(rect, background);
               painter->setPen(QColor(Qt::red));
-              painter->setFont(RxDBGrid1->font());
+              painter->setFont(conditionsGrid->font());
               const QString text = field->DataSet()->DisplayTextAt(index.row(), field);
               painter->drawText(
                   rect.adjusted(3, 0, -3, 0), int(field->Alignment() | Qt::AlignVCenter), text);
           };
 
-    PageControl1->setCurrentWidget(TabSheet1);
-    m_focused = DBGrid1();
+    pages->setCurrentWidget(structurePage);
+    m_focused = mainGrid();
 }
 
 void TFormRep::FormDestroy()
@@ -252,21 +252,21 @@ QString TFormRep::FieldAt(TrDBGrid *grid, int row, const char *fieldName) const
     return ds->ValueAt(row, field).toString().trimmed();
 }
 
-void TFormRep::DBGrid2GetCellParams(TrDBGrid *grid, const QModelIndex &index, QColor &background)
+void TFormRep::rowsGridCellParams(TrDBGrid *grid, const QModelIndex &index, QColor &background)
 {
     if (FieldAt(grid, index.row(), "SUMMARY") == QLatin1String("1"))
         background = grid->palette().color(QPalette::Button);
 }
 
-void TFormRep::RxDBGrid1GetCellParams(const QModelIndex &index, QColor &background)
+void TFormRep::conditionsGridCellParams(const QModelIndex &index, QColor &background)
 {
-    if (FieldAt(RxDBGrid1, index.row(), "CALCULATE") == QLatin1String("1"))
-        background = RxDBGrid1->palette().color(QPalette::Button);
+    if (FieldAt(conditionsGrid, index.row(), "CALCULATE") == QLatin1String("1"))
+        background = conditionsGrid->palette().color(QPalette::Button);
 }
 
 bool TFormRep::IsStructureGrid(TrDBGrid *grid) const
 {
-    return grid == DBGrid1() || grid == DBGrid2 || grid == DBGrid3 || grid == DBGrid4;
+    return grid == mainGrid() || grid == rowsGrid || grid == chaptersGrid || grid == columnsGrid;
 }
 
 bool TFormRep::eventFilter(QObject *watched, QEvent *event)
@@ -286,38 +286,38 @@ bool TFormRep::eventFilter(QObject *watched, QEvent *event)
 void TFormRep::EnterGrid(TrDBGrid *grid)
 {
     if (IsStructureGrid(grid))
-        DBGrid1Enter(grid);
+        onStructureGridEntered(grid);
     else
-        RxDBGrid1Enter(grid);
+        onConditionsGridEntered(grid);
 }
 
-void TFormRep::DBGrid1Enter(TrDBGrid *grid)
+void TFormRep::onStructureGridEntered(TrDBGrid *grid)
 {
     m_focused = grid;
-    if (QRDBGridReport1())
-        QRDBGridReport1()->SetDBGrid(grid);
+    if (gridReport())
+        gridReport()->SetDBGrid(grid);
     TDataSource *source = grid->DataSource();
     if (TMainFormMDI *frame = Frame()) {
         frame->BindDataSource(source);
         frame->SetActiveGrid(grid);
     }
-    DBMemo1->SetDataSource(nullptr);
-    DBMemo1->SetDataField(QString());
-    DBMemo1->SetDataSource(source);
+    recommendationMemo->SetDataSource(nullptr);
+    recommendationMemo->SetDataField(QString());
+    recommendationMemo->SetDataSource(source);
     const bool columns = source && DM1 && source->DataSet() == DM1->Column;
-    DBMemo1->SetDataField(columns ? QStringLiteral("TITLE") : QStringLiteral("NAME"));
+    recommendationMemo->SetDataField(columns ? QStringLiteral("TITLE") : QStringLiteral("NAME"));
 }
 
-void TFormRep::RxDBGrid1Enter(TrDBGrid *grid)
+void TFormRep::onConditionsGridEntered(TrDBGrid *grid)
 {
     m_focused = grid;
-    if (QRDBGridReport1())
-        QRDBGridReport1()->SetDBGrid(grid);
+    if (gridReport())
+        gridReport()->SetDBGrid(grid);
     TMainFormMDI *frame = Frame();
     if (!frame)
         return;
     frame->SetActiveGrid(grid);
-    if (grid == RxDBGrid2) {
+    if (grid == secondElementsGrid) {
         // Without a current condition no second element can be added.
         TDataSet *conditions = DM1->RepCond;
         const bool noCondition = !conditions->Active() || conditions->IsEmpty()
@@ -331,7 +331,7 @@ void TFormRep::RxDBGrid1Enter(TrDBGrid *grid)
 void TFormRep::FormActivate()
 {
     TFormMDI::FormActivate();
-    TrDBGrid *grid = m_focused ? m_focused : DBGrid1();
+    TrDBGrid *grid = m_focused ? m_focused : mainGrid();
     EnterGrid(grid);
 }
 

@@ -27,16 +27,16 @@ public:
     explicit TFormRep(QWidget *parent = nullptr);
     ~TFormRep() override;
 
-    TrDBGrid *DBGrid2 = nullptr; // rows
-    TrDBGrid *DBGrid3 = nullptr; // chapters
-    TrDBGrid *DBGrid4 = nullptr; // columns
-    TrDBGrid *RxDBGrid1 = nullptr; // conditions
-    TrDBGrid *RxDBGrid2 = nullptr; // second elements of the current condition
-    TrDBMemo *DBMemo1 = nullptr;
-    QTabWidget *PageControl1 = nullptr;
-    QWidget *TabSheet1 = nullptr; // "Структура"
-    QWidget *TabSheet2 = nullptr; // "Проверки"
-    QSplitter *Splitter1 = nullptr;
+    TrDBGrid *rowsGrid = nullptr; // DBGrid2: rows
+    TrDBGrid *chaptersGrid = nullptr; // DBGrid3: chapters
+    TrDBGrid *columnsGrid = nullptr; // DBGrid4: columns
+    TrDBGrid *conditionsGrid = nullptr; // RxDBGrid1: conditions
+    TrDBGrid *secondElementsGrid = nullptr; // RxDBGrid2: second elements of the current condition
+    TrDBMemo *recommendationMemo = nullptr; // DBMemo1
+    QTabWidget *pages = nullptr; // PageControl1
+    QWidget *structurePage = nullptr; // TabSheet1: "Структура"
+    QWidget *conditionsPage = nullptr; // TabSheet2: "Проверки"
+    QSplitter *splitter = nullptr; // Splitter1
 
     TDataSource *DSChapter() const { return m_dsChapter.get(); }
     TDataSource *DSRepCond() const { return m_dsRepCond.get(); }
@@ -50,11 +50,11 @@ public:
     void FormActivate() override;
     void FormDeactivate() override;
     // Entering a structure grid (templates, chapters, rows, columns).
-    void DBGrid1Enter(TrDBGrid *grid);
+    void onStructureGridEntered(TrDBGrid *grid);
     // Entering a conditions grid (conditions, their second elements).
-    void RxDBGrid1Enter(TrDBGrid *grid);
-    void DBGrid2GetCellParams(TrDBGrid *grid, const QModelIndex &index, QColor &background);
-    void RxDBGrid1GetCellParams(const QModelIndex &index, QColor &background);
+    void onConditionsGridEntered(TrDBGrid *grid);
+    void rowsGridCellParams(TrDBGrid *grid, const QModelIndex &index, QColor &background);
+    void conditionsGridCellParams(const QModelIndex &index, QColor &background);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -73,11 +73,11 @@ TFormRepFind::TFormRepFind(TDataSet *reportList, QWidget *registerWindow, QWidge
     NullBranch = ui->NullBranch;
     NullReport = ui->NullReport;
     NullPeriod = ui->NullPeriod;
-    CheckBox1 = ui->CheckBox1;
+    onlyUncheckedBox = ui->onlyUncheckedBox;
     BBFind = ui->BBFind;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn3 = ui->BitBtn3;
+    closeButton = ui->closeButton;
+    cancelSearchButton = ui->cancelSearchButton;
+    helpButton = ui->helpButton;
 
     TDM1 &dm = *DM1;
     const QString all = QStringLiteral("(Все)");
@@ -103,17 +103,17 @@ TFormRepFind::TFormRepFind(TDataSet *reportList, QWidget *registerWindow, QWidge
         button->setFocusPolicy(Qt::NoFocus);
     }
     SetGlyph(BBFind, QStringLiteral("FILTER_BTN"), 1);
-    SetGlyph(BitBtn1, QStringLiteral("EXIT_BTN"), 1);
+    SetGlyph(closeButton, QStringLiteral("EXIT_BTN"), 1);
     for (QWidget *list : {static_cast<QWidget *>(Branch), static_cast<QWidget *>(Report), static_cast<QWidget *>(Period)})
         list->installEventFilter(this);
 
     ConnectGuarded(BBFind, &QPushButton::clicked, this, &TFormRepFind::BBFindClick);
-    ConnectGuarded(BitBtn2, &QPushButton::clicked, this, &TFormRepFind::BitBtn2Click);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { done(mrNo); });
+    ConnectGuarded(cancelSearchButton, &QPushButton::clicked, this, &TFormRepFind::onCancelSearchClicked);
+    connect(closeButton, &QPushButton::clicked, this, [this] { done(mrNo); });
     ConnectGuarded(NullBranch, &QToolButton::clicked, this, &TFormRepFind::NullBranchClick);
     ConnectGuarded(NullReport, &QToolButton::clicked, this, &TFormRepFind::NullReportClick);
     ConnectGuarded(NullPeriod, &QToolButton::clicked, this, &TFormRepFind::NullPeriodClick);
-    ConnectGuarded(BitBtn3, &QPushButton::clicked, this, [this] { ShowWindowHelp(this); });
+    ConnectGuarded(helpButton, &QPushButton::clicked, this, [this] { ShowWindowHelp(this); });
 }
 
 TFormRepFind::~TFormRepFind() = default;
@@ -127,7 +127,7 @@ TRepFindCriteria TFormRepFind::Criteria() const
     c.ReportName = Report->DisplayValue();
     c.Period = Period->KeyValue();
     c.PeriodName = Period->DisplayValue();
-    c.OnlyUnchecked = CheckBox1->isChecked();
+    c.OnlyUnchecked = onlyUncheckedBox->isChecked();
     return c;
 }
 
@@ -200,7 +200,7 @@ void TFormRepFind::BBFindClick()
     done(mrOk);
 }
 
-void TFormRepFind::BitBtn2Click()
+void TFormRepFind::onCancelSearchClicked()
 {
     SetDataSetFilter(m_reportList, DM1->ReportListFilter);
     if (m_registerWindow) {

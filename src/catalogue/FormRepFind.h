@@ -37,11 +37,11 @@ public:
     QToolButton *NullBranch = nullptr;
     QToolButton *NullReport = nullptr;
     QToolButton *NullPeriod = nullptr;
-    QCheckBox *CheckBox1 = nullptr;
+    QCheckBox *onlyUncheckedBox = nullptr; // CheckBox1
     QPushButton *BBFind = nullptr;
-    QPushButton *BitBtn1 = nullptr;
-    QPushButton *BitBtn2 = nullptr;
-    QPushButton *BitBtn3 = nullptr;
+    QPushButton *closeButton = nullptr; // acceptButton
+    QPushButton *cancelSearchButton = nullptr; // cancelButton
+    QPushButton *helpButton = nullptr; // BitBtn3: helpButton
 
     // What the lists and the check box hold now.
     TRepFindCriteria Criteria() const;
@@ -56,7 +56,7 @@ public:
 
     void FormActivate();
     void BBFindClick();
-    void BitBtn2Click();
+    void onCancelSearchClicked();
     void NullBranchClick();
     void NullReportClick();
     void NullPeriodClick();

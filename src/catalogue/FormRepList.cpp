@@ -99,39 +99,39 @@ void TFormRepList::FormCreate()
         field->SetVisible(true);
         field->SetDisplayLabel(QString::fromUtf8(column.Title));
     }
-    DBGrid1()->SetDataSource(DataSource());
+    mainGrid()->SetDataSource(DataSource());
     for (const TColumnSetup &column : RegisterColumns) {
-        const int c = DBGrid1()->FieldColumn(QString::fromLatin1(column.Field));
+        const int c = mainGrid()->FieldColumn(QString::fromLatin1(column.Field));
         if (c < 0)
             continue;
-        DBGrid1()->SetColumnWidthChars(c, column.Width);
+        mainGrid()->SetColumnWidthChars(c, column.Width);
     }
 
-    DBGrid1()->OnCheckButton = [this](int column) { return DBGrid1CheckButton(column); };
-    DBGrid1()->OnGetBtnParams = [this](int column) { return DBGrid1GetBtnParams(column); };
-    DBGrid1()->OnTitleBtnClick = [this](int column) { Guarded([&] { DBGrid1TitleBtnClick(column); }, this); };
-    DBGrid1()->OnDrawColumnCell = [this](QPainter *painter, const QRect &rect, const QModelIndex &index, bool selected) {
+    mainGrid()->OnCheckButton = [this](int column) { return DBGrid1CheckButton(column); };
+    mainGrid()->OnGetBtnParams = [this](int column) { return DBGrid1GetBtnParams(column); };
+    mainGrid()->OnTitleBtnClick = [this](int column) { Guarded([&] { DBGrid1TitleBtnClick(column); }, this); };
+    mainGrid()->OnDrawColumnCell = [this](QPainter *painter, const QRect &rect, const QModelIndex &index, bool selected) {
         DBGrid1DrawColumnCell(painter, rect, index, selected);
     };
-    DBGrid1()->UpdateTitleButtons();
+    mainGrid()->UpdateTitleButtons();
 
     // The child window's popup, the history of the entry's figures (FormRepHistory.h), then the
     // figures commands of the main window.
     auto *history = new QAction(QStringLiteral("История отчета..."), this);
-    history->setObjectName(QStringLiteral("EntryHistory1"));
+    history->setObjectName(QStringLiteral("entryHistoryItem"));
     connect(history, &QAction::triggered, this, [this] { Guarded([&] { ShowRegisterEntryHistory(this); }, this); });
-    PopupMenu1()->addAction(history);
-    PopupMenu1()->addSeparator();
-    EditData1 = new QAction(QStringLiteral("Изменить данн&ые..."), this);
-    EditData1->setObjectName(QStringLiteral("EditData1"));
-    ViewData1 = new QAction(QStringLiteral("&Просмотреть данные..."), this);
-    ViewData1->setObjectName(QStringLiteral("ViewData1"));
-    Check1 = new QAction(QStringLiteral("Про&верить"), this);
-    Check1->setObjectName(QStringLiteral("Check1"));
+    popupMenu()->addAction(history);
+    popupMenu()->addSeparator();
+    editDataItem = new QAction(QStringLiteral("Изменить данн&ые..."), this);
+    editDataItem->setObjectName(QStringLiteral("editDataItem"));
+    viewDataItem = new QAction(QStringLiteral("&Просмотреть данные..."), this);
+    viewDataItem->setObjectName(QStringLiteral("viewDataItem"));
+    checkItem = new QAction(QStringLiteral("Про&верить"), this);
+    checkItem->setObjectName(QStringLiteral("checkItem"));
     if (TMainFormMDI *main = MainWindow()) {
-        for (auto [item, action] : {std::pair{EditData1, main->ProgramCommand(QStringLiteral("EditRep"))},
-                                    std::pair{ViewData1, main->ProgramCommand(QStringLiteral("ViewRep"))},
-                                    std::pair{Check1, main->ProgramCommand(QStringLiteral("CheckRep"))}}) {
+        for (auto [item, action] : {std::pair{editDataItem, main->ProgramCommand(QStringLiteral("EditRep"))},
+                                    std::pair{viewDataItem, main->ProgramCommand(QStringLiteral("ViewRep"))},
+                                    std::pair{checkItem, main->ProgramCommand(QStringLiteral("CheckRep"))}}) {
             if (!action)
                 continue;
             item->setText(action->text());
@@ -144,18 +144,18 @@ void TFormRepList::FormCreate()
             connect(item, &QAction::triggered, action, &QAction::trigger);
         }
     }
-    PopupMenu1()->addActions({EditData1, ViewData1, Check1});
+    popupMenu()->addActions({editDataItem, viewDataItem, checkItem});
     // Here the double click opens the figures, so "Изменить" is never the default item.
-    connect(PopupMenu1(), &QMenu::aboutToShow, this, [this] {
-        if (Edit1 && PopupMenu1()->defaultAction() == Edit1)
-            PopupMenu1()->setDefaultAction(nullptr);
+    connect(popupMenu(), &QMenu::aboutToShow, this, [this] {
+        if (editItem && popupMenu()->defaultAction() == editItem)
+            popupMenu()->setDefaultAction(nullptr);
     });
 
     m_find = std::make_unique<TFormRepFind>(dm.ReportList, this);
 
     // A double click opens the figures before the child window's own rule applies.
-    disconnect(DBGrid1(), &TrDBGrid::DblClick, this, nullptr);
-    ConnectGuarded(DBGrid1(), &TrDBGrid::DblClick, this, &TFormRepList::RepListDblClick);
+    disconnect(mainGrid(), &TrDBGrid::DblClick, this, nullptr);
+    ConnectGuarded(mainGrid(), &TrDBGrid::DblClick, this, &TFormRepList::RepListDblClick);
 }
 
 // The main window's commands that act on the current register line.
@@ -214,21 +214,21 @@ void TFormRepList::RepListDblClick()
 {
     TDataSet *list = DM1->ReportList;
     if (list->Active() && !list->IsEmpty()) {
-        if (EditData1->isEnabled()) {
-            EditData1->trigger();
+        if (editDataItem->isEnabled()) {
+            editDataItem->trigger();
             return;
         }
-        if (ViewData1->isEnabled()) {
-            ViewData1->trigger();
+        if (viewDataItem->isEnabled()) {
+            viewDataItem->trigger();
             return;
         }
     }
-    DBGrid1DblClick();
+    onGridDoubleClicked();
 }
 
 bool TFormRepList::DBGrid1CheckButton(int column) const
 {
-    const TField *field = DBGrid1()->ColumnField(column);
+    const TField *field = mainGrid()->ColumnField(column);
     if (!field)
         return false;
     const QStringList names = ButtonFields.split(QLatin1Char(';'));
@@ -237,7 +237,7 @@ bool TFormRepList::DBGrid1CheckButton(int column) const
 
 void TFormRepList::DBGrid1TitleBtnClick(int column)
 {
-    const TField *field = DBGrid1()->ColumnField(column);
+    const TField *field = mainGrid()->ColumnField(column);
     if (!field)
         return;
     const QString order = TitleOrder(field->FieldName());
@@ -248,7 +248,7 @@ void TFormRepList::DBGrid1TitleBtnClick(int column)
 
 bool TFormRepList::DBGrid1GetBtnParams(int column) const
 {
-    const TField *field = DBGrid1()->ColumnField(column);
+    const TField *field = mainGrid()->ColumnField(column);
     if (!field)
         return false;
     const QString sortKey = QStringLiteral("STR") + DM1->ReportList->IndexFieldNames().toUpper();
@@ -257,11 +257,11 @@ bool TFormRepList::DBGrid1GetBtnParams(int column) const
 
 void TFormRepList::DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, const QModelIndex &index, bool selected)
 {
-    const TField *field = DBGrid1()->ColumnField(index.column());
+    const TField *field = mainGrid()->ColumnField(index.column());
     if (!field)
         return;
     const QString name = field->FieldName().toUpper();
-    const QPalette palette = DBGrid1()->palette();
+    const QPalette palette = mainGrid()->palette();
     const QColor cellBrush = selected ? palette.color(QPalette::Highlight) : palette.color(QPalette::Base);
     if (name == QLatin1String("STATUS_")) {
         painter->fillRect(rect, cellBrush);
@@ -292,12 +292,12 @@ void TFormRepList::DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, c
     painter->drawEllipse(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
     painter->restore();
     const QString text = list->DisplayTextAt(index.row(), field);
-    const QFontMetrics metrics(DBGrid1()->font());
+    const QFontMetrics metrics(mainGrid()->font());
     const int textWidth = metrics.horizontalAdvance(text);
     const int textHeight = metrics.height();
     const int x = textWidth <= rect.width() ? rect.left() + (rect.width() - textWidth) / 2 : rect.left();
     const int y = rect.top() + (rect.height() - textHeight) / 2;
     painter->setPen(palette.color(QPalette::Text));
-    painter->setFont(DBGrid1()->font());
+    painter->setFont(mainGrid()->font());
     painter->drawText(QRect(x, y, qMax(textWidth, 1), textHeight), Qt::AlignLeft | Qt::AlignTop, text);
 }

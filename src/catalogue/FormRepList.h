@@ -20,9 +20,9 @@ public:
     explicit TFormRepList(QWidget *parent = nullptr);
     ~TFormRepList() override;
 
-    QAction *EditData1 = nullptr;
-    QAction *ViewData1 = nullptr;
-    QAction *Check1 = nullptr;
+    QAction *editDataItem = nullptr; // EditData1
+    QAction *viewDataItem = nullptr; // ViewData1
+    QAction *checkItem = nullptr; // Check1
 
     // The search dialog of this window (created with it, freed with it).
     TFormRepFind *FormRepFind() const { return m_find.get(); }

@@ -46,10 +46,10 @@ TFormReport::TFormReport(
     ui->setupUi(content);
     RepCode = ui->RepCode;
     OKUD = ui->OKUD;
-    DBEdit1 = ui->DBEdit1;
-    RxDBComboBox1 = ui->RxDBComboBox1;
-    DBRadioGroup1 = ui->DBRadioGroup1;
-    DBLookupComboBox1 = ui->DBLookupComboBox1;
+    nameEdit = ui->nameEdit;
+    printFormCombo = ui->printFormCombo;
+    periodKindGroup = ui->periodKindGroup;
+    unitCombo = ui->unitCombo;
     RowNumSize = ui->RowNumSize;
     NullReport = ui->NullReport;
     NullUnit = ui->NullUnit;
@@ -58,40 +58,40 @@ TFormReport::TFormReport(
     TDataSource *source = DataSource();
     BindEdit(RepCode, source, "REPCODE", 40201);
     BindEdit(OKUD, source, "OKUD", 40202);
-    BindEdit(DBEdit1, source, "NAME", 40203);
-    DBEdit1->setMinimumWidth(380);
-    RxDBComboBox1->SetItems(PrintFormItems(), PrintFormValues());
-    RxDBComboBox1->SetDataSource(source);
-    RxDBComboBox1->SetDataField(QStringLiteral("REPORT"));
-    SetHelpContext(RxDBComboBox1, 40204);
-    BindCheck(ui->DBCheckBox1, source, "INCREASING", 0);
-    BindCheck(ui->DBCheckBox2, source, "ONEPERIOD", 40205);
-    DBRadioGroup1->SetItems({ QStringLiteral("&За период"), QStringLiteral("Н&а дату") },
+    BindEdit(nameEdit, source, "NAME", 40203);
+    nameEdit->setMinimumWidth(380);
+    printFormCombo->SetItems(PrintFormItems(), PrintFormValues());
+    printFormCombo->SetDataSource(source);
+    printFormCombo->SetDataField(QStringLiteral("REPORT"));
+    SetHelpContext(printFormCombo, 40204);
+    BindCheck(ui->cumulativeCheck, source, "INCREASING", 0);
+    BindCheck(ui->notCarriedCheck, source, "ONEPERIOD", 40205);
+    periodKindGroup->SetItems({ QStringLiteral("&За период"), QStringLiteral("Н&а дату") },
         { QStringLiteral("0"), QStringLiteral("1") }, 2);
-    DBRadioGroup1->SetDataSource(source);
-    DBRadioGroup1->SetDataField(QStringLiteral("ONDAY"));
-    SetHelpContext(DBRadioGroup1, 40206);
-    DBLookupComboBox1->SetListDataSet(DM1 ? DM1->Units : nullptr);
-    DBLookupComboBox1->SetLookupField(QStringLiteral("UNITID"));
-    DBLookupComboBox1->SetLookupDisplay(QStringLiteral("FULLNAME"));
-    DBLookupComboBox1->SetDataSource(source);
-    DBLookupComboBox1->SetDataField(QStringLiteral("UNIT"));
-    SetHelpContext(DBLookupComboBox1, 40207);
-    BindCheck(ui->DBCheckBox3, source, "READONLY", 40208);
-    BindCheck(ui->DBCheckBox4, source, "FLOATNUMROWS", 40220);
+    periodKindGroup->SetDataSource(source);
+    periodKindGroup->SetDataField(QStringLiteral("ONDAY"));
+    SetHelpContext(periodKindGroup, 40206);
+    unitCombo->SetListDataSet(DM1 ? DM1->Units : nullptr);
+    unitCombo->SetLookupField(QStringLiteral("UNITID"));
+    unitCombo->SetLookupDisplay(QStringLiteral("FULLNAME"));
+    unitCombo->SetDataSource(source);
+    unitCombo->SetDataField(QStringLiteral("UNIT"));
+    SetHelpContext(unitCombo, 40207);
+    BindCheck(ui->readOnlyCheck, source, "READONLY", 40208);
+    BindCheck(ui->floatingRowsCheck, source, "FLOATNUMROWS", 40220);
     RowNumSize->setRange(1, 9);
     RowNumSize->SetDataSource(source);
     RowNumSize->SetDataField(QStringLiteral("ROWNUMSIZE"));
     SetHelpContext(RowNumSize, 40221);
-    BindCheck(ui->DBCheckBox5, source, "SHOWROWNUM", 40222);
-    BindCheck(ui->DBCheckBox6, source, "SHOWROWCODE", 40223);
-    BindEdit(ui->DBEdit2, source, "NAMEROWNAME", 40230);
-    BindEdit(ui->DBEdit3, source, "NAMEROWNUM", 40231);
-    BindEdit(ui->DBEdit4, source, "NAMEROWCODE", 40232);
-    BindCheck(ui->DBCheckBox7, source, "SHOWCOLNUM", 40233);
-    BindCheck(ui->DBCheckBox8, source, "SHOWCOLCODE", 40234);
-    ui->FrameDates1->SetDataSource(source);
-    for (TrDBEdit *title : { ui->DBEdit2, ui->DBEdit3, ui->DBEdit4 })
+    BindCheck(ui->showRowNumbersCheck, source, "SHOWROWNUM", 40222);
+    BindCheck(ui->showRowCodesCheck, source, "SHOWROWCODE", 40223);
+    BindEdit(ui->nameTitleEdit, source, "NAMEROWNAME", 40230);
+    BindEdit(ui->numberTitleEdit, source, "NAMEROWNUM", 40231);
+    BindEdit(ui->codeTitleEdit, source, "NAMEROWCODE", 40232);
+    BindCheck(ui->showColumnNumbersCheck, source, "SHOWCOLNUM", 40233);
+    BindCheck(ui->showColumnCodesCheck, source, "SHOWCOLCODE", 40234);
+    ui->validityDates->SetDataSource(source);
+    for (TrDBEdit *title : { ui->nameTitleEdit, ui->numberTitleEdit, ui->codeTitleEdit })
         title->setMinimumWidth(170);
     RowNumSize->setMaximumWidth(70);
     OKUD->setMaximumWidth(120);
@@ -103,16 +103,16 @@ TFormReport::TFormReport(
     NullUnit = TDBNULLSpeedButton::ReplaceButton(NullUnit, source, QStringLiteral("UNIT"));
     SetRefreshButton(RefreshUnit);
     ConnectGuarded(
-        NullReport, &QToolButton::clicked, this, [this] { RxDBComboBox1->ClearValue(); });
+        NullReport, &QToolButton::clicked, this, [this] { printFormCombo->ClearValue(); });
     ConnectGuarded(
-        NullUnit, &QToolButton::clicked, this, [this] { DBLookupComboBox1->ClearValue(); });
+        NullUnit, &QToolButton::clicked, this, [this] { unitCombo->ClearValue(); });
     ConnectGuarded(RefreshUnit, &QToolButton::clicked, this, [this] {
         if (DM1 && DM1->Units->Active()) {
             DM1->Units->Refresh();
-            DBLookupComboBox1->ReloadList();
+            unitCombo->ReloadList();
         }
     });
-    DBLookupComboBox1->installEventFilter(this);
+    unitCombo->installEventFilter(this);
 
     FlushEditorsBeforePost(this);
     Bind(dataSet);
@@ -123,10 +123,10 @@ TFormReport::~TFormReport() = default;
 
 bool TFormReport::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DBLookupComboBox1 && event->type() == QEvent::KeyPress) {
+    if (watched == unitCombo && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
-            Guarded([this] { DBLookupComboBox1->ClearValue(); }, this);
+            Guarded([this] { unitCombo->ClearValue(); }, this);
             return true;
         }
         if (key->key() == Qt::Key_Escape)

@@ -37,10 +37,10 @@ public:
 
     TrDBEdit *RepCode = nullptr;
     TrDBEdit *OKUD = nullptr;
-    TrDBEdit *DBEdit1 = nullptr;
-    TrDBComboBox *RxDBComboBox1 = nullptr;
-    TDBRadioGroup *DBRadioGroup1 = nullptr;
-    TrDBLookupCombo *DBLookupComboBox1 = nullptr;
+    TrDBEdit *nameEdit = nullptr; // DBEdit1
+    TrDBComboBox *printFormCombo = nullptr; // RxDBComboBox1
+    TDBRadioGroup *periodKindGroup = nullptr; // DBRadioGroup1
+    TrDBLookupCombo *unitCombo = nullptr; // DBLookupComboBox1
     TDBSpinEdit *RowNumSize = nullptr;
     QToolButton *NullReport = nullptr;
     QToolButton *NullUnit = nullptr;

@@ -29,9 +29,9 @@ public:
 
     void FormCreate();
 
-    QLabel *StaticText1 = nullptr;
+    QLabel *reportText = nullptr; // StaticText1
     TDBSpinEdit *RowNum = nullptr;
-    TrDBLookupCombo *DBLookupComboBox1 = nullptr;
+    TrDBLookupCombo *chapterCombo = nullptr; // DBLookupComboBox1
     QToolButton *NullChapter = nullptr;
 
 private:

@@ -48,32 +48,32 @@ TFormSecCond::TFormSecCond(
 {
     setObjectName(QStringLiteral("FormSecCond"));
     setWindowTitle(QStringLiteral("Проверочные строки"));
-    auto *content = new QWidget(GroupBox1());
+    auto *content = new QWidget(fieldsBox());
     ui->setupUi(content);
-    auto *layout = GroupBox1()->layout() ? GroupBox1()->layout() : new QVBoxLayout(GroupBox1());
+    auto *layout = fieldsBox()->layout() ? fieldsBox()->layout() : new QVBoxLayout(fieldsBox());
     layout->addWidget(content);
-    GroupBox2 = ui->GroupBox2;
-    StaticText4 = ui->StaticText4;
-    Label1 = ui->Label1;
+    testedCellBox = ui->testedCellBox;
+    relationText = ui->relationText;
+    rowsLabel = ui->rowsLabel;
     Report = ui->Report;
-    MainElem1 = ui->MainElem1;
-    MainElem2 = ui->MainElem2;
+    firstRowCombo = ui->firstRowCombo;
+    lastRowCombo = ui->lastRowCombo;
     SecElem = ui->SecElem;
     Factor = ui->Factor;
-    Button1 = ui->Button1;
-    Button1->setAutoDefault(false);
+    signButton = ui->signButton;
+    signButton->setAutoDefault(false);
 
     // The relation symbol: large, in a sunken square.
-    QFont symbolFont = StaticText4->font();
+    QFont symbolFont = relationText->font();
     symbolFont.setPixelSize(32);
-    StaticText4->setFont(symbolFont);
-    StaticText4->setFixedSize(37, 37);
-    StaticText4->setAlignment(Qt::AlignCenter);
-    StaticText4->setFrameShape(QFrame::Panel);
-    StaticText4->setFrameShadow(QFrame::Sunken);
-    for (QLabel *label : { ui->StaticText1, ui->StaticText2, ui->StaticText3 })
+    relationText->setFont(symbolFont);
+    relationText->setFixedSize(37, 37);
+    relationText->setAlignment(Qt::AlignCenter);
+    relationText->setFrameShape(QFrame::Panel);
+    relationText->setFrameShadow(QFrame::Sunken);
+    for (QLabel *label : { ui->testedReportText, ui->testedRowText, ui->testedColumnText })
         label->setMinimumWidth(260);
-    for (TrDBLookupCombo *combo : { MainElem1, MainElem2 })
+    for (TrDBLookupCombo *combo : { firstRowCombo, lastRowCombo })
         combo->setMinimumWidth(260);
     ui->MainLayout->setColumnStretch(1, 1);
     Report->setMinimumWidth(420);
@@ -97,16 +97,16 @@ TFormSecCond::TFormSecCond(
         Report->SetListDataSet(DM1->ReportClone);
 
     // The dialog's own confirmation replaces the base's.
-    disconnect(BitBtn1(), &QPushButton::clicked, this, nullptr);
-    ConnectGuarded(BitBtn1(), &QPushButton::clicked, this, &TFormSecCond::BitBtn1Click);
-    ConnectGuarded(Button1, &QPushButton::clicked, this, &TFormSecCond::Button1Click);
+    disconnect(acceptButton(), &QPushButton::clicked, this, nullptr);
+    ConnectGuarded(acceptButton(), &QPushButton::clicked, this, &TFormSecCond::onAcceptClicked);
+    ConnectGuarded(signButton, &QPushButton::clicked, this, &TFormSecCond::onSignClicked);
     ConnectGuarded(Report, &TrDBLookupCombo::KeyValueChanged, this, [this] {
         if (m_ready)
             ReportChange();
     });
-    ConnectGuarded(MainElem1, &TrDBLookupCombo::KeyValueChanged, this, [this] {
+    ConnectGuarded(firstRowCombo, &TrDBLookupCombo::KeyValueChanged, this, [this] {
         if (m_ready && Inserting())
-            MainElem1Change();
+            onFirstRowChanged();
     });
     DataSource()->OnUpdateData = [this](TDataSource *) { UpdateEditorRecords(this); };
     Bind(dataSet);
@@ -149,12 +149,12 @@ void TFormSecCond::FormActivate()
     dm.RowClone->Refresh();
     dm.ColumnClone->Refresh();
 
-    StaticText4->setText(
+    relationText->setText(
         CondSymbol(condition->FieldByName(QStringLiteral("CONDITION"))->AsString()));
-    ui->StaticText1->setText(
+    ui->testedReportText->setText(
         dm.Report->Active() && !dm.Report->IsEmpty() ? dm.ReportCodeName->AsString() : QString());
-    ui->StaticText2->setText(condition->FieldByName(QStringLiteral("RowName"))->DisplayText());
-    ui->StaticText3->setText(condition->FieldByName(QStringLiteral("ColName"))->DisplayText());
+    ui->testedRowText->setText(condition->FieldByName(QStringLiteral("RowName"))->DisplayText());
+    ui->testedColumnText->setText(condition->FieldByName(QStringLiteral("ColName"))->DisplayText());
 
     const QVariant mainRow = condition->FieldByName(QStringLiteral("MAINROW"))->Value();
     const QVariant mainCol = condition->FieldByName(QStringLiteral("MAINCOL"))->Value();
@@ -162,7 +162,7 @@ void TFormSecCond::FormActivate()
     if (m_kind != QLatin1Char('e')) {
         Report->setEnabled(false);
         SecElem->hide();
-        ui->Label5->hide();
+        ui->columnLabel->hide();
     }
 
     QString firstKey = QStringLiteral("ROW_ID");
@@ -170,73 +170,73 @@ void TFormSecCond::FormActivate()
         setWindowTitle(CaptionForState(inserting ? QStringLiteral("Проверочные столбцы")
                                                  : QStringLiteral("Проверочный столбец"),
             inserting, Editing(), NewWordForm()));
-        GroupBox2->setTitle(QStringLiteral(" Проверяемый столбец "));
-        Label1->setText(inserting ? QStringLiteral("Сто&лбцы:") : QStringLiteral("Сто&лбец:"));
+        testedCellBox->setTitle(QStringLiteral(" Проверяемый столбец "));
+        rowsLabel->setText(inserting ? QStringLiteral("Сто&лбцы:") : QStringLiteral("Сто&лбец:"));
         firstKey = QStringLiteral("COLID");
-        MainElem1->SetListDataSet(dm.ColumnClone);
-        MainElem1->SetLookupField(QStringLiteral("COLID"));
-        MainElem1->SetLookupDisplay(QStringLiteral("NumName"));
-        MainElem1->SetDataSource(DataSource());
-        MainElem1->SetDataField(QStringLiteral("SECONDCOL"));
+        firstRowCombo->SetListDataSet(dm.ColumnClone);
+        firstRowCombo->SetLookupField(QStringLiteral("COLID"));
+        firstRowCombo->SetLookupDisplay(QStringLiteral("NumName"));
+        firstRowCombo->SetDataSource(DataSource());
+        firstRowCombo->SetDataField(QStringLiteral("SECONDCOL"));
         SecElem->SetListDataSet(dm.RowClone);
         SecElem->SetLookupField(QStringLiteral("ROW_ID"));
         SecElem->SetLookupDisplay(QStringLiteral("NumName"));
         SecElem->SetDataSource(DataSource());
         SecElem->SetDataField(QStringLiteral("SECONDROW"));
-        m_mainDataSet2 = std::make_unique<TrCloneTable>(QStringLiteral("MainDataSet2"));
-        m_mainDataSet2->SetSourceTable(dm.ColumnClone);
-        m_mainDataSet2->AddField<TIntegerField>(QStringLiteral("COLID"));
-        m_mainDataSet2->AddField<TIntegerField>(QStringLiteral("REPORT"));
-        m_mainDataSet2->AddField<TIntegerField>(QStringLiteral("COLNUM"));
-        m_mainDataSet2->AddField<TStringField>(QStringLiteral("TITLE"), 80);
-        m_mainDataSet2->AddCalcField<TStringField>(QStringLiteral("NumName"), 80);
-        m_mainDataSet2->SetIndexFieldNames(QStringLiteral("REPORT;COLNUM"));
-        m_mainDataSet2->OnCalcFields = [](TDataSet *ds) { DM1->ColumnCalcFields(ds); };
+        m_mainElementClone = std::make_unique<TrCloneTable>(QStringLiteral("mainElementClone"));
+        m_mainElementClone->SetSourceTable(dm.ColumnClone);
+        m_mainElementClone->AddField<TIntegerField>(QStringLiteral("COLID"));
+        m_mainElementClone->AddField<TIntegerField>(QStringLiteral("REPORT"));
+        m_mainElementClone->AddField<TIntegerField>(QStringLiteral("COLNUM"));
+        m_mainElementClone->AddField<TStringField>(QStringLiteral("TITLE"), 80);
+        m_mainElementClone->AddCalcField<TStringField>(QStringLiteral("NumName"), 80);
+        m_mainElementClone->SetIndexFieldNames(QStringLiteral("REPORT;COLNUM"));
+        m_mainElementClone->OnCalcFields = [](TDataSet *ds) { DM1->ColumnCalcFields(ds); };
         m_excludeFilter = QStringLiteral("(COLID<>") + mainCol.toString() + QStringLiteral(")");
     } else {
         if (m_kind == QLatin1Char('e')) {
             setWindowTitle(CaptionForState(inserting ? QStringLiteral("Проверочные ячейки")
                                                      : QStringLiteral("Проверочная ячейка"),
                 inserting, Editing(), NewWordForm()));
-            GroupBox2->setTitle(QStringLiteral(" Проверяемая ячейка "));
+            testedCellBox->setTitle(QStringLiteral(" Проверяемая ячейка "));
             m_excludeFilter = QStringLiteral("(ROW_ID<>NULL)");
         } else {
             setWindowTitle(CaptionForState(inserting ? QStringLiteral("Проверочные строки")
                                                      : QStringLiteral("Проверочная строка"),
                 inserting, Editing(), NewWordForm()));
-            GroupBox2->setTitle(QStringLiteral(" Проверяемая строка "));
+            testedCellBox->setTitle(QStringLiteral(" Проверяемая строка "));
             // A condition over every row and column has no row to leave out.
             m_excludeFilter = mainRow.isNull()
                 ? QStringLiteral("(ROW_ID<>NULL)")
                 : QStringLiteral("(ROW_ID<>") + mainRow.toString() + QStringLiteral(")");
         }
         if (!inserting)
-            Label1->setText(QStringLiteral("С&трока:"));
-        MainElem1->SetListDataSet(dm.RowClone);
-        MainElem1->SetLookupField(QStringLiteral("ROW_ID"));
-        MainElem1->SetLookupDisplay(QStringLiteral("NumName"));
-        MainElem1->SetDataSource(DataSource());
-        MainElem1->SetDataField(QStringLiteral("SECONDROW"));
+            rowsLabel->setText(QStringLiteral("С&трока:"));
+        firstRowCombo->SetListDataSet(dm.RowClone);
+        firstRowCombo->SetLookupField(QStringLiteral("ROW_ID"));
+        firstRowCombo->SetLookupDisplay(QStringLiteral("NumName"));
+        firstRowCombo->SetDataSource(DataSource());
+        firstRowCombo->SetDataField(QStringLiteral("SECONDROW"));
         SecElem->SetListDataSet(dm.ColumnClone);
         SecElem->SetLookupField(QStringLiteral("COLID"));
         SecElem->SetLookupDisplay(QStringLiteral("NumName"));
         SecElem->SetDataSource(DataSource());
         SecElem->SetDataField(QStringLiteral("SECONDCOL"));
-        m_mainDataSet2 = std::make_unique<TrCloneTable>(QStringLiteral("MainDataSet2"));
-        m_mainDataSet2->SetSourceTable(dm.RowClone);
-        m_mainDataSet2->AddField<TIntegerField>(QStringLiteral("ROW_ID"));
-        m_mainDataSet2->AddField<TIntegerField>(QStringLiteral("REPORT"));
-        m_mainDataSet2->AddField<TIntegerField>(QStringLiteral("ROWNUM"))
+        m_mainElementClone = std::make_unique<TrCloneTable>(QStringLiteral("mainElementClone"));
+        m_mainElementClone->SetSourceTable(dm.RowClone);
+        m_mainElementClone->AddField<TIntegerField>(QStringLiteral("ROW_ID"));
+        m_mainElementClone->AddField<TIntegerField>(QStringLiteral("REPORT"));
+        m_mainElementClone->AddField<TIntegerField>(QStringLiteral("ROWNUM"))
             ->SetDisplayFormat(dm.RowROWNUM->DisplayFormat());
-        m_mainDataSet2->AddField<TStringField>(QStringLiteral("NAME"), 120);
-        m_mainDataSet2->AddCalcField<TStringField>(QStringLiteral("NumName"), 120);
-        m_mainDataSet2->SetIndexFieldNames(QStringLiteral("REPORT;ROWNUM"));
-        m_mainDataSet2->OnCalcFields = [](TDataSet *ds) { DM1->RowCalcFields(ds); };
+        m_mainElementClone->AddField<TStringField>(QStringLiteral("NAME"), 120);
+        m_mainElementClone->AddCalcField<TStringField>(QStringLiteral("NumName"), 120);
+        m_mainElementClone->SetIndexFieldNames(QStringLiteral("REPORT;ROWNUM"));
+        m_mainElementClone->OnCalcFields = [](TDataSet *ds) { DM1->RowCalcFields(ds); };
     }
-    m_dataSource1->SetDataSet(m_mainDataSet2.get());
-    MainElem2->SetListDataSet(m_mainDataSet2.get());
-    MainElem2->SetLookupField(firstKey);
-    MainElem2->SetLookupDisplay(QStringLiteral("NumName"));
+    m_dataSource1->SetDataSet(m_mainElementClone.get());
+    lastRowCombo->SetListDataSet(m_mainElementClone.get());
+    lastRowCombo->SetLookupField(firstKey);
+    lastRowCombo->SetLookupDisplay(QStringLiteral("NumName"));
     m_filtersSet = true;
 
     // The template whose rows (columns) are offered.
@@ -260,19 +260,19 @@ void TFormSecCond::FormActivate()
     else
         Report->SetKeyValue(repId);
 
-    if (inserting && MainElem2->IsEmpty())
-        MainElem1Change();
+    if (inserting && lastRowCombo->IsEmpty())
+        onFirstRowChanged();
 
     if (!inserting) {
         // One element: no range.
-        ui->Label3->hide();
-        ui->Label4->hide();
-        MainElem2->hide();
+        ui->fromLabel->hide();
+        ui->toLabel->hide();
+        lastRowCombo->hide();
         auto *grid = static_cast<QGridLayout *>(ui->ContentLayout);
-        grid->removeWidget(MainElem1);
-        grid->addWidget(MainElem1, 2, 1, 1, 4);
+        grid->removeWidget(firstRowCombo);
+        grid->addWidget(firstRowCombo, 2, 1, 1, 4);
     }
-    Button1->setEnabled(Editing());
+    signButton->setEnabled(Editing());
 }
 
 void TFormSecCond::ReportChange()
@@ -283,7 +283,7 @@ void TFormSecCond::ReportChange()
         + (repId.isNull() ? QStringLiteral("NULL") : repId.toString()) + QStringLiteral(")");
     TDataSet *list = FirstList();
     SetDataSetFilter(list, m_excludeFilter + reportFilter);
-    MainElem1->ReloadList();
+    firstRowCombo->ReloadList();
     const bool inserting = Inserting();
     TDataSet *element = DataSet();
     if (inserting && element) {
@@ -311,40 +311,40 @@ void TFormSecCond::ReportChange()
     }
 }
 
-void TFormSecCond::MainElem1Change()
+void TFormSecCond::onFirstRowChanged()
 {
-    if (!m_mainDataSet2)
+    if (!m_mainElementClone)
         return;
     const QVariant repId = Report->KeyValue();
     const bool columns = m_kind == QLatin1Char('c');
     QVariant startNumber;
-    if (!MainElem1->IsEmpty()) {
+    if (!firstRowCombo->IsEmpty()) {
         startNumber = columns ? DM1->ColumnClone->Lookup(
-                          QStringLiteral("COLID"), MainElem1->KeyValue(), QStringLiteral("COLNUM"))
+                          QStringLiteral("COLID"), firstRowCombo->KeyValue(), QStringLiteral("COLNUM"))
                               : DM1->RowClone->Lookup(QStringLiteral("ROW_ID"),
-                                  MainElem1->KeyValue(), QStringLiteral("ROWNUM"));
+                                  firstRowCombo->KeyValue(), QStringLiteral("ROWNUM"));
     }
-    m_mainDataSet2->Close();
+    m_mainElementClone->Close();
     if (startNumber.isNull()) {
         // No start element, no range end.
-        MainElem2->ReloadList();
-        MainElem2->SetKeyValue(QVariant());
+        lastRowCombo->ReloadList();
+        lastRowCombo->SetKeyValue(QVariant());
         return;
     }
     const QString number = columns ? QStringLiteral("(COLNUM>=") : QStringLiteral("(ROWNUM>=");
-    m_mainDataSet2->SetFilter(QStringLiteral("(REPORT=")
+    m_mainElementClone->SetFilter(QStringLiteral("(REPORT=")
         + (repId.isNull() ? QStringLiteral("NULL") : repId.toString()) + QStringLiteral(") AND ")
         + number + startNumber.toString() + QStringLiteral(")"));
-    m_mainDataSet2->SetFiltered(true);
-    m_mainDataSet2->Open();
-    MainElem2->ReloadList();
-    m_mainDataSet2->First();
+    m_mainElementClone->SetFiltered(true);
+    m_mainElementClone->Open();
+    lastRowCombo->ReloadList();
+    m_mainElementClone->First();
     const QString key = columns ? QStringLiteral("COLID") : QStringLiteral("ROW_ID");
-    MainElem2->SetKeyValue(
-        m_mainDataSet2->IsEmpty() ? QVariant() : m_mainDataSet2->FieldByName(key)->Value());
+    lastRowCombo->SetKeyValue(
+        m_mainElementClone->IsEmpty() ? QVariant() : m_mainElementClone->FieldByName(key)->Value());
 }
 
-void TFormSecCond::Button1Click()
+void TFormSecCond::onSignClicked()
 {
     TDataSet *element = DataSet();
     if (!element || !Editing())
@@ -354,10 +354,10 @@ void TFormSecCond::Button1Click()
     factor->SetValue(-factor->AsFloat());
 }
 
-void TFormSecCond::BitBtn1Click()
+void TFormSecCond::onAcceptClicked()
 {
     if (!Inserting()) {
-        TFormDBBlank::BitBtn1Click();
+        TFormDBBlank::onAcceptClicked();
         return;
     }
     TDataSet *element = DataSet();
@@ -365,8 +365,8 @@ void TFormSecCond::BitBtn1Click()
     TStoredProc *proc = m_saveRepCond.get();
     proc->ParamByName(QStringLiteral("REPCOND"))
         ->SetValue(element->FieldByName(QStringLiteral("REPCOND"))->Value());
-    proc->ParamByName(QStringLiteral("SECELEM1"))->SetValue(MainElem1->KeyValue());
-    proc->ParamByName(QStringLiteral("SECELEM2"))->SetValue(MainElem2->KeyValue());
+    proc->ParamByName(QStringLiteral("SECELEM1"))->SetValue(firstRowCombo->KeyValue());
+    proc->ParamByName(QStringLiteral("SECELEM2"))->SetValue(lastRowCombo->KeyValue());
     if (!SecElem->IsEmpty() && m_kind == QLatin1Char('e'))
         proc->ParamByName(QStringLiteral("CONSTELEM"))->SetValue(SecElem->KeyValue());
     else
@@ -392,11 +392,11 @@ void TFormSecCond::ClearListFilters()
 
 void TFormSecCond::FormDestroy()
 {
-    MainElem2->SetListDataSet(nullptr);
-    MainElem1->SetDataSource(nullptr);
+    lastRowCombo->SetListDataSet(nullptr);
+    firstRowCombo->SetDataSource(nullptr);
     SecElem->SetDataSource(nullptr);
-    if (m_mainDataSet2)
-        m_mainDataSet2->Close();
+    if (m_mainElementClone)
+        m_mainElementClone->Close();
     m_dataSource1->SetDataSet(nullptr);
     ClearListFilters();
 }

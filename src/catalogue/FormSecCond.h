@@ -44,24 +44,24 @@ public:
     void FormActivate();
     void FormDestroy();
     void ReportChange();
-    void MainElem1Change();
-    void Button1Click();
-    void BitBtn1Click();
+    void onFirstRowChanged();
+    void onSignClicked();
+    void onAcceptClicked();
 
     QChar Kind() const { return m_kind; }
     const QString &ExcludeFilter() const { return m_excludeFilter; }
     bool Inserting() const;
 
-    QGroupBox *GroupBox2 = nullptr;
-    QLabel *StaticText4 = nullptr;
-    QLabel *Label1 = nullptr;
+    QGroupBox *testedCellBox = nullptr; // GroupBox2
+    QLabel *relationText = nullptr; // StaticText4
+    QLabel *rowsLabel = nullptr; // Label1
     TrDBLookupCombo *Report = nullptr;
-    TrDBLookupCombo *MainElem1 = nullptr;
-    TrDBLookupCombo *MainElem2 = nullptr;
+    TrDBLookupCombo *firstRowCombo = nullptr; // MainElem1
+    TrDBLookupCombo *lastRowCombo = nullptr; // MainElem2
     TrDBLookupCombo *SecElem = nullptr;
     TrDBEdit *Factor = nullptr;
-    QPushButton *Button1 = nullptr;
-    TrCloneTable *MainDataSet2() const { return m_mainDataSet2.get(); }
+    QPushButton *signButton = nullptr; // Button1
+    TrCloneTable *mainElementClone() const { return m_mainElementClone.get(); } // MainDataSet2
     TStoredProc *SaveRepCond() const { return m_saveRepCond.get(); }
 
 protected:
@@ -72,7 +72,7 @@ private:
     void ClearListFilters();
 
     std::unique_ptr<Ui::FormSecCondContent> ui;
-    std::unique_ptr<TrCloneTable> m_mainDataSet2;
+    std::unique_ptr<TrCloneTable> m_mainElementClone; // m_mainDataSet2
     std::unique_ptr<TDataSource> m_dataSource1;
     std::unique_ptr<TStoredProc> m_saveRepCond;
     QChar m_kind = QLatin1Char('r');

@@ -15,7 +15,7 @@
 
 QWidget *PlaceContent(TFormDBBlank *dialog)
 {
-    QGroupBox *box = dialog->GroupBox1();
+    QGroupBox *box = dialog->fieldsBox();
     auto *layout = box->layout() ? box->layout() : new QVBoxLayout(box);
     auto *content = new QWidget(box);
     layout->addWidget(content);

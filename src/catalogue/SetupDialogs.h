@@ -13,7 +13,7 @@ class TFormDBBlank;
 class TrDBCheckBox;
 class TrDBEdit;
 
-// A widget in the dialog's GroupBox1 that receives the dialog's Designer content.
+// A widget in the dialog's fieldsBox that receives the dialog's Designer content.
 QWidget *PlaceContent(TFormDBBlank *dialog);
 void BindEdit(TrDBEdit *edit, TDataSource *source, const char *field, int helpContext);
 void BindCheck(TrDBCheckBox *check, TDataSource *source, const char *field, int helpContext);

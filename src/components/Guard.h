@@ -6,7 +6,7 @@
 //
 //   Guarded([&] { DoWork(); }, this);                          // around a piece of code
 //   KV_GUARD(this, DoWork());                                  // the same, shorter
-//   ConnectGuarded(button, &QPushButton::clicked, this, &TForm::BitBtn1Click);
+//   ConnectGuarded(button, &QPushButton::clicked, this, &TForm::onAcceptClicked);
 //   ConnectGuarded(button, &QPushButton::clicked, this, [this] { ... });
 
 #include <QObject>

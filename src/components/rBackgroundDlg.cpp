@@ -67,7 +67,7 @@ TrBackgroundDlg::TrBackgroundDlg(QWidget *parent) : QDialog(parent)
     m_colorGroup = new QGroupBox(QStringLiteral(" Цвет фона "), this);
     auto *colorRow = new QHBoxLayout(m_colorGroup);
     m_colorCombo = new QComboBox(m_colorGroup);
-    m_colorCombo->setObjectName(QStringLiteral("ColorComboBox1"));
+    m_colorCombo->setObjectName(QStringLiteral("colorCombo"));
     for (const QString &name : rColors::ColorNames()) {
         qint32 value = 0;
         rColors::StringToColor(name, value);
@@ -90,7 +90,7 @@ TrBackgroundDlg::TrBackgroundDlg(QWidget *parent) : QDialog(parent)
     fileRow->addWidget(fileButton);
     picture->addRow(fileRow);
     m_viewCombo = new QComboBox(m_pictureGroup);
-    m_viewCombo->setObjectName(QStringLiteral("ComboBox2"));
+    m_viewCombo->setObjectName(QStringLiteral("viewCombo"));
     m_viewCombo->addItems({QStringLiteral("Рядом"), QStringLiteral("По центру"), QStringLiteral("Растянуть")});
     picture->addRow(QStringLiteral("Вывести:"), m_viewCombo);
     groups->addWidget(m_pictureGroup);

@@ -38,10 +38,10 @@ TrFormErrorMes::TrFormErrorMes(QWidget *parent)
     setProperty("HelpContext", 10300);
     setProperty("HelpFile", QStringLiteral("KVCOMP.HLP"));
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(8, 8, 64, 64);
-    Image1->setAlignment(Qt::AlignCenter);
+    iconLabel = new QLabel(this);
+    iconLabel->setObjectName(QStringLiteral("iconLabel"));
+    iconLabel->setGeometry(8, 8, 64, 64);
+    iconLabel->setAlignment(Qt::AlignCenter);
 
     LError = new QLabel(this);
     LError->setObjectName(QStringLiteral("LError"));
@@ -107,7 +107,7 @@ void TrFormErrorMes::SetStyle(TrEHStyle style, const QPixmap &customPicture)
     QStyle::StandardPixmap icon = QStyle::SP_MessageBoxCritical;
     switch (style) {
     case ehCustom:
-        Image1->setPixmap(customPicture);
+        iconLabel->setPixmap(customPicture);
         return;
     case ehInformation:
         icon = QStyle::SP_MessageBoxInformation;
@@ -122,8 +122,8 @@ void TrFormErrorMes::SetStyle(TrEHStyle style, const QPixmap &customPicture)
         icon = QStyle::SP_MessageBoxCritical;
         break;
     }
-    Image1->setPixmap(this->style()->standardIcon(icon).pixmap(48, 48));
-    Image1->setProperty("IconKind", int(icon));
+    iconLabel->setPixmap(this->style()->standardIcon(icon).pixmap(48, 48));
+    iconLabel->setProperty("IconKind", int(icon));
 }
 
 void TrFormErrorMes::SetTexts(

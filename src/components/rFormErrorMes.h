@@ -34,7 +34,7 @@ public:
     int ShortHeight() const;
     int DetailedHeight() const;
 
-    QLabel *Image1 = nullptr;
+    QLabel *iconLabel = nullptr; // Image1
     QLabel *LError = nullptr;
     QScrollArea *MessageArea = nullptr; // holds LMessage; scrolls a message too long to fit
     QLabel *LMessage = nullptr;

@@ -41,12 +41,12 @@ TrProgressDlg::TrProgressDlg(const QString &text, bool cancellable, QWidget *par
     LText->setObjectName(QStringLiteral("LText"));
     LText->setWordWrap(true);
     layout->addWidget(LText);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 0); // how much is left the server does not say
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setMinimumWidth(320);
-    layout->addWidget(ProgressBar1);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setRange(0, 0); // how much is left the server does not say
+    progressBar->setTextVisible(false);
+    progressBar->setMinimumWidth(320);
+    layout->addWidget(progressBar);
     auto *row = new QHBoxLayout;
     LTime = new QLabel(this);
     LTime->setObjectName(QStringLiteral("LTime"));

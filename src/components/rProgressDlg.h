@@ -28,7 +28,7 @@ public:
     TrProgressDlg(const QString &text, bool cancellable, QWidget *parent = nullptr);
 
     QLabel *LText = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
+    QProgressBar *progressBar = nullptr; // ProgressBar1
     QLabel *LTime = nullptr;
     QPushButton *BtnCancel = nullptr;
 

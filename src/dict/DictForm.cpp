@@ -48,8 +48,8 @@ TDictForm::TDictForm(TDictDM *dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("DictForm"));
     m_connect->setObjectName(QStringLiteral("VeskConnect"));
-    ErrorHandler1()->SetIniFile(QStringLiteral("VeskErr.ini"));
-    ErrorHandler1()->SetLogFile(QStringLiteral("VeskErr.log"));
+    errorHandler()->SetIniFile(QStringLiteral("VeskErr.ini"));
+    errorHandler()->SetLogFile(QStringLiteral("VeskErr.log"));
     // This program is the dictionaries program: the frame's command that starts it has no use.
     ADict->setVisible(false);
     if (QToolButton *button = ToolButton(QStringLiteral("SBDict")))
@@ -113,13 +113,13 @@ void TDictForm::CreateDictActions()
     AUsers = make("AUsers", QStringLiteral("По&льзователи и права..."),
         QStringLiteral("Пользователи базы данных и их права"), QStringLiteral("FormUsers"));
 
-    Dict1 = new QMenu(QStringLiteral("Спр&авочники"), this);
-    Dict1->setObjectName(QStringLiteral("Dict1"));
-    Dict1->addActions({ ACompanies, APeriods, AUnits, ABanks });
-    Dict1->addSeparator();
-    Dict1->addAction(AUsers);
+    dictionariesMenu = new QMenu(QStringLiteral("Спр&авочники"), this);
+    dictionariesMenu->setObjectName(QStringLiteral("dictionariesMenu"));
+    dictionariesMenu->addActions({ ACompanies, APeriods, AUnits, ABanks });
+    dictionariesMenu->addSeparator();
+    dictionariesMenu->addAction(AUsers);
     AUsers->setEnabled(false);
-    menuBar()->insertMenu(Setup2->menuAction(), Dict1);
+    menuBar()->insertMenu(setupMenu->menuAction(), dictionariesMenu);
     const int dictImage = ActionImageIndex(ADict);
     for (QAction *action : { ACompanies, APeriods, AUnits, ABanks }) {
         if (dictImage >= 0)
@@ -129,7 +129,7 @@ void TDictForm::CreateDictActions()
     }
 }
 
-void TDictForm::Open1Click(QObject *sender)
+void TDictForm::onOpenDatabase(QObject *sender)
 {
     struct Finally
     {
@@ -138,7 +138,7 @@ void TDictForm::Open1Click(QObject *sender)
         {
             Guarded(
                 [this] {
-                    form->ErrorHandler1()->SetUserName(form->DBUserName());
+                    form->errorHandler()->SetUserName(form->DBUserName());
                     form->SetTitleText(form->m_dm->Vesk->AliasName());
                     form->UpdateActions();
                 },
@@ -197,7 +197,7 @@ void TDictForm::UpdateActions()
     if (!ACompanies)
         return; // still being created
     const bool connected = m_dm && m_dm->Connected();
-    Dict1->menuAction()->setEnabled(connected);
+    dictionariesMenu->menuAction()->setEnabled(connected);
     for (QAction *action : { ACompanies, APeriods, AUnits, ABanks })
         action->setEnabled(connected && TChildWindows::IsRegistered(
                                QStringLiteral("Form") + action->objectName().mid(1)));

@@ -37,7 +37,7 @@ public:
 
     // Opens a database: the given login without a dialog when one was given and works, else
     // the login dialog; then the tables. sender is the menu item, or null at start-up.
-    void Open1Click(QObject *sender) override;
+    void onOpenDatabase(QObject *sender) override;
     void SetStartLogin(const TDictLogin &login) { m_startLogin = login; }
 
     TDictDM *DataModule() const { return m_dm; }
@@ -50,7 +50,7 @@ public:
     // "FormUnits", "FormBanks", "FormUsers".
     QWidget *OpenChildOnce(const QString &name);
 
-    QMenu *Dict1 = nullptr; // "Спр&авочники"
+    QMenu *dictionariesMenu = nullptr; // Dict1: "Спр&авочники"
     QAction *ACompanies = nullptr;
     QAction *APeriods = nullptr;
     QAction *AUnits = nullptr;

@@ -67,29 +67,29 @@ TFormCompanies::TFormCompanies(TDictDM *dm, QWidget *parent)
     resize(980, 560);
 
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    layout->removeWidget(Panel1());
+    layout->removeWidget(mainPanel());
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     AMove = new QAction(QStringLiteral("Пере&нести в..."), this);
     AMove->setObjectName(QStringLiteral("AMove"));
     AMove->setStatusTip(QStringLiteral("Подчинить организацию другой организации"));
     AOwner = new QAction(QStringLiteral("Сделать &владельцем"), this);
     AOwner->setObjectName(QStringLiteral("AOwner"));
     AOwner->setStatusTip(QStringLiteral("Сделать организацию владельцем базы данных"));
-    ToolBar1->addActions({ AMove, AOwner });
-    layout->addWidget(ToolBar1);
+    toolBar->addActions({ AMove, AOwner });
+    layout->addWidget(toolBar);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setObjectName(QStringLiteral("Splitter1"));
+    m_splitter->setObjectName(QStringLiteral("splitter"));
     m_splitter->setChildrenCollapsible(false);
-    TreeView1 = new TCompanyTree(m_splitter);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    m_splitter->addWidget(TreeView1);
+    companiesTree = new TCompanyTree(m_splitter);
+    companiesTree->setObjectName(QStringLiteral("companiesTree"));
+    m_splitter->addWidget(companiesTree);
 
     auto *right = new QSplitter(Qt::Vertical, m_splitter);
-    right->setObjectName(QStringLiteral("Splitter2"));
+    right->setObjectName(QStringLiteral("accountsSplitter"));
     right->setChildrenCollapsible(false);
     auto *top = new QWidget(right);
     auto *topLayout = new QVBoxLayout(top);
@@ -97,16 +97,16 @@ TFormCompanies::TFormCompanies(TDictDM *dm, QWidget *parent)
     LabelOwner = new QLabel(top);
     LabelOwner->setObjectName(QStringLiteral("LabelOwner"));
     topLayout->addWidget(LabelOwner);
-    topLayout->addWidget(Panel1(), 1);
+    topLayout->addWidget(mainPanel(), 1);
     right->addWidget(top);
 
     auto *bottom = new QWidget(right);
     auto *bottomLayout = new QVBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
     bottomLayout->addWidget(new QLabel(QStringLiteral("Банковские счета организации"), bottom));
-    DBGrid2 = new TrDBGrid(bottom);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    bottomLayout->addWidget(DBGrid2, 1);
+    accountsGrid = new TrDBGrid(bottom);
+    accountsGrid->setObjectName(QStringLiteral("accountsGrid"));
+    bottomLayout->addWidget(accountsGrid, 1);
     right->addWidget(bottom);
     right->setSizes({ 340, 160 });
     m_splitter->addWidget(right);
@@ -116,19 +116,19 @@ TFormCompanies::TFormCompanies(TDictDM *dm, QWidget *parent)
     layout->addWidget(m_splitter, 1);
 
     DataSource()->SetDataSet(m_dm->Company);
-    DBGrid1()->SetDataSource(DataSource());
-    DBGrid2->SetDataSource(m_dm->DSBankAccount);
-    AttachGrid(DBGrid2);
-    for (TrDBGrid *grid : { DBGrid1(), DBGrid2 })
+    mainGrid()->SetDataSource(DataSource());
+    accountsGrid->SetDataSource(m_dm->DSBankAccount);
+    AttachGrid(accountsGrid);
+    for (TrDBGrid *grid : { mainGrid(), accountsGrid })
         grid->installEventFilter(this);
-    PopupMenu1()->addSeparator();
-    PopupMenu1()->addActions({ AMove, AOwner });
-    m_focused = DBGrid1();
+    popupMenu()->addSeparator();
+    popupMenu()->addActions({ AMove, AOwner });
+    m_focused = mainGrid();
 
     ConnectGuarded(AMove, &QAction::triggered, this, &TFormCompanies::AMoveExecute);
     ConnectGuarded(AOwner, &QAction::triggered, this, &TFormCompanies::AOwnerExecute);
-    ConnectGuarded(TreeView1, &QTreeWidget::currentItemChanged, this, &TFormCompanies::TreeView1Change);
-    connect(TreeView1, &TCompanyTree::MoveRequested, this,
+    ConnectGuarded(companiesTree, &QTreeWidget::currentItemChanged, this, &TFormCompanies::onTreeCurrentChanged);
+    connect(companiesTree, &TCompanyTree::MoveRequested, this,
         [this](const QVariant &compId, const QVariant &newHigher) {
             Guarded([&] { MoveCompany(compId, newHigher); }, this);
         });
@@ -142,18 +142,18 @@ TFormCompanies::TFormCompanies(TDictDM *dm, QWidget *parent)
 TFormCompanies::~TFormCompanies()
 {
     m_dm->OnCompaniesChanged = nullptr;
-    DBGrid2->SetDataSource(nullptr);
+    accountsGrid->SetDataSource(nullptr);
     Guarded([this] { m_dm->ShowAllCompanies(); });
 }
 
 void TFormCompanies::FillTree()
 {
     const QVariant keep = SelectedId();
-    const bool hadSelection = TreeView1->currentItem() != nullptr;
+    const bool hadSelection = companiesTree->currentItem() != nullptr;
     const QList<TCompanyNode> nodes = m_dm->CompanyTree();
-    QSignalBlocker block(TreeView1);
-    TreeView1->clear();
-    auto *root = new QTreeWidgetItem(TreeView1, { QStringLiteral("Организации") });
+    QSignalBlocker block(companiesTree);
+    companiesTree->clear();
+    auto *root = new QTreeWidgetItem(companiesTree, { QStringLiteral("Организации") });
     root->setData(0, kIdRole, QVariant());
     root->setFlags(root->flags() & ~Qt::ItemIsDragEnabled);
 
@@ -181,7 +181,7 @@ void TFormCompanies::FillTree()
             }
         (parent ? parent : root)->addChild(item);
     }
-    TreeView1->expandAll();
+    companiesTree->expandAll();
 
     QString owner = QStringLiteral("(не выбран)");
     for (const TCompanyNode &node : nodes)
@@ -196,27 +196,27 @@ void TFormCompanies::FillTree()
 
 void TFormCompanies::SelectInTree(const QVariant &compId)
 {
-    QTreeWidgetItem *found = TreeView1->topLevelItem(0);
+    QTreeWidgetItem *found = companiesTree->topLevelItem(0);
     if (!IsNull(compId)) {
-        QTreeWidgetItemIterator it(TreeView1);
+        QTreeWidgetItemIterator it(companiesTree);
         for (; *it; ++it)
             if (!IsNull(TCompanyTree::ItemId(*it)) && TCompanyTree::ItemId(*it).toInt() == compId.toInt()) {
                 found = *it;
                 break;
             }
     }
-    if (TreeView1->currentItem() == found)
-        TreeView1Change();
+    if (companiesTree->currentItem() == found)
+        onTreeCurrentChanged();
     else
-        TreeView1->setCurrentItem(found);
+        companiesTree->setCurrentItem(found);
 }
 
 QVariant TFormCompanies::SelectedId() const
 {
-    return TCompanyTree::ItemId(TreeView1->currentItem());
+    return TCompanyTree::ItemId(companiesTree->currentItem());
 }
 
-void TFormCompanies::TreeView1Change()
+void TFormCompanies::onTreeCurrentChanged()
 {
     const QVariant id = SelectedId();
     m_dm->NewHigher = id;
@@ -230,7 +230,7 @@ void TFormCompanies::UpdateCommands()
     const QString why = m_dm->Rights.WhyNotDict();
     SetCommandAllowed(AMove, current, why, QStringLiteral("Подчинить организацию другой организации"));
     SetCommandAllowed(AOwner, current, why, QStringLiteral("Сделать организацию владельцем базы данных"));
-    TreeView1->setDragEnabled(why.isEmpty());
+    companiesTree->setDragEnabled(why.isEmpty());
 }
 
 void TFormCompanies::MoveCompany(const QVariant &compId, const QVariant &newHigher)
@@ -289,7 +289,7 @@ void TFormCompanies::EnterGrid(TrDBGrid *grid)
 void TFormCompanies::FormActivate()
 {
     TFormMDI::FormActivate();
-    EnterGrid(m_focused ? m_focused : DBGrid1());
+    EnterGrid(m_focused ? m_focused : mainGrid());
 }
 
 void TFormCompanies::FormDeactivate()

@@ -44,10 +44,10 @@ public:
     explicit TFormCompanies(TDictDM *dm, QWidget *parent = nullptr);
     ~TFormCompanies() override;
 
-    TCompanyTree *TreeView1 = nullptr;
-    TrDBGrid *DBGrid2 = nullptr; // bank accounts
+    TCompanyTree *companiesTree = nullptr; // TreeView1
+    TrDBGrid *accountsGrid = nullptr; // DBGrid2: bank accounts
     QLabel *LabelOwner = nullptr;
-    QToolBar *ToolBar1 = nullptr;
+    QToolBar *toolBar = nullptr; // ToolBar1
     QAction *AMove = nullptr;  // "Перенести в..."
     QAction *AOwner = nullptr; // "Сделать владельцем"
 
@@ -67,7 +67,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void TreeView1Change();
+    void onTreeCurrentChanged();
     void MoveCompany(const QVariant &compId, const QVariant &newHigher);
     void EnterGrid(TrDBGrid *grid);
     void UpdateCommands();

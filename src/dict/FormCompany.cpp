@@ -48,8 +48,8 @@ TFormCompany::TFormCompany(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int 
     SetHelpContext(this, 50200);
     TDataSource *source = DataSource();
     source->SetDataSet(dataSet);
-    ui->setupUi(DialogContent(GroupBox1()));
-    PageControl1 = ui->PageControl1;
+    ui->setupUi(DialogContent(fieldsBox()));
+    pages = ui->pages;
 
     BindField(ui->EditForm, source, "FORM", 50201);
     EditName = BindField(ui->EditName, source, "NAME", 50202);

@@ -29,7 +29,7 @@ public:
     TFormCompany(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int newWordForm = 2);
     ~TFormCompany() override;
 
-    QTabWidget *PageControl1 = nullptr;
+    QTabWidget *pages = nullptr; // PageControl1
     TrDBEdit *EditName = nullptr;
     TrDBEdit *EditINN = nullptr;
     TrDBEdit *EditBIK = nullptr;

@@ -24,20 +24,20 @@ TFormPeriod::TFormPeriod(TDictDM *, QWidget *parent, TDataSet *dataSet, int newW
     SetHelpContext(this, 50500);
     TDataSource *source = DataSource();
     source->SetDataSet(dataSet);
-    ui->setupUi(DialogContent(GroupBox1()));
+    ui->setupUi(DialogContent(fieldsBox()));
     CheckOnDay = BindField(ui->CheckOnDay, source, "ONDAY", 50501);
-    EditDate1 = BindField(ui->EditDate1, source, "REPDATE1", 50502);
-    EditDate2 = BindField(ui->EditDate2, source, "REPDATE2", 50502);
+    startDateEdit = BindField(ui->startDateEdit, source, "REPDATE1", 50502);
+    endDateEdit = BindField(ui->endDateEdit, source, "REPDATE2", 50502);
     LabelKind = ui->LabelKind;
     // Kind and names are the dates' own: they change with the dates.
     EditName = BindField(ui->EditName, source, "NAME", 50503);
-    EditName1 = BindField(ui->EditName1, source, "NAME1", 50503);
-    for (TrDBEdit *shown : { EditName, EditName1 })
+    headingNameEdit = BindField(ui->headingNameEdit, source, "NAME1", 50503);
+    for (TrDBEdit *shown : { EditName, headingNameEdit })
         shown->setReadOnly(true);
     FlushBeforePost(this);
     Bind(dataSet);
     // The kind follows the dates as they are typed.
-    for (TrDBDateEdit *date : { EditDate1, EditDate2 })
+    for (TrDBDateEdit *date : { startDateEdit, endDateEdit })
         connect(date, &TrDBDateEdit::dateChanged, this, &TFormPeriod::ShowKind);
     connect(CheckOnDay, &QCheckBox::toggled, this, &TFormPeriod::ShowKind);
     ShowKind();

@@ -27,11 +27,11 @@ public:
     ~TFormPeriod() override;
 
     TrDBCheckBox *CheckOnDay = nullptr;
-    TrDBDateEdit *EditDate1 = nullptr;
-    TrDBDateEdit *EditDate2 = nullptr;
+    TrDBDateEdit *startDateEdit = nullptr; // EditDate1
+    TrDBDateEdit *endDateEdit = nullptr; // EditDate2
     QLabel *LabelKind = nullptr; // the kind of the dates shown
     TrDBEdit *EditName = nullptr;
-    TrDBEdit *EditName1 = nullptr;
+    TrDBEdit *headingNameEdit = nullptr; // EditName1
 
 private:
     void ShowKind();

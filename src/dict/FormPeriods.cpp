@@ -30,24 +30,24 @@ TFormPeriods::TFormPeriods(TDictDM *dm, QWidget *parent)
     resize(820, 480);
 
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    layout->removeWidget(Panel1());
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->removeWidget(mainPanel());
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ACreateYear = new QAction(QStringLiteral("Созд&ать периоды года..."), this);
     ACreateYear->setObjectName(QStringLiteral("ACreateYear"));
     ACreateYear->setStatusTip(QStringLiteral("Создать месяцы, кварталы, полугодия и год"));
     AWorkPeriod = new QAction(QStringLiteral("Сделать &рабочим периодом"), this);
     AWorkPeriod->setObjectName(QStringLiteral("AWorkPeriod"));
     AWorkPeriod->setStatusTip(QStringLiteral("Сделать период рабочим периодом отчетности"));
-    ToolBar1->addActions({ ACreateYear, AWorkPeriod });
-    layout->addWidget(ToolBar1);
+    toolBar->addActions({ ACreateYear, AWorkPeriod });
+    layout->addWidget(toolBar);
     LabelWork = new QLabel(this);
     LabelWork->setObjectName(QStringLiteral("LabelWork"));
     layout->addWidget(LabelWork);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setChildrenCollapsible(false);
     ListKinds = new QListWidget(splitter);
     ListKinds->setObjectName(QStringLiteral("ListKinds"));
@@ -56,16 +56,16 @@ TFormPeriods::TFormPeriods(TDictDM *dm, QWidget *parent)
         ListKinds->addItem(PeriodKindName(kind));
     ListKinds->addItem(QStringLiteral("На дату"));
     splitter->addWidget(ListKinds);
-    splitter->addWidget(Panel1());
+    splitter->addWidget(mainPanel());
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({ 150, 670 });
     layout->addWidget(splitter, 1);
 
     DataSource()->SetDataSet(m_dm->Period);
-    DBGrid1()->SetDataSource(DataSource());
-    PopupMenu1()->addSeparator();
-    PopupMenu1()->addActions({ ACreateYear, AWorkPeriod });
+    mainGrid()->SetDataSource(DataSource());
+    popupMenu()->addSeparator();
+    popupMenu()->addActions({ ACreateYear, AWorkPeriod });
 
     ConnectGuarded(ACreateYear, &QAction::triggered, this, &TFormPeriods::ACreateYearExecute);
     ConnectGuarded(AWorkPeriod, &QAction::triggered, this, &TFormPeriods::AWorkPeriodExecute);

@@ -23,7 +23,7 @@ public:
 
     QListWidget *ListKinds = nullptr;
     QLabel *LabelWork = nullptr;
-    QToolBar *ToolBar1 = nullptr;
+    QToolBar *toolBar = nullptr; // ToolBar1
     QAction *ACreateYear = nullptr;  // "Создать периоды года..."
     QAction *AWorkPeriod = nullptr;  // "Сделать рабочим периодом"
 

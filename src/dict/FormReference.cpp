@@ -23,7 +23,7 @@ TFormUnit::TFormUnit(TDictDM *, QWidget *parent, TDataSet *dataSet, int newWordF
     SetHelpContext(this, 50800);
     TDataSource *source = DataSource();
     source->SetDataSet(dataSet);
-    ui->setupUi(DialogContent(GroupBox1()));
+    ui->setupUi(DialogContent(fieldsBox()));
     EditShortName = BindField(ui->EditShortName, source, "SHORTNAME", 50801);
     EditFullName = BindField(ui->EditFullName, source, "FULLNAME", 50802);
     EditSOEI = BindField(ui->EditSOEI, source, "SOEI", 50803);
@@ -42,7 +42,7 @@ TFormBank::TFormBank(TDictDM *, QWidget *parent, TDataSet *dataSet, int newWordF
     SetHelpContext(this, 51000);
     TDataSource *source = DataSource();
     source->SetDataSet(dataSet);
-    ui->setupUi(DialogContent(GroupBox1()));
+    ui->setupUi(DialogContent(fieldsBox()));
     BindField(ui->EditForm, source, "FORM", 51001);
     EditName = BindField(ui->EditName, source, "NAME", 51002);
     EditBIK = BindField(ui->EditBIK, source, "BIK", 51003);
@@ -61,7 +61,7 @@ TFormBankAccount::TFormBankAccount(TDictDM *dm, QWidget *parent, TDataSet *dataS
     SetHelpContext(this, 51100);
     TDataSource *source = DataSource();
     source->SetDataSet(dataSet);
-    ui->setupUi(DialogContent(GroupBox1()));
+    ui->setupUi(DialogContent(fieldsBox()));
     EditAccount = BindField(ui->EditAccount, source, "BANKACCOUNT", 51101);
     ComboBank = ui->ComboBank;
     ComboBank->SetListDataSet(dm->Bank);

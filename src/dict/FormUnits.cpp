@@ -14,7 +14,7 @@ TFormDictList::TFormDictList(const QString &name, const QString &caption, int he
     SetHelpContext(this, helpContext);
     resize(620, 400);
     DataSource()->SetDataSet(dataSet);
-    DBGrid1()->SetDataSource(DataSource());
+    mainGrid()->SetDataSource(DataSource());
 }
 
 void TFormDictList::FormActivate()

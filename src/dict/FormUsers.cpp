@@ -161,16 +161,16 @@ TFormUsers::TFormUsers(TDictDM *dm, QWidget *parent)
     resize(760, 480);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     const auto make = [this](const char *name, const QString &caption, const QString &hint,
                              void (TFormUsers::*slot)()) {
         auto *action = new QAction(caption, this);
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(hint);
         action->setStatusTip(hint);
-        ToolBar1->addAction(action);
+        toolBar->addAction(action);
         ConnectGuarded(action, &QAction::triggered, this, [this, slot] {
             (this->*slot)();
         });
@@ -182,23 +182,23 @@ TFormUsers::TFormUsers(TDictDM *dm, QWidget *parent)
                   &TFormUsers::AGrantExecute);
     ARevoke = make("ARevoke", QStringLiteral("&Отозвать право"), QStringLiteral("Отозвать право на выбранную организацию"),
                    &TFormUsers::ARevokeExecute);
-    ToolBar1->addSeparator();
+    toolBar->addSeparator();
     ASetup = make("ASetup", QStringLiteral("&Настройка шаблонов"), QStringLiteral("Право настройки шаблонов и условий"),
                   &TFormUsers::ASetupExecute);
     ASetup->setCheckable(true);
     ADict = make("ADict", QStringLiteral("&Справочники"), QStringLiteral("Право ведения справочников"),
                  &TFormUsers::ADictExecute);
     ADict->setCheckable(true);
-    ToolBar1->addSeparator();
+    toolBar->addSeparator();
     ARemove = make("ARemove", QStringLiteral("&Удалить из базы"), QStringLiteral("Удалить пользователя из этой базы данных"),
                    &TFormUsers::ARemoveExecute);
     ADropLogin = make("ADropLogin", QStringLiteral("Удалить &вход на сервер..."),
                       QStringLiteral("Удалить пользователя с сервера: он не сможет войти ни в одну базу данных"),
                       &TFormUsers::ADropLoginExecute);
-    layout->addWidget(ToolBar1);
+    layout->addWidget(toolBar);
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->setObjectName(QStringLiteral("splitter"));
     GridUsers = new QTableWidget(0, 3, splitter);
     GridUsers->setObjectName(QStringLiteral("GridUsers"));
     GridUsers->setHorizontalHeaderLabels(

@@ -80,7 +80,7 @@ public:
 
     QTableWidget *GridUsers = nullptr;  // login, set-up, dictionaries
     QTableWidget *GridRights = nullptr; // organisations of the chosen user
-    QToolBar *ToolBar1 = nullptr;
+    QToolBar *toolBar = nullptr; // ToolBar1
     QAction *AAddUser = nullptr;
     QAction *AGrant = nullptr;
     QAction *ARevoke = nullptr;

@@ -14,7 +14,7 @@ TFormYearPeriods::TFormYearPeriods(QWidget *parent)
     setObjectName(QStringLiteral("FormYearPeriods"));
     setWindowTitle(QStringLiteral("Создать периоды года"));
     SetHelpContext(this, 50600);
-    ui->setupUi(DialogContent(GroupBox1()));
+    ui->setupUi(DialogContent(fieldsBox()));
     SpinYear = ui->SpinYear;
     CheckWeeks = ui->CheckWeeks;
     CheckDays = ui->CheckDays;

@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
         RegisterDictWindows(dm.get());
         auto form = std::make_unique<TDictForm>(dm.get());
         form->SetStartLogin(login);
-        Guarded([&] { form->Open1Click(nullptr); }, form.get());
+        Guarded([&] { form->onOpenDatabase(nullptr); }, form.get());
         if (dm->Connected()) {
             form->show();
             result = app.exec();

@@ -18,45 +18,45 @@ TFormAction::TFormAction(QWidget *parent)
     setObjectName(QStringLiteral("FormAction"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     SetHelpContext(this, 20300);
-    SetHelpContext(ui->BitBtn1, 20301);
-    SetHelpContext(ui->BitBtn2, 20302);
-    ui->BitBtn1->setIcon(TResources::LoadGlyph(QStringLiteral("BBIGNORE"), 2));
-    ui->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    ui->BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    ConnectGuarded(ui->BitBtn1, &QPushButton::clicked, this, &TFormAction::BitBtn1Click);
-    ConnectGuarded(ui->BitBtn2, &QPushButton::clicked, this, [this] { reject(); });
-    ConnectGuarded(ui->BitBtn3, &QPushButton::clicked, this, [this] { ShowWindowHelp(this); });
+    SetHelpContext(ui->acceptButton, 20301);
+    SetHelpContext(ui->cancelButton, 20302);
+    ui->acceptButton->setIcon(TResources::LoadGlyph(QStringLiteral("BBIGNORE"), 2));
+    ui->cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ui->helpButton->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    ConnectGuarded(ui->acceptButton, &QPushButton::clicked, this, &TFormAction::onAcceptClicked);
+    ConnectGuarded(ui->cancelButton, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(ui->helpButton, &QPushButton::clicked, this, [this] { ShowWindowHelp(this); });
     // Ctrl+Enter anywhere in the dialog, also in editors that take Enter themselves.
     for (const QKeySequence &key :
         { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
         auto *shortcut = new QShortcut(key, this);
         ConnectGuarded(shortcut, &QShortcut::activated, this, [this] {
-            if (ui->BitBtn1->isEnabled())
-                ui->BitBtn1->click();
+            if (ui->acceptButton->isEnabled())
+                ui->acceptButton->click();
         });
     }
 }
 
 TFormAction::~TFormAction() = default;
 
-QGroupBox *TFormAction::GroupBox1() const
+QGroupBox *TFormAction::fieldsBox() const
 {
-    return ui->GroupBox1;
+    return ui->fieldsBox;
 }
-QPushButton *TFormAction::BitBtn1() const
+QPushButton *TFormAction::acceptButton() const
 {
-    return ui->BitBtn1;
+    return ui->acceptButton;
 }
-QPushButton *TFormAction::BitBtn2() const
+QPushButton *TFormAction::cancelButton() const
 {
-    return ui->BitBtn2;
+    return ui->cancelButton;
 }
-QPushButton *TFormAction::BitBtn3() const
+QPushButton *TFormAction::helpButton() const
 {
-    return ui->BitBtn3;
+    return ui->helpButton;
 }
 
-void TFormAction::BitBtn1Click()
+void TFormAction::onAcceptClicked()
 {
     accept();
 }
@@ -66,8 +66,8 @@ void TFormAction::keyPressEvent(QKeyEvent *event)
     // Ctrl+Enter runs the operation from any control of the dialog.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && (event->modifiers() & Qt::ControlModifier)) {
-        if (ui->BitBtn1->isEnabled())
-            ui->BitBtn1->click();
+        if (ui->acceptButton->isEnabled())
+            ui->acceptButton->click();
         event->accept();
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The base of the modal dialogs that take a few parameters and then run one operation
-// ("Выполнить"). Descendants put their controls into GroupBox1 and do their work when the dialog
+// ("Выполнить"). Descendants put their controls into fieldsBox and do their work when the dialog
 // closes with OK (accepted()).
 
 #include <QDialog>
@@ -22,15 +22,15 @@ public:
     explicit TFormAction(QWidget *parent = nullptr);
     ~TFormAction() override;
 
-    QGroupBox *GroupBox1() const;
-    QPushButton *BitBtn1() const;
-    QPushButton *BitBtn2() const;
-    QPushButton *BitBtn3() const;
+    QGroupBox *fieldsBox() const; // GroupBox1
+    QPushButton *acceptButton() const; // BitBtn1
+    QPushButton *cancelButton() const; // BitBtn2
+    QPushButton *helpButton() const; // BitBtn3
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
-    void BitBtn1Click();
+    void onAcceptClicked();
 
 private:
     std::unique_ptr<Ui::TFormAction> ui;

@@ -42,22 +42,22 @@ TFormDBBlank::TFormDBBlank(
     m_dataSource->SetName(QStringLiteral("DataSource"));
     m_dataSource->SetAutoEdit(false);
     SetHelpContext(this, 20100);
-    SetHelpContext(ui->BitBtn2, 20103);
+    SetHelpContext(ui->cancelButton, 20103);
 
-    ui->BitBtn2->SetDataSource(m_dataSource.get());
-    ui->BitBtn2->SetPositive(DBOptions({ tboEditing }));
-    ui->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    ui->BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    ui->cancelButton->SetDataSource(m_dataSource.get());
+    ui->cancelButton->SetPositive(DBOptions({ tboEditing }));
+    ui->cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ui->helpButton->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
 
-    ConnectGuarded(ui->BitBtn1, &QPushButton::clicked, this, &TFormDBBlank::BitBtn1Click);
-    ConnectGuarded(ui->BitBtn2, &QPushButton::clicked, this, [this] { reject(); });
-    ConnectGuarded(ui->BitBtn3, &QPushButton::clicked, this, [this] { ShowWindowHelp(this); });
+    ConnectGuarded(ui->acceptButton, &QPushButton::clicked, this, &TFormDBBlank::onAcceptClicked);
+    ConnectGuarded(ui->cancelButton, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(ui->helpButton, &QPushButton::clicked, this, [this] { ShowWindowHelp(this); });
     for (const QKeySequence &key :
         { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
         auto *shortcut = new QShortcut(key, this);
         ConnectGuarded(shortcut, &QShortcut::activated, this, [this] {
-            if (ui->BitBtn1->isEnabled())
-                ui->BitBtn1->click();
+            if (ui->acceptButton->isEnabled())
+                ui->acceptButton->click();
         });
     }
 
@@ -72,24 +72,24 @@ TFormDBBlank::~TFormDBBlank()
         if (ds && (ds->State() == dsEdit || ds->State() == dsInsert))
             ds->Cancel();
     });
-    ui->BitBtn2->SetDataSource(nullptr);
+    ui->cancelButton->SetDataSource(nullptr);
 }
 
-QGroupBox *TFormDBBlank::GroupBox1() const
+QGroupBox *TFormDBBlank::fieldsBox() const
 {
-    return ui->GroupBox1;
+    return ui->fieldsBox;
 }
-QPushButton *TFormDBBlank::BitBtn1() const
+QPushButton *TFormDBBlank::acceptButton() const
 {
-    return ui->BitBtn1;
+    return ui->acceptButton;
 }
-TDBrBitBtn *TFormDBBlank::BitBtn2() const
+TDBrBitBtn *TFormDBBlank::cancelButton() const
 {
-    return ui->BitBtn2;
+    return ui->cancelButton;
 }
-QPushButton *TFormDBBlank::BitBtn3() const
+QPushButton *TFormDBBlank::helpButton() const
 {
-    return ui->BitBtn3;
+    return ui->helpButton;
 }
 
 TDataSet *TFormDBBlank::DataSet() const
@@ -135,24 +135,24 @@ void TFormDBBlank::Bind(TDataSet *dataSet)
     setWindowTitle(CaptionForState(windowTitle(), state == dsInsert, m_editing, m_newWordForm));
 
     if (m_editing) {
-        ui->BitBtn1->setIcon(TResources::LoadGlyph(QStringLiteral("BBOK"), 2));
+        ui->acceptButton->setIcon(TResources::LoadGlyph(QStringLiteral("BBOK"), 2));
         auto *dbSet = dynamic_cast<TDBDataSet *>(dataSet);
         if (dbSet && dbSet->Database() && dbSet->Database()->InTransaction()) {
-            ui->BitBtn1->setText(QStringLiteral("OK"));
-            SetHelpContext(ui->BitBtn1, 20104);
+            ui->acceptButton->setText(QStringLiteral("OK"));
+            SetHelpContext(ui->acceptButton, 20104);
         } else {
-            ui->BitBtn1->setText(QStringLiteral("Сохранить"));
-            SetHelpContext(ui->BitBtn1, 20101);
+            ui->acceptButton->setText(QStringLiteral("Сохранить"));
+            SetHelpContext(ui->acceptButton, 20101);
         }
     } else {
-        ui->BitBtn1->setIcon(TResources::LoadGlyph(QStringLiteral("EXIT_BTN"), 1));
-        ui->BitBtn1->setText(QStringLiteral("&Закрыть"));
-        SetHelpContext(ui->BitBtn1, 20102);
+        ui->acceptButton->setIcon(TResources::LoadGlyph(QStringLiteral("EXIT_BTN"), 1));
+        ui->acceptButton->setText(QStringLiteral("&Закрыть"));
+        SetHelpContext(ui->acceptButton, 20102);
     }
-    ui->BitBtn2->UpdateEnabled();
+    ui->cancelButton->UpdateEnabled();
 }
 
-void TFormDBBlank::BitBtn1Click()
+void TFormDBBlank::onAcceptClicked()
 {
     TDataSet *ds = DataSet();
     if (ds) {
@@ -197,9 +197,9 @@ void TFormDBBlank::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         // Esc answers the Cancel button: "&Закрыть" when only viewing, else the Cancel button.
         if (!m_editing)
-            ui->BitBtn1->click();
-        else if (ui->BitBtn2->isEnabled())
-            ui->BitBtn2->click();
+            ui->acceptButton->click();
+        else if (ui->cancelButton->isEnabled())
+            ui->cancelButton->click();
         event->accept();
         return;
     }
@@ -215,13 +215,13 @@ void TFormDBBlank::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     QWidget *focus = focusWidget();
-    if (focus && ui->GroupBox1->isAncestorOf(focus))
+    if (focus && ui->fieldsBox->isAncestorOf(focus))
         return; // a dialog that chose its own field keeps it
     // The first field in the order Tab goes through.
-    for (QWidget *next = ui->GroupBox1->nextInFocusChain(); next && next != ui->GroupBox1; next = next->nextInFocusChain()) {
+    for (QWidget *next = ui->fieldsBox->nextInFocusChain(); next && next != ui->fieldsBox; next = next->nextInFocusChain()) {
         if (next == this)
             continue;
-        if (ui->GroupBox1->isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(this)
+        if (ui->fieldsBox->isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(this)
             && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()) {
             next->setFocus(Qt::TabFocusReason);
             return;

@@ -4,7 +4,7 @@
 // set when the dialog is bound decides: in edit or insert state the dialog edits ("Сохранить",
 // or "OK" inside an open transaction), in browse state it only shows the record
 // (" [Просмотр]" in the caption, "&Закрыть"). Descendants put data-aware editors bound to
-// DataSource() into GroupBox1. The caller shows the dialog modally and frees it.
+// DataSource() into fieldsBox. The caller shows the dialog modally and frees it.
 
 #include "model/DialogOpeners.h"
 
@@ -47,10 +47,10 @@ public:
     bool AskBeforeDiscard() const { return m_askBeforeDiscard; }
     void SetAskBeforeDiscard(bool ask) { m_askBeforeDiscard = ask; }
 
-    QGroupBox *GroupBox1() const;
-    QPushButton *BitBtn1() const;
-    TDBrBitBtn *BitBtn2() const;
-    QPushButton *BitBtn3() const;
+    QGroupBox *fieldsBox() const; // GroupBox1
+    QPushButton *acceptButton() const; // BitBtn1
+    TDBrBitBtn *cancelButton() const; // BitBtn2
+    QPushButton *helpButton() const; // BitBtn3
 
     static QString NewWord(int newWordForm);
     // The caption rules of binding, on a caption text.
@@ -67,7 +67,7 @@ public:
     }
     static int Run(TFormDBBlank &dialog);
 
-    void BitBtn1Click();
+    void onAcceptClicked();
 
 public slots:
     void reject() override;

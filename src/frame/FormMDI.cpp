@@ -30,11 +30,11 @@ TFormMDI::TFormMDI(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_panel = new QFrame(this);
-    m_panel->setObjectName(QStringLiteral("Panel1"));
+    m_panel->setObjectName(QStringLiteral("mainPanel"));
     auto *panelLayout = new QVBoxLayout(m_panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     m_grid = new TrDBGrid(m_panel);
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setObjectName(QStringLiteral("mainGrid"));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->setDefaultSectionSize(17);
     m_grid->setTabKeyNavigation(true);
@@ -43,15 +43,15 @@ TFormMDI::TFormMDI(QWidget *parent)
     layout->addWidget(m_panel);
 
     m_gridReport = std::make_unique<TQRDBGridReport>();
-    m_gridReport->setObjectName(QStringLiteral("QRDBGridReport1"));
+    m_gridReport->setObjectName(QStringLiteral("gridReport"));
     m_gridReport->SetDBGrid(m_grid);
     m_gridReport->PageHeader.Value = { QStringLiteral("REPORTTITLE") };
     m_gridReport->PageHeader.ValueAsExpr = true;
 
     m_popup = new QMenu(this);
-    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    m_popup->setObjectName(QStringLiteral("popupMenu"));
     connect(m_popup, &QMenu::aboutToShow, this,
-        [this] { Guarded([this] { PopupMenu1Popup(); }, this); });
+        [this] { Guarded([this] { onPopupShown(); }, this); });
     AttachGrid(m_grid);
     // Placement and splitter sizes are kept per user; a child paints nothing of its own.
     TrBackground::Attach(this, AppSettings::SettingsKey() + QStringLiteral("\\Background"),
@@ -73,21 +73,21 @@ void TFormMDI::FormCreate()
     m_frame = TMainFormMDI::Instance();
     if (!m_frame)
         return;
-    Insert1 = m_frame->AInsert;
-    Edit1 = m_frame->AEdit;
-    View1 = m_frame->AView;
-    Delete1 = m_frame->ADelete;
-    GroupDelete1 = m_frame->ADeleteGroup;
-    Refresh1 = m_frame->ARefresh;
-    Print1 = m_frame->APrintGrid;
-    Setup1 = m_frame->ASetupGrid;
-    m_popup->addActions({ Insert1, Edit1, View1 });
+    insertItem = m_frame->AInsert;
+    editItem = m_frame->AEdit;
+    viewItem = m_frame->AView;
+    deleteItem = m_frame->ADelete;
+    groupDeleteItem = m_frame->ADeleteGroup;
+    refreshItem = m_frame->ARefresh;
+    printItem = m_frame->APrintGrid;
+    setupItem = m_frame->ASetupGrid;
+    m_popup->addActions({ insertItem, editItem, viewItem });
     m_popup->addSeparator();
-    m_popup->addActions({ Delete1, GroupDelete1 });
+    m_popup->addActions({ deleteItem, groupDeleteItem });
     m_popup->addSeparator();
-    m_popup->addAction(Refresh1);
+    m_popup->addAction(refreshItem);
     m_popup->addSeparator();
-    m_popup->addActions({ Print1, Setup1 });
+    m_popup->addActions({ printItem, setupItem });
 }
 
 void TFormMDI::AttachGrid(TrDBGrid *grid)
@@ -95,7 +95,7 @@ void TFormMDI::AttachGrid(TrDBGrid *grid)
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this,
         [this, grid](const QPoint &pos) { m_popup->popup(grid->viewport()->mapToGlobal(pos)); });
-    ConnectGuarded(grid, &TrDBGrid::DblClick, this, &TFormMDI::DBGrid1DblClick);
+    ConnectGuarded(grid, &TrDBGrid::DblClick, this, &TFormMDI::onGridDoubleClicked);
 }
 
 void TFormMDI::FormActivate()
@@ -126,7 +126,7 @@ void TFormMDI::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TFormMDI::PopupMenu1Popup()
+void TFormMDI::onPopupShown()
 {
     if (!m_frame)
         return;
@@ -136,16 +136,16 @@ void TFormMDI::PopupMenu1Popup()
     TDataSet *ds = source ? source->DataSet() : nullptr;
     const bool empty = ds && ds->Bof() && ds->Eof();
     QAction *defaultItem = nullptr;
-    if (Insert1->isEnabled() && empty)
-        defaultItem = Insert1;
-    if (Edit1->isEnabled())
-        defaultItem = Edit1;
-    else if (defaultItem != Insert1)
-        defaultItem = View1;
+    if (insertItem->isEnabled() && empty)
+        defaultItem = insertItem;
+    if (editItem->isEnabled())
+        defaultItem = editItem;
+    else if (defaultItem != insertItem)
+        defaultItem = viewItem;
     m_popup->setDefaultAction(defaultItem);
 }
 
-void TFormMDI::DBGrid1DblClick()
+void TFormMDI::onGridDoubleClicked()
 {
     if (!m_frame)
         return;
@@ -154,9 +154,9 @@ void TFormMDI::DBGrid1DblClick()
         return button && button->isEnabled();
     };
     if (enabled("SBEdit"))
-        Edit1->trigger();
+        editItem->trigger();
     else if (enabled("SBInsert"))
-        Insert1->trigger();
+        insertItem->trigger();
     else if (enabled("SBView"))
-        View1->trigger();
+        viewItem->trigger();
 }

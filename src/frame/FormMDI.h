@@ -29,22 +29,22 @@ public:
 
     TMainFormMDI *Frame() const { return m_frame; }
     TDataSource *DataSource() const { return m_dataSource.get(); }
-    TrDBGrid *DBGrid1() const { return m_grid; }
-    QFrame *Panel1() const { return m_panel; }
-    QMenu *PopupMenu1() const { return m_popup; }
-    // The grid report of DBGrid1 (its page header is the report title, the window's caption).
-    TQRDBGridReport *QRDBGridReport1() const { return m_gridReport.get(); }
+    TrDBGrid *mainGrid() const { return m_grid; } // DBGrid1
+    QFrame *mainPanel() const { return m_panel; } // Panel1
+    QMenu *popupMenu() const { return m_popup; } // PopupMenu1
+    // The grid report of mainGrid (its page header is the report title, the window's caption).
+    TQRDBGridReport *gridReport() const { return m_gridReport.get(); } // QRDBGridReport1
 
     // The popup's items: the frame's actions (null without a frame); a window may put items of
     // its own in their place.
-    QAction *Insert1 = nullptr;
-    QAction *Edit1 = nullptr;
-    QAction *View1 = nullptr;
-    QAction *Delete1 = nullptr;
-    QAction *GroupDelete1 = nullptr;
-    QAction *Refresh1 = nullptr;
-    QAction *Print1 = nullptr;
-    QAction *Setup1 = nullptr;
+    QAction *insertItem = nullptr; // Insert1
+    QAction *editItem = nullptr; // Edit1
+    QAction *viewItem = nullptr; // View1
+    QAction *deleteItem = nullptr; // Delete1
+    QAction *groupDeleteItem = nullptr; // GroupDelete1
+    QAction *refreshItem = nullptr; // Refresh1
+    QAction *printItem = nullptr; // Print1
+    QAction *setupItem = nullptr; // Setup1
 
     // Called by the frame when the window becomes the active child and when it stops being it.
     // The frame is going: the window no longer reports to it.
@@ -57,13 +57,13 @@ public:
     virtual void FormActivate();
     virtual void FormDeactivate();
     // Sets the default item of the popup by the state of the frame's actions.
-    void PopupMenu1Popup();
+    void onPopupShown();
     // Double click on a grid: edit, else insert, else view, as the frame's buttons allow.
-    void DBGrid1DblClick();
+    void onGridDoubleClicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // Connects a descendant's further grid: its double click and popup menu act as DBGrid1's.
+    // Connects a descendant's further grid: its double click and popup menu act as mainGrid's.
     void AttachGrid(TrDBGrid *grid);
 
 private:

@@ -133,7 +133,7 @@ TMainFormMDI::TMainFormMDI(QWidget *parent)
     InstallQtTranslations();
     LayoutShortcuts::Install();
 
-    m_errorHandler->setObjectName(QStringLiteral("ErrorHandler1"));
+    m_errorHandler->setObjectName(QStringLiteral("errorHandler"));
     m_errorHandler->SetIniLocation(flDefault);
     // The log lies in the user's data folder unless the installation names another path.
     m_errorHandler->SetLogLocation(flUserData);
@@ -302,17 +302,17 @@ void TMainFormMDI::CreateActions()
         QStringLiteral("Загрузить настройки"));
     ARegTo->setStatusTip(QStringLiteral("Загрузить личные настройки из файла"));
 
-    Open1 = MakeAction(QStringLiteral("Open1"), QStringLiteral("&Подключить..."), QString());
-    DBProp1 = MakeAction(QStringLiteral("DBProp1"), QStringLiteral("&Свойства..."), QString());
-    RegDel1 = MakeAction(QStringLiteral("RegDel1"), QStringLiteral("&Удалить настройки"),
+    openAction = MakeAction(QStringLiteral("openAction"), QStringLiteral("&Подключить..."), QString());
+    databasePropertiesAction = MakeAction(QStringLiteral("databasePropertiesAction"), QStringLiteral("&Свойства..."), QString());
+    deleteSettingsAction = MakeAction(QStringLiteral("deleteSettingsAction"), QStringLiteral("&Удалить настройки"),
         QStringLiteral("Удалить личные настройки из системного реестра"));
-    Contents1 = MakeAction(QStringLiteral("Contents1"), QStringLiteral("&Содержание"), QString());
-    Index1 = MakeAction(QStringLiteral("Index1"), QStringLiteral("&Указатель"), QString());
-    News1 = MakeAction(QStringLiteral("News1"), QStringLiteral("&Что нового?"), QString());
-    About1 = MakeAction(QStringLiteral("About1"), QStringLiteral("&О программе"), QString());
+    helpContentsAction = MakeAction(QStringLiteral("helpContentsAction"), QStringLiteral("&Содержание"), QString());
+    helpIndexAction = MakeAction(QStringLiteral("helpIndexAction"), QStringLiteral("&Указатель"), QString());
+    newsAction = MakeAction(QStringLiteral("newsAction"), QStringLiteral("&Что нового?"), QString());
+    aboutAction = MakeAction(QStringLiteral("aboutAction"), QStringLiteral("&О программе"), QString());
 
-    ConnectGuarded(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
-    ConnectGuarded(DBProp1, &QAction::triggered, this, &TMainFormMDI::DBProp1Click);
+    ConnectGuarded(openAction, &QAction::triggered, this, [this] { onOpenDatabase(openAction); });
+    ConnectGuarded(databasePropertiesAction, &QAction::triggered, this, &TMainFormMDI::onDatabaseProperties);
     ConnectGuarded(AFilter, &QAction::triggered, this, [this] {
         // A click does not change the state by itself; the search dialog decides it.
         AFilter->setChecked(!AFilter->isChecked());
@@ -395,11 +395,11 @@ void TMainFormMDI::CreateActions()
     ConnectGuarded(AExit, &QAction::triggered, this, &TMainFormMDI::AExitExecute);
     ConnectGuarded(ARegFrom, &QAction::triggered, this, &TMainFormMDI::ARegFromExecute);
     ConnectGuarded(ARegTo, &QAction::triggered, this, &TMainFormMDI::ARegToExecute);
-    ConnectGuarded(RegDel1, &QAction::triggered, this, &TMainFormMDI::RegDel1Click);
-    ConnectGuarded(Contents1, &QAction::triggered, this, &TMainFormMDI::Contents1Click);
-    ConnectGuarded(Index1, &QAction::triggered, this, &TMainFormMDI::Index1Click);
-    ConnectGuarded(News1, &QAction::triggered, this, &TMainFormMDI::News1Click);
-    ConnectGuarded(About1, &QAction::triggered, this, &TMainFormMDI::About1Click);
+    ConnectGuarded(deleteSettingsAction, &QAction::triggered, this, &TMainFormMDI::onDeleteSettings);
+    ConnectGuarded(helpContentsAction, &QAction::triggered, this, &TMainFormMDI::onHelpContents);
+    ConnectGuarded(helpIndexAction, &QAction::triggered, this, &TMainFormMDI::onHelpIndex);
+    ConnectGuarded(newsAction, &QAction::triggered, this, &TMainFormMDI::onNews);
+    ConnectGuarded(aboutAction, &QAction::triggered, this, &TMainFormMDI::onAbout);
 
     addActions({ AFirst, ALast, ARefresh, AInsert, ADelete, AEdit, AView, AFilter, ADeleteGroup,
         AFind, AFindNext, APrintForm, APrintGrid, ASetupGrid, APropForm, ATileVertical,
@@ -411,71 +411,71 @@ void TMainFormMDI::CreateMenus()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
 
-    DataBase1 = bar->addMenu(QStringLiteral("&База данных"));
-    DataBase1->setObjectName(QStringLiteral("DataBase1"));
-    DataBase1->addAction(Open1);
-    DataBase1->addSeparator();
-    DataBase1->addAction(DBProp1);
-    DataBase1->addSeparator();
-    DataBase1->addAction(AExit);
+    databaseMenu = bar->addMenu(QStringLiteral("&База данных"));
+    databaseMenu->setObjectName(QStringLiteral("databaseMenu"));
+    databaseMenu->addAction(openAction);
+    databaseMenu->addSeparator();
+    databaseMenu->addAction(databasePropertiesAction);
+    databaseMenu->addSeparator();
+    databaseMenu->addAction(AExit);
 
-    Edit2 = bar->addMenu(QStringLiteral("&Правка"));
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->addActions({ AInsert, AEdit, AView });
-    Edit2->addSeparator();
-    Edit2->addActions({ ADelete, ADeleteGroup });
-    Edit2->addSeparator();
-    Edit2->addActions({ ACut, ACopy, APaste });
+    editMenu = bar->addMenu(QStringLiteral("&Правка"));
+    editMenu->setObjectName(QStringLiteral("editMenu"));
+    editMenu->addActions({ AInsert, AEdit, AView });
+    editMenu->addSeparator();
+    editMenu->addActions({ ADelete, ADeleteGroup });
+    editMenu->addSeparator();
+    editMenu->addActions({ ACut, ACopy, APaste });
 
-    View2 = bar->addMenu(QStringLiteral("П&росмотр"));
-    View2->setObjectName(QStringLiteral("View2"));
-    View2->addActions({ AFirst, ALast, ARefresh, AFilter });
-    View2->addSeparator();
-    View2->addActions({ AFind, AFindNext });
-    View2->addSeparator();
-    View2->addAction(APrintGrid);
-    View2->addAction(ASetupGrid);
+    viewMenu = bar->addMenu(QStringLiteral("П&росмотр"));
+    viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    viewMenu->addActions({ AFirst, ALast, ARefresh, AFilter });
+    viewMenu->addSeparator();
+    viewMenu->addActions({ AFind, AFindNext });
+    viewMenu->addSeparator();
+    viewMenu->addAction(APrintGrid);
+    viewMenu->addAction(ASetupGrid);
     SetupGridItem = ASetupGrid;
 
-    Windows1 = bar->addMenu(QStringLiteral("&Окна"));
-    Windows1->setObjectName(QStringLiteral("Windows1"));
-    Windows1->addActions({ ATileVertical, ATileHorizontal, ACascade, AArrange });
-    Windows1->addSeparator();
-    Windows1->addAction(AClose);
-    Windows1->addSeparator();
-    Windows1->addAction(APrintForm);
-    m_windowListSeparator = Windows1->addSeparator();
-    connect(Windows1, &QMenu::aboutToShow, this,
+    windowsMenu = bar->addMenu(QStringLiteral("&Окна"));
+    windowsMenu->setObjectName(QStringLiteral("windowsMenu"));
+    windowsMenu->addActions({ ATileVertical, ATileHorizontal, ACascade, AArrange });
+    windowsMenu->addSeparator();
+    windowsMenu->addAction(AClose);
+    windowsMenu->addSeparator();
+    windowsMenu->addAction(APrintForm);
+    m_windowListSeparator = windowsMenu->addSeparator();
+    connect(windowsMenu, &QMenu::aboutToShow, this,
         [this] { Guarded([this] { UpdateWindowMenu(); }, this); });
 
-    Setup2 = bar->addMenu(QStringLiteral("&Настройка"));
-    Setup2->setObjectName(QStringLiteral("Setup2"));
-    Setup2->addAction(ADict);
-    Setup2->addSeparator();
-    Setup2->addActions({ ARegFrom, ARegTo, RegDel1 });
-    Setup2->addSeparator();
-    Setup2->addAction(APropForm);
+    setupMenu = bar->addMenu(QStringLiteral("&Настройка"));
+    setupMenu->setObjectName(QStringLiteral("setupMenu"));
+    setupMenu->addAction(ADict);
+    setupMenu->addSeparator();
+    setupMenu->addActions({ ARegFrom, ARegTo, deleteSettingsAction });
+    setupMenu->addSeparator();
+    setupMenu->addAction(APropForm);
 
-    Help1 = bar->addMenu(QStringLiteral("&Справка"));
-    Help1->setObjectName(QStringLiteral("Help1"));
-    Help1->addActions({ Contents1, Index1, News1 });
-    Help1->addSeparator();
-    Help1->addAction(About1);
+    helpMenu = bar->addMenu(QStringLiteral("&Справка"));
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    helpMenu->addActions({ helpContentsAction, helpIndexAction, newsAction });
+    helpMenu->addSeparator();
+    helpMenu->addAction(aboutAction);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addAction(APropForm);
-    for (QMenu *menu : { DataBase1, Edit2, View2, Windows1, Setup2, Help1, PopupMenu1 })
+    popupMenu = new QMenu(this);
+    popupMenu->setObjectName(QStringLiteral("popupMenu"));
+    popupMenu->addAction(APropForm);
+    for (QMenu *menu : { databaseMenu, editMenu, viewMenu, windowsMenu, setupMenu, helpMenu, popupMenu })
         menu->setToolTipsVisible(false);
 }
 
 void TMainFormMDI::UpdateWindowMenu()
 {
     // The list of open children follows the last separator, the active one checked.
-    const QList<QAction *> actions = Windows1->actions();
+    const QList<QAction *> actions = windowsMenu->actions();
     const qsizetype start = actions.indexOf(m_windowListSeparator);
     for (qsizetype i = start + 1; i < actions.size(); ++i) {
-        Windows1->removeAction(actions.at(i));
+        windowsMenu->removeAction(actions.at(i));
         delete actions.at(i);
     }
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
@@ -486,7 +486,7 @@ void TMainFormMDI::UpdateWindowMenu()
         const QString title = w->widget() ? w->widget()->windowTitle() : w->windowTitle();
         const QString text = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
                                          : QStringLiteral("%1 %2").arg(number).arg(title);
-        QAction *item = Windows1->addAction(text);
+        QAction *item = windowsMenu->addAction(text);
         item->setCheckable(true);
         item->setChecked(w == m_mdiArea->activeSubWindow());
         connect(item, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(w)] {
@@ -928,13 +928,13 @@ void TMainFormMDI::UpdateActions()
 
 // --- command handlers ----------------------------------------------------------------------
 
-void TMainFormMDI::Open1Click(QObject *) { }
+void TMainFormMDI::onOpenDatabase(QObject *) { }
 
 void TMainFormMDI::AFilterExecute() { }
 
 void TMainFormMDI::ADictExecute() { }
 
-void TMainFormMDI::DBProp1Click()
+void TMainFormMDI::onDatabaseProperties()
 {
     TFormDBInfo dialog(ConnectedDatabase(), this);
     TMessageService::ExecDialog(dialog);
@@ -1034,7 +1034,7 @@ void TMainFormMDI::ARegToExecute()
                 QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes)
             return;
-        RegDel1Click();
+        onDeleteSettings();
     }
     std::unique_ptr<QFileDialog> dialog = MakeFileDialog(this, kRegFilter, false);
     const QString fileName = ChosenFile(*dialog);
@@ -1045,7 +1045,7 @@ void TMainFormMDI::ARegToExecute()
     m_regLauncher->Execute();
 }
 
-void TMainFormMDI::RegDel1Click()
+void TMainFormMDI::onDeleteSettings()
 {
     if (ShowMessageBox(QStringLiteral("Удалить текущие настройки программы из системного реестра?"),
             QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No)
@@ -1055,24 +1055,24 @@ void TMainFormMDI::RegDel1Click()
     registry.DeleteKey(AppSettings::SettingsKey());
 }
 
-void TMainFormMDI::Contents1Click()
+void TMainFormMDI::onHelpContents()
 {
     ShowHelpContents(AppSettings::ProgramHelpFile());
 }
 
-void TMainFormMDI::Index1Click()
+void TMainFormMDI::onHelpIndex()
 {
     ShowHelpIndex(AppSettings::ProgramHelpFile(), QString());
 }
 
-void TMainFormMDI::News1Click()
+void TMainFormMDI::onNews()
 {
     m_newsLauncher->ProgramName
         = ProgramFiles::DataFile(QStringLiteral("R") + QStringLiteral("changes.txt"));
     m_newsLauncher->Execute();
 }
 
-void TMainFormMDI::About1Click()
+void TMainFormMDI::onAbout()
 {
     TAboutBox box(this);
     TMessageService::ExecDialog(box);
@@ -1159,7 +1159,7 @@ bool TMainFormMDI::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_mdiArea->viewport() && event->type() == QEvent::ContextMenu) {
         auto *menuEvent = static_cast<QContextMenuEvent *>(event);
         if (!m_mdiArea->viewport()->childAt(menuEvent->pos())) {
-            PopupMenu1->popup(menuEvent->globalPos());
+            popupMenu->popup(menuEvent->globalPos());
             return true;
         }
     }

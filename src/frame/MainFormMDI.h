@@ -85,7 +85,7 @@ public:
     QList<QWidget *> Children() const;
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
-    TErrorHandler *ErrorHandler1() const { return m_errorHandler.get(); }
+    TErrorHandler *errorHandler() const { return m_errorHandler.get(); } // ErrorHandler1
     TImageList &MainImages() { return m_mainImages; }
 
     // Image indexes kept for the main window: the first image of the print strip, that index
@@ -135,21 +135,21 @@ public:
     QToolBar *ToolBarSpecial = nullptr;
     QToolBar *ToolBarPrint = nullptr;
 
-    QMenu *DataBase1 = nullptr; // "&База данных"
-    QMenu *Edit2 = nullptr; // "&Правка"
-    QMenu *View2 = nullptr; // "П&росмотр"
-    QMenu *Windows1 = nullptr; // "&Окна"
-    QMenu *Setup2 = nullptr; // "&Настройка"
-    QMenu *Help1 = nullptr; // "&Справка"
-    QMenu *PopupMenu1 = nullptr;
+    QMenu *databaseMenu = nullptr; // DataBase1: "&База данных"
+    QMenu *editMenu = nullptr; // Edit2: "&Правка"
+    QMenu *viewMenu = nullptr; // View2: "П&росмотр"
+    QMenu *windowsMenu = nullptr; // Windows1: "&Окна"
+    QMenu *setupMenu = nullptr; // Setup2: "&Настройка"
+    QMenu *helpMenu = nullptr; // Help1: "&Справка"
+    QMenu *popupMenu = nullptr; // PopupMenu1
 
-    QAction *Open1 = nullptr;
-    QAction *DBProp1 = nullptr;
-    QAction *RegDel1 = nullptr;
-    QAction *Contents1 = nullptr;
-    QAction *Index1 = nullptr;
-    QAction *News1 = nullptr;
-    QAction *About1 = nullptr;
+    QAction *openAction = nullptr; // Open1
+    QAction *databasePropertiesAction = nullptr; // DBProp1
+    QAction *deleteSettingsAction = nullptr; // RegDel1
+    QAction *helpContentsAction = nullptr; // Contents1
+    QAction *helpIndexAction = nullptr; // Index1
+    QAction *newsAction = nullptr; // News1
+    QAction *aboutAction = nullptr; // About1
     QAction *SetupGridItem = nullptr; // the menu item of ASetupGrid under "П&росмотр"
 
     TrDBActions *AFirst = nullptr;
@@ -187,21 +187,21 @@ public:
 
 protected:
     // Handlers the main window supplies.
-    virtual void Open1Click(QObject *sender);
+    virtual void onOpenDatabase(QObject *sender);
     virtual void AFilterExecute();
     virtual void ADictExecute();
 
     // Command handlers of the frame.
-    void DBProp1Click();
+    void onDatabaseProperties();
     void APrintFormExecute();
     void AExitExecute();
     void ARegFromExecute();
     void ARegToExecute();
-    void RegDel1Click();
-    void Contents1Click();
-    void Index1Click();
-    void News1Click();
-    void About1Click();
+    void onDeleteSettings();
+    void onHelpContents();
+    void onHelpIndex();
+    void onNews();
+    void onAbout();
 
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;

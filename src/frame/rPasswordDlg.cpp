@@ -30,7 +30,7 @@ TrPasswordDlg::TrPasswordDlg(TrDBConnect *owner, QWidget *parent)
     SetHelpContext(ui->OKBtn, 10204);
     SetHelpContext(ui->CancelBtn, 10205);
 
-    ui->Image1->setPixmap(TResources::LoadPixmap(QStringLiteral("CONNECT"), rkBitmap));
+    ui->keyImage->setPixmap(TResources::LoadPixmap(QStringLiteral("CONNECT"), rkBitmap));
     ui->OKBtn->setIcon(TResources::LoadGlyph(QStringLiteral("BBOK"), 2));
     ui->CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     ui->HelpBtn->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));

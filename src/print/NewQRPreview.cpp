@@ -418,7 +418,7 @@ void TrNewQRPreview::createStatusBar()
     m_progressPanel->setFixedWidth(192);
     // The bar lies over the status bar itself, not inside panel 3, so it may reach past it.
     m_progress = new QProgressBar(sb);
-    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setObjectName(QStringLiteral("progressBar"));
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(false);
     m_progress->setVisible(false);

@@ -7,7 +7,7 @@
 // it in the program's preview window, modally.
 //
 //   TQRDBGridReport gridReport;
-//   gridReport.SetDBGrid(window->DBGrid1());        // any TrDBGrid (a QTableView over a data set)
+//   gridReport.SetDBGrid(window->mainGrid());        // any TrDBGrid (a QTableView over a data set)
 //   gridReport.ReportTitle = window->windowTitle();
 //   gridReport.PageHeader.Value = {"REPORTTITLE"};
 //   gridReport.PageHeader.ValueAsExpr = true;

@@ -106,7 +106,7 @@ void ShowRepDataHistory(QWidget *dataWindow, bool wholeEntry)
     int column = 0;
     QString rowTitle;
     if (!wholeEntry) {
-        const TField *field = window->DBGrid1->SelectedField();
+        const TField *field = window->mainGrid->SelectedField();
         const QString name = field ? field->FieldName().toUpper() : QString();
         if (name.startsWith(QLatin1String("COL")))
             column = name.mid(3).toInt();

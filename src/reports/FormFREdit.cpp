@@ -42,7 +42,7 @@ void TFormFREdit::FormCreate(TDataSet *reportList)
 {
     TDM1 &dm = *DM1;
     // Cells are edited in place; the whole row is not selected.
-    DBGrid1()->setSelectionBehavior(QAbstractItemView::SelectItems);
+    mainGrid()->setSelectionBehavior(QAbstractItemView::SelectItems);
     DataSource()->SetAutoEdit(true);
     // The popup offers adding and changing rows in words of its own, and no viewing where cells
     // are edited in place. Its items are the window's: the frame's commands, which every window
@@ -56,13 +56,13 @@ void TFormFREdit::FormCreate(TDataSet *reportList)
             connect(command, &QAction::changed, item, [item, command] { item->setEnabled(command->isEnabled()); });
             connect(item, &QAction::triggered, command, &QAction::trigger);
         }
-        PopupMenu1()->insertAction(command, item);
-        PopupMenu1()->removeAction(command);
+        popupMenu()->insertAction(command, item);
+        popupMenu()->removeAction(command);
         return item;
     };
-    Insert1 = ownItem(Insert1, QStringLiteral("&Добавить"), true);
-    Edit1 = ownItem(Edit1, QStringLiteral("&Изменить"), true);
-    View1 = ownItem(View1, View1 ? View1->text() : QString(), false);
+    insertItem = ownItem(insertItem, QStringLiteral("&Добавить"), true);
+    editItem = ownItem(editItem, QStringLiteral("&Изменить"), true);
+    viewItem = ownItem(viewItem, viewItem ? viewItem->text() : QString(), false);
 
     m_query = std::make_unique<TQuery>(QStringLiteral("RepFRData"));
     TQuery &q = *m_query;
@@ -108,18 +108,18 @@ void TFormFREdit::FormCreate(TDataSet *reportList)
                    + dm.GetObjectName(branch));
     SetupFields(dm.Report);
 
-    DBGrid1()->SetDataSource(DataSource());
-    for (int c = 0; c < DBGrid1()->model()->columnCount(); ++c) {
-        const TField *field = DBGrid1()->ColumnField(c);
+    mainGrid()->SetDataSource(DataSource());
+    for (int c = 0; c < mainGrid()->model()->columnCount(); ++c) {
+        const TField *field = mainGrid()->ColumnField(c);
         if (!field)
             continue;
         const QString fieldName = field->FieldName().toUpper();
         if (fieldName == QLatin1String("NAME"))
-            DBGrid1()->SetColumnWidthChars(c, 41);
+            mainGrid()->SetColumnWidthChars(c, 41);
         else if (fieldName.startsWith(QLatin1String("COL")))
-            DBGrid1()->SetColumnWidthChars(c, 18);
+            mainGrid()->SetColumnWidthChars(c, 18);
         else
-            DBGrid1()->SetColumnWidthChars(c, field->DisplayWidth());
+            mainGrid()->SetColumnWidthChars(c, field->DisplayWidth());
     }
 }
 

@@ -384,7 +384,7 @@ bool StartOf(TMainFormMDI *frame, TFigureStart &start)
         TDataSet *buffer = dm.RepBuffer;
         if (buffer->Active() && buffer->HasRecord())
             start.Row = buffer->FieldByName(QStringLiteral("ROW"))->AsInteger();
-        if (TField *field = data->DBGrid1->ColumnField(data->DBGrid1->currentIndex().column())) {
+        if (TField *field = data->mainGrid->ColumnField(data->mainGrid->currentIndex().column())) {
             const QString name = field->FieldName();
             if (name.startsWith(QLatin1String("COL")))
                 start.Column = std::max(1, name.mid(3).toInt());

@@ -68,20 +68,20 @@ TFormRepData::TFormRepData(int sourceKind, TDataSet *entry, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     resize(585, 390);
 
-    DBGrid1 = new TrDBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBMemo1 = new TrDBMemo(this);
-    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-    DBMemo1->setReadOnly(true);
-    DBMemo1->setFixedHeight(22);
-    DBMemo1->setFocusPolicy(Qt::NoFocus);
-    DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mainGrid = new TrDBGrid(this);
+    mainGrid->setObjectName(QStringLiteral("mainGrid"));
+    rowNameMemo = new TrDBMemo(this);
+    rowNameMemo->setObjectName(QStringLiteral("rowNameMemo"));
+    rowNameMemo->setReadOnly(true);
+    rowNameMemo->setFixedHeight(22);
+    rowNameMemo->setFocusPolicy(Qt::NoFocus);
+    rowNameMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(DBGrid1, 1);
-    layout->addWidget(DBMemo1);
+    layout->addWidget(mainGrid, 1);
+    layout->addWidget(rowNameMemo);
     LabelLeftOut = new QLabel(this);
     LabelLeftOut->setObjectName(QStringLiteral("LabelLeftOut"));
     LabelLeftOut->setWordWrap(true);
@@ -89,26 +89,26 @@ TFormRepData::TFormRepData(int sourceKind, TDataSet *entry, QWidget *parent)
     LabelLeftOut->hide();
     layout->addWidget(LabelLeftOut);
 
-    DBGrid1->OnGetCellParams = [this](const QModelIndex &index, QFont &font, QColor &background, bool highlight) {
+    mainGrid->OnGetCellParams = [this](const QModelIndex &index, QFont &font, QColor &background, bool highlight) {
         DBGrid1GetCellParams(index, font, background, highlight);
     };
-    DBGrid1->OnKeyDown = [this](QKeyEvent *event) {
+    mainGrid->OnKeyDown = [this](QKeyEvent *event) {
         bool handled = false;
         Guarded([&] { handled = DBGrid1KeyDown(event); }, this);
         return handled;
     };
-    ConnectGuarded(DBGrid1, &TrDBGrid::DblClick, this, &TFormRepData::DBGrid1DblClick);
+    ConnectGuarded(mainGrid, &TrDBGrid::DblClick, this, &TFormRepData::onGridDoubleClicked);
     // The history of figures (DialogCellHistory.h), from the grid's context menu.
     for (const bool wholeEntry : {false, true}) {
-        auto *history = new QAction(wholeEntry ? QStringLiteral("История отчета") : QStringLiteral("История ячейки"), DBGrid1);
+        auto *history = new QAction(wholeEntry ? QStringLiteral("История отчета") : QStringLiteral("История ячейки"), mainGrid);
         history->setObjectName(wholeEntry ? QStringLiteral("actionEntryHistory") : QStringLiteral("actionCellHistory"));
         connect(history, &QAction::triggered, this, [this, wholeEntry] {
             Guarded([&] { ShowRepDataHistory(this, wholeEntry); }, this);
         });
-        DBGrid1->addAction(history);
+        mainGrid->addAction(history);
     }
-    DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(DBGrid1, &TrDBGrid::CurrentCellChanged, this, [this](const QModelIndex &current) {
+    mainGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(mainGrid, &TrDBGrid::CurrentCellChanged, this, [this](const QModelIndex &current) {
         if (current.row() != m_recomputedRow || current.column() != m_recomputedColumn)
             m_recomputedRow = m_recomputedColumn = -1;
     });
@@ -139,8 +139,8 @@ TFormRepData::TFormRepData(int sourceKind, TDataSet *entry, QWidget *parent)
         g_instance = nullptr;
         DM1->OnRepBufferUpdateData = nullptr;
         DM1->RepBuffer->BeforeRefresh = nullptr;
-        DBGrid1->SetDataSource(nullptr);
-        DBMemo1->SetDataSource(nullptr);
+        mainGrid->SetDataSource(nullptr);
+        rowNameMemo->SetDataSource(nullptr);
         throw;
     }
 }
@@ -149,8 +149,8 @@ TFormRepData::~TFormRepData()
 {
     if (m_active)
         FormDeactivate();
-    DBGrid1->SetDataSource(nullptr);
-    DBMemo1->SetDataSource(nullptr);
+    mainGrid->SetDataSource(nullptr);
+    rowNameMemo->SetDataSource(nullptr);
     if (g_instance == this)
         g_instance = nullptr;
     if (DM1 && !g_instance) {
@@ -220,9 +220,9 @@ void TFormRepData::FormCreate(int sourceKind, TDataSet *entry)
     SetDataSetFilter(buffer, QStringLiteral("DATAID=") + QString::number(DataID.toLongLong()));
 
     SetupFields();
-    DBGrid1->SetDataSource(dm.DSRepBuffer);
-    DBMemo1->SetDataSource(dm.DSRepBuffer);
-    DBMemo1->SetDataField(QStringLiteral("NAME"));
+    mainGrid->SetDataSource(dm.DSRepBuffer);
+    rowNameMemo->SetDataSource(dm.DSRepBuffer);
+    rowNameMemo->SetDataField(QStringLiteral("NAME"));
     BuildColumns();
     Modified = false;
     PendingUpdates = false;
@@ -295,32 +295,32 @@ void TFormRepData::BuildColumns()
     for (const QString &name : {QStringLiteral("NAME"), QStringLiteral("ROWNUM"), QStringLiteral("ROWCODE")})
         if (buffer->FieldByName(name)->Visible())
             ++fixed;
-    DBGrid1->SetFixedCols(fixed);
-    for (int c = 0; c < DBGrid1->model()->columnCount(); ++c) {
-        const TField *field = DBGrid1->ColumnField(c);
+    mainGrid->SetFixedCols(fixed);
+    for (int c = 0; c < mainGrid->model()->columnCount(); ++c) {
+        const TField *field = mainGrid->ColumnField(c);
         if (!field)
             continue;
         const QString name = field->FieldName().toUpper();
         if (name == QLatin1String("NAME"))
-            DBGrid1->SetColumnWidthChars(c, 41);
+            mainGrid->SetColumnWidthChars(c, 41);
         else if (name == QLatin1String("ROWNUM"))
-            DBGrid1->SetColumnWidthChars(c, m_codeWidth + 1);
+            mainGrid->SetColumnWidthChars(c, m_codeWidth + 1);
         else if (name == QLatin1String("ROWCODE"))
-            DBGrid1->SetColumnWidthChars(c, 11);
+            mainGrid->SetColumnWidthChars(c, 11);
         else
-            DBGrid1->SetColumnWidthChars(c, 18);
+            mainGrid->SetColumnWidthChars(c, 18);
     }
     // The cursor starts in the first column after the fixed ones.
-    if (DBGrid1->model()->columnCount() > fixed)
-        DBGrid1->SetSelectedColumn(fixed);
+    if (mainGrid->model()->columnCount() > fixed)
+        mainGrid->SetSelectedColumn(fixed);
 
     // A first opening is as wide as its columns need, beyond the designed size when the
     // template has more of them; the frame keeps the window inside its client area.
-    int needed = DBGrid1->verticalHeader()->sizeHint().width() + 2 * DBGrid1->frameWidth()
-        + DBGrid1->verticalScrollBar()->sizeHint().width() + 24;
-    for (int c = 0; c < DBGrid1->model()->columnCount(); ++c)
-        if (!DBGrid1->isColumnHidden(c))
-            needed += DBGrid1->columnWidth(c);
+    int needed = mainGrid->verticalHeader()->sizeHint().width() + 2 * mainGrid->frameWidth()
+        + mainGrid->verticalScrollBar()->sizeHint().width() + 24;
+    for (int c = 0; c < mainGrid->model()->columnCount(); ++c)
+        if (!mainGrid->isColumnHidden(c))
+            needed += mainGrid->columnWidth(c);
     if (needed > width())
         resize(needed, height());
 }
@@ -381,7 +381,7 @@ int TFormRepData::ValueColumnNumber(const TField *field) const
 
 void TFormRepData::DBGrid1GetCellParams(const QModelIndex &index, QFont &font, QColor &background, bool)
 {
-    const TField *field = DBGrid1->ColumnField(index.column());
+    const TField *field = mainGrid->ColumnField(index.column());
     const int n = ValueColumnNumber(field);
     if (n == 0)
         return;
@@ -400,10 +400,10 @@ void TFormRepData::DBGrid1GetCellParams(const QModelIndex &index, QFont &font, Q
     }
 }
 
-void TFormRepData::DBGrid1DblClick()
+void TFormRepData::onGridDoubleClicked()
 {
     TDM1 &dm = *DM1;
-    TField *field = DBGrid1->SelectedField();
+    TField *field = mainGrid->SelectedField();
     const int n = ValueColumnNumber(field);
     if (n == 0)
         return;
@@ -443,19 +443,19 @@ bool TFormRepData::DBGrid1KeyDown(QKeyEvent *event)
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
         // Enter on a computed cell recomputes it; the next Enter there, or Enter on any other
         // cell, moves on.
-        const TField *field = DBGrid1->SelectedField();
+        const TField *field = mainGrid->SelectedField();
         const int n = ValueColumnNumber(field);
         TDataSet *buffer = DM1->RepBuffer;
         if (n > 0 && buffer->HasRecord()) {
             const QString summary = buffer->FieldByName(QStringLiteral("SUMMARY"))->AsString();
             if (summary.size() >= n && summary.at(n - 1) == QLatin1Char('1')) {
-                const QModelIndex here = DBGrid1->currentIndex();
+                const QModelIndex here = mainGrid->currentIndex();
                 if (here.row() == m_recomputedRow && here.column() == m_recomputedColumn) {
                     m_recomputedRow = m_recomputedColumn = -1;
                     return false;
                 }
-                DBGrid1DblClick();
-                const QModelIndex after = DBGrid1->currentIndex();
+                onGridDoubleClicked();
+                const QModelIndex after = mainGrid->currentIndex();
                 m_recomputedRow = after.row();
                 m_recomputedColumn = after.column();
                 return true;
@@ -495,16 +495,16 @@ void TFormRepData::RestoreAfterReconnect()
 {
     TDM1 &dm = *DM1;
     const QMap<QPair<int, int>, QVariant> unsaved = UnsavedCells;
-    DBGrid1->SetDataSource(nullptr);
-    DBMemo1->SetDataSource(nullptr);
+    mainGrid->SetDataSource(nullptr);
+    rowNameMemo->SetDataSource(nullptr);
     ReportOps::EntryToWorkTable(*dm.Vesk, DataID.toInt());
     TDataSet *buffer = dm.RepBuffer;
     buffer->Refresh();
     SetDataSetFilter(buffer, QStringLiteral("DATAID=") + QString::number(DataID.toLongLong()));
     SetupFields();
-    DBGrid1->SetDataSource(dm.DSRepBuffer);
-    DBMemo1->SetDataSource(dm.DSRepBuffer);
-    DBMemo1->SetDataField(QStringLiteral("NAME"));
+    mainGrid->SetDataSource(dm.DSRepBuffer);
+    rowNameMemo->SetDataSource(dm.DSRepBuffer);
+    rowNameMemo->SetDataField(QStringLiteral("NAME"));
     BuildColumns();
     Modified = false;
     PendingUpdates = false;
@@ -533,12 +533,12 @@ bool TFormRepData::HasUnpostedEdit() const
     if (Mode == ModeView)
         return false;
     const TDataSet *buffer = DM1->RepBuffer;
-    return DBGrid1->EditorChanged() || (buffer->State() == dsEdit && buffer->Modified());
+    return mainGrid->EditorChanged() || (buffer->State() == dsEdit && buffer->Modified());
 }
 
 bool TFormRepData::PostEdits()
 {
-    if (!DBGrid1->CommitEditor())
+    if (!mainGrid->CommitEditor())
         return false;
     TDataSet *buffer = DM1->RepBuffer;
     if (buffer->State() == dsEdit || buffer->State() == dsInsert)

@@ -44,8 +44,8 @@ public:
     bool Modified = false;
     bool PendingUpdates = false;
 
-    TrDBGrid *DBGrid1 = nullptr;
-    TrDBMemo *DBMemo1 = nullptr;
+    TrDBGrid *mainGrid = nullptr; // DBGrid1
+    TrDBMemo *rowNameMemo = nullptr; // DBMemo1
     // Under the grid of a consolidation that left organisations out: how many (hidden otherwise).
     QLabel *LabelLeftOut = nullptr;
 
@@ -82,7 +82,7 @@ public:
     // Handlers.
     void FormActivate();
     void FormDeactivate();
-    void DBGrid1DblClick();
+    void onGridDoubleClicked();
     bool DBGrid1KeyDown(QKeyEvent *event);
     void DBGrid1GetCellParams(const QModelIndex &index, QFont &font, QColor &background, bool highlight);
     // The closing rule: true when the window may close now. Failures propagate (the window

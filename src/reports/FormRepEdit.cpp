@@ -41,21 +41,21 @@ TFormRepEdit::TFormRepEdit(QWidget *parent, TDataSet *dataSet, int newWordForm, 
 {
     setObjectName(QStringLiteral("FormRepEdit"));
     setWindowTitle(QStringLiteral("Отчет"));
-    auto *content = new QWidget(GroupBox1());
+    auto *content = new QWidget(fieldsBox());
     ui->setupUi(content);
-    auto *layout = GroupBox1()->layout() ? GroupBox1()->layout() : new QVBoxLayout(GroupBox1());
+    auto *layout = fieldsBox()->layout() ? fieldsBox()->layout() : new QVBoxLayout(fieldsBox());
     layout->addWidget(content);
-    DBLookupComboBox1 = ui->DBLookupComboBox1;
-    DBLookupComboBox2 = ui->DBLookupComboBox2;
-    DBLookupComboBox3 = ui->DBLookupComboBox3;
-    DBLookupComboBox4 = ui->DBLookupComboBox4;
+    branchCombo = ui->branchCombo;
+    reportCombo = ui->reportCombo;
+    periodCombo = ui->periodCombo;
+    unitCombo = ui->unitCombo;
 
-    BitBtn4 = new QPushButton(QStringLiteral("&Данные"), this);
-    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
-    BitBtn4->setAutoDefault(false);
+    dataButton = new QPushButton(QStringLiteral("&Данные"), this);
+    dataButton->setObjectName(QStringLiteral("dataButton"));
+    dataButton->setAutoDefault(false);
     // "Данные" stands after the save button.
     if (auto *buttons = findChild<QHBoxLayout *>(QStringLiteral("ButtonsLayout")))
-        buttons->insertWidget(buttons->indexOf(BitBtn1()) + 1, BitBtn4);
+        buttons->insertWidget(buttons->indexOf(acceptButton()) + 1, dataButton);
 
     for (QToolButton *button : {ui->RefreshBranch, ui->RefreshReport, ui->RefreshPeriod, ui->RefreshUnit}) {
         button->setToolTip(QStringLiteral("Обновить список"));
@@ -74,15 +74,15 @@ TFormRepEdit::TFormRepEdit(QWidget *parent, TDataSet *dataSet, int newWordForm, 
     // Enabled only while the entry is edited and has a unit.
     ui->NullUnit = TDBNULLSpeedButton::ReplaceButton(ui->NullUnit, DataSource(), QStringLiteral("UNIT"));
 
-    ConnectGuarded(ui->RefreshBranch, &QToolButton::clicked, this, [this] { RefreshList(Related(RelObjects), DBLookupComboBox1); });
-    ConnectGuarded(ui->RefreshReport, &QToolButton::clicked, this, [this] { RefreshList(Related(RelReport), DBLookupComboBox2); });
+    ConnectGuarded(ui->RefreshBranch, &QToolButton::clicked, this, [this] { RefreshList(Related(RelObjects), branchCombo); });
+    ConnectGuarded(ui->RefreshReport, &QToolButton::clicked, this, [this] { RefreshList(Related(RelReport), reportCombo); });
     ConnectGuarded(ui->RefreshPeriod, &QToolButton::clicked, this, [this] {
-        RefreshList(DBLookupComboBox3->ListDataSet(), DBLookupComboBox3);
+        RefreshList(periodCombo->ListDataSet(), periodCombo);
     });
-    ConnectGuarded(ui->RefreshUnit, &QToolButton::clicked, this, [this] { RefreshList(Related(RelUnits), DBLookupComboBox4); });
-    ConnectGuarded(ui->NullUnit, &QToolButton::clicked, this, [this] { DBLookupComboBox4->ClearValue(); });
-    ConnectGuarded(BitBtn4, &QPushButton::clicked, this, &TFormRepEdit::BitBtn4Click);
-    DBLookupComboBox2->OnClick = [this] { DBLookupComboBox2Click(); };
+    ConnectGuarded(ui->RefreshUnit, &QToolButton::clicked, this, [this] { RefreshList(Related(RelUnits), unitCombo); });
+    ConnectGuarded(ui->NullUnit, &QToolButton::clicked, this, [this] { unitCombo->ClearValue(); });
+    ConnectGuarded(dataButton, &QPushButton::clicked, this, &TFormRepEdit::onDataClicked);
+    reportCombo->OnClick = [this] { onReportChosen(); };
 
     Bind(dataSet);
 }
@@ -137,10 +137,10 @@ void TFormRepEdit::FormActivate()
         const char *Shown;
     };
     const TBinding bindings[] = {
-        {DBLookupComboBox1, Related(RelObjects), "BRANCH", "OBJID", "NAME"},
-        {DBLookupComboBox2, report, "REPORT", "REPID", "CodeName"},
-        {DBLookupComboBox3, editing ? Related(RelValidPeriod) : Related(RelPeriod), "PERIOD", "PERID", "NAME1"},
-        {DBLookupComboBox4, Related(RelUnits), "UNIT", "UNITID", "FULLNAME"},
+        {branchCombo, Related(RelObjects), "BRANCH", "OBJID", "NAME"},
+        {reportCombo, report, "REPORT", "REPID", "CodeName"},
+        {periodCombo, editing ? Related(RelValidPeriod) : Related(RelPeriod), "PERIOD", "PERID", "NAME1"},
+        {unitCombo, Related(RelUnits), "UNIT", "UNITID", "FULLNAME"},
     };
     for (const TBinding &b : bindings) {
         b.Combo->SetLookupField(QString::fromLatin1(b.Key));
@@ -151,16 +151,16 @@ void TFormRepEdit::FormActivate()
         b.Combo->setEnabled(editing);
     }
     // An entry of a period no longer open for entry still shows its period.
-    DBLookupComboBox3->SetFallbackDataSet(Related(RelPeriod));
-    DBLookupComboBox3->ReloadList();
+    periodCombo->SetFallbackDataSet(Related(RelPeriod));
+    periodCombo->ReloadList();
     // An entry's template is chosen only when it is created.
-    DBLookupComboBox2->setEnabled(editing && BoundState() == dsInsert);
+    reportCombo->setEnabled(editing && BoundState() == dsInsert);
     const QString glyph = editing ? QStringLiteral("REPEDIT_BTN") : QStringLiteral("REPVIEW_BTN");
     if (TResources::Exists(glyph, rkBitmap))
-        BitBtn4->setIcon(TResources::LoadGlyph(glyph, 1));
+        dataButton->setIcon(TResources::LoadGlyph(glyph, 1));
 }
 
-void TFormRepEdit::DBLookupComboBox2Click()
+void TFormRepEdit::onReportChosen()
 {
     if (!Editing())
         return;
@@ -177,7 +177,7 @@ void TFormRepEdit::DBLookupComboBox2Click()
         unit->SetValue(templateUnit);
 }
 
-void TFormRepEdit::BitBtn4Click()
+void TFormRepEdit::onDataClicked()
 {
     if (!Editing()) {
         done(mrYes);

@@ -32,15 +32,15 @@ public:
     TFormRepEdit(QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related);
     ~TFormRepEdit() override;
 
-    TrDBLookupCombo *DBLookupComboBox1 = nullptr;
-    TrDBLookupCombo *DBLookupComboBox2 = nullptr;
-    TrDBLookupCombo *DBLookupComboBox3 = nullptr;
-    TrDBLookupCombo *DBLookupComboBox4 = nullptr;
-    QPushButton *BitBtn4 = nullptr;
+    TrDBLookupCombo *branchCombo = nullptr; // DBLookupComboBox1
+    TrDBLookupCombo *reportCombo = nullptr; // DBLookupComboBox2
+    TrDBLookupCombo *periodCombo = nullptr; // DBLookupComboBox3
+    TrDBLookupCombo *unitCombo = nullptr; // DBLookupComboBox4
+    QPushButton *dataButton = nullptr; // BitBtn4
 
     void FormActivate();
-    void DBLookupComboBox2Click();
-    void BitBtn4Click();
+    void onReportChosen();
+    void onDataClicked();
     void FormDestroy();
 
 protected:

@@ -54,27 +54,27 @@ TFormRepSum::TFormRepSum(QWidget *parent)
 {
     setObjectName(QStringLiteral("FormRepSum"));
     setWindowTitle(QStringLiteral("Сводный отчет"));
-    auto *content = new QWidget(GroupBox1());
+    auto *content = new QWidget(fieldsBox());
     ui->setupUi(content);
-    auto *layout = new QVBoxLayout(GroupBox1());
+    auto *layout = new QVBoxLayout(fieldsBox());
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(content);
-    BitBtn1()->setText(QStringLiteral("Подготовить"));
+    acceptButton()->setText(QStringLiteral("Подготовить"));
 
     Branch = ui->Branch;
-    Branch1 = ui->Branch1;
+    branchCombo = ui->branchCombo;
     Report = ui->Report;
     Period = ui->Period;
     m_items = new QButtonGroup(this);
-    m_items->addButton(ui->BranchItem0, biParent);
-    m_items->addButton(ui->BranchItem1, biAllBranches);
-    m_items->addButton(ui->BranchItem2, biOwnerWithBranches);
+    m_items->addButton(ui->ownerItem, biParent);
+    m_items->addButton(ui->branchesItem, biAllBranches);
+    m_items->addButton(ui->subtreeItem, biOwnerWithBranches);
 
     TDM1 &dm = *DM1;
-    Branch1->SetDropDownCount(10);
-    Branch1->SetLookupField(QStringLiteral("COMPID"));
-    Branch1->SetLookupDisplay(QStringLiteral("ForLookup"));
-    Branch1->SetListDataSet(dm.Branch);
+    branchCombo->SetDropDownCount(10);
+    branchCombo->SetLookupField(QStringLiteral("COMPID"));
+    branchCombo->SetLookupDisplay(QStringLiteral("ForLookup"));
+    branchCombo->SetListDataSet(dm.Branch);
     Report->SetDropDownCount(10);
     Report->SetLookupField(QStringLiteral("REPID"));
     Report->SetLookupDisplay(QStringLiteral("CodeName"));
@@ -88,7 +88,7 @@ TFormRepSum::TFormRepSum(QWidget *parent)
     // The item is chosen by the user only: a choice made in code calls BranchClick itself.
     ConnectGuarded(m_items, &QButtonGroup::idClicked, this, [this](int) { BranchClick(); });
     // Runs after the base has accepted the dialog (its connection was made first).
-    ConnectGuarded(BitBtn1(), &QPushButton::clicked, this, &TFormRepSum::BitBtn1Click);
+    ConnectGuarded(acceptButton(), &QPushButton::clicked, this, &TFormRepSum::onAcceptClicked);
 }
 
 TFormRepSum::~TFormRepSum()
@@ -101,7 +101,7 @@ void TFormRepSum::FormCreate()
     TDM1 &dm = *DM1;
     Period->SetKeyValue(dm.WorkPeriod);
     m_reportFilter = dm.Report->Filter();
-    ui->BranchItem2->setText(dm.OwnerName + QLatin1Char(' ') + ui->BranchItem2->text());
+    ui->subtreeItem->setText(dm.OwnerName + QLatin1Char(' ') + ui->subtreeItem->text());
     SetBranchIndex(biOwnerWithBranches);
     Period->SetKeyValue(dm.WorkPeriod);
 }
@@ -144,9 +144,9 @@ void TFormRepSum::BranchClick()
         const QVariant current = dm.Branch->HasRecord()
             ? dm.Branch->FieldByName(QStringLiteral("COMPID"))->Value()
             : QVariant();
-        Branch1->SetKeyValue(current);
+        branchCombo->SetKeyValue(current);
     } else {
-        Branch1->ClearValue();
+        branchCombo->ClearValue();
     }
     // The first choice consolidates the templates made for it; the others offer every template.
     SetDataSetFilter(dm.Report, index == biParent ? ParentFilter : QString());
@@ -155,7 +155,7 @@ void TFormRepSum::BranchClick()
     Report->SetKeyValue(dm.Report->HasRecord()
             ? dm.Report->FieldByName(QStringLiteral("REPID"))->Value()
             : QVariant());
-    Branch1->setEnabled(index == biParent);
+    branchCombo->setEnabled(index == biParent);
 }
 
 bool TFormRepSum::HasFigures(const QVariant &dataId)
@@ -176,7 +176,7 @@ bool TFormRepSum::HasFigures(const QVariant &dataId)
     return any;
 }
 
-void TFormRepSum::BitBtn1Click()
+void TFormRepSum::onAcceptClicked()
 {
     if (!CanOpenRepData())
         return;
@@ -185,7 +185,7 @@ void TFormRepSum::BitBtn1Click()
     TSumKind kind = TSumKind::Subtree;
     QVariant branch;
     if (index == biParent)
-        branch = ChosenKey(Branch1, QStringLiteral("а организация"));
+        branch = ChosenKey(branchCombo, QStringLiteral("а организация"));
     else
         kind = index - 3 == -1 ? TSumKind::OwnerWithBranches : TSumKind::Branches;
     const int report = ChosenKey(Report, QStringLiteral(" отчет"));

@@ -37,7 +37,7 @@ public:
     ~TFormRepSum() override;
 
     QGroupBox *Branch = nullptr;
-    TrDBLookupCombo *Branch1 = nullptr;
+    TrDBLookupCombo *branchCombo = nullptr; // Branch1
     TrDBLookupCombo *Report = nullptr;
     TrDBLookupCombo *Period = nullptr;
 
@@ -56,7 +56,7 @@ public:
     void BranchClick();
     // "Подготовить": runs the consolidation and opens the data window on it. The dialog has
     // already been accepted when this runs, so it closes whatever happens here.
-    void BitBtn1Click();
+    void onAcceptClicked();
 
 private:
     void FormCreate();

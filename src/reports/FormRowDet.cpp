@@ -60,25 +60,25 @@ TFormRowDet::TFormRowDet(QWidget *parent)
 {
     setObjectName(QStringLiteral("FormRowDet"));
     setWindowTitle(kCaption);
-    BitBtn1()->setText(QStringLiteral("Печать..."));
-    BitBtn2()->setText(QStringLiteral("Закрыть"));
+    acceptButton()->setText(QStringLiteral("Печать..."));
+    cancelButton()->setText(QStringLiteral("Закрыть"));
     if (TResources::Exists(QStringLiteral("PRINT_BTN"), rkBitmap))
-        BitBtn1()->setIcon(TResources::LoadGlyph(QStringLiteral("PRINT_BTN"), 2));
+        acceptButton()->setIcon(TResources::LoadGlyph(QStringLiteral("PRINT_BTN"), 2));
     // Printing leaves the dialog open: the base's closing on the first button is replaced.
-    QObject::disconnect(BitBtn1(), nullptr, this, nullptr);
-    ConnectGuarded(BitBtn1(), &QPushButton::clicked, this, &TFormRowDet::BitBtn1Click);
+    QObject::disconnect(acceptButton(), nullptr, this, nullptr);
+    ConnectGuarded(acceptButton(), &QPushButton::clicked, this, &TFormRowDet::onAcceptClicked);
 
-    auto *form = new QFormLayout(GroupBox1());
+    auto *form = new QFormLayout(fieldsBox());
     auto combo = [&](const QString &name, const QString &label, TDataSet *list, const QString &key,
                      const QString &display) {
-        auto *c = new TrDBLookupCombo(GroupBox1());
+        auto *c = new TrDBLookupCombo(fieldsBox());
         c->setObjectName(name);
         c->SetDropDownCount(10);
         c->SetLookupField(key);
         c->SetLookupDisplay(display);
         c->SetListDataSet(list);
         c->setMinimumWidth(360);
-        auto *l = new QLabel(label, GroupBox1());
+        auto *l = new QLabel(label, fieldsBox());
         l->setBuddy(c);
         form->addRow(l, c);
         return c;
@@ -92,7 +92,7 @@ TFormRowDet::TFormRowDet(QWidget *parent)
         QStringLiteral("NumName"));
     Column = combo(QStringLiteral("Column"), QStringLiteral("&Расшифровать 5 столбцов, начиная с"),
         dm.Column, QStringLiteral("COLID"), QStringLiteral("NumName"));
-    CalcProc = new QCheckBox(QStringLiteral("Подсчитывать процент к общей сумме"), GroupBox1());
+    CalcProc = new QCheckBox(QStringLiteral("Подсчитывать процент к общей сумме"), fieldsBox());
     CalcProc->setObjectName(QStringLiteral("CalcProc"));
     form->addRow(CalcProc);
 
@@ -150,7 +150,7 @@ void TFormRowDet::FillSlots(TQRFRowDet &sheet, QStringList &totals)
     }
 }
 
-void TFormRowDet::BitBtn1Click()
+void TFormRowDet::onAcceptClicked()
 {
     TDM1 &dm = *DM1;
     const int repId = ChosenKey(Report, QStringLiteral(" отчет"));

@@ -33,7 +33,7 @@ public:
 
     void FormCreate();
     void ReportClick();
-    void BitBtn1Click();
+    void onAcceptClicked();
 
 private:
     void FillSlots(TQRFRowDet &sheet, QStringList &totals);

@@ -250,7 +250,7 @@ bool ASaveRepEnabled()
     return window && (window->Modified || window->HasUnpostedEdit());
 }
 
-void ClearBuf1Click()
+void onClearWorkTable()
 {
     const auto answer = TMessageService::ShowMessageBox(
         QStringLiteral("Перед началом данной операции убедитесь в том, что пользователи не выполняют "
@@ -331,6 +331,6 @@ void RegisterReportWindows()
         QStringLiteral("RestoreRepData"), [](TMainFormMDI *) { RestoreRepDataAfterReconnect(); });
     RegisterFigureDynamicsWindow();
     RegisterRepDataComparison();
-    TChildWindows::RegisterCommand(QStringLiteral("ClearBuf"), [](TMainFormMDI *) { ClearBuf1Click(); },
+    TChildWindows::RegisterCommand(QStringLiteral("ClearBuf"), [](TMainFormMDI *) { onClearWorkTable(); },
                                    [](TMainFormMDI *) { return DM1 && DM1->Connected(); });
 }

@@ -61,8 +61,8 @@ void ShowFrameStatus(const QString &text);
 QString CalcDoneText(int cells);
 // Whether the save command is available: a data window exists and has unsaved changes.
 bool ASaveRepEnabled();
-// Empties the whole work table after the user confirmed (ClearBuf1).
-void ClearBuf1Click();
+// Empties the whole work table after the user confirmed (clearWorkTableAction).
+void onClearWorkTable();
 
 // Binds the main window's navigation commands and the locate dialog to a data source of the
 // data window (none unbinds).

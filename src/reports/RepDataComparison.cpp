@@ -96,7 +96,7 @@ TRepDataComparison::TRepDataComparison(TFormRepData *window)
     layout->addWidget(comparisonTable, 1);
 
     // The value columns the grid shows, by number.
-    TrDBGrid *grid = window->DBGrid1;
+    TrDBGrid *grid = window->mainGrid;
     for (int c = 0; c < grid->model()->columnCount(); ++c) {
         TField *field = grid->ColumnField(c);
         if (!field || !field->FieldName().startsWith(QLatin1String("COL")))
@@ -176,7 +176,7 @@ void TRepDataComparison::Refresh()
          QStringLiteral("Изм., %"),
          QStringLiteral("Сравн.: %1").arg(year.isEmpty() ? QStringLiteral("год назад") : year), QStringLiteral("Изм."),
          QStringLiteral("Изм., %")});
-    const int rows = m_window->DBGrid1->model()->rowCount();
+    const int rows = m_window->mainGrid->model()->rowCount();
     comparisonTable->setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
         const int number = buffer->ValueAt(r, rowNum).toInt();
@@ -225,7 +225,7 @@ TRepDataComparison::TTable TRepDataComparison::Table()
     for (int c = 0; c < comparisonTable->columnCount(); ++c)
         header << comparisonTable->horizontalHeaderItem(c)->text();
     QList<QVariantList> rows;
-    const int count = m_window->DBGrid1->model()->rowCount();
+    const int count = m_window->mainGrid->model()->rowCount();
     for (int r = 0; r < count; ++r) {
         const int number = buffer->ValueAt(r, rowNum).toInt();
         const QVariant now = value ? buffer->ValueAt(r, value) : QVariant();

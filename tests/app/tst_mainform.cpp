@@ -297,8 +297,8 @@ void tst_MainForm::startsOnWorkingDatabase()
     QCOMPARE(DM1->Period->FieldByName(QStringLiteral("PERID"))->AsVariant(), workPeriod);
     QCOMPARE(MainForm->StatusPanel(1)->text(),
         DM1->Period->FieldByName(QStringLiteral("NAME"))->AsString());
-    QCOMPARE(MainForm->ErrorHandler1()->UserName(), QStringLiteral("SYSDBA (БД)"));
-    QVERIFY(MainForm->Report1->menuAction()->isEnabled());
+    QCOMPARE(MainForm->errorHandler()->UserName(), QStringLiteral("SYSDBA (БД)"));
+    QVERIFY(MainForm->reportsMenu->menuAction()->isEnabled());
     QVERIFY(MainForm->ADict->isEnabled());
     QVERIFY(DM1->ReportList->Active());
 
@@ -374,13 +374,13 @@ void tst_MainForm::installationNamesErrorFiles()
         qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kvres.rcc"));
     MainForm = new TMainForm;
     if (expectedIni.isEmpty())
-        QVERIFY(MainForm->ErrorHandler1()->IniFile().endsWith(QStringLiteral("/VeskErr.ini")));
+        QVERIFY(MainForm->errorHandler()->IniFile().endsWith(QStringLiteral("/VeskErr.ini")));
     else
-        QCOMPARE(MainForm->ErrorHandler1()->IniFile(), expectedIni);
-    QCOMPARE(MainForm->ErrorHandler1()->LogFile(), expectedLog);
+        QCOMPARE(MainForm->errorHandler()->IniFile(), expectedIni);
+    QCOMPARE(MainForm->errorHandler()->LogFile(), expectedLog);
     // A bare name lies in the user's data folder, never beside the program.
     if (!expectedLog.contains(QLatin1Char('/')))
-        QCOMPARE(MainForm->ErrorHandler1()->ResolvedLogFile(),
+        QCOMPARE(MainForm->errorHandler()->ResolvedLogFile(),
             QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
                 + QStringLiteral("/") + expectedLog);
 }
@@ -402,19 +402,19 @@ void tst_MainForm::menusAndToolButtons()
     QCOMPARE(top,
         QStringList({ "&База данных", "&Правка", "П&росмотр", "&Окна", "&Настройка", "О&тчеты",
             "&Справка" }));
-    QCOMPARE(texts(MainForm->DataBase1),
+    QCOMPARE(texts(MainForm->databaseMenu),
         QStringList({ "&Подключить...", "Сервис", "-", "&Свойства...", "-", "&Выход" }));
-    QCOMPARE(texts(MainForm->Service1), QStringList({ "Экспорт", "Импорт" }));
-    QCOMPARE(texts(MainForm->View2),
+    QCOMPARE(texts(MainForm->serviceMenu), QStringList({ "Экспорт", "Импорт" }));
+    QCOMPARE(texts(MainForm->viewMenu),
         QStringList({ "&Первая", "Послед&няя", "О&бновить", "&Выбрать...", "-", "Н&айти...",
             "На&йти далее", "-", "Напе&чатать...", "На&стройка..." }));
-    QCOMPARE(texts(MainForm->Setup1), QStringList({ "&Отчеты", "О&чистка буфера..." }));
-    QCOMPARE(texts(MainForm->Report1),
+    QCOMPARE(texts(MainForm->setupSubmenu), QStringList({ "&Отчеты", "О&чистка буфера..." }));
+    QCOMPARE(texts(MainForm->reportsMenu),
         QStringList({ "&Список", "&Мониторинг сдачи...", "&Динамика показателя...", "Св&одные отчеты...", "&Расшифровки строк...", "-",
             "Изменить данн&ые...", "&Просмотреть данные...", "Р&ассчитать данные...", "Про&верить",
             "Со&хранить", "Загрузить из &таблицы...", "Сравн&ение с прошлыми периодами", "-", "&Напечатать..." }));
     // The reporting menu is enabled only while a database is connected.
-    QVERIFY(!MainForm->Report1->menuAction()->isEnabled());
+    QVERIFY(!MainForm->reportsMenu->menuAction()->isEnabled());
 
     QStringList special;
     for (QAction *a : MainForm->ToolBarSpecial->actions())
@@ -450,7 +450,7 @@ void tst_MainForm::commandsWaitForTheirWindows()
     MainForm->UpdateActions();
     QVERIFY(!MainForm->ASetupRep->isEnabled());
     QVERIFY(MainForm->ASetupRep->toolTip().startsWith(QStringLiteral("Настройка отчетов (")));
-    QVERIFY(!MainForm->Summary1->isEnabled());
+    QVERIFY(!MainForm->summaryAction->isEnabled());
     QVERIFY(MainForm->AExport->isEnabled());
     QVERIFY(MainForm->AImport->isEnabled());
     QVERIFY(!MainForm->ASaveRep->isEnabled());
@@ -519,7 +519,7 @@ void tst_MainForm::reconnectingClosesTheOldDatabasesWindows()
     QVERIFY(MainForm->FindChildByName(QStringLiteral("FormRep")));
     child->Refuse = refuse;
 
-    MainForm->Open1->trigger();
+    MainForm->openAction->trigger();
     QApplication::processEvents();
     if (refuse) {
         // Nothing happens: no login, the window and the database stay.
@@ -627,7 +627,7 @@ void tst_MainForm::reconnectAsksTheDataWindowRule()
         ++asked;
         return agrees;
     });
-    MainForm->Open1->trigger();
+    MainForm->openAction->trigger();
     QCOMPARE(asked, 1);
     QCOMPARE(m_logins, agrees ? 1 : 0);
     QVERIFY(dm.Connected()); // a cancelled login keeps the connection too
@@ -668,9 +668,9 @@ void tst_MainForm::splashWindow()
     QVERIFY(Logo());
     QCOMPARE(Logo()->size(), QSize(400, 255));
     QVERIFY(Logo()->GetShowPicture());
-    QVERIFY(!Logo()->Image1()->pixmap().isNull());
-    QVERIFY(!Logo()->Image2()->pixmap().isNull());
-    QCOMPARE(Logo()->RxLabel2()->Caption(), QStringLiteral("Версия 1.1"));
+    QVERIFY(!Logo()->backgroundImage()->pixmap().isNull());
+    QVERIFY(!Logo()->logoImage()->pixmap().isNull());
+    QCOMPARE(Logo()->versionLabel()->Caption(), QStringLiteral("Версия 1.1"));
     TLogo *first = Logo();
     ShowLogo(true);
     QCOMPARE(Logo(), first);

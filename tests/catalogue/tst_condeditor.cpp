@@ -104,7 +104,7 @@ class TestCondEditor : public QObject
     {
         if (!f.LocateTemplate(QStringLiteral("П-4")))
             return false;
-        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet2);
+        f.Window->pages->setCurrentWidget(f.Window->conditionsPage);
         return true;
     }
 
@@ -171,9 +171,9 @@ private slots:
             [&](TFormMainCond &d) {
                 mainCaption = d.windowTitle();
                 QVERIFY(Choose(d.MainRow, s.R30));
-                QVERIFY(Choose(d.RxDBLookupCombo1, QStringLiteral("E")));
+                QVERIFY(Choose(d.relationCombo, QStringLiteral("E")));
                 d.Calculate->click();
-                d.BitBtn1()->click();
+                d.acceptButton()->click();
             });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(mainCaption, QStringLiteral("Условие проверки - Новое"));
@@ -193,15 +193,15 @@ private slots:
         f.WithDialog<TFormSecCond>([&] { f.Dm->CondRep->Insert(); },
             [&](TFormSecCond &d) {
                 caption = d.windowTitle();
-                group = d.GroupBox2->title();
-                symbol = d.StaticText4->text();
+                group = d.testedCellBox->title();
+                symbol = d.relationText->text();
                 reportEnabled = d.Report->isEnabled();
                 columnShown = d.SecElem->isVisibleTo(&d);
-                firstList = Offered(d.MainElem1);
-                QVERIFY(Choose(d.MainElem1, s.R10));
-                rangeList = Offered(d.MainElem2);
-                QVERIFY(Choose(d.MainElem2, s.R20));
-                d.BitBtn1()->click();
+                firstList = Offered(d.firstRowCombo);
+                QVERIFY(Choose(d.firstRowCombo, s.R10));
+                rangeList = Offered(d.lastRowCombo);
+                QVERIFY(Choose(d.lastRowCombo, s.R20));
+                d.acceptButton()->click();
             });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(caption, QStringLiteral("Проверочные строки - Новые"));
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(Formula(f, condition), QStringLiteral("[30] = [10] + [20]"));
         // The element list shows the new elements; the inserted buffer record is gone.
         QCOMPARE(f.Dm->CondRep->State(), dsBrowse);
-        QCOMPARE(f.Window->RxDBGrid2->model()->rowCount(), 2);
+        QCOMPARE(f.Window->secondElementsGrid->model()->rowCount(), 2);
         QCOMPARE(f.Dm->CondRep->FieldByName(QStringLiteral("RowName"))->DisplayText(),
             QStringLiteral("10. Всего работников"));
         // The clones are whole again once the dialog has gone.
@@ -246,11 +246,11 @@ private slots:
         QList<int> range;
         f.WithDialog<TFormSecCond>([&] { f.Dm->CondRep->Insert(); },
             [&](TFormSecCond &d) {
-                QVERIFY(Choose(d.MainElem1, ids[start]));
-                range = Offered(d.MainElem2);
+                QVERIFY(Choose(d.firstRowCombo, ids[start]));
+                range = Offered(d.lastRowCombo);
                 QCOMPARE(
-                    d.MainElem2->KeyValue().toInt(), ids[start]); // the end starts at the start
-                d.BitBtn1()->click();
+                    d.lastRowCombo->KeyValue().toInt(), ids[start]); // the end starts at the start
+                d.acceptButton()->click();
             });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QList<int> expected;
@@ -284,9 +284,9 @@ private slots:
         QList<int> offered;
         f.WithDialog<TFormSecCond>([&] { f.Dm->CondRep->Insert(); },
             [&](TFormSecCond &d) {
-                offered = Offered(d.MainElem1);
-                QVERIFY(Choose(d.MainElem1, r40));
-                d.BitBtn1()->click();
+                offered = Offered(d.firstRowCombo);
+                QVERIFY(Choose(d.firstRowCombo, r40));
+                d.acceptButton()->click();
             });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(offered, QList<int>({ s.R10, s.R20, r40 }));
@@ -306,8 +306,8 @@ private slots:
         int state = -1;
         f.WithDialog<TFormSecCond>([&] { f.Dm->CondRep->Insert(); },
             [&](TFormSecCond &d) {
-                d.MainElem1->ClearValue(); // no start element
-                d.BitBtn1()->click();
+                d.firstRowCombo->ClearValue(); // no start element
+                d.acceptButton()->click();
                 open = d.isVisible();
                 state = f.Dm->CondRep->State();
                 d.SetAskBeforeDiscard(false);
@@ -336,11 +336,11 @@ private slots:
         f.WithDialog<TFormSecCond>([&] { f.Dm->CondRep->Insert(); },
             [&](TFormSecCond &d) {
                 caption = d.windowTitle();
-                label = d.Label1->text();
-                firstList = Offered(d.MainElem1);
-                QVERIFY(Choose(d.MainElem1, s.C2));
-                QVERIFY(Choose(d.MainElem2, s.C3));
-                d.BitBtn1()->click();
+                label = d.rowsLabel->text();
+                firstList = Offered(d.firstRowCombo);
+                QVERIFY(Choose(d.firstRowCombo, s.C2));
+                QVERIFY(Choose(d.lastRowCombo, s.C3));
+                d.acceptButton()->click();
             });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(caption, QStringLiteral("Проверочные столбцы - Новые"));
@@ -372,15 +372,15 @@ private slots:
         f.WithDialog<TFormSecCond>([&] { f.Dm->CondRep->Edit(); },
             [&](TFormSecCond &d) {
                 caption = d.windowTitle();
-                rangeShown = d.MainElem2->isVisibleTo(&d);
-                QCOMPARE(d.MainElem1->KeyValue().toInt(), s.C2);
-                d.Button1->click();
+                rangeShown = d.lastRowCombo->isVisibleTo(&d);
+                QCOMPARE(d.firstRowCombo->KeyValue().toInt(), s.C2);
+                d.signButton->click();
                 factors << d.Factor->text();
-                d.Button1->click();
+                d.signButton->click();
                 factors << d.Factor->text();
-                d.Button1->click();
-                QVERIFY(Choose(d.MainElem1, s.C3));
-                d.BitBtn1()->click();
+                d.signButton->click();
+                QVERIFY(Choose(d.firstRowCombo, s.C3));
+                d.acceptButton()->click();
             });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(caption, QStringLiteral("Проверочный столбец"));
@@ -420,12 +420,12 @@ private slots:
         f.WithDialog<TFormSecCond>([&] { f.Dm->CondRep->Insert(); },
             [&](TFormSecCond &d) {
                 reportEnabled = d.Report->isEnabled() && d.SecElem->isVisibleTo(&d);
-                ownRows = Offered(d.MainElem1); // every row of the own template, the main one too
+                ownRows = Offered(d.firstRowCombo); // every row of the own template, the main one too
                 QVERIFY(Choose(d.Report, balance));
-                QVERIFY(Choose(d.MainElem1, row1));
-                QVERIFY(Choose(d.MainElem2, row1));
+                QVERIFY(Choose(d.firstRowCombo, row1));
+                QVERIFY(Choose(d.lastRowCombo, row1));
                 QVERIFY(Choose(d.SecElem, col1));
-                d.BitBtn1()->click();
+                d.acceptButton()->click();
             });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QVERIFY(reportEnabled);
@@ -497,7 +497,7 @@ private slots:
         f.WithDialog<TFormMainCond>([&] { f.Dm->RepCond->Edit(); },
             [&](TFormMainCond &d) {
                 d.Enabled->click();
-                d.BitBtn1()->click();
+                d.acceptButton()->click();
             });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QStringList expected = before;

@@ -151,9 +151,9 @@ private slots:
                 return int(QDialog::Rejected);
             }
             edit->show();
-            for (TrDBLookupCombo *box : {edit->DBLookupComboBox1, edit->DBLookupComboBox2, edit->DBLookupComboBox3, edit->DBLookupComboBox4})
+            for (TrDBLookupCombo *box : {edit->branchCombo, edit->reportCombo, edit->periodCombo, edit->unitCombo})
                 proposed << box->KeyValue().toString();
-            edit->BitBtn4->click();
+            edit->dataButton->click();
             return edit->result();
         });
         f.Answers.push_back(create ? QMessageBox::Yes : QMessageBox::No); // create it?

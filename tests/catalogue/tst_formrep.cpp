@@ -66,7 +66,7 @@ private slots:
     void insertTemplateWithDefaults()
     {
         KV_SETUP(f);
-        f.Focus(f.Window->DBGrid1());
+        f.Focus(f.Window->mainGrid());
         QCOMPARE(f.Main->BoundDataSource(), f.Window->DataSource());
         QString caption;
         QStringList shown;
@@ -74,19 +74,19 @@ private slots:
             [&](TFormReport &d) {
                 caption = d.windowTitle();
                 shown << d.RowNumSize->text()
-                      << d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2"))->text()
-                      << QString::number(d.DBRadioGroup1->ItemIndex())
-                      << (d.findChild<TrDBCheckBox *>(QStringLiteral("DBCheckBox2"))->isChecked()
+                      << d.findChild<TrDBEdit *>(QStringLiteral("nameTitleEdit"))->text()
+                      << QString::number(d.periodKindGroup->ItemIndex())
+                      << (d.findChild<TrDBCheckBox *>(QStringLiteral("notCarriedCheck"))->isChecked()
                                  ? "1"
                                  : "0");
                 Type(d.RepCode, QStringLiteral("ТФ-9"));
-                Type(d.DBEdit1, QStringLiteral("Тестовая форма"));
-                d.RxDBComboBox1->setCurrentIndex(2);
-                emit d.RxDBComboBox1->activated(2);
-                d.DBRadioGroup1->Button(1)->click(); // made on a date
-                d.findChild<TrDBCheckBox *>(QStringLiteral("DBCheckBox1"))->click(); // cumulative
+                Type(d.nameEdit, QStringLiteral("Тестовая форма"));
+                d.printFormCombo->setCurrentIndex(2);
+                emit d.printFormCombo->activated(2);
+                d.periodKindGroup->Button(1)->click(); // made on a date
+                d.findChild<TrDBCheckBox *>(QStringLiteral("cumulativeCheck"))->click(); // cumulative
                 d.findChild<TFrameDates *>()->Date1->SetValue(QDate(2026, 1, 1));
-                d.BitBtn1()->click();
+                d.acceptButton()->click();
             });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(caption, QStringLiteral("Отчет - Новый"));
@@ -116,7 +116,7 @@ private slots:
         f.WithDialog<TFormReport>([&] { f.Dm->Report->Insert(); },
             [&](TFormReport &d) {
                 d.findChild<TFrameDates *>()->Date1->SetValue(QDate(2026, 1, 1));
-                d.BitBtn1()->click();
+                d.acceptButton()->click();
                 stillOpen = d.isVisible();
                 f.Answers.push_back(QMessageBox::Ok); // discard
                 d.reject();
@@ -136,28 +136,28 @@ private slots:
         QString rowCaption, templateText;
         f.WithDialog<TFormChapter>([&] { f.Dm->Chapter->Insert(); },
             [&](TFormChapter &d) {
-                proposedChapter = d.DBSpinEdit1->text().toInt();
-                templateText = d.StaticText1->text();
-                Type(d.DBEdit1, QStringLiteral("Раздел персонала"));
-                d.BitBtn1()->click();
+                proposedChapter = d.numberEdit->text().toInt();
+                templateText = d.reportText->text();
+                Type(d.nameEdit, QStringLiteral("Раздел персонала"));
+                d.acceptButton()->click();
             });
         f.WithDialog<TFormRow>([&] { f.Dm->Row->Insert(); },
             [&](TFormRow &d) {
                 rowCaption = d.windowTitle();
                 proposedRow = d.RowNum->text().toInt();
                 QCOMPARE(d.RowNum->maximum(), 99); // codes of two digits
-                Type(d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2")),
+                Type(d.findChild<TrDBEdit *>(QStringLiteral("nameEdit")),
                     QStringLiteral("Совместители"));
-                d.DBLookupComboBox1->ReloadList();
-                d.DBLookupComboBox1->setCurrentIndex(1);
-                emit d.DBLookupComboBox1->activated(1);
-                d.BitBtn1()->click();
+                d.chapterCombo->ReloadList();
+                d.chapterCombo->setCurrentIndex(1);
+                emit d.chapterCombo->activated(1);
+                d.acceptButton()->click();
             });
         f.WithDialog<TFormColumn>([&] { f.Dm->Column->Insert(); },
             [&](TFormColumn &d) {
-                proposedColumn = d.DBSpinEdit1->text().toInt();
-                Type(d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2")), QStringLiteral("Премии"));
-                d.BitBtn1()->click();
+                proposedColumn = d.numberEdit->text().toInt();
+                Type(d.findChild<TrDBEdit *>(QStringLiteral("titleEdit")), QStringLiteral("Премии"));
+                d.acceptButton()->click();
             });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(templateText,
@@ -181,9 +181,9 @@ private slots:
                      .toString(),
             QStringLiteral("Премии"));
         // The grids show the new records of the template.
-        QCOMPARE(f.Window->DBGrid2->model()->rowCount(), 4);
-        QCOMPARE(f.Window->DBGrid4->model()->rowCount(), 4);
-        QCOMPARE(f.Window->DBGrid3->model()->rowCount(), 1);
+        QCOMPARE(f.Window->rowsGrid->model()->rowCount(), 4);
+        QCOMPARE(f.Window->columnsGrid->model()->rowCount(), 4);
+        QCOMPARE(f.Window->chaptersGrid->model()->rowCount(), 1);
     }
 
     void detailGridsFollowTheTemplate_data()
@@ -204,23 +204,23 @@ private slots:
         auto count = [&](const char *sql) {
             return f.Db.Scalar(QString::fromLatin1(sql), { rep }).toInt();
         };
-        QCOMPARE(f.Window->DBGrid2->model()->rowCount(),
+        QCOMPARE(f.Window->rowsGrid->model()->rowCount(),
             count("SELECT COUNT(*) FROM \"ROW\" WHERE REPORT = ?"));
-        QCOMPARE(f.Window->DBGrid4->model()->rowCount(),
+        QCOMPARE(f.Window->columnsGrid->model()->rowCount(),
             count("SELECT COUNT(*) FROM \"COLUMN\" WHERE REPORT = ?"));
-        QCOMPARE(f.Window->DBGrid3->model()->rowCount(),
+        QCOMPARE(f.Window->chaptersGrid->model()->rowCount(),
             count("SELECT COUNT(*) FROM CHAPTER WHERE REPORT = ?"));
-        QCOMPARE(f.Window->RxDBGrid1->model()->rowCount(),
+        QCOMPARE(f.Window->conditionsGrid->model()->rowCount(),
             count("SELECT COUNT(*) FROM REPCONDITION WHERE REPORT = ?"));
         const int firstCondition
             = f.Db.Scalar(QStringLiteral("SELECT MIN(RCONDID) FROM REPCONDITION WHERE REPORT = ?"),
                       { rep })
                   .toInt();
         if (f.Dm->RepCond->IsEmpty()) {
-            QCOMPARE(f.Window->RxDBGrid2->model()->rowCount(), 0);
+            QCOMPARE(f.Window->secondElementsGrid->model()->rowCount(), 0);
         } else {
             QVERIFY(f.Dm->RepCond->Locate(QStringLiteral("RCONDID"), firstCondition));
-            QCOMPARE(f.Window->RxDBGrid2->model()->rowCount(),
+            QCOMPARE(f.Window->secondElementsGrid->model()->rowCount(),
                 f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONDREP WHERE REPCOND = ?"),
                         { firstCondition })
                     .toInt());
@@ -236,9 +236,9 @@ private slots:
         int stateAfter = -1;
         f.WithDialog<TFormColumn>([&] { f.Dm->Column->Insert(); },
             [&](TFormColumn &d) {
-                Type(d.findChild<TrDBEdit *>(QStringLiteral("DBEdit2")), QStringLiteral("Лишний"));
-                TypeSpin(d.DBSpinEdit1, QStringLiteral("26"));
-                d.BitBtn1()->click();
+                Type(d.findChild<TrDBEdit *>(QStringLiteral("titleEdit")), QStringLiteral("Лишний"));
+                TypeSpin(d.numberEdit, QStringLiteral("26"));
+                d.acceptButton()->click();
                 stillOpen = d.isVisible();
                 numberAfter = f.Dm->ColumnCOLNUM->Value();
                 stateAfter = f.Dm->Column->State();
@@ -357,7 +357,7 @@ private slots:
                 steps << mode(d)
                         + (d.SourceCol->IsEmpty() ? QStringLiteral(", own column")
                                                   : QStringLiteral(", column 1"));
-                d.BitBtn1()->click();
+                d.acceptButton()->click();
             });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(steps,
@@ -390,7 +390,7 @@ private slots:
                 d.SourceCol->setCurrentIndex(at);
                 emit d.SourceCol->activated(at);
                 d.CopyMode->Button(2)->click(); // a year earlier
-                d.BitBtn1()->click();
+                d.acceptButton()->click();
             });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         const QList<QVariantList> stored = f.Db.Rows(
@@ -406,33 +406,33 @@ private slots:
         KV_SETUP(f);
         QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
         f.Main->activateWindow();
-        f.Focus(f.Window->DBGrid4);
+        f.Focus(f.Window->columnsGrid);
         QCOMPARE(
-            f.Window->DBMemo1->toPlainText(), QStringLiteral("Среднесписочная численность, чел."));
+            f.Window->recommendationMemo->toPlainText(), QStringLiteral("Среднесписочная численность, чел."));
         QCOMPARE(f.Main->BoundDataSource(), f.Dm->DSColumn);
         QCOMPARE(
-            f.Window->QRDBGridReport1()->DBGrid(), f.Window->DBGrid4); // grid printing prints it
-        QCOMPARE(f.Main->ActiveGrid(), f.Window->DBGrid4);
+            f.Window->gridReport()->DBGrid(), f.Window->columnsGrid); // grid printing prints it
+        QCOMPARE(f.Main->ActiveGrid(), f.Window->columnsGrid);
         // A click into the fixed code column enters the rows grid.
         QAbstractItemView *fixed
-            = f.Window->DBGrid2->findChild<QAbstractItemView *>(QStringLiteral("FixedColumns"));
+            = f.Window->rowsGrid->findChild<QAbstractItemView *>(QStringLiteral("FixedColumns"));
         QVERIFY(fixed);
         QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
         QApplication::processEvents();
         QCOMPARE(f.Main->BoundDataSource(), f.Dm->DSRow);
-        QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Всего работников"));
+        QCOMPARE(f.Window->recommendationMemo->toPlainText(), QStringLiteral("Всего работников"));
         f.Dm->Row->Next();
-        QCOMPARE(f.Window->DBMemo1->toPlainText(), QStringLiteral("Руководители"));
-        f.Focus(f.Window->DBGrid1());
-        QCOMPARE(f.Window->DBMemo1->toPlainText(),
+        QCOMPARE(f.Window->recommendationMemo->toPlainText(), QStringLiteral("Руководители"));
+        f.Focus(f.Window->mainGrid());
+        QCOMPARE(f.Window->recommendationMemo->toPlainText(),
             QStringLiteral("Сведения о численности и заработной плате работников"));
         // The conditions grid leaves the memo as it was.
-        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet2);
-        f.Focus(f.Window->RxDBGrid1);
-        QCOMPARE(f.Window->DBMemo1->toPlainText(),
+        f.Window->pages->setCurrentWidget(f.Window->conditionsPage);
+        f.Focus(f.Window->conditionsGrid);
+        QCOMPARE(f.Window->recommendationMemo->toPlainText(),
             QStringLiteral("Сведения о численности и заработной плате работников"));
         QCOMPARE(f.Main->BoundDataSource(), f.Window->DSRepCond());
-        QCOMPARE(f.Window->QRDBGridReport1()->DBGrid(), f.Window->RxDBGrid1);
+        QCOMPARE(f.Window->gridReport()->DBGrid(), f.Window->conditionsGrid);
     }
 
     void conditionItemsWithoutConditionAreLocked()
@@ -440,8 +440,8 @@ private slots:
         KV_SETUP(f);
         QVERIFY(f.LocateTemplate(QStringLiteral("ДЗ-1"))); // no conditions
         f.Main->activateWindow();
-        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet2);
-        f.Focus(f.Window->RxDBGrid2);
+        f.Window->pages->setCurrentWidget(f.Window->conditionsPage);
+        f.Focus(f.Window->secondElementsGrid);
         f.Main->UpdateActions();
         QCOMPARE(f.Main->BoundDataSource(), nullptr);
         QVERIFY(!f.Main->AInsert->isEnabled());
@@ -449,8 +449,8 @@ private slots:
         QVERIFY(!f.Main->AView->isEnabled());
         // With a condition the items can be added.
         QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
-        f.Focus(f.Window->RxDBGrid1);
-        f.Focus(f.Window->RxDBGrid2);
+        f.Focus(f.Window->conditionsGrid);
+        f.Focus(f.Window->secondElementsGrid);
         QCOMPARE(f.Main->BoundDataSource(), f.Window->DSCondRep());
         // Deactivation lets go of the data; activation binds the focused grid again.
         f.Window->FormDeactivate();
@@ -463,20 +463,20 @@ private slots:
     {
         KV_SETUP(f);
         QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
-        const QColor face = f.Window->DBGrid2->palette().color(QPalette::Button);
+        const QColor face = f.Window->rowsGrid->palette().color(QPalette::Button);
         QList<bool> grey;
-        for (int row = 0; row < f.Window->DBGrid2->model()->rowCount(); ++row) {
+        for (int row = 0; row < f.Window->rowsGrid->model()->rowCount(); ++row) {
             QColor background;
-            f.Window->DBGrid2GetCellParams(
-                f.Window->DBGrid2, f.Window->DBGrid2->model()->index(row, 0), background);
+            f.Window->rowsGridCellParams(
+                f.Window->rowsGrid, f.Window->rowsGrid->model()->index(row, 0), background);
             grey << (background == face);
         }
         QCOMPARE(grey, QList<bool>({ true, false, false })); // 10 is computed
         QList<bool> conditions;
-        for (int row = 0; row < f.Window->RxDBGrid1->model()->rowCount(); ++row) {
+        for (int row = 0; row < f.Window->conditionsGrid->model()->rowCount(); ++row) {
             QColor background;
-            f.Window->RxDBGrid1GetCellParams(
-                f.Window->RxDBGrid1->model()->index(row, 0), background);
+            f.Window->conditionsGridCellParams(
+                f.Window->conditionsGrid->model()->index(row, 0), background);
             conditions << (background == face);
         }
         QCOMPARE(conditions, QList<bool>({ true, false })); // the first applies in calculation
@@ -492,9 +492,9 @@ private slots:
         f.Dm->RepCond->Close();
         f.Dm->RepCond->Open();
         QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
-        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet2);
+        f.Window->pages->setCurrentWidget(f.Window->conditionsPage);
         QApplication::processEvents();
-        TrDBGrid *grid = f.Window->RxDBGrid1;
+        TrDBGrid *grid = f.Window->conditionsGrid;
         auto redIn = [&](int row) {
             const QImage image = grid->viewport()->grab().toImage();
             const QRect line = grid->visualRect(grid->model()->index(row, 0))
@@ -521,13 +521,13 @@ private slots:
     {
         QTest::addColumn<QString>("grid");
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("templates") << "DBGrid1"
+        QTest::newRow("templates") << "mainGrid"
                                    << "FormReport";
-        QTest::newRow("chapters") << "DBGrid3"
+        QTest::newRow("chapters") << "chaptersGrid"
                                   << "FormChapter";
-        QTest::newRow("rows") << "DBGrid2"
+        QTest::newRow("rows") << "rowsGrid"
                               << "FormRow";
-        QTest::newRow("columns") << "DBGrid4"
+        QTest::newRow("columns") << "columnsGrid"
                                  << "FormColumn";
     }
 
@@ -549,7 +549,7 @@ private slots:
             });
         // A double click edits the current record of the grid.
         f.Main->UpdateActions();
-        f.WithDialog<TFormDBBlank>([&] { f.Window->DBGrid1DblClick(); },
+        f.WithDialog<TFormDBBlank>([&] { f.Window->onGridDoubleClicked(); },
             [&](TFormDBBlank &d) {
                 editCaption = d.windowTitle();
                 d.SetAskBeforeDiscard(false);
@@ -567,11 +567,11 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::newRow("print form by its button") << "NullReport"
                                                   << "REPORT";
-        QTest::newRow("print form by Del") << "RxDBComboBox1"
+        QTest::newRow("print form by Del") << "printFormCombo"
                                            << "REPORT";
         QTest::newRow("unit by its button") << "NullUnit"
                                             << "UNIT";
-        QTest::newRow("unit by Del") << "DBLookupComboBox1"
+        QTest::newRow("unit by Del") << "unitCombo"
                                      << "UNIT";
     }
 
@@ -589,7 +589,7 @@ private slots:
                     button->click();
                 else
                     QTest::keyClick(d.findChild<QWidget *>(how), Qt::Key_Delete);
-                d.BitBtn1()->click();
+                d.acceptButton()->click();
             });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QVERIFY(before);
@@ -604,9 +604,9 @@ private slots:
     {
         KV_SETUP(f);
         QVERIFY(f.LocateTemplate(QStringLiteral("0710001")));
-        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet1);
+        f.Window->pages->setCurrentWidget(f.Window->structurePage);
         QApplication::processEvents();
-        for (TrDBGrid *grid : { f.Window->DBGrid3, f.Window->DBGrid4 }) {
+        for (TrDBGrid *grid : { f.Window->chaptersGrid, f.Window->columnsGrid }) {
             const int row = grid->verticalHeader()->defaultSectionSize();
             QVERIFY2(grid->viewport()->height() >= 2 * row + row / 2,
                 qPrintable(QStringLiteral("%1: %2 px for rows of %3 px")
@@ -614,7 +614,7 @@ private slots:
                                .arg(grid->viewport()->height())
                                .arg(row)));
         }
-        QVERIFY(f.Window->DBGrid4->viewport()->height() >= 3 * f.Window->DBGrid4->verticalHeader()->defaultSectionSize());
+        QVERIFY(f.Window->columnsGrid->viewport()->height() >= 3 * f.Window->columnsGrid->verticalHeader()->defaultSectionSize());
     }
 
     // The clear buttons are offered only where there is something to clear in a record being
@@ -633,7 +633,7 @@ private slots:
                 QApplication::processEvents();
                 if (unit->isEnabled())
                     seen << QStringLiteral("unit cleared: still enabled");
-                d.BitBtn2()->click();
+                d.cancelButton()->click();
             });
         // Viewing: nothing to clear.
         f.WithDialog<TFormReport>([&] { f.Dm->Report->AfterEdit(f.Dm->Report); },
@@ -643,7 +643,7 @@ private slots:
                     if (!button || button->isEnabled())
                         seen << QStringLiteral("%1 enabled in a view").arg(QLatin1String(name));
                 }
-                d.BitBtn1()->click();
+                d.acceptButton()->click();
             });
         QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
@@ -657,8 +657,8 @@ private slots:
         RegisterCatalogueWindows();
         QVERIFY(f.LocateTemplate(QStringLiteral("П-4")));
         f.Main->activateWindow();
-        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet2);
-        f.Focus(f.Window->RxDBGrid1);
+        f.Window->pages->setCurrentWidget(f.Window->conditionsPage);
+        f.Focus(f.Window->conditionsGrid);
         QCOMPARE(f.Main->BoundDataSource(), f.Window->DSRepCond());
         f.Main->AListRep->trigger();
         QApplication::processEvents();
@@ -671,14 +671,14 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(f.Main->ActiveChild(), f.Window);
         QCOMPARE(f.Main->BoundDataSource(), f.Window->DSRepCond());
-        QCOMPARE(f.Main->ActiveGrid(), f.Window->RxDBGrid1);
+        QCOMPARE(f.Main->ActiveGrid(), f.Window->conditionsGrid);
     }
 
     void opensOnceOnTheStructureTab()
     {
         KV_SETUP(f);
         QCOMPARE(f.Window->windowTitle(), QStringLiteral("Отчеты"));
-        QCOMPARE(f.Window->PageControl1->currentWidget(), f.Window->TabSheet1);
+        QCOMPARE(f.Window->pages->currentWidget(), f.Window->structurePage);
         QVERIFY(f.Dm->RCType->Active() && f.Dm->RepCond->Active() && f.Dm->CondRep->Active());
         f.Main->ASetupRep->trigger();
         int count = 0;
@@ -699,10 +699,10 @@ private slots:
     {
         KV_SETUP(f);
         QVERIFY(f.LocateTemplate(QStringLiteral("0710001")));
-        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet1);
+        f.Window->pages->setCurrentWidget(f.Window->structurePage);
         QApplication::processEvents();
         QStringList seen;
-        for (TrDBGrid *grid : { f.Window->DBGrid3, f.Window->DBGrid2, f.Window->DBGrid4 }) {
+        for (TrDBGrid *grid : { f.Window->chaptersGrid, f.Window->rowsGrid, f.Window->columnsGrid }) {
             auto *fixed = grid->findChild<QAbstractItemView *>(QStringLiteral("FixedColumns"));
             QVERIFY(fixed && fixed->isVisible());
             QVERIFY(grid->model()->rowCount() > 0);
@@ -733,7 +733,7 @@ private slots:
         if (out.isEmpty())
             QSKIP("set KV_SETUP_SHOTS to a folder to keep pictures of the window");
         QVERIFY(f.Main->grab().save(out + QStringLiteral("/formrep.png")));
-        f.Window->PageControl1->setCurrentWidget(f.Window->TabSheet2);
+        f.Window->pages->setCurrentWidget(f.Window->conditionsPage);
         QApplication::processEvents();
         QVERIFY(f.Main->grab().save(out + QStringLiteral("/formrep-checks.png")));
         f.WithDialog<TFormReport>([&] { f.Dm->Report->Edit(); },

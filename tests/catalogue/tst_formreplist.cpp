@@ -77,21 +77,21 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Введены данные для отчетов"));
         QStringList fields;
-        for (int c = 0; c < w->DBGrid1()->model()->columnCount(); ++c)
-            fields << w->DBGrid1()->ColumnField(c)->FieldName();
+        for (int c = 0; c < w->mainGrid()->model()->columnCount(); ++c)
+            fields << w->mainGrid()->ColumnField(c)->FieldName();
         QCOMPARE(fields, (QStringList{"Status_", "STATUS", "StrBranch", "StrReport", "StrPeriod"}));
-        QCOMPARE(w->DBGrid1()->columnWidth(3), w->DBGrid1()->CharsWidth(40));
+        QCOMPARE(w->mainGrid()->columnWidth(3), w->mainGrid()->CharsWidth(40));
         // The popup ends with the figures commands; "Изменить" is never its default item.
-        QMenu *popup = w->PopupMenu1();
+        QMenu *popup = w->popupMenu();
         const QList<QAction *> items = popup->actions();
         QVERIFY(items.size() >= 4);
-        QCOMPARE(items.mid(items.size() - 3), (QList<QAction *>{w->EditData1, w->ViewData1, w->Check1}));
+        QCOMPARE(items.mid(items.size() - 3), (QList<QAction *>{w->editDataItem, w->viewDataItem, w->checkItem}));
         QVERIFY(items.at(items.size() - 4)->isSeparator());
-        QCOMPARE(w->EditData1->text(), QStringLiteral("Изменить данн&ые..."));
+        QCOMPARE(w->editDataItem->text(), QStringLiteral("Изменить данн&ые..."));
         f.Main->UpdateActions();
-        QVERIFY(w->Edit1->isEnabled()); // the child window's rule would make it the default
+        QVERIFY(w->editItem->isEnabled()); // the child window's rule would make it the default
         emit popup->aboutToShow();
-        QVERIFY(popup->defaultAction() != w->Edit1);
+        QVERIFY(popup->defaultAction() != w->editItem);
         // A second request brings the same window up.
         f.Main->AListRep->trigger();
         QCOMPARE(f.Main->Children().size(), 1);
@@ -99,8 +99,8 @@ private slots:
         QVERIFY(f.LocateEntry(f.JanEntry));
         f.Main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->parentWidget()));
         f.Main->UpdateActions();
-        QVERIFY(w->EditData1->isEnabled());
-        emit w->DBGrid1()->DblClick();
+        QVERIFY(w->editDataItem->isEnabled());
+        emit w->mainGrid()->DblClick();
         QApplication::processEvents();
         TFormRepData *data = TFormRepData::Instance();
         QVERIFY2(data, qPrintable(f.Errors.join('\n')));
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(f.ShowMainForm());
         TFormRepList *w = OpenRegister(f);
         QVERIFY(w);
-        TrDBGrid *grid = w->DBGrid1();
+        TrDBGrid *grid = w->mainGrid();
         const int column = grid->FieldColumn(QStringLiteral("STATUS"));
         auto rowOf = [&](int dataId) {
             TDataSet *list = f.Dm->ReportList;
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(f.ShowMainForm());
         TFormRepList *w = OpenRegister(f);
         QVERIFY(w);
-        TrDBGrid *grid = w->DBGrid1();
+        TrDBGrid *grid = w->mainGrid();
         QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), grid->FieldColumn(QStringLiteral("StrBranch")));
         emit grid->horizontalHeader()->sectionClicked(grid->FieldColumn(field));
         QCOMPARE(f.Dm->ReportList->IndexFieldNames(), order);
@@ -264,7 +264,7 @@ private slots:
             find->Branch->SetKeyValue(branch ? QVariant(f.Branch1) : QVariant());
             find->Report->SetKeyValue(report ? QVariant(f.T.RepId) : QVariant());
             find->Period->SetKeyValue(period ? QVariant(f.Jan) : QVariant());
-            find->CheckBox1->setChecked(unchecked);
+            find->onlyUncheckedBox->setChecked(unchecked);
             expectedSuffix.replace(QStringLiteral("BRANCH"), find->Branch->DisplayValue());
             expectedSuffix.replace(QStringLiteral("REPORT"), find->Report->DisplayValue());
             expectedSuffix.replace(QStringLiteral("PERIOD"), find->Period->DisplayValue());
@@ -328,7 +328,7 @@ private slots:
                 // After a search the lists keep the last choices.
                 if (!find->Branch->IsEmpty() || find->Period->KeyValue().toInt() != f.Feb)
                     f.Errors << QStringLiteral("last choices not kept");
-                find->BitBtn1->click(); // close without change
+                find->closeButton->click(); // close without change
             }
             return find->result();
         });
@@ -355,10 +355,10 @@ private slots:
             find->Branch->SetKeyValue(f.Branch1);
             find->Report->SetKeyValue(QVariant());
             find->Period->SetKeyValue(f.Feb);
-            find->CheckBox1->setChecked(true); // Branch1's February entry is checked
+            find->onlyUncheckedBox->setChecked(true); // Branch1's February entry is checked
             find->BBFind->click();
             stayedOpen = find->result() == 0; // not closed
-            find->BitBtn2->click(); // "Отменить"
+            find->cancelSearchButton->click(); // "Отменить"
             return find->result();
         });
         f.Main->AFilter->trigger();
@@ -393,9 +393,9 @@ private slots:
                 find->Branch->SetKeyValue(f.Branch1);
                 find->Report->SetKeyValue(QVariant());
                 find->Period->SetKeyValue(f.Feb);
-                find->CheckBox1->setChecked(true); // nothing is unchecked there
+                find->onlyUncheckedBox->setChecked(true); // nothing is unchecked there
                 find->BBFind->click();
-                find->BitBtn1->click(); // closes without a further change
+                find->closeButton->click(); // closes without a further change
             }
             return find->result();
         });

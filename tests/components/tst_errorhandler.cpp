@@ -757,15 +757,15 @@ void TestErrorHandler::styles()
     for (TrEHStyle style : { ehInformation, ehWarning, ehQuestion, ehError }) {
         TrFormErrorMes form;
         form.SetStyle(style);
-        QVERIFY(!form.Image1->pixmap().isNull());
-        kinds.insert(form.Image1->property("IconKind").toInt());
+        QVERIFY(!form.iconLabel->pixmap().isNull());
+        kinds.insert(form.iconLabel->property("IconKind").toInt());
     }
     QCOMPARE(kinds.size(), 4);
     QPixmap custom(32, 32);
     custom.fill(Qt::magenta);
     TrFormErrorMes form;
     form.SetStyle(ehCustom, custom);
-    QCOMPARE(form.Image1->pixmap().toImage().pixelColor(5, 5), QColor(Qt::magenta));
+    QCOMPARE(form.iconLabel->pixmap().toImage().pixelColor(5, 5), QColor(Qt::magenta));
 }
 
 void TestErrorHandler::extraButton_data()

@@ -57,7 +57,7 @@ struct TFormA
         Window.setObjectName(QStringLiteral("FormA"));
         Splitter = new QSplitter(Qt::Horizontal, &Window);
         auto *p1 = new QLabel(QStringLiteral("left"), Splitter);
-        p1->setObjectName(QStringLiteral("Panel1"));
+        p1->setObjectName(QStringLiteral("mainPanel"));
         auto *p2 = new QLabel(QStringLiteral("right"), Splitter);
         p2->setObjectName(QStringLiteral("Panel2"));
         Window.setCentralWidget(Splitter);
@@ -187,7 +187,7 @@ void TestRBackground::placementSplittersAndToolBarsRestored()
     if (!painting)
         QCOMPARE(Stored(QStringLiteral("FormA")), QStringLiteral(";%1;0;50;60;500;400;0").arg(
             rColors::FromQColor(QApplication::palette().color(QPalette::Window))));
-    QVERIFY2(Stored(QStringLiteral("FormA_Splitters")).startsWith(QStringLiteral("2;Panel1;")),
+    QVERIFY2(Stored(QStringLiteral("FormA_Splitters")).startsWith(QStringLiteral("2;mainPanel;")),
              qPrintable(Stored(QStringLiteral("FormA_Splitters"))));
     QCOMPARE(Stored(QStringLiteral("FormA_ToolBars")), QStringLiteral("FormA"));
     QVERIFY(Stored(QStringLiteral("FormAFormA")).startsWith(QStringLiteral("2;ToolBar1;")));
@@ -322,7 +322,7 @@ void TestRBackground::tooWideIsCutToWorkArea()
 void TestRBackground::zeroSplitterCountRestoresNothing()
 {
     Store(QStringLiteral("FormA"), QStringLiteral(";0;0;10;20;300;200;0"));
-    Store(QStringLiteral("FormA_Splitters"), QStringLiteral("0;Panel1;100;77"));
+    Store(QStringLiteral("FormA_Splitters"), QStringLiteral("0;mainPanel;100;77"));
     TFormA form;
     form.Splitter->setSizes({200, 100});
     TrBackground::Attach(&form.Window, kKey);
@@ -530,7 +530,7 @@ void TestRBackground::dialogAppliesAndSaves()
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     TMessageService::SetDialogAnswerer([](QDialog &d) {
-        auto *color = d.findChild<QComboBox *>(QStringLiteral("ColorComboBox1"));
+        auto *color = d.findChild<QComboBox *>(QStringLiteral("colorCombo"));
         const int red = color->findText(QStringLiteral("clRed"));
         color->setCurrentIndex(red);
         emit color->activated(red);

@@ -24,7 +24,7 @@
 namespace {
 
 const QString kKey = QStringLiteral("Software\\Vesk\\Kestrum\\Grids");
-const QString kFullKey = kKey + QStringLiteral("\\DBGrid1;Mem");
+const QString kFullKey = kKey + QStringLiteral("\\mainGrid;Mem");
 const QChar kSep(4);
 
 QList<QVariantList> Rows()
@@ -34,7 +34,7 @@ QList<QVariantList> Rows()
             {3, QStringLiteral("Гамма"), 30.25, QStringLiteral("c")}};
 }
 
-// A grid "DBGrid1" over a data set "Mem", as a window builds it.
+// A grid "mainGrid" over a data set "Mem", as a window builds it.
 struct TGridFixture
 {
     TMemDataSet DataSet{Rows()};
@@ -45,7 +45,7 @@ struct TGridFixture
 
     TGridFixture()
     {
-        Grid.setObjectName(QStringLiteral("DBGrid1"));
+        Grid.setObjectName(QStringLiteral("mainGrid"));
         Model = new TDataSetModel(&Source, &Grid);
         Grid.setModel(Model);
         Setup = TrSetupFields::ForGrid(&Grid, kKey);
@@ -154,7 +154,7 @@ void TestRSetupFields::columnsSavedAndRestoredOnOpen()
     TMemDataSet ds(Rows());
     TDataSource source(&ds);
     QTableView grid;
-    grid.setObjectName(QStringLiteral("DBGrid1"));
+    grid.setObjectName(QStringLiteral("mainGrid"));
     auto *model = new TDataSetModel(&source, &grid);
     grid.setModel(model);
     TrSetupFields *setup = TrSetupFields::ForGrid(&grid, kKey);
@@ -294,7 +294,7 @@ void TestRSetupFields::titlesAndAlignmentStayWithTheirGrid()
     TGridFixture f;
     // A second grid on the same data set, as the locate dialog and grid printing see it too.
     QTableView other;
-    other.setObjectName(QStringLiteral("DBGrid2"));
+    other.setObjectName(QStringLiteral("rowsGrid"));
     auto *otherModel = new TDataSetModel(&f.Source, &other);
     other.setModel(otherModel);
     TField *name = f.DataSet.FieldByName(QStringLiteral("NAME"));
@@ -365,9 +365,9 @@ void TestRSetupFields::fullKey_data()
     QTest::addColumn<QString>("regKey");
     QTest::addColumn<bool>("grid");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("grid") << QStringLiteral("A\\Grids") << true << QStringLiteral("A\\Grids\\DBGrid1;Mem");
-    QTest::newRow("key ending in a backslash") << QStringLiteral("A\\") << true << QStringLiteral("A\\DBGrid1;Mem");
-    QTest::newRow("key ending in a colon") << QStringLiteral("A:") << true << QStringLiteral("A:DBGrid1;Mem");
+    QTest::newRow("grid") << QStringLiteral("A\\Grids") << true << QStringLiteral("A\\Grids\\mainGrid;Mem");
+    QTest::newRow("key ending in a backslash") << QStringLiteral("A\\") << true << QStringLiteral("A\\mainGrid;Mem");
+    QTest::newRow("key ending in a colon") << QStringLiteral("A:") << true << QStringLiteral("A:mainGrid;Mem");
     QTest::newRow("field mode") << QStringLiteral("A\\Fields") << false << QStringLiteral("A\\Fields\\;Mem");
     QTest::newRow("no key") << QString() << true << QString();
 }
@@ -445,7 +445,7 @@ void TestRSetupFields::widthInChars()
 void TestRSetupFields::suiteGridKeepsFixedColumnsAndRowHeight()
 {
     auto make = [](TDataSource &source, TrDBGrid &grid) {
-        grid.setObjectName(QStringLiteral("DBGrid1"));
+        grid.setObjectName(QStringLiteral("mainGrid"));
         grid.SetDataSource(&source);
         TrSetupFields *setup = TrSetupFields::ForGrid(&grid, kKey);
         setup->FixedColsGetter = [&grid] { return grid.FixedCols(); };

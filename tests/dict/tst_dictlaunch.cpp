@@ -168,7 +168,7 @@ bool TestDictLaunch::Start(const QString &alias, const QString &password)
 
 void TestDictLaunch::WaitForTheEnd()
 {
-    MainForm->Launcher1()->TimerInterval = 50;
+    MainForm->launcher()->TimerInterval = 50;
     QToolButton *button = MainForm->ToolButton(QStringLiteral("SBDict"));
     QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
 }

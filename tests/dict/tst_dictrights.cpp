@@ -116,7 +116,7 @@ bool TestDictRights::Start(const QString &user)
     login.Password = user == QLatin1String("SYSDBA") ? m_sysdbaPassword : QLatin1String(kPassword);
     login.HasPassword = true;
     m_form->SetStartLogin(login);
-    m_form->Open1Click(nullptr);
+    m_form->onOpenDatabase(nullptr);
     m_form->show();
     return m_dm->Connected();
 }
@@ -156,7 +156,7 @@ void TestDictRights::commandsPerUser()
         QVERIFY2(a->isEnabled() == mayKeep, qPrintable(a->objectName()));
         QVERIFY2(a->toolTip().contains(reason) != mayKeep, qPrintable(a->objectName() + ": " + a->toolTip()));
     }
-    QVERIFY(companies->TreeView1->dragEnabled() == mayKeep);
+    QVERIFY(companies->companiesTree->dragEnabled() == mayKeep);
 
     m_form->APeriods->trigger();
     auto *periods = qobject_cast<TFormPeriods *>(m_form->ChildByName(QStringLiteral("FormPeriods")));

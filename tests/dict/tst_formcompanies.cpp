@@ -143,7 +143,7 @@ void TestFormCompanies::Start()
     login.Password = QStringLiteral("masterkey");
     login.HasPassword = true;
     m_form->SetStartLogin(login);
-    m_form->Open1Click(nullptr);
+    m_form->onOpenDatabase(nullptr);
     QVERIFY(m_dm->Connected());
     m_form->show();
 }
@@ -159,7 +159,7 @@ QTreeWidgetItem *TestFormCompanies::TreeItem(const QString &text) const
     if (!window)
         return nullptr;
     const QList<QTreeWidgetItem *> found
-        = window->TreeView1->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
+        = window->companiesTree->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
 }
 
@@ -208,7 +208,7 @@ void TestFormCompanies::startsOnTheGivenLogin()
         QVERIFY(!qEnvironmentVariableIsSet("ISC_PASSWORD"));
     }
     m_form->SetStartLogin(login);
-    m_form->Open1Click(nullptr);
+    m_form->onOpenDatabase(nullptr);
     QVERIFY(m_dm->Connected());
     QCOMPARE(m_dm->Vesk->AliasName(), QStringLiteral("Test"));
     QCOMPARE(m_dialogs, withPassword ? 0 : 1);
@@ -230,7 +230,7 @@ void TestFormCompanies::branchUnderBranch()
     QVERIFY(window);
     QTreeWidgetItem *branch = TreeItem(QStringLiteral("Сервисный центр Нижний Тагил"));
     QVERIFY(branch);
-    window->TreeView1->setCurrentItem(branch);
+    window->companiesTree->setCurrentItem(branch);
 
     AnswerDialogs([](QDialog &d) {
         auto *dialog = qobject_cast<TFormCompany *>(&d);
@@ -238,7 +238,7 @@ void TestFormCompanies::branchUnderBranch()
             return int(QDialog::Rejected);
         Type(dialog->EditName, QStringLiteral("Участок ремонта"));
         dialog->AddressEdits[0].at(3)->setText(QStringLiteral("Нижний Тагил"));
-        dialog->BitBtn1()->click();
+        dialog->acceptButton()->click();
         return dialog->result();
     });
     QVERIFY(m_form->AInsert->isEnabled());
@@ -269,7 +269,7 @@ void TestFormCompanies::moveRefusesCircleAndMovesBranch()
     TFormCompanies *window = OpenCompanies();
     QVERIFY(window);
     // The top level: the owner is the current organisation of the grid.
-    window->TreeView1->setCurrentItem(window->TreeView1->topLevelItem(0));
+    window->companiesTree->setCurrentItem(window->companiesTree->topLevelItem(0));
     QCOMPARE(m_dm->Company->FieldByName(QStringLiteral("NAME"))->AsString(),
         QStringLiteral("Уральская промышленная группа"));
     QString target = QStringLiteral("Сервисный центр Нижний Тагил");
@@ -293,14 +293,14 @@ void TestFormCompanies::moveRefusesCircleAndMovesBranch()
     QCOMPARE(offered, QStringList{QStringLiteral("(верхний уровень)")});
     QCOMPARE(m_errors.size(), 0);
     // Dropped on its own branch in the tree it is refused.
-    emit window->TreeView1->MoveRequested(CompanyId(QStringLiteral("Уральская промышленная группа")),
+    emit window->companiesTree->MoveRequested(CompanyId(QStringLiteral("Уральская промышленная группа")),
                                           CompanyId(target));
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.first().contains(QStringLiteral("круг")), qPrintable(m_errors.first()));
     QCOMPARE(m_db->Rows(QStringLiteral("SELECT COMPID, HIGHER FROM COMPANY ORDER BY COMPID")), before);
 
     // A branch of the first branch moves under the third one.
-    window->TreeView1->setCurrentItem(TreeItem(QStringLiteral("Уралмаш-Сервис")));
+    window->companiesTree->setCurrentItem(TreeItem(QStringLiteral("Уралмаш-Сервис")));
     QVERIFY(m_dm->Company->Locate(QStringLiteral("NAME"), QStringLiteral("Сервисный центр Нижний Тагил")));
     target = QStringLiteral("Пермская торговая компания");
     window->AMove->trigger();
@@ -322,7 +322,7 @@ void TestFormCompanies::deleteRefusalIsShown()
     Start();
     TFormCompanies *window = OpenCompanies();
     QVERIFY(window);
-    window->TreeView1->setCurrentItem(TreeItem(QStringLiteral("Уральская промышленная группа")));
+    window->companiesTree->setCurrentItem(TreeItem(QStringLiteral("Уральская промышленная группа")));
     QVERIFY(m_dm->Company->Locate(QStringLiteral("NAME"), QStringLiteral("Уралмаш-Сервис")));
     const int count = m_db->Scalar(QStringLiteral("SELECT COUNT(*) FROM COMPANY")).toInt();
     QVERIFY(m_form->ADelete->isEnabled());
@@ -342,7 +342,7 @@ void TestFormCompanies::ownerIsChosen()
     Start();
     TFormCompanies *window = OpenCompanies();
     QVERIFY(window);
-    window->TreeView1->setCurrentItem(TreeItem(QStringLiteral("Уральская промышленная группа")));
+    window->companiesTree->setCurrentItem(TreeItem(QStringLiteral("Уральская промышленная группа")));
     QVERIFY(m_dm->Company->Locate(QStringLiteral("NAME"), QStringLiteral("Пермская торговая компания")));
     window->AOwner->trigger();
     QCOMPARE(m_messages.size(), 1);
@@ -358,7 +358,7 @@ void TestFormCompanies::typedAddressIsNotDroppedWithoutAsking()
     Start();
     TFormCompanies *window = OpenCompanies();
     QVERIFY(window);
-    window->TreeView1->setCurrentItem(TreeItem(QStringLiteral("Уральская промышленная группа")));
+    window->companiesTree->setCurrentItem(TreeItem(QStringLiteral("Уральская промышленная группа")));
     QVERIFY(m_dm->Company->Locate(QStringLiteral("NAME"), QStringLiteral("Уралмаш-Сервис")));
     bool stayedOpen = false; // the record still being edited after the refused closing
     AnswerDialogs([&](QDialog &d) {
@@ -375,7 +375,7 @@ void TestFormCompanies::typedAddressIsNotDroppedWithoutAsking()
         });
         dialog->reject();
         stayedOpen = dialog->DataSet()->State() == dsEdit;
-        dialog->BitBtn1()->click();
+        dialog->acceptButton()->click();
         return dialog->result();
     });
     m_form->AEdit->trigger();
@@ -393,7 +393,7 @@ void TestFormCompanies::notesAreTypedAndSaved()
     Start();
     TFormCompanies *window = OpenCompanies();
     QVERIFY(window);
-    window->TreeView1->setCurrentItem(TreeItem(QStringLiteral("Уральская промышленная группа")));
+    window->companiesTree->setCurrentItem(TreeItem(QStringLiteral("Уральская промышленная группа")));
     QVERIFY(m_dm->Company->Locate(QStringLiteral("NAME"), QStringLiteral("Уралмаш-Сервис")));
     bool editable = false;
     AnswerDialogs([&](QDialog &d) {
@@ -406,7 +406,7 @@ void TestFormCompanies::notesAreTypedAndSaved()
         editable = !memo->isReadOnly();
         memo->setFocus();
         QTest::keyClicks(memo, QStringLiteral("Notes 2027"));
-        dialog->BitBtn1()->click();
+        dialog->acceptButton()->click();
         return dialog->result();
     });
     m_form->AEdit->trigger();

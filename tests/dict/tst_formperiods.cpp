@@ -118,7 +118,7 @@ void TestFormPeriods::init()
     login.User = alias.UserName;
     login.HasPassword = true;
     m_form->SetStartLogin(login);
-    m_form->Open1Click(nullptr);
+    m_form->onOpenDatabase(nullptr);
     QVERIFY(m_dm->Connected());
     m_form->show();
 }
@@ -246,11 +246,11 @@ void TestFormPeriods::newPeriodIsNamedByItsDates()
         auto *dialog = qobject_cast<TFormPeriod *>(&d);
         if (!dialog)
             return int(QDialog::Rejected);
-        dialog->EditDate1->setDate(QDate(2027, 7, 1));
-        dialog->EditDate2->setDate(QDate(2027, 9, 30));
+        dialog->startDateEdit->setDate(QDate(2027, 7, 1));
+        dialog->endDateEdit->setDate(QDate(2027, 9, 30));
         shownName = dialog->EditName->text();
         shownKind = dialog->LabelKind->text();
-        dialog->BitBtn1()->click();
+        dialog->acceptButton()->click();
         return dialog->result();
     });
     m_form->AInsert->trigger();
@@ -272,7 +272,7 @@ void TestFormPeriods::newUnit()
         Type(dialog->EditShortName, QStringLiteral("кг"));
         Type(dialog->EditFullName, QStringLiteral("Килограмм"));
         Type(dialog->EditSOEI, QStringLiteral("166"));
-        dialog->BitBtn1()->click();
+        dialog->acceptButton()->click();
         return dialog->result();
     });
     m_form->AInsert->trigger();
@@ -289,7 +289,7 @@ void TestFormPeriods::newUnit()
         Type(dialog->EditShortName, QStringLiteral("т.р."));
         Type(dialog->EditFullName, QStringLiteral("Тысячи рублей"));
         Type(dialog->EditSOEI, QStringLiteral("384"));
-        dialog->BitBtn1()->click();
+        dialog->acceptButton()->click();
         return dialog->result();
     });
     m_form->AInsert->trigger();
@@ -307,7 +307,7 @@ void TestFormPeriods::bankAndAccount()
             return int(QDialog::Rejected);
         Type(dialog->EditName, QStringLiteral("Московский банк"));
         Type(dialog->EditBIK, QStringLiteral("044525225"));
-        dialog->BitBtn1()->click();
+        dialog->acceptButton()->click();
         return dialog->result();
     });
     m_form->AInsert->trigger();
@@ -319,7 +319,7 @@ void TestFormPeriods::bankAndAccount()
     auto *companies = Open<TFormCompanies>(m_form->ACompanies, "FormCompanies");
     QVERIFY(companies);
     QVERIFY(m_dm->Company->Locate(QStringLiteral("NAME"), QStringLiteral("Уральская промышленная группа")));
-    companies->DBGrid2->setFocus();
+    companies->accountsGrid->setFocus();
     QTest::qWait(20);
     QCOMPARE(m_form->BoundDataSource(), m_dm->DSBankAccount);
     const int accounts = Count(QStringLiteral("SELECT COUNT(*) FROM BANKACCOUNT"));
@@ -334,9 +334,9 @@ void TestFormPeriods::bankAndAccount()
         const int index = dialog->ComboBank->findText(QStringLiteral("Московский банк"));
         dialog->ComboBank->setCurrentIndex(index);
         emit dialog->ComboBank->activated(index);
-        dialog->BitBtn1()->click();
+        dialog->acceptButton()->click();
         if (dialog->result() != QDialog::Accepted)
-            dialog->BitBtn2()->click();
+            dialog->cancelButton()->click();
         return dialog->result();
     });
     // A mistyped number does not match the bank's code.
@@ -346,7 +346,7 @@ void TestFormPeriods::bankAndAccount()
     QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM BANKACCOUNT")), accounts);
 
     account = QStringLiteral("40702810938000000001");
-    companies->DBGrid2->setFocus();
+    companies->accountsGrid->setFocus();
     QTest::qWait(20);
     QCOMPARE(m_form->BoundDataSource(), m_dm->DSBankAccount);
     // The refused record was given up with the dialog's Cancel.

@@ -159,7 +159,7 @@ void TestFormUsers::addGrantAndTheRegisterShowsTheSubtree()
     login.Password = m_sysdbaPassword;
     login.HasPassword = true;
     form->SetStartLogin(login);
-    form->Open1Click(nullptr);
+    form->onOpenDatabase(nullptr);
     QVERIFY(dm.Connected());
     form->show();
     QVERIFY2(form->AUsers->isEnabled(), qPrintable(form->AUsers->toolTip()));

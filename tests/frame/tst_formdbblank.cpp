@@ -160,7 +160,7 @@ void tst_FormDBBlank::captionAndButton()
     dialog.setWindowTitle(caption);
     dialog.Bind(&ds);
     QCOMPARE(dialog.windowTitle(), expectedCaption);
-    QCOMPARE(dialog.BitBtn1()->text(), button);
+    QCOMPARE(dialog.acceptButton()->text(), button);
     QCOMPARE(dialog.Editing(), state != Browse);
 }
 
@@ -172,7 +172,7 @@ void tst_FormDBBlank::viewMarkOnceWhenBoundAgain()
     dialog.Bind(&ds);
     dialog.Bind(&ds);
     QCOMPARE(dialog.windowTitle().count(QStringLiteral("[Просмотр]")), 1);
-    QCOMPARE(dialog.BitBtn1()->text(), QStringLiteral("&Закрыть"));
+    QCOMPARE(dialog.acceptButton()->text(), QStringLiteral("&Закрыть"));
 }
 
 void tst_FormDBBlank::cancelButtonFollowsEditing()
@@ -180,10 +180,10 @@ void tst_FormDBBlank::cancelButtonFollowsEditing()
     TMemDataSet ds;
     ds.Open();
     TFormDBBlank view(nullptr, &ds);
-    QVERIFY(!view.BitBtn2()->isEnabled());
+    QVERIFY(!view.cancelButton()->isEnabled());
     ds.Edit();
     TFormDBBlank edit(nullptr, &ds);
-    QVERIFY(edit.BitBtn2()->isEnabled());
+    QVERIFY(edit.cancelButton()->isEnabled());
     ds.Cancel();
 }
 
@@ -195,7 +195,7 @@ void tst_FormDBBlank::saveButtonPostsAndCloses()
     TFormDBBlank dialog(nullptr, &ds);
     bool accepted = false;
     connect(&dialog, &QDialog::accepted, this, [&] { accepted = true; });
-    dialog.BitBtn1()->click();
+    dialog.acceptButton()->click();
     QVERIFY(accepted);
     QCOMPARE(ds.State(), dsBrowse);
     QCOMPARE(ds.Posts, 1);
@@ -209,7 +209,7 @@ void tst_FormDBBlank::insertRefreshesAfterPost()
     Enter(ds, Insert);
     ds.FieldByName(QStringLiteral("ID"))->SetValue(3);
     TFormDBBlank dialog(nullptr, &ds);
-    dialog.BitBtn1()->click();
+    dialog.acceptButton()->click();
     QCOMPARE(ds.Posts, 1);
     QCOMPARE(ds.Refreshes, 1);
 }
@@ -247,7 +247,7 @@ void tst_FormDBBlank::discardQuestion()
     m_answer = QMessageBox::StandardButton(answer);
     bool rejected = false;
     connect(&dialog, &QDialog::rejected, this, [&] { rejected = true; });
-    dialog.BitBtn2()->click();
+    dialog.cancelButton()->click();
     QCOMPARE(int(m_questions.size()), questions);
     if (questions) {
         QCOMPARE(m_questions.first().Caption, QStringLiteral("Отмена изменений"));
@@ -278,8 +278,8 @@ void tst_FormDBBlank::ctrlEnterClicksButton()
     TMemDataSet ds;
     Enter(ds, Edit);
     TFormDBBlank dialog(nullptr, &ds);
-    auto *edit = new QLineEdit(dialog.GroupBox1());
-    auto *layout = new QVBoxLayout(dialog.GroupBox1());
+    auto *edit = new QLineEdit(dialog.fieldsBox());
+    auto *layout = new QVBoxLayout(dialog.fieldsBox());
     layout->addWidget(edit);
     dialog.show();
     dialog.activateWindow();
@@ -299,10 +299,10 @@ void tst_FormDBBlank::opensOnFirstField()
     TMemDataSet ds;
     Enter(ds, Insert);
     TFormDBBlank dialog(nullptr, &ds);
-    auto *layout = new QVBoxLayout(dialog.GroupBox1());
-    auto *label = new QLabel(QStringLiteral("Наименование:"), dialog.GroupBox1());
-    auto *name = new QLineEdit(dialog.GroupBox1());
-    auto *code = new QLineEdit(dialog.GroupBox1());
+    auto *layout = new QVBoxLayout(dialog.fieldsBox());
+    auto *label = new QLabel(QStringLiteral("Наименование:"), dialog.fieldsBox());
+    auto *name = new QLineEdit(dialog.fieldsBox());
+    auto *code = new QLineEdit(dialog.fieldsBox());
     layout->addWidget(label);
     layout->addWidget(name);
     layout->addWidget(code);
@@ -325,8 +325,8 @@ void tst_FormDBBlank::opensOnFirstField()
 void tst_FormDBBlank::actionDialogCtrlEnter()
 {
     TFormAction dialog;
-    QCOMPARE(dialog.BitBtn1()->text(), QStringLiteral("Выполнить"));
-    auto *edit = new QLineEdit(dialog.GroupBox1());
+    QCOMPARE(dialog.acceptButton()->text(), QStringLiteral("Выполнить"));
+    auto *edit = new QLineEdit(dialog.fieldsBox());
     dialog.show();
     dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));

@@ -86,13 +86,13 @@ void tst_FormMDI::activationBindsFrame()
     auto *first = new TFormMDI;
     first->setObjectName(QStringLiteral("First"));
     frame.AddChild(first);
-    QCOMPARE(frame.ActiveGrid(), first->DBGrid1());
-    QCOMPARE(first->Edit1, frame.AEdit);
-    QCOMPARE(first->PopupMenu1()->actions().size(), 11); // eight items and three separators
+    QCOMPARE(frame.ActiveGrid(), first->mainGrid());
+    QCOMPARE(first->editItem, frame.AEdit);
+    QCOMPARE(first->popupMenu()->actions().size(), 11); // eight items and three separators
 
     // The active child's grid report is the frame's; grid printing is offered for it.
-    QCOMPARE(frame.ActiveGridReport(), first->QRDBGridReport1());
-    QCOMPARE(first->QRDBGridReport1()->DBGrid(), first->DBGrid1());
+    QCOMPARE(frame.ActiveGridReport(), first->gridReport());
+    QCOMPARE(first->gridReport()->DBGrid(), first->mainGrid());
     frame.UpdateActions();
     QVERIFY(frame.APrintGrid->isEnabled());
 
@@ -100,9 +100,9 @@ void tst_FormMDI::activationBindsFrame()
     second->setObjectName(QStringLiteral("Second"));
     second->setWindowTitle(QStringLiteral("Список отчетов"));
     frame.AddChild(second);
-    QCOMPARE(frame.ActiveGrid(), second->DBGrid1());
-    QCOMPARE(frame.ActiveGridReport(), second->QRDBGridReport1());
-    QCOMPARE(second->QRDBGridReport1()->ReportTitle, QStringLiteral("Список отчетов"));
+    QCOMPARE(frame.ActiveGrid(), second->mainGrid());
+    QCOMPARE(frame.ActiveGridReport(), second->gridReport());
+    QCOMPARE(second->gridReport()->ReportTitle, QStringLiteral("Список отчетов"));
 
     // Closing the active child lets the frame go of its grid and data.
     TMemDataSet ds(1, true);
@@ -111,7 +111,7 @@ void tst_FormMDI::activationBindsFrame()
     frame.BindDataSource(second->DataSource());
     QCOMPARE(frame.AEdit->DataSource(), second->DataSource());
     second->parentWidget()->close();
-    QTRY_COMPARE(frame.ActiveGrid(), first->DBGrid1());
+    QTRY_COMPARE(frame.ActiveGrid(), first->mainGrid());
     QCOMPARE(frame.AEdit->DataSource(), nullptr);
 
     // Without an active child there is no grid to print.
@@ -209,10 +209,10 @@ void tst_FormMDI::defaultsAndDoubleClick()
     frame.BindDataSource(child->DataSource());
     TrCustomDBActions::UpdateAll();
 
-    child->PopupMenu1Popup();
-    QCOMPARE(child->PopupMenu1()->defaultAction()->objectName(), defaultItem);
+    child->onPopupShown();
+    QCOMPARE(child->popupMenu()->defaultAction()->objectName(), defaultItem);
 
-    child->DBGrid1DblClick();
+    child->onGridDoubleClicked();
     QString done = QStringLiteral("nothing");
     if (ds.State() == dsInsert)
         done = QStringLiteral("insert");
@@ -242,18 +242,18 @@ void tst_FormMDI::savedColumnsComeBackWithTheWindow()
         return child;
     };
     TFormMDI *first = open();
-    QVERIFY(!first->DBGrid1()->isColumnHidden(1));
-    first->DBGrid1()->setColumnHidden(1, true);
-    TrSetupFields *setup = frame.GridSetup(first->DBGrid1());
+    QVERIFY(!first->mainGrid()->isColumnHidden(1));
+    first->mainGrid()->setColumnHidden(1, true);
+    TrSetupFields *setup = frame.GridSetup(first->mainGrid());
     QVERIFY(setup);
     setup->SaveSettings();
     first->parentWidget()->close();
     QTRY_COMPARE(frame.ActiveGrid(), nullptr);
 
     TFormMDI *second = open();
-    QCOMPARE(frame.ActiveGrid(), second->DBGrid1());
-    QVERIFY(second->DBGrid1()->isColumnHidden(1));
-    QVERIFY(!second->DBGrid1()->isColumnHidden(0));
+    QCOMPARE(frame.ActiveGrid(), second->mainGrid());
+    QVERIFY(second->mainGrid()->isColumnHidden(1));
+    QVERIFY(!second->mainGrid()->isColumnHidden(0));
 }
 
 // A window with several grids (the report setup) shows the saved columns in each of them, not
@@ -276,14 +276,14 @@ void tst_FormMDI::savedColumnsOfEveryGridComeBack()
         auto *child = new TFormMDI;
         child->setObjectName(QStringLiteral("FormTwoGrids"));
         auto *second = new TrDBGrid(child);
-        second->setObjectName(QStringLiteral("DBGrid2"));
+        second->setObjectName(QStringLiteral("rowsGrid"));
         second->SetDataSource(&otherSource);
         frame.AddChild(child);
         child->DataSource()->SetDataSet(&ds);
         return TWindow { child, second };
     };
     TWindow first = open();
-    QCOMPARE(frame.ActiveGrid(), first.Form->DBGrid1());
+    QCOMPARE(frame.ActiveGrid(), first.Form->mainGrid());
     first.Second->setColumnHidden(0, true);
     TrSetupFields *setup = frame.GridSetup(first.Second);
     QVERIFY(setup);
@@ -292,7 +292,7 @@ void tst_FormMDI::savedColumnsOfEveryGridComeBack()
     QTRY_COMPARE(frame.ActiveGrid(), nullptr);
 
     TWindow second = open();
-    QCOMPARE(frame.ActiveGrid(), second.Form->DBGrid1());
+    QCOMPARE(frame.ActiveGrid(), second.Form->mainGrid());
     QVERIFY(second.Second->isColumnHidden(0));
     QVERIFY(!second.Second->isColumnHidden(1));
 }

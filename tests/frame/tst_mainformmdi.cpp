@@ -352,24 +352,24 @@ void tst_MainFormMDI::menus()
         top << a->text();
     QCOMPARE(top,
         QStringList({ "&База данных", "&Правка", "П&росмотр", "&Окна", "&Настройка", "&Справка" }));
-    QCOMPARE(texts(frame.DataBase1),
+    QCOMPARE(texts(frame.databaseMenu),
         QStringList({ "&Подключить...", "-", "&Свойства...", "-", "&Выход" }));
-    QCOMPARE(texts(frame.Edit2),
+    QCOMPARE(texts(frame.editMenu),
         QStringList({ "&Добавить...", "&Изменить...", "Прос&мотреть", "-", "&Удалить",
             "Удалить &группу", "-", "&Вырезать", "&Копировать", "В&ставить" }));
-    QCOMPARE(texts(frame.View2),
+    QCOMPARE(texts(frame.viewMenu),
         QStringList({ "&Первая", "Послед&няя", "О&бновить", "&Выбрать...", "-", "Н&айти...",
             "На&йти далее", "-", "Напе&чатать...", "На&стройка..." }));
-    QCOMPARE(texts(frame.Windows1),
+    QCOMPARE(texts(frame.windowsMenu),
         QStringList({ "&Рядом", "&Друг под другом", "&Каскадом", "&Упорядочить значки", "-",
             "&Закрыть", "-", "&Напечатать", "-" }));
-    QCOMPARE(texts(frame.Setup2),
+    QCOMPARE(texts(frame.setupMenu),
         QStringList({ "&Справочники", "-", "Со&хранить настройки...", "&Загрузить настройки...",
             "&Удалить настройки", "-", "С&войства..." }));
-    QCOMPARE(texts(frame.Help1),
+    QCOMPARE(texts(frame.helpMenu),
         QStringList({ "&Содержание", "&Указатель", "&Что нового?", "-", "&О программе" }));
     QCOMPARE(frame.ARegFrom->statusTip(), QStringLiteral("Сохранить личные настройки в файл"));
-    QCOMPARE(frame.RegDel1->statusTip(),
+    QCOMPARE(frame.deleteSettingsAction->statusTip(),
         QStringLiteral("Удалить личные настройки из системного реестра"));
 
     // The tool buttons carry the actions of the same name.
@@ -484,16 +484,16 @@ void tst_MainFormMDI::popupMenuOnEmptyClientArea()
     const QPoint onChild = sub->geometry().center();
     QContextMenuEvent inside(QContextMenuEvent::Mouse, onChild, viewport->mapToGlobal(onChild));
     QApplication::sendEvent(viewport, &inside);
-    QVERIFY(!frame.PopupMenu1->isVisible());
+    QVERIFY(!frame.popupMenu->isVisible());
 
     // On the empty area it offers "Свойства...".
     const QPoint empty(viewport->width() - 10, viewport->height() - 10);
     QVERIFY(!sub->geometry().contains(empty));
     QContextMenuEvent outside(QContextMenuEvent::Mouse, empty, viewport->mapToGlobal(empty));
     QApplication::sendEvent(viewport, &outside);
-    QTRY_VERIFY(frame.PopupMenu1->isVisible());
-    QCOMPARE(frame.PopupMenu1->actions(), QList<QAction *> { frame.APropForm });
-    frame.PopupMenu1->hide();
+    QTRY_VERIFY(frame.popupMenu->isVisible());
+    QCOMPARE(frame.popupMenu->actions(), QList<QAction *> { frame.APropForm });
+    frame.popupMenu->hide();
 }
 
 namespace {
@@ -845,10 +845,10 @@ void tst_MainFormMDI::settingsDeletion()
     }
     TMainFormMDI frame;
     m_answer = QMessageBox::No;
-    frame.RegDel1->trigger();
+    frame.deleteSettingsAction->trigger();
     QVERIFY(TRegistry().KeyExists(AppSettings::SettingsKey()));
     m_answer = QMessageBox::Yes;
-    frame.RegDel1->trigger();
+    frame.deleteSettingsAction->trigger();
     QVERIFY(!TRegistry().KeyExists(AppSettings::SettingsKey()));
 }
 

@@ -428,7 +428,7 @@ void TestNewQRPreview::busyWhileGenerating()
     QCOMPARE(p->state(), TQRPrinter::Generating);
     QVERIFY(p->pageCount() >= 1);  // the first page is there at once
     QVERIFY(window()->isBusy());
-    auto *bar = window()->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+    auto *bar = window()->findChild<QProgressBar *>(QStringLiteral("progressBar"));
     QTRY_VERIFY(!bar->isHidden());
     QVERIFY(bar->value() >= 1 && bar->value() <= 99);
     window()->updateActions();

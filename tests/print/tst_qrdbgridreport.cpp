@@ -100,7 +100,7 @@ public:
         return QTest::qWaitForWindowExposed(Window.get());
     }
 
-    TrDBGrid *Grid() const { return Window->DBGrid1(); }
+    TrDBGrid *Grid() const { return Window->mainGrid(); }
     QHeaderView *Header() const { return Grid()->horizontalHeader(); }
 
     // The grid's visible columns in screen order (logical indexes).

@@ -54,7 +54,7 @@ void TestBoundKeys::entryDialog()
             shown = true;
             found = BoundKeys::BoundTwice(&d);
             // "Данные" is reached from the keyboard too.
-            if (auto *data = d.findChild<QAbstractButton *>(QStringLiteral("BitBtn4"));
+            if (auto *data = d.findChild<QAbstractButton *>(QStringLiteral("dataButton"));
                 !data || QKeySequence::mnemonic(data->text()).isEmpty())
                 found << QStringLiteral("\"Данные\" has no mnemonic");
         }

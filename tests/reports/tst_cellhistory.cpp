@@ -43,7 +43,7 @@ void TestCellHistory::currentCellAndEntry()
     QVERIFY(w);
     // The cell of row 0, column 2.
     QVERIFY(DM1->RepBuffer->Locate(QStringLiteral("ROW"), f.T.RowIds[0]));
-    w->DBGrid1->SetSelectedField(QStringLiteral("COL2"));
+    w->mainGrid->SetSelectedField(QStringLiteral("COL2"));
 
     QList<QStringList> shown;
     QString caption;
@@ -59,7 +59,7 @@ void TestCellHistory::currentCellAndEntry()
         }
         return int(QDialog::Rejected);
     });
-    QAction *cell = w->DBGrid1->findChild<QAction *>(QStringLiteral("actionCellHistory"));
+    QAction *cell = w->mainGrid->findChild<QAction *>(QStringLiteral("actionCellHistory"));
     QVERIFY(cell);
     cell->trigger();
     QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join(QLatin1Char('\n'))));
@@ -70,7 +70,7 @@ void TestCellHistory::currentCellAndEntry()
     QCOMPARE(shown.at(1).mid(1), (QStringList{QStringLiteral("SYSDBA"), QStringLiteral("загрузка из электронной таблицы"),
                                               QStringLiteral("20"), QStringLiteral("30")}));
 
-    QAction *entry = w->DBGrid1->findChild<QAction *>(QStringLiteral("actionEntryHistory"));
+    QAction *entry = w->mainGrid->findChild<QAction *>(QStringLiteral("actionEntryHistory"));
     QVERIFY(entry);
     entry->trigger();
     QCOMPARE(caption, QStringLiteral("История отчета"));

@@ -107,10 +107,10 @@ void TestConsistentReads::transactionOfEachRead()
         = f.Db.Scalar(QStringLiteral("SELECT PERID FROM PERIOD WHERE NAME = ?"), { kYear }).toInt();
     if (command == u"summary") {
         TFormRepSum dialog;
-        dialog.findChild<QRadioButton *>(QStringLiteral("BranchItem2"))->click();
+        dialog.findChild<QRadioButton *>(QStringLiteral("subtreeItem"))->click();
         dialog.Report->SetKeyValue(repId);
         dialog.Period->SetKeyValue(perId);
-        KV_DB(dialog.BitBtn1Click());
+        KV_DB(dialog.onAcceptClicked());
         if (TFormRepData *window = TFormRepData::Instance())
             window->close();
     } else if (command == u"rowdetail") {
@@ -128,7 +128,7 @@ void TestConsistentReads::transactionOfEachRead()
             QStringLiteral("SELECT MIN(COLID) FROM \"COLUMN\" WHERE REPORT = ?"), { repId });
         dialog.Column->SetKeyValue(colId);
         DM1->Column->Locate(QStringLiteral("COLID"), colId);
-        KV_DB(dialog.BitBtn1Click());
+        KV_DB(dialog.onAcceptClicked());
         QCOMPARE(f.Preview.Reports.size(), 1);
     } else if (command == u"open") {
         QVERIFY(f.Dm->ReportList->Locate(QStringLiteral("DATAID"), entry));

@@ -142,7 +142,7 @@ private slots:
         TFormRepData *data = TFormRepData::Instance();
         QVERIFY2(data, qPrintable(f.Errors.join('\n')));
         // The second row's second column.
-        TrDBGrid *grid = data->DBGrid1;
+        TrDBGrid *grid = data->mainGrid;
         const int column = grid->FieldColumn(QStringLiteral("COL2"));
         QVERIFY(f.Dm->RepBuffer->Locate(QStringLiteral("ROW"), f.T.RowIds[1]));
         grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), column));

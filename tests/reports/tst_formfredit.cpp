@@ -79,13 +79,13 @@ private slots:
         QCOMPARE(w->DataID.toInt(), fl.Other);
         QCOMPARE(f.BufferRows(fl.Other), 0); // the work table is not used
         QStringList titles;
-        for (int c = 0; c < w->DBGrid1()->model()->columnCount(); ++c)
-            titles << w->DBGrid1()->model()->headerData(c, Qt::Horizontal).toString();
+        for (int c = 0; c < w->mainGrid()->model()->columnCount(); ++c)
+            titles << w->mainGrid()->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titles, (QStringList{"Дебитор", "ИНН", "1. Графа 1", "2. Графа 2"}));
-        QCOMPARE(w->DBGrid1()->model()->rowCount(), 1);
-        QCOMPARE(w->DBGrid1()->model()->index(0, 2).data().toString(), QStringLiteral("100"));
+        QCOMPARE(w->mainGrid()->model()->rowCount(), 1);
+        QCOMPARE(w->mainGrid()->model()->index(0, 2).data().toString(), QStringLiteral("100"));
         // Rows can be edited in either mode.
-        QVERIFY(w->DBGrid1()->model()->flags(w->DBGrid1()->model()->index(0, 2)) & Qt::ItemIsEditable);
+        QVERIFY(w->mainGrid()->model()->flags(w->mainGrid()->model()->index(0, 2)) & Qt::ItemIsEditable);
         QVERIFY(w->windowTitle().contains(QStringLiteral("Расшифровка задолженности")));
     }
 
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(f.LocateEntry(fl.Entry));
         OpenFromRegister(f.Dm->ReportList, 2);
         QCOMPARE(Editors().size(), 1);
-        QCOMPARE(Editors().first()->DBGrid1()->model()->rowCount(), 2);
+        QCOMPARE(Editors().first()->mainGrid()->model()->rowCount(), 2);
         QVERIFY(f.Errors.isEmpty());
     }
 
@@ -165,7 +165,7 @@ private slots:
             w->activateWindow();
         }
         QVERIFY(QTest::qWaitForWindowActive(w->window()));
-        TrDBGrid *grid = w->DBGrid1();
+        TrDBGrid *grid = w->mainGrid();
         TQuery *rows = w->RepFRData();
         const int nameColumn = grid->FieldColumn(QStringLiteral("NAME"));
         const int valueColumn = grid->FieldColumn(QStringLiteral("COL1"));
@@ -230,15 +230,15 @@ private slots:
         QCOMPARE((QStringList{main.AInsert->text(), main.AEdit->text(), main.AView->text()}), texts);
         QVERIFY(main.AView->isVisible());
         QStringList items;
-        for (QAction *a : w->PopupMenu1()->actions())
+        for (QAction *a : w->popupMenu()->actions())
             if (!a->isSeparator() && a->isVisible())
                 items << a->text();
         QCOMPARE(items.mid(0, 3), (QStringList{"&Добавить", "&Изменить", texts[2]}));
-        QAction *view = w->PopupMenu1()->actions().at(2);
+        QAction *view = w->popupMenu()->actions().at(2);
         main.UpdateActions();
         QVERIFY(!view->isEnabled());
         // The window's own item does what the frame's command does.
-        QAction *add = w->PopupMenu1()->actions().at(0);
+        QAction *add = w->popupMenu()->actions().at(0);
         QVERIFY(add->isEnabled());
         add->trigger();
         QCOMPARE(w->RepFRData()->State(), dsInsert);

@@ -38,7 +38,7 @@ private:
     // The grid cell of a row (by its code) and a value column.
     static QModelIndex Cell(TFormRepData *w, int rowNum, int colNum)
     {
-        TrDBGrid *grid = w->DBGrid1;
+        TrDBGrid *grid = w->mainGrid;
         const int column = grid->FieldColumn(QStringLiteral("COL%1").arg(colNum));
         TDataSet *buffer = DM1->RepBuffer;
         const TField *code = buffer->FieldByName(QStringLiteral("ROWNUM"));
@@ -51,13 +51,13 @@ private:
     static QVariant CellValue(TFormRepData *w, int rowNum, int colNum)
     {
         const QModelIndex index = Cell(w, rowNum, colNum);
-        return DM1->RepBuffer->ValueAt(index.row(), w->DBGrid1->ColumnField(index.column()));
+        return DM1->RepBuffer->ValueAt(index.row(), w->mainGrid->ColumnField(index.column()));
     }
 
     // Types a text into a cell as a user does and presses Enter.
     static void Type(TFormRepData *w, int rowNum, int colNum, const QString &text)
     {
-        TrDBGrid *grid = w->DBGrid1;
+        TrDBGrid *grid = w->mainGrid;
         grid->setFocus();
         grid->setCurrentIndex(Cell(w, rowNum, colNum));
         QTest::keyClicks(grid, text.left(1));
@@ -68,7 +68,7 @@ private:
     // Leaves the current row, which posts it.
     static void LeaveRow(TFormRepData *w)
     {
-        TrDBGrid *grid = w->DBGrid1;
+        TrDBGrid *grid = w->mainGrid;
         const QModelIndex current = grid->currentIndex();
         const int other = current.row() == 0 ? 1 : 0;
         grid->setCurrentIndex(grid->model()->index(other, current.column()));
@@ -115,11 +115,11 @@ private slots:
         TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
         QVERIFY(w);
         QStringList titles;
-        for (int c = 0; c < w->DBGrid1->model()->columnCount(); ++c)
-            titles << w->DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+        for (int c = 0; c < w->mainGrid->model()->columnCount(); ++c)
+            titles << w->mainGrid->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titles, (QStringList{QStringLiteral("Показатель"), QStringLiteral("Обозн.")}));
-        QCOMPARE(w->DBGrid1->FixedCols(), 2);
-        QCOMPARE(w->DBGrid1->columnWidth(1), w->DBGrid1->CharsWidth(11));
+        QCOMPARE(w->mainGrid->FixedCols(), 2);
+        QCOMPARE(w->mainGrid->columnWidth(1), w->mainGrid->CharsWidth(11));
         CloseWindow(w);
     }
 
@@ -136,25 +136,25 @@ private slots:
         QVERIFY(w);
         TDataSet *buffer = f.Dm->RepBuffer;
         QCOMPARE(buffer->Filter(), QStringLiteral("DATAID=%1").arg(f.JanEntry));
-        QCOMPARE(w->DBGrid1->model()->rowCount(), 3);
+        QCOMPARE(w->mainGrid->model()->rowCount(), 3);
         QStringList titles;
-        for (int c = 0; c < w->DBGrid1->model()->columnCount(); ++c)
-            titles << w->DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+        for (int c = 0; c < w->mainGrid->model()->columnCount(); ++c)
+            titles << w->mainGrid->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titles, (QStringList{QStringLiteral("Показатель"), QStringLiteral("Код"), QStringLiteral("1. Графа 1"),
                                       QStringLiteral("2. Новая графа")}));
-        QCOMPARE(w->DBGrid1->FixedCols(), 2);
-        QCOMPARE(w->DBGrid1->SelectedColumn(), 2);
+        QCOMPARE(w->mainGrid->FixedCols(), 2);
+        QCOMPARE(w->mainGrid->SelectedColumn(), 2);
         QCOMPARE(buffer->FieldByName(QStringLiteral("COL1"))->DisplayFormat(), QStringLiteral("#,##0.##"));
         QCOMPARE(buffer->FieldByName(QStringLiteral("COL2"))->DisplayFormat(), QStringLiteral("0.0"));
         QCOMPARE(buffer->FieldByName(QStringLiteral("ROWNUM"))->DisplayFormat(), QStringLiteral("000"));
         QCOMPARE(Cell(w, 10, 1).data().toString(), QStringLiteral("1"));
         QCOMPARE(Cell(w, 10, 2).data().toString(), QStringLiteral("2,0"));
-        QCOMPARE(w->DBGrid1->columnWidth(2), w->DBGrid1->CharsWidth(18));
-        QCOMPARE(w->DBGrid1->columnWidth(0), w->DBGrid1->CharsWidth(41));
-        QCOMPARE(w->DBGrid1->columnWidth(1), w->DBGrid1->CharsWidth(4));
+        QCOMPARE(w->mainGrid->columnWidth(2), w->mainGrid->CharsWidth(18));
+        QCOMPARE(w->mainGrid->columnWidth(0), w->mainGrid->CharsWidth(41));
+        QCOMPARE(w->mainGrid->columnWidth(1), w->mainGrid->CharsWidth(4));
         // Only the figures can be typed; the row's name and code come from the template.
-        QVERIFY(!(w->DBGrid1->model()->flags(w->DBGrid1->model()->index(0, 0)) & Qt::ItemIsEditable));
-        QVERIFY(w->DBGrid1->model()->flags(Cell(w, 10, 1)) & Qt::ItemIsEditable);
+        QVERIFY(!(w->mainGrid->model()->flags(w->mainGrid->model()->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(w->mainGrid->model()->flags(Cell(w, 10, 1)) & Qt::ItemIsEditable);
         f.Dm->Report->Locate(QStringLiteral("REPID"), f.T.RepId);
         f.Dm->Period->Locate(QStringLiteral("PERID"), f.Jan);
         QCOMPARE(w->windowTitle(), f.Dm->ReportCodeName->AsString() + QLatin1Char(' ') + f.Dm->PeriodNAME1->AsString()
@@ -180,7 +180,7 @@ private slots:
         // A figure typed into row 010 replaces the cell; Enter moves on to the next column.
         Type(w, 10, 1, QStringLiteral("100,5"));
         QCOMPARE(CellValue(w, 10, 1), QVariant(100.5));
-        QCOMPARE(w->DBGrid1->currentIndex(), Cell(w, 10, 2));
+        QCOMPARE(w->mainGrid->currentIndex(), Cell(w, 10, 2));
         // A text that is not a number is refused and changes nothing.
         Type(w, 20, 1, QStringLiteral("1o0"));
         QCOMPARE(CellValue(w, 20, 1), QVariant(11.0));
@@ -195,19 +195,19 @@ private slots:
         w->DBGrid1GetCellParams(Cell(w, 10, 1), font, background, false);
         QVERIFY(font.bold());
         // Enter on the computed cell recomputes it on the server: 100.5 + 11.
-        w->DBGrid1->setCurrentIndex(Cell(w, 30, 1));
-        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        w->mainGrid->setCurrentIndex(Cell(w, 30, 1));
+        QTest::keyClick(w->mainGrid, Qt::Key_Return);
         QCOMPARE(CellValue(w, 30, 1), QVariant(111.5));
-        QCOMPARE(w->DBGrid1->currentIndex(), Cell(w, 30, 1));
+        QCOMPARE(w->mainGrid->currentIndex(), Cell(w, 30, 1));
         // The next Enter moves on; coming back, Enter recomputes again.
-        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
-        QCOMPARE(w->DBGrid1->currentIndex(), Cell(w, 30, 2));
-        w->DBGrid1->setCurrentIndex(Cell(w, 30, 1));
-        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
-        QCOMPARE(w->DBGrid1->currentIndex(), Cell(w, 30, 1));
+        QTest::keyClick(w->mainGrid, Qt::Key_Return);
+        QCOMPARE(w->mainGrid->currentIndex(), Cell(w, 30, 2));
+        w->mainGrid->setCurrentIndex(Cell(w, 30, 1));
+        QTest::keyClick(w->mainGrid, Qt::Key_Return);
+        QCOMPARE(w->mainGrid->currentIndex(), Cell(w, 30, 1));
         // Delete empties a figure typed by the user.
-        w->DBGrid1->setCurrentIndex(Cell(w, 20, 2));
-        QTest::keyClick(w->DBGrid1, Qt::Key_Delete);
+        w->mainGrid->setCurrentIndex(Cell(w, 20, 2));
+        QTest::keyClick(w->mainGrid, Qt::Key_Delete);
         QVERIFY(CellValue(w, 20, 2).isNull());
         QVERIFY(f.Errors.isEmpty());
         // Saving writes the figures back and keeps the window open.
@@ -239,7 +239,7 @@ private slots:
         KV_FIXTURE(f);
         TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
         QVERIFY(w);
-        TrDBGrid *grid = w->DBGrid1;
+        TrDBGrid *grid = w->mainGrid;
         grid->setFocus();
         grid->setCurrentIndex(Cell(w, 10, 2));
         QTest::keyClicks(grid, QStringLiteral("3"));
@@ -281,8 +281,8 @@ private slots:
         QVERIFY(w);
         Type(w, 10, 1, QStringLiteral("100"));
         QCOMPARE(f.Dm->RepBuffer->State(), dsEdit); // still in the row
-        w->DBGrid1->setCurrentIndex(Cell(w, 10, 3));
-        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        w->mainGrid->setCurrentIndex(Cell(w, 10, 3));
+        QTest::keyClick(w->mainGrid, Qt::Key_Return);
         QCOMPARE(CellValue(w, 10, 3), QVariant(102.0));
         QVERIFY(f.Errors.isEmpty());
         CloseWindow(w);
@@ -305,7 +305,7 @@ private slots:
         QVERIFY(w);
         f.Main->UpdateActions();
         QVERIFY(!f.Main->ASaveRep->isEnabled());
-        TrDBGrid *grid = w->DBGrid1;
+        TrDBGrid *grid = w->mainGrid;
         grid->setFocus();
         grid->setCurrentIndex(Cell(w, 10, 1));
         QTest::keyClicks(grid, QStringLiteral("7"));
@@ -394,23 +394,23 @@ private slots:
         KV_FIXTURE(f);
         TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
         QVERIFY(w);
-        w->DBGrid1->setCurrentIndex(Cell(w, 30, 2));
-        w->DBGrid1DblClick(); // 2 + 12 = 14 already
+        w->mainGrid->setCurrentIndex(Cell(w, 30, 2));
+        w->onGridDoubleClicked(); // 2 + 12 = 14 already
         QVERIFY(!w->Modified);
         QCOMPARE(f.Dm->RepBuffer->State(), dsBrowse);
         // Double click on a cell that is not computed does nothing either.
-        w->DBGrid1->setCurrentIndex(Cell(w, 10, 2));
-        w->DBGrid1DblClick();
+        w->mainGrid->setCurrentIndex(Cell(w, 10, 2));
+        w->onGridDoubleClicked();
         QVERIFY(!w->Modified);
         // Enter with Shift held does not recompute.
         KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPDATA SET COL2 = 50 WHERE DATAID = ? AND \"ROW\" = ?"),
                         {f.JanEntry, f.T.RowIds[0]}));
         CloseWindow(w);
         w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
-        w->DBGrid1->setCurrentIndex(Cell(w, 30, 2));
-        QTest::keyClick(w->DBGrid1, Qt::Key_Return, Qt::ShiftModifier);
+        w->mainGrid->setCurrentIndex(Cell(w, 30, 2));
+        QTest::keyClick(w->mainGrid, Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(CellValue(w, 30, 2), QVariant(14.0));
-        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        QTest::keyClick(w->mainGrid, Qt::Key_Return);
         QCOMPARE(CellValue(w, 30, 2), QVariant(62.0));
         QVERIFY(w->Modified);
         CloseWindow(w);
@@ -425,8 +425,8 @@ private slots:
         TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
         QVERIFY(w);
         QCOMPARE(CellValue(w, 30, 1), QVariant(12.0));
-        w->DBGrid1->setCurrentIndex(Cell(w, 30, 1));
-        w->DBGrid1DblClick();
+        w->mainGrid->setCurrentIndex(Cell(w, 30, 1));
+        w->onGridDoubleClicked();
         QVERIFY(CellValue(w, 30, 1).isNull());
         QVERIFY(w->Modified);
         QVERIFY(f.Errors.isEmpty());
@@ -503,10 +503,10 @@ private slots:
         TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeView);
         QVERIFY(w);
         const QModelIndex cell = Cell(w, 10, 1);
-        QVERIFY(!(w->DBGrid1->model()->flags(cell) & Qt::ItemIsEditable));
-        w->DBGrid1->setCurrentIndex(cell);
-        QTest::keyClicks(w->DBGrid1, QStringLiteral("5"));
-        QVERIFY(!w->DBGrid1->IsEditing());
+        QVERIFY(!(w->mainGrid->model()->flags(cell) & Qt::ItemIsEditable));
+        w->mainGrid->setCurrentIndex(cell);
+        QTest::keyClicks(w->mainGrid, QStringLiteral("5"));
+        QVERIFY(!w->mainGrid->IsEditing());
         QCOMPARE(CellValue(w, 10, 1), QVariant(1.0));
         CloseWindow(w);
     }
@@ -608,7 +608,7 @@ private slots:
                  qPrintable(w->windowTitle()));
         // Both branches' January figures summed: 1 + 100 in row 010, column 1.
         QCOMPARE(CellValue(w, 10, 1), QVariant(101.0));
-        QVERIFY(!(w->DBGrid1->model()->flags(Cell(w, 10, 1)) & Qt::ItemIsEditable));
+        QVERIFY(!(w->mainGrid->model()->flags(Cell(w, 10, 1)) & Qt::ItemIsEditable));
         QCOMPARE(f.BufferRows(dataId), 3);
         CloseWindow(w);
         QVERIFY(f.Messages.isEmpty());
@@ -685,10 +685,10 @@ private slots:
         TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
         QVERIFY(w);
         // In the frame, Delete empties the cell too (the frame's record commands do not take it).
-        w->DBGrid1->setCurrentIndex(Cell(w, 20, 2));
-        w->DBGrid1->setFocus();
+        w->mainGrid->setCurrentIndex(Cell(w, 20, 2));
+        w->mainGrid->setFocus();
         f.Main->UpdateActions();
-        QTest::keyClick(w->DBGrid1, Qt::Key_Delete);
+        QTest::keyClick(w->mainGrid, Qt::Key_Delete);
         QVERIFY(CellValue(w, 20, 2).isNull());
         Type(w, 10, 1, QStringLiteral("42"));
         LeaveRow(w);
@@ -774,7 +774,7 @@ private slots:
         Type(w, 10, 1, QStringLiteral("9"));
         LeaveRow(w);
         f.Answers.push_back(QMessageBox::Yes);
-        ClearBuf1Click();
+        onClearWorkTable();
         QCOMPARE(f.Messages.size(), 2);
         QCOMPARE(f.Messages.last().Icon, QMessageBox::Warning);
         QCOMPARE(f.BufferRows(f.JanEntry), 3);
@@ -800,7 +800,7 @@ private slots:
         TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeView);
         QVERIFY(w);
         f.Answers.push_back(QMessageBox::StandardButton(answer));
-        ClearBuf1Click();
+        onClearWorkTable();
         QCOMPARE(f.Messages.size(), 1);
         QCOMPARE(f.Messages.first().Buttons, QMessageBox::Yes | QMessageBox::No);
         QVERIFY(f.Messages.first().Text.endsWith(QStringLiteral("Выполнить очистку?")));

@@ -84,12 +84,12 @@ private slots:
         InsertEntry(f, [&](TFormRepEdit &d) {
             caption << d.windowTitle();
             // The new entry starts from the current line; February is chosen as its period.
-            if (d.DBLookupComboBox1->KeyValue().toInt() != f.Branch1)
+            if (d.branchCombo->KeyValue().toInt() != f.Branch1)
                 f.Errors << QStringLiteral("organisation not preset");
-            if (!Choose(d.DBLookupComboBox3, f.Feb))
+            if (!Choose(d.periodCombo, f.Feb))
                 f.Errors << QStringLiteral("February not offered");
             f.Answers.push_back(QMessageBox::Yes); // carry the data over
-            d.BitBtn4->click();
+            d.dataButton->click();
         });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(caption.value(0), QStringLiteral("Отчет - Новый"));
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(Figure(10, 1), QVariant(1.0));
         QCOMPARE(Figure(20, 2), QVariant(12.0));
         // Figures typed in, the total recomputed, the window closed with Yes.
-        TrDBGrid *grid = w->DBGrid1;
+        TrDBGrid *grid = w->mainGrid;
         QVERIFY(QTest::qWaitForWindowExposed(w));
         grid->setFocus();
         grid->SetSelectedField(QStringLiteral("COL1"));
@@ -143,11 +143,11 @@ private slots:
         qsizetype errorsAfterFirst = 0;
         InsertEntry(f, [&](TFormRepEdit &d) {
             // January is preset from the current line: that entry exists, so the post is refused.
-            d.BitBtn4->click();
+            d.dataButton->click();
             firstResult = d.result();
             errorsAfterFirst = f.Errors.size();
-            Choose(d.DBLookupComboBox3, f.Feb);
-            d.BitBtn4->click();
+            Choose(d.periodCombo, f.Feb);
+            d.dataButton->click();
         });
         QCOMPARE(firstResult, 0); // still open
         QCOMPARE(errorsAfterFirst, 1);
@@ -162,9 +162,9 @@ private slots:
         KV_FIXTURE(f);
         QVERIFY(f.LocateEntry(f.JanEntry));
         InsertEntry(f, [&](TFormRepEdit &d) {
-            Choose(d.DBLookupComboBox3, f.Feb);
+            Choose(d.periodCombo, f.Feb);
             f.Answers.push_back(QMessageBox::No);
-            d.BitBtn4->click();
+            d.dataButton->click();
         });
         QCOMPARE(f.Messages.size(), 1);
         TFormRepData *w = TFormRepData::Instance();
@@ -182,9 +182,9 @@ private slots:
         KV_FIXTURE(f);
         QVERIFY(f.LocateEntry(f.JanEntry));
         InsertEntry(f, [&](TFormRepEdit &d) {
-            Choose(d.DBLookupComboBox1, f.Branch2); // Branch2 has no January report
-            Choose(d.DBLookupComboBox3, f.Feb);
-            d.BitBtn4->click();
+            Choose(d.branchCombo, f.Branch2); // Branch2 has no January report
+            Choose(d.periodCombo, f.Feb);
+            d.dataButton->click();
         });
         QVERIFY(f.Messages.isEmpty());
         QVERIFY(TFormRepData::Instance());
@@ -196,8 +196,8 @@ private slots:
         KV_FIXTURE(f);
         QVERIFY(f.LocateEntry(f.JanEntry));
         InsertEntry(f, [&](TFormRepEdit &d) {
-            Choose(d.DBLookupComboBox3, f.Feb);
-            d.BitBtn1()->click();
+            Choose(d.periodCombo, f.Feb);
+            d.acceptButton()->click();
         });
         QVERIFY(f.Messages.isEmpty());
         QVERIFY(!TFormRepData::Instance());
@@ -216,8 +216,8 @@ private slots:
         TMessageService::SetDialogAnswerer([&](QDialog &d) {
             auto *edit = qobject_cast<TFormRepEdit *>(&d);
             edit->show();
-            templateEnabled = edit->DBLookupComboBox2->isEnabled();
-            edit->BitBtn4->click();
+            templateEnabled = edit->reportCombo->isEnabled();
+            edit->dataButton->click();
             return edit->result();
         });
         f.Dm->ReportList->Edit();
@@ -260,16 +260,16 @@ private slots:
         QStringList templates, periods;
         QVariant unitAfterChoice, unitKept;
         InsertEntry(f, [&](TFormRepEdit &d) {
-            templates = Items(d.DBLookupComboBox2);
-            periods = Items(d.DBLookupComboBox3);
+            templates = Items(d.reportCombo);
+            periods = Items(d.periodCombo);
             // Choosing a template fills the unit only while it is empty.
             TDataSet *entry = d.DataSource()->DataSet();
             entry->FieldByName(QStringLiteral("UNIT"))->Clear();
-            Choose(d.DBLookupComboBox2, withUnitId);
+            Choose(d.reportCombo, withUnitId);
             unitAfterChoice = entry->FieldByName(QStringLiteral("UNIT"))->Value();
-            Choose(d.DBLookupComboBox2, f.T.RepId);
+            Choose(d.reportCombo, f.T.RepId);
             unitKept = entry->FieldByName(QStringLiteral("UNIT"))->Value();
-            d.BitBtn2()->click();
+            d.cancelButton()->click();
         });
         QCOMPARE(templates.size(), 2); // the consolidating and the read-only template are not offered
         QVERIFY(!templates.join(QLatin1Char('|')).contains(QStringLiteral("Свод")));
@@ -295,9 +295,9 @@ private slots:
         TMessageService::SetDialogAnswerer([&](QDialog &d) {
             auto *edit = qobject_cast<TFormRepEdit *>(&d);
             edit->show();
-            readOnly = !edit->DBLookupComboBox1->isEnabled() && !edit->DBLookupComboBox3->isEnabled()
+            readOnly = !edit->branchCombo->isEnabled() && !edit->periodCombo->isEnabled()
                 && edit->windowTitle().endsWith(QStringLiteral(" [Просмотр]"));
-            edit->BitBtn4->click();
+            edit->dataButton->click();
             return edit->result();
         });
         f.Dm->ReportListAfterEdit(f.Dm->ReportList); // the view command in browse state

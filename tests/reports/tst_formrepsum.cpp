@@ -239,14 +239,14 @@ private slots:
         {
             TFormRepSum dialog;
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Сводный отчет"));
-            QCOMPARE(dialog.BitBtn1()->text(), QStringLiteral("Подготовить"));
+            QCOMPARE(dialog.acceptButton()->text(), QStringLiteral("Подготовить"));
             QCOMPARE(dialog.Branch->title(), QStringLiteral(" Организации "));
             QCOMPARE(dialog.BranchIndex(), int(TFormRepSum::biOwnerWithBranches));
             QCOMPARE(
                 dialog.BranchItem(2)->text(), f.Dm->OwnerName + QStringLiteral(" c фи&лиалами"));
             QCOMPARE(dialog.Period->KeyValue().toInt(), f.Dm->WorkPeriod.toInt());
-            QVERIFY(!dialog.Branch1->isEnabled());
-            QVERIFY(dialog.Branch1->IsEmpty());
+            QVERIFY(!dialog.branchCombo->isEnabled());
+            QVERIFY(dialog.branchCombo->IsEmpty());
             // The other choices show every template: the filter in force before is removed.
             QVERIFY(!f.Dm->Report->Filtered());
             QCOMPARE(dialog.SavedReportFilter(), QStringLiteral("REPCODE<>'ДЗ-1'"));
@@ -260,16 +260,16 @@ private slots:
                 QStringLiteral("COMPID"), f.Company(QStringLiteral("Уралмаш-Сервис")));
             dialog.BranchItem(0)->click();
             QCOMPARE(dialog.BranchIndex(), int(TFormRepSum::biParent));
-            QVERIFY(dialog.Branch1->isEnabled());
+            QVERIFY(dialog.branchCombo->isEnabled());
             QCOMPARE(
-                dialog.Branch1->KeyValue().toInt(), f.Company(QStringLiteral("Уралмаш-Сервис")));
+                dialog.branchCombo->KeyValue().toInt(), f.Company(QStringLiteral("Уралмаш-Сервис")));
             QCOMPARE(f.Dm->Report->RecordCount(), 1);
             QCOMPARE(dialog.Report->KeyValue().toInt(), f.Template(QStringLiteral("СВ-1")));
             QCOMPARE(dialog.Report->count(), 1);
 
             dialog.BranchItem(1)->click();
-            QVERIFY(dialog.Branch1->IsEmpty());
-            QVERIFY(!dialog.Branch1->isEnabled());
+            QVERIFY(dialog.branchCombo->IsEmpty());
+            QVERIFY(!dialog.branchCombo->isEnabled());
             QVERIFY(f.Dm->Report->RecordCount() > 1);
             dialog.BranchItem(0)->click();
         }
@@ -311,11 +311,11 @@ private slots:
             // The balance sheet is no consolidating template: choose it as the user could not,
             // to sum stored figures.
             f.Dm->Report->SetFiltered(false);
-            dialog.Branch1->SetKeyValue(org);
+            dialog.branchCombo->SetKeyValue(org);
         }
         dialog.Report->SetKeyValue(report);
         dialog.Period->SetKeyValue(period);
-        dialog.BitBtn1()->click();
+        dialog.acceptButton()->click();
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
@@ -385,7 +385,7 @@ private slots:
         dialog.BranchItem(0)->click();
         QCOMPARE(dialog.Report->KeyValue().toInt(), report);
         dialog.Period->SetKeyValue(period);
-        dialog.BitBtn1()->click();
+        dialog.acceptButton()->click();
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QVERIFY(TFormRepData::Instance());
         QCOMPARE(f.Dm->CurBranch.toInt(), org);
@@ -453,7 +453,7 @@ private slots:
             dialog.SetBranchIndex(2);
             dialog.Report->SetKeyValue(report);
             dialog.Period->SetKeyValue(period);
-            dialog.BitBtn1()->click();
+            dialog.acceptButton()->click();
         }
         QPointer<TFormRepData> first = TFormRepData::Instance();
         QVERIFY(first);
@@ -463,10 +463,10 @@ private slots:
             TFormRepSum dialog;
             dialog.SetBranchIndex(0);
             f.Dm->Report->SetFiltered(false);
-            dialog.Branch1->SetKeyValue(org);
+            dialog.branchCombo->SetKeyValue(org);
             dialog.Report->SetKeyValue(report);
             dialog.Period->SetKeyValue(period);
-            dialog.BitBtn1()->click();
+            dialog.acceptButton()->click();
         }
         QApplication::processEvents();
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
@@ -486,7 +486,7 @@ private slots:
         dialog.SetBranchIndex(2);
         dialog.Report->SetKeyValue(report);
         dialog.Period->SetKeyValue(period);
-        dialog.BitBtn1()->click();
+        dialog.acceptButton()->click();
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(f.MessageTexts(), QStringList { TFormRepSum::EmptyResultText() });
         QCOMPARE(f.Messages.first().Icon, QMessageBox::Information);
@@ -529,12 +529,12 @@ private slots:
         if (!noReport)
             dialog.Report->SetKeyValue(report);
         if (noOrganisation)
-            dialog.Branch1->ClearValue();
+            dialog.branchCombo->ClearValue();
         if (noReport)
             dialog.Report->ClearValue();
         if (noPeriod)
             dialog.Period->ClearValue();
-        dialog.BitBtn1()->click();
+        dialog.acceptButton()->click();
         QCOMPARE(f.Errors.size(), 1);
         QVERIFY2(f.Errors.first().contains(text), qPrintable(f.Errors.first()));
         QVERIFY(!TFormRepData::Instance());
@@ -554,7 +554,7 @@ private slots:
         dialog.SetBranchIndex(1);
         dialog.Report->SetKeyValue(report);
         dialog.Period->SetKeyValue(987654); // no such period: the server refuses
-        dialog.BitBtn1()->click();
+        dialog.acceptButton()->click();
         QCOMPARE(f.Errors.size(), 1);
         QVERIFY(!TFormRepData::Instance());
         QCOMPARE(f.BufferRows(-report), 0);
@@ -608,7 +608,7 @@ private slots:
         dialog.SetBranchIndex(2);
         dialog.Report->SetKeyValue(report);
         dialog.Period->SetKeyValue(period);
-        dialog.BitBtn1()->click();
+        dialog.acceptButton()->click();
         QCOMPARE(f.Messages.size(), 1);
         QVERIFY(f.Messages.first().Text.startsWith(
             QStringLiteral("Не могу выполнить требуемое действие")));
@@ -627,7 +627,7 @@ private slots:
         QString shown;
         TMessageService::SetDialogAnswerer([&shown](QDialog &dialog) {
             if (auto *sum = qobject_cast<TFormRepSum *>(&dialog))
-                shown = sum->windowTitle() + QLatin1Char('|') + sum->BitBtn1()->text();
+                shown = sum->windowTitle() + QLatin1Char('|') + sum->acceptButton()->text();
             return int(QDialog::Rejected);
         });
         QVERIFY(!TChildWindows::Create(QStringLiteral("FormRepSum"), nullptr));
@@ -649,7 +649,7 @@ private slots:
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
         main->UpdateActions();
-        QVERIFY(main->Summary1->isEnabled());
+        QVERIFY(main->summaryAction->isEnabled());
         TMessageService::SetDialogAnswerer([&](QDialog &dialog) {
             auto *sum = qobject_cast<TFormRepSum *>(&dialog);
             if (!sum)
@@ -657,10 +657,10 @@ private slots:
             sum->SetBranchIndex(TFormRepSum::biAllBranches);
             sum->Report->SetKeyValue(report);
             sum->Period->SetKeyValue(period);
-            sum->BitBtn1()->click();
+            sum->acceptButton()->click();
             return sum->result();
         });
-        main->Summary1->trigger();
+        main->summaryAction->trigger();
         QApplication::processEvents();
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         // The figures open as a child of the main window.

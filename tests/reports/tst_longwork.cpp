@@ -215,7 +215,7 @@ private slots:
             dialog.SetBranchIndex(TFormRepSum::biAllBranches);
             dialog.Report->SetKeyValue(report);
             dialog.Period->SetKeyValue(period);
-            dialog.BitBtn1()->click();
+            dialog.acceptButton()->click();
         }
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QVERIFY(f.ProgressShown > 0);
@@ -234,7 +234,7 @@ private slots:
             dialog.SetBranchIndex(TFormRepSum::biAllBranches);
             dialog.Report->SetKeyValue(report);
             dialog.Period->SetKeyValue(period);
-            dialog.BitBtn1()->click();
+            dialog.acceptButton()->click();
         }
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QVERIFY(TFormRepData::Instance());

@@ -230,7 +230,7 @@ void TestLostConnection::serverStoppedUnderTheModule()
     QCOMPARE(StartProgram(Rcc()), -1);
     QVERIFY(DM1->Connected());
     // The program's own rules, as installed beside it.
-    MainForm->ErrorHandler1()->SetIniFile(
+    MainForm->errorHandler()->SetIniFile(
         qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/resources/VeskErr.ini"));
 
     QVERIFY(m_server->Stop());
@@ -244,7 +244,7 @@ void TestLostConnection::serverStoppedUnderTheModule()
 
     // The server comes back: the first reconnect succeeds.
     QVERIFY(m_server->Start());
-    MainForm->Open1Click(MainForm);
+    MainForm->onOpenDatabase(MainForm);
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(DM1->Connected());
     QVERIFY(!DM1->Vesk->ConnectionLost());
@@ -284,7 +284,7 @@ void TestLostConnection::dataWindowKeepsFiguresOverReconnect()
 
     // The server is back; opening the database again keeps the window and its typed figure.
     QVERIFY(m_server->Start());
-    MainForm->Open1Click(MainForm);
+    MainForm->onOpenDatabase(MainForm);
     QVERIFY2(m_errors.size() == 1, qPrintable(m_errors.join(u'\n')));
     QCOMPARE(TFormRepData::Instance(), window);
     QVERIFY(window->Modified);

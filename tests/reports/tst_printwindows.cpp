@@ -264,7 +264,7 @@ void TestPrintWindows::rowDetailTotals()
     const TRowDetCase c = OfrRevenue(f, 1);
     TFormRowDet dialog;
     KV_DB(Choose(dialog, c));
-    KV_DB(dialog.BitBtn1Click());
+    KV_DB(dialog.onAcceptClicked());
     QCOMPARE(f.Preview.Reports.size(), 1);
     RenderPages(QStringLiteral("rowdet"), f.Preview.Reports.at(0).Pages);
     const QStringList texts = f.Preview.Texts();
@@ -299,7 +299,7 @@ void TestPrintWindows::rowDetailPercentages()
     TFormRowDet dialog;
     KV_DB(Choose(dialog, c));
     dialog.CalcProc->setChecked(true);
-    KV_DB(dialog.BitBtn1Click());
+    KV_DB(dialog.onAcceptClicked());
     QCOMPARE(f.Preview.Reports.size(), 1);
     RenderPages(QStringLiteral("rowdet-percent"), f.Preview.Reports.at(0).Pages);
     const TQRPage page = f.Preview.Reports.at(0).Pages.at(0);
@@ -343,8 +343,8 @@ void TestPrintWindows::rowDetailStaysOpenAndRepeats()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     if (const QString dir = qEnvironmentVariable("KV_RENDER_DIR"); !dir.isEmpty())
         dialog.grab().save(dir + QStringLiteral("/FormRowDet.png"));
-    dialog.BitBtn1()->click();
-    dialog.BitBtn1()->click();
+    dialog.acceptButton()->click();
+    dialog.acceptButton()->click();
     SetExceptionSink({});
     QCOMPARE(errors, QStringList());
     QVERIFY(dialog.isVisible());
@@ -367,7 +367,7 @@ void TestPrintWindows::rowDetailShortOfColumns()
     const TRowDetCase c = OfrRevenue(f, 2);
     TFormRowDet dialog;
     KV_DB(Choose(dialog, c));
-    KV_DB(dialog.BitBtn1Click());
+    KV_DB(dialog.onAcceptClicked());
     QCOMPARE(f.Preview.Reports.size(), 1);
     const QStringList texts = f.Preview.Texts();
     const QString title1
@@ -400,7 +400,7 @@ void TestPrintWindows::rowDetailServerErrorCleansUp()
     dialog.Row->SetKeyValue(foreignRow);
     bool refused = false;
     try {
-        dialog.BitBtn1Click();
+        dialog.onAcceptClicked();
     } catch (const std::exception &) {
         refused = true;
     }
@@ -436,7 +436,7 @@ void TestPrintWindows::rowDetailKeepsTheCauseWhenCleanUpFails()
     });
     QString raised;
     try {
-        dialog.BitBtn1Click();
+        dialog.onAcceptClicked();
     } catch (const std::exception &e) {
         raised = TTestDatabase::Describe(e);
     }

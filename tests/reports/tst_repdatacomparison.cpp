@@ -25,7 +25,7 @@ class TestRepDataComparison : public QObject
 private:
     static QModelIndex Cell(TFormRepData *w, int rowNum, int colNum)
     {
-        TrDBGrid *grid = w->DBGrid1;
+        TrDBGrid *grid = w->mainGrid;
         const int column = grid->FieldColumn(QStringLiteral("COL%1").arg(colNum));
         TDataSet *buffer = DM1->RepBuffer;
         const TField *code = buffer->FieldByName(QStringLiteral("ROWNUM"));
@@ -37,7 +37,7 @@ private:
 
     static void Type(TFormRepData *w, int rowNum, int colNum, const QString &text)
     {
-        TrDBGrid *grid = w->DBGrid1;
+        TrDBGrid *grid = w->mainGrid;
         w->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w->window()));
         grid->setFocus();
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(c->columnBox->currentData().toInt(), 1);
         QCOMPARE(c->comparisonTable->horizontalHeaderItem(0)->text(), QStringLiteral("Сравн.: Январь 2026 года"));
         QCOMPARE(c->comparisonTable->horizontalHeaderItem(3)->text(), QStringLiteral("Сравн.: Февраль 2025 года"));
-        QCOMPARE(c->comparisonTable->rowCount(), w->DBGrid1->model()->rowCount());
+        QCOMPARE(c->comparisonTable->rowCount(), w->mainGrid->model()->rowCount());
         // Row 020 (index 1): 110 now, 11 before (+99, +900 %), 60 a year ago (+50, +83,3 %).
         QCOMPARE(Text(w, c, 20, 0), QStringLiteral("11"));
         QCOMPARE(Text(w, c, 20, 1), QStringLiteral("99"));

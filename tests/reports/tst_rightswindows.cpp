@@ -280,10 +280,10 @@ void TestRightsWindows::newEntryOffersEnterableOrganisations()
         if (!edit)
             return int(QDialog::Rejected);
         edit->show();
-        edit->DBLookupComboBox1->ReloadList();
-        for (int i = 0; i < edit->DBLookupComboBox1->count(); ++i)
-            if (!edit->DBLookupComboBox1->itemData(i).isNull())
-                offered << edit->DBLookupComboBox1->itemData(i);
+        edit->branchCombo->ReloadList();
+        for (int i = 0; i < edit->branchCombo->count(); ++i)
+            if (!edit->branchCombo->itemData(i).isNull())
+                offered << edit->branchCombo->itemData(i);
         return int(QDialog::Rejected);
     });
     try {
@@ -329,7 +329,7 @@ void TestRightsWindows::consolidationSaysWhatItLeftOut()
     dialog.SetBranchIndex(2);
     dialog.Report->SetKeyValue(m_t.RepId);
     dialog.Period->SetKeyValue(m_jan);
-    dialog.BitBtn1()->click();
+    dialog.acceptButton()->click();
     QApplication::processEvents();
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
     QStringList texts;
@@ -360,7 +360,7 @@ void TestRightsWindows::rowDetailSaysWhatItLeftOut()
         m_dm->Row->Locate(QStringLiteral("ROW_ID"), m_t.RowIds.value(0));
         dialog.Column->SetKeyValue(m_t.ColIds.value(0));
         m_dm->Column->Locate(QStringLiteral("COLID"), m_t.ColIds.value(0));
-        dialog.BitBtn1Click();
+        dialog.onAcceptClicked();
     } catch (const std::exception &e) {
         m_errors << TTestDatabase::Describe(e);
     }

@@ -93,7 +93,7 @@ private:
 
     static QModelIndex Cell(TFormRepData *w, int rowNum, int colNum)
     {
-        TrDBGrid *grid = w->DBGrid1;
+        TrDBGrid *grid = w->mainGrid;
         const int column = grid->FieldColumn(QStringLiteral("COL%1").arg(colNum));
         TDataSet *buffer = DM1->RepBuffer;
         const TField *code = buffer->FieldByName(QStringLiteral("ROWNUM"));
@@ -106,13 +106,13 @@ private:
     static QVariant CellValue(TFormRepData *w, int rowNum, int colNum)
     {
         const QModelIndex index = Cell(w, rowNum, colNum);
-        return DM1->RepBuffer->ValueAt(index.row(), w->DBGrid1->ColumnField(index.column()));
+        return DM1->RepBuffer->ValueAt(index.row(), w->mainGrid->ColumnField(index.column()));
     }
 
     // Types a figure as a user does and takes it with Enter (the row is not left).
     static void Type(TFormRepData *w, int rowNum, int colNum, const QString &text)
     {
-        TrDBGrid *grid = w->DBGrid1;
+        TrDBGrid *grid = w->mainGrid;
         // A dialog shown before (the entry dialog) may have taken the activation with it.
         w->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w->window()));
@@ -126,7 +126,7 @@ private:
 
     static void LeaveRow(TFormRepData *w)
     {
-        TrDBGrid *grid = w->DBGrid1;
+        TrDBGrid *grid = w->mainGrid;
         const QModelIndex current = grid->currentIndex();
         grid->setCurrentIndex(grid->model()->index(current.row() == 0 ? 1 : 0, current.column()));
     }
@@ -182,9 +182,9 @@ private slots:
         // carried over from January.
         f.Answers.push_back(QMessageBox::Yes);
         InsertEntry(f, [&](TFormRepEdit &d) {
-            if (!Choose(d.DBLookupComboBox3, f.Feb))
+            if (!Choose(d.periodCombo, f.Feb))
                 f.Errors << QStringLiteral("February not offered");
-            d.BitBtn4->click();
+            d.dataButton->click();
         });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         QCOMPARE(f.MessageTexts(), QStringList{QStringLiteral("Перенести данные с предыдущего периода?")});
@@ -201,15 +201,15 @@ private slots:
         QCOMPARE(w->Mode, quint8(TFormRepData::ModeNew));
         Type(w, 10, 1, QStringLiteral("250"));
         Type(w, 10, 2, QStringLiteral("100"));
-        w->DBGrid1->setCurrentIndex(Cell(w, 30, 1));
-        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        w->mainGrid->setCurrentIndex(Cell(w, 30, 1));
+        QTest::keyClick(w->mainGrid, Qt::Key_Return);
         QCOMPARE(CellValue(w, 30, 1), QVariant(261.0));
         QCOMPARE(f.Stored(feb, f.T.RowIds[0], 1), QVariant(1.0)); // nothing saved yet
 
         // Saved with Ctrl+S in the grid: the typed figures and the recomputed total are stored.
         f.Main->UpdateActions();
         QVERIFY(f.Main->ASaveRep->isEnabled());
-        QTest::keyClick(w->DBGrid1, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(w->mainGrid, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(f.Stored(feb, f.T.RowIds[0], 1), QVariant(250.0));
         QCOMPARE(f.Stored(feb, f.T.RowIds[0], 2), QVariant(100.0));
         QCOMPARE(f.Stored(feb, f.T.RowIds[2], 1), QVariant(261.0));
@@ -294,11 +294,11 @@ private slots:
 
         f.Answers.push_back(QMessageBox::Yes);
         InsertEntry(f, [&](TFormRepEdit &d) {
-            Choose(d.DBLookupComboBox1, f.Branch1);
-            Choose(d.DBLookupComboBox2, f.T.RepId);
-            if (!Choose(d.DBLookupComboBox3, f.Feb))
+            Choose(d.branchCombo, f.Branch1);
+            Choose(d.reportCombo, f.T.RepId);
+            if (!Choose(d.periodCombo, f.Feb))
                 f.Errors << QStringLiteral("February not offered");
-            d.BitBtn4->click();
+            d.dataButton->click();
         });
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
         const int feb = EntryOf(f, f.Branch1, f.Feb);
@@ -442,7 +442,7 @@ private slots:
             return int(QDialog::Rejected);
         });
         const qsizetype asked = f.Messages.size();
-        f.Main->Open1->trigger();
+        f.Main->openAction->trigger();
         TMessageService::SetDialogAnswerer({});
         QCOMPARE(logins, 0);
         QCOMPARE(f.Messages.size(), asked + 1);
@@ -490,7 +490,7 @@ private slots:
         QVERIFY(editor);
         f.Main->UpdateActions();
         f.Main->AInsert->trigger();
-        TrDBGrid *grid = editor->DBGrid1();
+        TrDBGrid *grid = editor->mainGrid();
         editor->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(editor->window()));
         grid->setFocus();
@@ -511,7 +511,7 @@ private slots:
         QVERIFY(f.Main->AView->isVisible());
         // The register's own popup still offers the frame's commands under their names.
         QStringList items;
-        for (QAction *a : static_cast<TFormRepList *>(list)->PopupMenu1()->actions())
+        for (QAction *a : static_cast<TFormRepList *>(list)->popupMenu()->actions())
             if (!a->isSeparator() && a->isVisible())
                 items << a->text();
         QVERIFY2(items.contains(texts[0]) && items.contains(texts[2]), qPrintable(items.join(u'|')));

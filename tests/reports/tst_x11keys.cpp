@@ -218,7 +218,7 @@ void TestX11Keys::registerKeys()
     f.Main->AEditRep->trigger();
     QTRY_VERIFY(TFormRepData::Instance());
     f.Main->UpdateActions();
-    TrDBGrid *grid = TFormRepData::Instance()->DBGrid1;
+    TrDBGrid *grid = TFormRepData::Instance()->mainGrid;
     grid->setFocus();
     grid->setCurrentIndex(Cell(grid, 10, 1));
     QVERIFY(Press(QStringLiteral("7")));

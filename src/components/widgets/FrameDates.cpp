@@ -8,7 +8,7 @@
 TFrameDates::TFrameDates(QWidget *parent)
     : QGroupBox(QStringLiteral(" Период действия "), parent)
 {
-    setObjectName(QStringLiteral("FrameDates1"));
+    setObjectName(QStringLiteral("validityDates"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 6);
     auto *from = new QLabel(QStringLiteral("c"), this);
