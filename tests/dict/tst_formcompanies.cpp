@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QMdiSubWindow>
+#include <QSplitter>
 #include <QTest>
 
 #include <functional>
@@ -62,6 +64,7 @@ private slots:
     void noKeyBoundTwice();
     void typedAddressIsNotDroppedWithoutAsking();
     void notesAreTypedAndSaved();
+    void windowReopensWhereItWasLeft();
 
 private:
     // Starts the program on the demo database, logged in without a dialog.
@@ -432,4 +435,38 @@ void TestFormCompanies::noKeyBoundTwice()
 }
 
 QTEST_MAIN(TestFormCompanies)
+// The organisations window comes back where the user left it when the program starts again.
+void TestFormCompanies::windowReopensWhereItWasLeft()
+{
+    Start();
+    TFormCompanies *window = OpenCompanies();
+    QVERIFY(window);
+    QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    QVERIFY(sub);
+    sub->showNormal();
+    sub->setGeometry(37, 23, 610, 330);
+    QCoreApplication::processEvents();
+    auto *splitter = window->findChild<QSplitter *>(QStringLiteral("splitter"));
+    QVERIFY(splitter);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({150, total - 150});
+    QCoreApplication::processEvents();
+    const QList<int> sizes = splitter->sizes();
+    const QRect left = sub->geometry();
+    m_form->close();
+    m_form.reset();
+    QCoreApplication::processEvents();
+
+    m_form = std::make_unique<TDictForm>(m_dm.get());
+    Start();
+    window = OpenCompanies();
+    QVERIFY(window);
+    sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    QVERIFY(sub);
+    QCOMPARE(sub->geometry(), left);
+    splitter = window->findChild<QSplitter *>(QStringLiteral("splitter"));
+    QVERIFY(splitter);
+    QCOMPARE(splitter->sizes(), sizes);
+}
+
 #include "tst_formcompanies.moc"
