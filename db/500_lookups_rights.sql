@@ -142,6 +142,17 @@ BEGIN
     RETURN 0;
 END^
 
+/* 1 when the current user may close and reopen periods (SETPERIODCLOSED). */
+CREATE OR ALTER FUNCTION RP_MAYCLOSE RETURNS SMALLINT
+AS
+BEGIN
+    IF (RP_RIGHTSAPPLY() = 0) THEN
+        RETURN 1;
+    IF (EXISTS (SELECT 1 FROM R_USERS WHERE USERNAME = CURRENT_USER AND CLOSEPERIODS = '1')) THEN
+        RETURN 1;
+    RETURN 0;
+END^
+
 /* 1 when the current user may read the figures of register entry DATAID. */
 CREATE OR ALTER FUNCTION RP_MAYREAD (DATAID INTEGER) RETURNS SMALLINT
 AS
@@ -212,17 +223,19 @@ END^
 
 /* The rights of the current user as the program shows them: one row per organisation with
    the level (0 to 3), and in every row whether the rights bind the user at all (BOUND),
-   whether the user may set up templates (SETUP), keep the dictionaries (DICT) and give
-   rights to others (ADMIN). A database without organisations gives one row with COMPID
+   whether the user may set up templates (SETUP), keep the dictionaries (DICT), give
+   rights to others (ISADMIN) and close and reopen periods (CLOSEPERIODS). A database without organisations gives one row with COMPID
    null, so that the flags are still known. */
 CREATE OR ALTER PROCEDURE RP_MYRIGHTS
-RETURNS (COMPID INTEGER, RIGHTLEVEL SMALLINT, BOUND SMALLINT, SETUP SMALLINT, DICT SMALLINT, ISADMIN SMALLINT)
+RETURNS (COMPID INTEGER, RIGHTLEVEL SMALLINT, BOUND SMALLINT, SETUP SMALLINT, DICT SMALLINT, ISADMIN SMALLINT,
+         CLOSEPERIODS SMALLINT)
 AS
 BEGIN
     BOUND = RP_RIGHTSAPPLY();
     SETUP = RP_MAYSETUP();
     DICT = RP_MAYDICT();
     ISADMIN = RP_ISADMIN();
+    CLOSEPERIODS = RP_MAYCLOSE();
     FOR SELECT COMPID FROM COMPANY INTO :COMPID
     DO
     BEGIN

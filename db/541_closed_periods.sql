@@ -64,17 +64,6 @@ BEGIN
         EXECUTE PROCEDURE RP_CHECKOPENPERIOD(OLD.PERIOD);
 END^
 
-/* 1 when the current user may close and reopen periods. */
-CREATE OR ALTER FUNCTION RP_MAYCLOSE RETURNS SMALLINT
-AS
-BEGIN
-    IF (RP_RIGHTSAPPLY() = 0) THEN
-        RETURN 1;
-    IF (EXISTS (SELECT 1 FROM R_USERS WHERE USERNAME = CURRENT_USER AND CLOSEPERIODS = '1')) THEN
-        RETURN 1;
-    RETURN 0;
-END^
-
 /* Closes (CLOSED 1) or reopens (0) period PERIOD; a period already so is left as it is. The
    change is recorded in the history of every entry of the period (kind 'P'). */
 CREATE OR ALTER PROCEDURE SETPERIODCLOSED (PERIOD INTEGER, CLOSED SMALLINT)

@@ -4,6 +4,7 @@
 #include "catalogue/FormRepHistory.h"
 
 #include "components/Guard.h"
+#include "components/MessageService.h"
 #include "components/db/DBUtils.h"
 #include "components/db/DataSet.h"
 #include "components/db/DataSource.h"
@@ -12,6 +13,7 @@
 #include "components/widgets/DBGrid.h"
 #include "frame/ImageList.h"
 #include "frame/MainFormMDI.h"
+#include "model/ClosedPeriods.h"
 #include "model/DM1.h"
 
 #include <QAction>
@@ -121,6 +123,15 @@ void TFormRepList::FormCreate()
     history->setObjectName(QStringLiteral("entryHistoryItem"));
     connect(history, &QAction::triggered, this, [this] { Guarded([&] { ShowRegisterEntryHistory(this); }, this); });
     popupMenu()->addAction(history);
+    // Closing the current entry's period and opening it again; the popup shows the one that
+    // applies.
+    closePeriodItem = new QAction(QStringLiteral("Закрыть период..."), this);
+    closePeriodItem->setObjectName(QStringLiteral("closePeriodItem"));
+    connect(closePeriodItem, &QAction::triggered, this, [this] { Guarded([&] { SetCurrentPeriodClosed(true); }, this); });
+    reopenPeriodItem = new QAction(QStringLiteral("Открыть период..."), this);
+    reopenPeriodItem->setObjectName(QStringLiteral("reopenPeriodItem"));
+    connect(reopenPeriodItem, &QAction::triggered, this, [this] { Guarded([&] { SetCurrentPeriodClosed(false); }, this); });
+    popupMenu()->addActions({closePeriodItem, reopenPeriodItem});
     popupMenu()->addSeparator();
     editDataItem = new QAction(QStringLiteral("Изменить данн&ые..."), this);
     editDataItem->setObjectName(QStringLiteral("editDataItem"));
@@ -149,7 +160,15 @@ void TFormRepList::FormCreate()
     connect(popupMenu(), &QMenu::aboutToShow, this, [this] {
         if (editItem && popupMenu()->defaultAction() == editItem)
             popupMenu()->setDefaultAction(nullptr);
+        UpdatePeriodItems();
     });
+
+    // Another entry became current: the status bar says whether its period is closed.
+    DataSource()->OnDataChange = [this](TDataSource *, TField *field) {
+        if (!field)
+            Guarded([&] { ShowCurrentPeriodState(); }, this);
+    };
+    RefreshClosedPeriods();
 
     m_find = std::make_unique<TFormRepFind>(dm.ReportList, this);
 
@@ -180,9 +199,110 @@ static void BindRegisterActions(TDataSource *source)
             dbAction->SetDataSource(source);
 }
 
+TPeriodClosure TFormRepList::PeriodClosure(const QVariant &period) const
+{
+    bool ok = false;
+    const int id = period.toInt(&ok);
+    return ok && !period.isNull() ? m_closed.value(id) : TPeriodClosure();
+}
+
+void TFormRepList::RefreshClosedPeriods()
+{
+    m_closed.clear();
+    if (DM1 && DM1->Vesk->Connected())
+        m_closed = ClosedPeriods::ClosedList(*DM1->Vesk);
+    mainGrid()->viewport()->update();
+    ShowCurrentPeriodState();
+}
+
+void TFormRepList::ShowCurrentPeriodState()
+{
+    TMainFormMDI *frame = Frame() ? Frame() : MainWindow();
+    if (!frame)
+        return;
+    TDataSet *list = DM1 ? DM1->ReportList : nullptr;
+    QString text;
+    if (list && list->Active() && !list->IsEmpty()) {
+        const TPeriodClosure closure = PeriodClosure(list->FieldByName(QStringLiteral("PERIOD"))->Value());
+        if (closure.Closed)
+            text = QStringLiteral("Период \"%1\" %2: его отчеты не изменяются")
+                       .arg(list->FieldByName(QStringLiteral("StrPeriod"))->AsString(),
+                            ClosedPeriods::ClosureText(closure));
+    }
+    // Only a text of this window is taken down; a hint shown meanwhile stays.
+    if (text.isEmpty() && m_statusShown.isEmpty())
+        return;
+    if (text.isEmpty() && frame->StatusText() != m_statusShown) {
+        m_statusShown.clear();
+        return;
+    }
+    m_statusShown = text;
+    frame->ShowStatus(text);
+}
+
+void TFormRepList::UpdatePeriodItems()
+{
+    TDataSet *list = DM1->ReportList;
+    const bool any = list->Active() && !list->IsEmpty();
+    const QString name = any ? list->FieldByName(QStringLiteral("StrPeriod"))->AsString() : QString();
+    const bool closed = any && PeriodClosure(list->FieldByName(QStringLiteral("PERIOD"))->Value()).Closed;
+    closePeriodItem->setText(any ? QStringLiteral("Закрыть период \"%1\"...").arg(name)
+                                 : QStringLiteral("Закрыть период..."));
+    reopenPeriodItem->setText(any ? QStringLiteral("Открыть период \"%1\"...").arg(name)
+                                  : QStringLiteral("Открыть период..."));
+    closePeriodItem->setEnabled(any);
+    reopenPeriodItem->setEnabled(any);
+    closePeriodItem->setVisible(!closed);
+    reopenPeriodItem->setVisible(closed);
+}
+
+void TFormRepList::SetCurrentPeriodClosed(bool close)
+{
+    TDataSet *list = DM1->ReportList;
+    if (!list->Active() || list->IsEmpty())
+        return;
+    const QString why = DM1->Rights.WhyNotClosePeriods();
+    if (!why.isEmpty()) {
+        ShowMessageBox(why + QLatin1Char('.'), QMessageBox::Warning);
+        return;
+    }
+    const QVariant period = list->FieldByName(QStringLiteral("PERIOD"))->Value();
+    const QString name = list->FieldByName(QStringLiteral("StrPeriod"))->AsString();
+    // Another user may have closed or opened it meanwhile.
+    RefreshClosedPeriods();
+    const TPeriodClosure was = PeriodClosure(period);
+    if (was.Closed == close) {
+        ShowMessageBox(close ? QStringLiteral("Период \"%1\" уже %2.").arg(name, ClosedPeriods::ClosureText(was))
+                             : QStringLiteral("Период \"%1\" не закрыт.").arg(name),
+                       QMessageBox::Information);
+        return;
+    }
+    const QString question
+        = close ? QStringLiteral("Закрыть период \"%1\"?\n\nОтчеты всех организаций за этот период нельзя будет "
+                                 "изменять, рассчитывать, загружать в них данные, переносить в них данные, создавать "
+                                 "и удалять, пока период не откроют снова. Закрытие запишется в историю каждого "
+                                 "отчета периода.")
+                      .arg(name)
+                : QStringLiteral("Открыть период \"%1\"?\n\nОтчеты за этот период снова можно будет изменять. "
+                                 "Открытие запишется в историю каждого отчета периода.")
+                      .arg(name);
+    if (ShowMessageBox(question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    ClosedPeriods::SetClosed(*DM1->Vesk, period.toInt(), close);
+    RefreshClosedPeriods();
+    ShowMessageBox(close ? QStringLiteral("Период \"%1\" закрыт: его отчеты больше не изменяются. Открыть его снова "
+                                          "можно той же командой.")
+                               .arg(name)
+                         : QStringLiteral("Период \"%1\" открыт: его отчеты снова можно изменять.").arg(name),
+                   QMessageBox::Information);
+}
+
 void TFormRepList::FormActivate()
 {
     TFormMDI::FormActivate();
+    // Periods closed meanwhile, by this user elsewhere or by another.
+    RefreshClosedPeriods();
     if (TMainFormMDI *frame = Frame())
         frame->BindDataSource(DataSource());
     BindRegisterActions(DataSource());
@@ -276,6 +396,21 @@ void TFormRepList::DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, c
                 painter->drawPixmap(x, y, image);
             }
         }
+        return;
+    }
+    if (name == QLatin1String("STRPERIOD")) {
+        // A closed period: its name with the word "закрыт" after it, on a grey ground.
+        TDataSet *list = DM1->ReportList;
+        const TPeriodClosure closure = PeriodClosure(list->ValueAt(index.row(), list->FieldByName(QStringLiteral("PERIOD"))));
+        if (!closure.Closed)
+            return;
+        painter->fillRect(rect, selected ? cellBrush : palette.color(QPalette::AlternateBase).darker(105));
+        const QString text = list->DisplayTextAt(index.row(), field) + QStringLiteral(" (закрыт)");
+        painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(mainGrid()->font());
+        const QFontMetrics metrics(mainGrid()->font());
+        painter->drawText(rect.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(text, Qt::ElideMiddle, rect.width() - 6));
         return;
     }
     if (name != QLatin1String("STATUS"))

@@ -189,6 +189,9 @@ TFormUsers::TFormUsers(TDictDM *dm, QWidget *parent)
     ADict = make("ADict", QStringLiteral("&Справочники"), QStringLiteral("Право ведения справочников"),
                  &TFormUsers::ADictExecute);
     ADict->setCheckable(true);
+    AClosePeriods = make("AClosePeriods", QStringLiteral("&Закрытие периодов"),
+                         QStringLiteral("Право закрывать и открывать периоды"), &TFormUsers::AClosePeriodsExecute);
+    AClosePeriods->setCheckable(true);
     toolBar->addSeparator();
     ARemove = make("ARemove", QStringLiteral("&Удалить из базы"), QStringLiteral("Удалить пользователя из этой базы данных"),
                    &TFormUsers::ARemoveExecute);
@@ -199,10 +202,10 @@ TFormUsers::TFormUsers(TDictDM *dm, QWidget *parent)
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("splitter"));
-    GridUsers = new QTableWidget(0, 3, splitter);
+    GridUsers = new QTableWidget(0, 4, splitter);
     GridUsers->setObjectName(QStringLiteral("GridUsers"));
-    GridUsers->setHorizontalHeaderLabels(
-        {QStringLiteral("Пользователь"), QStringLiteral("Настройка шаблонов"), QStringLiteral("Справочники")});
+    GridUsers->setHorizontalHeaderLabels({QStringLiteral("Пользователь"), QStringLiteral("Настройка шаблонов"),
+                                          QStringLiteral("Справочники"), QStringLiteral("Закрытие периодов")});
     GridUsers->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridUsers->setSelectionMode(QAbstractItemView::SingleSelection);
     GridUsers->horizontalHeader()->setStretchLastSection(true);
@@ -239,6 +242,7 @@ void TFormUsers::Refresh()
         GridUsers->item(r, 0)->setData(kIdRole, u.Login);
         GridUsers->setItem(r, 1, cell(yesNo(u.Setup)));
         GridUsers->setItem(r, 2, cell(yesNo(u.Dict)));
+        GridUsers->setItem(r, 3, cell(yesNo(u.ClosePeriods)));
     }
     GridUsers->resizeColumnsToContents();
     block.unblock();
@@ -299,13 +303,16 @@ void TFormUsers::UpdateCommands()
                       QStringLiteral("Отозвать право на выбранную организацию"));
     SetCommandAllowed(ASetup, chosen, whyAdmin, QStringLiteral("Право настройки шаблонов и условий"));
     SetCommandAllowed(ADict, chosen, whyAdmin, QStringLiteral("Право ведения справочников"));
+    SetCommandAllowed(AClosePeriods, chosen, whyAdmin, QStringLiteral("Право закрывать и открывать периоды"));
     SetCommandAllowed(ARemove, chosen, whyAdmin, QStringLiteral("Удалить пользователя из этой базы данных"));
     SetCommandAllowed(ADropLogin, chosen, admin ? QStringLiteral("вход администратора не удаляется") : QString(),
                       QStringLiteral("Удалить пользователя с сервера: он не сможет войти ни в одну базу данных"));
     QSignalBlocker setupBlock(ASetup);
     QSignalBlocker dictBlock(ADict);
+    QSignalBlocker closeBlock(AClosePeriods);
     ASetup->setChecked(chosen && m_users.at(r).Setup);
     ADict->setChecked(chosen && m_users.at(r).Dict);
+    AClosePeriods->setChecked(chosen && m_users.at(r).ClosePeriods);
 }
 
 void TFormUsers::AAddUserExecute()
@@ -371,6 +378,16 @@ void TFormUsers::ADictExecute()
         return;
     const int r = GridUsers->currentRow();
     m_admin->SetDict(login, !m_users.at(r).Dict);
+    Refresh();
+}
+
+void TFormUsers::AClosePeriodsExecute()
+{
+    const QString login = ChosenLogin();
+    if (login.isEmpty())
+        return;
+    const int r = GridUsers->currentRow();
+    m_admin->SetClosePeriods(login, !m_users.at(r).ClosePeriods);
     Refresh();
 }
 

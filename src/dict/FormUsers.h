@@ -2,8 +2,8 @@
 
 // The users window of the dictionaries program, for administrators of a server database: the
 // users with their rights (the organisations with subtree and level, set-up of templates, the
-// dictionaries), adding a user (with a password dialog), giving a right on an organisation
-// chosen in the tree and taking it back, the set-up and dictionaries rights, removing a user
+// dictionaries, closing periods), adding a user (with a password dialog), giving a right on an organisation
+// chosen in the tree and taking it back, the set-up, dictionaries and closing rights, removing a user
 // from the database and, separately and after a question, the login from the server. Every
 // change goes through TUsersAdmin, the same code as the console's "users" command.
 // GUI thread only.
@@ -78,7 +78,7 @@ public:
     explicit TFormUsers(TDictDM *dm, QWidget *parent = nullptr);
     ~TFormUsers() override;
 
-    QTableWidget *GridUsers = nullptr;  // login, set-up, dictionaries
+    QTableWidget *GridUsers = nullptr;  // login, set-up, dictionaries, closing periods
     QTableWidget *GridRights = nullptr; // organisations of the chosen user
     QToolBar *toolBar = nullptr; // ToolBar1
     QAction *AAddUser = nullptr;
@@ -86,6 +86,7 @@ public:
     QAction *ARevoke = nullptr;
     QAction *ASetup = nullptr; // checkable
     QAction *ADict = nullptr;  // checkable
+    QAction *AClosePeriods = nullptr; // checkable
     QAction *ARemove = nullptr;
     QAction *ADropLogin = nullptr;
 
@@ -99,6 +100,7 @@ public:
     void ARevokeExecute();
     void ASetupExecute();
     void ADictExecute();
+    void AClosePeriodsExecute();
     void ARemoveExecute();
     void ADropLoginExecute();
 

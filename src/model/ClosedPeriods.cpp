@@ -27,3 +27,24 @@ TPeriodClosure ClosedPeriods::State(fb::Transaction &transaction, int period)
     st.close();
     return state;
 }
+
+QHash<int, TPeriodClosure> ClosedPeriods::ClosedList(TDatabase &database)
+{
+    QHash<int, TPeriodClosure> list;
+    database.RunInTransaction([&](fb::Transaction &tr) {
+        fb::Statement st(tr, QStringLiteral("SELECT PERIOD, CLOSEDBY, CLOSEDAT FROM CLOSEDPERIOD"));
+        st.execute();
+        while (st.fetch())
+            list.insert(st.value(0).toInt(), {true, st.value(1).toString().trimmed(), st.value(2).toDateTime()});
+        st.close();
+    });
+    return list;
+}
+
+QString ClosedPeriods::ClosureText(const TPeriodClosure &closure)
+{
+    if (!closure.Closed)
+        return QStringLiteral("открыт");
+    return QStringLiteral("закрыт %1, закрыл %2")
+        .arg(closure.ClosedAt.toString(QStringLiteral("dd.MM.yyyy в hh:mm")), closure.ClosedBy);
+}

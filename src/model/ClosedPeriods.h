@@ -6,6 +6,7 @@
 // every entry of the period.
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 class TDatabase;
@@ -22,8 +23,14 @@ struct TPeriodClosure
 
 namespace ClosedPeriods {
 
-// Closes or reopens period 'period' in a transaction of its own (or the open one).
+// Closes or reopens period 'period' in a transaction of its own (or the open one). The one way
+// the program and the console close and reopen a period; the server refuses a user without the
+// right (E_REP_NO_CLOSE).
 void SetClosed(TDatabase &database, int period, bool closed);
 TPeriodClosure State(fb::Transaction &transaction, int period);
+// Every closed period (PERID) with who closed it and when.
+QHash<int, TPeriodClosure> ClosedList(TDatabase &database);
+// What a window says of a closed period, e.g. "закрыт 04.01.2027 в 12:30, закрыл SYSDBA".
+QString ClosureText(const TPeriodClosure &closure);
 
 } // namespace ClosedPeriods

@@ -9,6 +9,7 @@ void TUserRights::Clear()
     m_setup = true;
     m_dict = true;
     m_admin = false;
+    m_close = true;
     m_levels.clear();
 }
 
@@ -26,24 +27,32 @@ void TUserRights::Load(TDatabase *database)
     has.Close();
     if (!exists)
         return;
-    // A database made before the dictionaries right gives only the levels and SETUP.
+    // A database made before the dictionaries right gives only the levels and SETUP; one made
+    // before closed periods gives no CLOSEPERIODS (there only an administrator may close).
     TQuery cols(QStringLiteral("RightsColumns"));
     cols.SetDatabase(database);
-    cols.SetSQL({QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = 'RP_MYRIGHTS' "
-                                "AND RDB$PARAMETER_NAME IN ('DICT', 'ISADMIN')")});
+    cols.SetSQL({QStringLiteral("SELECT COUNT(*) AS FOUND, COUNT(NULLIF(RDB$PARAMETER_NAME, 'CLOSEPERIODS')) AS FLAGS "
+                                "FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = 'RP_MYRIGHTS' "
+                                "AND RDB$PARAMETER_NAME IN ('DICT', 'ISADMIN', 'CLOSEPERIODS')")});
     cols.Open();
-    const bool flags = cols.Fields().value(0) && cols.Fields().value(0)->AsInteger() == 2;
+    const int found = cols.Fields().value(0) ? cols.Fields().value(0)->AsInteger() : 0;
+    const bool flags = cols.Fields().value(1) && cols.Fields().value(1)->AsInteger() == 2;
+    const bool closing = flags && found == 3;
     cols.Close();
     TQuery q(QStringLiteral("MyRights"));
     q.SetDatabase(database);
-    q.SetSQL({flags ? QStringLiteral("SELECT COMPID, RIGHTLEVEL, BOUND, SETUP, DICT, ISADMIN FROM RP_MYRIGHTS")
-                    : QStringLiteral("SELECT COMPID, RIGHTLEVEL, BOUND, SETUP, 1 AS DICT, 0 AS ISADMIN FROM RP_MYRIGHTS")});
+    q.SetSQL({closing ? QStringLiteral("SELECT COMPID, RIGHTLEVEL, BOUND, SETUP, DICT, ISADMIN, CLOSEPERIODS FROM RP_MYRIGHTS")
+              : flags ? QStringLiteral("SELECT COMPID, RIGHTLEVEL, BOUND, SETUP, DICT, ISADMIN, ISADMIN AS CLOSEPERIODS "
+                                       "FROM RP_MYRIGHTS")
+                      : QStringLiteral("SELECT COMPID, RIGHTLEVEL, BOUND, SETUP, 1 AS DICT, 0 AS ISADMIN, "
+                                       "0 AS CLOSEPERIODS FROM RP_MYRIGHTS")});
     q.Open();
     QHash<int, int> levels;
     bool bound = false;
     bool setup = true;
     bool dict = true;
     bool admin = false;
+    bool close = false;
     for (q.First(); !q.Eof(); q.Next()) {
         if (!q.FieldByName(QStringLiteral("COMPID"))->IsNull())
             levels.insert(q.FieldByName(QStringLiteral("COMPID"))->AsInteger(),
@@ -52,12 +61,14 @@ void TUserRights::Load(TDatabase *database)
         setup = q.FieldByName(QStringLiteral("SETUP"))->AsInteger() == 1;
         dict = q.FieldByName(QStringLiteral("DICT"))->AsInteger() == 1;
         admin = q.FieldByName(QStringLiteral("ISADMIN"))->AsInteger() == 1;
+        close = q.FieldByName(QStringLiteral("CLOSEPERIODS"))->AsInteger() == 1;
     }
     q.Close();
     m_bound = bound;
     m_setup = setup;
     m_dict = dict;
     m_admin = admin;
+    m_close = close;
     m_levels = levels;
 }
 
@@ -108,6 +119,13 @@ QString TUserRights::WhyNotDict() const
 {
     return MayDict() ? QString()
                      : QStringLiteral("Нет права ведения справочников: его дает администратор базы данных");
+}
+
+QString TUserRights::WhyNotClosePeriods() const
+{
+    return MayClosePeriods() ? QString()
+                             : QStringLiteral("Нет права закрывать и открывать периоды: закрыть период может "
+                                              "администратор базы данных или пользователь, которому он дал это право");
 }
 
 QString TUserRights::WhyNotCreate() const

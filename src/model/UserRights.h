@@ -2,8 +2,8 @@
 
 // The current user's rights in the open database, as the server gives them (RP_MYRIGHTS):
 // per organisation a level (0 none, 1 read, 2 enter, 3 approve) and whether the user may set
-// up templates and conditions, keep the dictionaries, and give rights to others (an
-// administrator). The server enforces them; the program uses this copy only to
+// up templates and conditions, keep the dictionaries, close and reopen periods, and give
+// rights to others (an administrator). The server enforces them; the program uses this copy only to
 // show what the user may see and to disable what he may not run, with the reason.
 //
 // Not bound (the embedded engine, no rights given, an administrator, or a database made
@@ -30,6 +30,7 @@ public:
     int LevelOf(const QVariant &compId) const;
     bool MaySetup() const { return !m_bound || m_setup; }
     bool MayDict() const { return !m_bound || m_dict; }
+    bool MayClosePeriods() const { return !m_bound || m_close; }
     // SYSDBA, the database's owner or a user attached with the role RDB$ADMIN.
     bool IsAdministrator() const { return m_admin; }
 
@@ -40,6 +41,7 @@ public:
     QString WhyNotChange(const QVariant &compId, const QString &status) const;
     QString WhyNotSetup() const;
     QString WhyNotDict() const;
+    QString WhyNotClosePeriods() const;
     // Why the user may not create register entries at all (no organisation with enter).
     QString WhyNotCreate() const;
 
@@ -48,5 +50,6 @@ private:
     bool m_setup = true;
     bool m_dict = true;
     bool m_admin = false;
+    bool m_close = true;
     QHash<int, int> m_levels;
 };

@@ -143,7 +143,7 @@ QList<TUserInfo> TUsersAdmin::List()
         const QString own = owner(tr);
         TUserInfo sysdba;
         sysdba.Login = QStringLiteral("SYSDBA");
-        sysdba.Administrator = sysdba.Setup = sysdba.Dict = true;
+        sysdba.Administrator = sysdba.Setup = sysdba.Dict = sysdba.ClosePeriods = true;
         list.append(sysdba);
         if (!own.isEmpty() && own != QLatin1String("SYSDBA")) {
             TUserInfo o = sysdba;
@@ -151,7 +151,8 @@ QList<TUserInfo> TUsersAdmin::List()
             list.append(o);
         }
         const QList<QVariantList> r = rows(
-            tr, QStringLiteral("SELECT U.USERNAME, U.SETUP, U.DICT, R.BRANCH, C.NAME, R.SUBTREE, R.RIGHTLEVEL "
+            tr, QStringLiteral("SELECT U.USERNAME, U.SETUP, U.DICT, R.BRANCH, C.NAME, R.SUBTREE, R.RIGHTLEVEL, "
+                               "U.CLOSEPERIODS "
                                "FROM R_USERS U LEFT JOIN R_RIGHTS R ON R.USERNAME = U.USERNAME "
                                "LEFT JOIN COMPANY C ON C.COMPID = R.BRANCH "
                                "ORDER BY U.USERNAME, C.NAME, R.BRANCH"));
@@ -162,6 +163,7 @@ QList<TUserInfo> TUsersAdmin::List()
                 u.Login = login;
                 u.Setup = line.value(1).toString() == QLatin1String("1");
                 u.Dict = line.value(2).toString() == QLatin1String("1");
+                u.ClosePeriods = line.value(7).toString() == QLatin1String("1");
                 list.append(u);
             }
             if (!line.value(3).isNull())
@@ -253,7 +255,8 @@ TUserAdded TUsersAdmin::Add(const QString &given, const QString &password, bool 
             exec(tr, QStringLiteral("INSERT INTO R_USERS (USERNAME) VALUES (?)"), {login});
         } else if (resetRights) {
             exec(tr, QStringLiteral("DELETE FROM R_RIGHTS WHERE USERNAME = ?"), {login});
-            exec(tr, QStringLiteral("UPDATE R_USERS SET SETUP = '0', DICT = '0' WHERE USERNAME = ?"), {login});
+            exec(tr, QStringLiteral("UPDATE R_USERS SET SETUP = '0', DICT = '0', CLOSEPERIODS = '0' WHERE USERNAME = ?"),
+                 {login});
             result.RightsReset = true;
         }
     });
@@ -296,6 +299,16 @@ void TUsersAdmin::SetDict(const QString &given, bool allowed)
     });
 }
 
+void TUsersAdmin::SetClosePeriods(const QString &given, bool allowed)
+{
+    const QString login = normalised(given);
+    RequireAdministrator();
+    inTransaction(m_attachment, [&](fb::Transaction &tr) {
+        requireListed(tr, login);
+        exec(tr, QStringLiteral("UPDATE R_USERS SET CLOSEPERIODS = ? WHERE USERNAME = ?"), {flag(allowed), login});
+    });
+}
+
 void TUsersAdmin::Revoke(const QString &given, int branch)
 {
     const QString login = normalised(given);
@@ -320,7 +333,8 @@ void TUsersAdmin::RevokeAll(const QString &given)
     inTransaction(m_attachment, [&](fb::Transaction &tr) {
         requireListed(tr, login);
         exec(tr, QStringLiteral("DELETE FROM R_RIGHTS WHERE USERNAME = ?"), {login});
-        exec(tr, QStringLiteral("UPDATE R_USERS SET SETUP = '0', DICT = '0' WHERE USERNAME = ?"), {login});
+        exec(tr, QStringLiteral("UPDATE R_USERS SET SETUP = '0', DICT = '0', CLOSEPERIODS = '0' WHERE USERNAME = ?"),
+             {login});
     });
 }
 

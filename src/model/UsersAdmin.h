@@ -5,8 +5,9 @@
 // The console's "users" command and the dictionaries program's users window both work
 // through this class.
 //
-// A user is listed in R_USERS (with the flags SETUP, templates and conditions, and DICT, the
-// dictionaries) and has rights on organisations in R_RIGHTS. A login of the server is a
+// A user is listed in R_USERS (with the flags SETUP, templates and conditions, DICT, the
+// dictionaries, and CLOSEPERIODS, closing and reopening periods) and has rights on
+// organisations in R_RIGHTS. A login of the server is a
 // separate thing: one login may be listed in several databases, so removing a user from
 // this database leaves the login unless that is asked for separately. New logins are made
 // through the server's service manager, so that the password is never part of a statement's
@@ -38,6 +39,7 @@ struct TUserInfo
     bool Administrator = false;
     bool Setup = false;
     bool Dict = false;
+    bool ClosePeriods = false;
     QList<TUserGrant> Grants;
 };
 
@@ -88,9 +90,10 @@ public:
     void Grant(const QString &login, int branch, bool subtree, int level);
     void SetSetup(const QString &login, bool allowed);
     void SetDict(const QString &login, bool allowed);
+    void SetClosePeriods(const QString &login, bool allowed);
     // Takes the right on one organisation away; an error when there was none.
     void Revoke(const QString &login, int branch);
-    // Takes every right away: organisations, templates, dictionaries.
+    // Takes every right away: organisations, templates, dictionaries, closing periods.
     void RevokeAll(const QString &login);
     // Removes `login` from this database's list (with its rights). Removing the last listed
     // user needs allowOpen: afterwards the rights bind nobody (see OpenWarning).

@@ -446,6 +446,93 @@ private slots:
         QCOMPARE(Shown(f).size(), 4);
         QCOMPARE(w->windowTitle(), QStringLiteral("Введены данные для отчетов"));
     }
+    void closingAndReopeningThePeriod()
+    {
+        // The popup closes the current entry's period after a question, says so, marks the
+        // register and the status bar, and opens it again the same way; "No" changes nothing.
+        KV_FIXTURE(f);
+        const TEntries e = AddEntries(f);
+        QVERIFY(f.ShowMainForm());
+        TFormRepList *w = OpenRegister(f);
+        QVERIFY(w);
+        TDataSet *list = f.Dm->ReportList;
+        const QString january = f.Db.Scalar(QStringLiteral("SELECT NAME1 FROM PERIOD WHERE PERID = ?"), {f.Jan}).toString().trimmed();
+        QVERIFY(list->Locate(QStringLiteral("DATAID"), f.JanEntry));
+        auto closedRows = [&] {
+            return f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM CLOSEDPERIOD WHERE PERIOD = ?"), {f.Jan}).toInt();
+        };
+        auto statusText = [&] { return f.Main->StatusText(); };
+        emit w->popupMenu()->aboutToShow();
+        QVERIFY(w->closePeriodItem->isVisible() && !w->reopenPeriodItem->isVisible());
+        QVERIFY2(w->closePeriodItem->text().contains(january), qPrintable(w->closePeriodItem->text()));
+
+        f.Answers = {QMessageBox::No};
+        w->closePeriodItem->trigger();
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QCOMPARE(closedRows(), 0);
+        QCOMPARE(f.Messages.size(), 1);
+
+        f.Messages.clear();
+        f.Answers = {QMessageBox::Yes, QMessageBox::Ok};
+        w->closePeriodItem->trigger();
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QCOMPARE(closedRows(), 1);
+        QCOMPARE(f.Messages.size(), 2);
+        QCOMPARE(f.Messages.at(0).Icon, QMessageBox::Question);
+        QVERIFY2(f.Messages.at(0).Text.contains(january), qPrintable(f.Messages.at(0).Text));
+        QVERIFY2(f.Messages.at(1).Text.contains(QStringLiteral("\"%1\" закрыт").arg(january)),
+                 qPrintable(f.Messages.at(1).Text));
+        // Recorded in the history of each entry of the period, as the console's closing is.
+        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPHISTORY WHERE KIND = 'P' AND NEWTEXT = '1' "
+                                            "AND DATAID IN (?, ?)"),
+                             {f.JanEntry, e.Branch2Jan})
+                     .toInt(),
+                 2);
+        QVERIFY(w->PeriodClosure(f.Jan).Closed);
+        QVERIFY(!w->PeriodClosure(f.Feb).Closed);
+        QVERIFY2(statusText().contains(january) && statusText().contains(QStringLiteral("закрыт")),
+                 qPrintable(statusText()));
+        emit w->popupMenu()->aboutToShow();
+        QVERIFY(!w->closePeriodItem->isVisible() && w->reopenPeriodItem->isVisible());
+
+        // An entry of an open period: the status bar no longer speaks of a closed one.
+        QVERIFY(list->Locate(QStringLiteral("DATAID"), e.Branch1Feb));
+        QApplication::processEvents();
+        QVERIFY2(!statusText().contains(QStringLiteral("закрыт")), qPrintable(statusText()));
+        QVERIFY(list->Locate(QStringLiteral("DATAID"), e.Branch2Jan));
+        QApplication::processEvents();
+        QVERIFY2(statusText().contains(january), qPrintable(statusText()));
+
+        f.Messages.clear();
+        f.Answers = {QMessageBox::Yes, QMessageBox::Ok};
+        w->reopenPeriodItem->trigger();
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QCOMPARE(closedRows(), 0);
+        QCOMPARE(f.Messages.size(), 2);
+        QVERIFY2(f.Messages.at(1).Text.contains(QStringLiteral("\"%1\" открыт").arg(january)),
+                 qPrintable(f.Messages.at(1).Text));
+        QVERIFY(!w->PeriodClosure(f.Jan).Closed);
+        QVERIFY2(!statusText().contains(QStringLiteral("закрыт")), qPrintable(statusText()));
+    }
+
+    void periodClosedElsewhereIsSeenBeforeClosing()
+    {
+        // Closed by the console meanwhile: the window reads the server again and says so
+        // instead of asking.
+        KV_FIXTURE(f);
+        QVERIFY(f.ShowMainForm());
+        TFormRepList *w = OpenRegister(f);
+        QVERIFY(w);
+        QVERIFY(f.Dm->ReportList->Locate(QStringLiteral("DATAID"), f.JanEntry));
+        KV_DB(f.Db.Exec(QStringLiteral("EXECUTE PROCEDURE SETPERIODCLOSED(?, 1)"), {f.Jan}));
+        f.Messages.clear();
+        w->closePeriodItem->trigger();
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QCOMPARE(f.Messages.size(), 1);
+        QCOMPARE(f.Messages.at(0).Icon, QMessageBox::Information);
+        QVERIFY2(f.Messages.at(0).Text.contains(QStringLiteral("уже закрыт")), qPrintable(f.Messages.at(0).Text));
+        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPHISTORY WHERE KIND = 'P'")).toInt(), 1);
+    }
 };
 
 QTEST_MAIN(TestFormRepList)

@@ -46,7 +46,7 @@ private slots:
 
 private:
     // DATAID -> BRANCH of the register's rows as the reporting data module shows them to `user`.
-    QMap<int, int> Register(const QString &user, const QString &password);
+    QMap<int, int> Register(const QString &user, const QString &password, bool *mayClose = nullptr);
     QStringList Users(TFormUsers *window) const;
     QVariant CompanyId(const QString &name) const;
 
@@ -106,7 +106,7 @@ void TestFormUsers::cleanupTestCase()
     TMessageService::SetDialogAnswerer({});
 }
 
-QMap<int, int> TestFormUsers::Register(const QString &user, const QString &password)
+QMap<int, int> TestFormUsers::Register(const QString &user, const QString &password, bool *mayClose)
 {
     TDM1 dm;
     dm.Vesk->SetParamValue(QStringLiteral("SERVER NAME"), m_db->Path());
@@ -114,6 +114,8 @@ QMap<int, int> TestFormUsers::Register(const QString &user, const QString &passw
     dm.Vesk->SetParamValue(QStringLiteral("PASSWORD"), password);
     dm.Vesk->Open();
     dm.OpenTables();
+    if (mayClose)
+        *mayClose = dm.Rights.MayClosePeriods();
     QMap<int, int> shown;
     TDataSet *list = dm.ReportList;
     const TField *key = list->FieldByName(QStringLiteral("DATAID"));
@@ -223,6 +225,26 @@ void TestFormUsers::addGrantAndTheRegisterShowsTheSubtree()
     QVERIFY(!expected.isEmpty());
     QVERIFY(expected.size() < all.size());
     QCOMPARE(Register(kLogin, kPassword), expected);
+
+    // The right to close periods, given and taken back with the window's check command; the
+    // reporting program reads it as the server gives it.
+    bool mayClose = true;
+    Register(kLogin, kPassword, &mayClose);
+    QVERIFY(!mayClose);
+    QVERIFY(window->AClosePeriods->isEnabled());
+    QVERIFY(!window->AClosePeriods->isChecked());
+    window->AClosePeriods->trigger();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QVERIFY(window->AClosePeriods->isChecked());
+    QCOMPARE(window->GridUsers->item(window->GridUsers->currentRow(), 3)->text(), QStringLiteral("да"));
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT CLOSEPERIODS FROM R_USERS WHERE USERNAME = ?"), {kLogin}).toString(),
+             QStringLiteral("1"));
+    Register(kLogin, kPassword, &mayClose);
+    QVERIFY(mayClose);
+    window->AClosePeriods->trigger();
+    QVERIFY(!window->AClosePeriods->isChecked());
+    Register(kLogin, kPassword, &mayClose);
+    QVERIFY(!mayClose);
 
     // The only listed user: removing it asks, saying that everything opens, and keeps the login.
     m_messages.clear();

@@ -3,6 +3,7 @@
 
 #include "ConsoleProcess.h"
 
+#include "components/db/DBErrors.h"
 #include "components/db/FbClient.h"
 
 #include <QFile>
@@ -34,6 +35,7 @@ private slots:
     void reservedLoginsRefused_data();
     void reservedLoginsRefused();
     void ordinaryUserIsToldInRussian();
+    void closePeriodsRight();
 
 private:
     Result Run(const QStringList &args, const QMap<QString, QString> &env = {});
@@ -45,6 +47,9 @@ private:
     }
     // COMPID -> level, and the setup flag, as the server gives them to `login`.
     QMap<int, int> Levels(const QString &login, const QString &password, int *setup = nullptr) const;
+    // Whether the server lets `login` close and reopen periods: what RP_MYRIGHTS says, and what
+    // SETPERIODCLOSED does when the login closes the first period and opens it again.
+    QPair<int, bool> ClosingAllowed(const QString &login, const QString &password) const;
 
     QString m_program;
     QString m_server, m_password;
@@ -109,6 +114,48 @@ QMap<int, int> TestKvConsoleUsers::Levels(const QString &login, const QString &p
     }
     att->detach();
     return levels;
+}
+
+QPair<int, bool> TestKvConsoleUsers::ClosingAllowed(const QString &login, const QString &password) const
+{
+    fb::ConnectParams params;
+    params.database = m_database;
+    params.user = login;
+    params.password = password;
+    auto att = fb::Attachment::connect(params);
+    int said = -1;
+    int period = 0;
+    bool done = true;
+    {
+        fb::Transaction tr(att);
+        fb::Statement st(tr, QStringLiteral("SELECT FIRST 1 CLOSEPERIODS, (SELECT MIN(PERID) FROM PERIOD) FROM RP_MYRIGHTS"));
+        st.execute();
+        if (st.fetch()) {
+            said = st.value(0).toInt();
+            period = st.value(1).toInt();
+        }
+        st.close();
+        tr.commit();
+    }
+    try {
+        for (int closed : {1, 0}) {
+            fb::Transaction tr(att);
+            fb::Statement st(tr, QStringLiteral("EXECUTE PROCEDURE SETPERIODCLOSED(?, ?)"));
+            st.setParam(0, period);
+            st.setParam(1, closed);
+            st.execute();
+            tr.commit();
+        }
+    } catch (const EDBEngineError &e) {
+        QString chain;
+        for (const TDBError &error : e.Errors())
+            chain += error.Message + QLatin1Char('\n');
+        if (!chain.contains(QStringLiteral("Нет права закрывать и открывать периоды")))
+            throw;
+        done = false;
+    }
+    att->detach();
+    return {said, done};
 }
 
 #define RUN_OK(result)                                                                      \
@@ -205,11 +252,11 @@ void TestKvConsoleUsers::addGrantRevokeDrop()
     QVERIFY2(lines.at(0).startsWith(QStringLiteral("Пользователь")), qPrintable(list.Out));
     // SYSDBA, who made the database and owns it, is never restricted.
     QCOMPARE(lines.at(1).simplified(),
-             QStringLiteral("SYSDBA да да - (администратор: все организации, без ограничений) - все"));
+             QStringLiteral("SYSDBA да да да - (администратор: все организации, без ограничений) - все"));
     const QString line2 = lines.filter(QStringLiteral("Уралмаш-Сервис")).value(0).simplified();
-    QCOMPARE(line2, QStringLiteral("KVC_BRANCH да нет 2 Уралмаш-Сервис да ввод"));
+    QCOMPARE(line2, QStringLiteral("KVC_BRANCH да нет нет 2 Уралмаш-Сервис да ввод"));
     const QString line4 = lines.filter(QStringLiteral("Пермская")).value(0).simplified();
-    QCOMPARE(line4, QStringLiteral("KVC_BRANCH да нет 4 Пермская торговая компания нет чтение"));
+    QCOMPARE(line4, QStringLiteral("KVC_BRANCH да нет нет 4 Пермская торговая компания нет чтение"));
 
     // Adding a listed login again keeps its rights and says so; --reset takes them away.
     const Result again = Run(Users({QStringLiteral("add"), kLogin}), {{QStringLiteral("KV_NEW_PASSWORD"), kNewPassword}});
@@ -324,6 +371,41 @@ void TestKvConsoleUsers::ordinaryUserIsToldInRussian()
     int setup = -1;
     Levels(kLogin, kNewPassword, &setup);
     QCOMPARE(setup, 0);
+    RUN_OK(Run(Users({QStringLiteral("drop"), kLogin, QStringLiteral("--open"), QStringLiteral("--login")})));
+}
+
+void TestKvConsoleUsers::closePeriodsRight()
+{
+    if (m_server.isEmpty())
+        QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
+    // Given, taken back by name, taken with every right, and taken by adding the user again
+    // with --reset: each time the server itself is asked whether the user may close a period.
+    RUN_OK(Run(Users({QStringLiteral("add"), kLogin, QStringLiteral("--reset")}),
+               {{QStringLiteral("KV_NEW_PASSWORD"), kNewPassword}}));
+    const QPair<int, bool> refused{0, false};
+    const QPair<int, bool> allowed{1, true};
+    QCOMPARE(ClosingAllowed(kLogin, kNewPassword), refused);
+
+    const Result given = Run(Users({QStringLiteral("grant"), kLogin, QStringLiteral("--close-periods")}));
+    RUN_OK(given);
+    QVERIFY2(given.Out.contains(QStringLiteral("право закрывать и открывать периоды")), qPrintable(given.Out));
+    QCOMPARE(ClosingAllowed(kLogin, kNewPassword), allowed);
+    const QStringList lines = Run(Users({QStringLiteral("list")})).Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.filter(kLogin).value(0).simplified(),
+             QStringLiteral("KVC_BRANCH нет нет да - (нет организаций) - -"));
+
+    RUN_OK(Run(Users({QStringLiteral("revoke"), kLogin, QStringLiteral("--close-periods")})));
+    QCOMPARE(ClosingAllowed(kLogin, kNewPassword), refused);
+
+    RUN_OK(Run(Users({QStringLiteral("grant"), kLogin, QStringLiteral("--close-periods"), QStringLiteral("--dict")})));
+    RUN_OK(Run(Users({QStringLiteral("revoke"), kLogin})));
+    QCOMPARE(ClosingAllowed(kLogin, kNewPassword), refused);
+
+    RUN_OK(Run(Users({QStringLiteral("grant"), kLogin, QStringLiteral("--close-periods")})));
+    RUN_OK(Run(Users({QStringLiteral("add"), kLogin, QStringLiteral("--reset")})));
+    QCOMPARE(ClosingAllowed(kLogin, kNewPassword), refused);
+
+    QCOMPARE(Run(Users({QStringLiteral("list"), QStringLiteral("--close-periods")})).Code, 2);
     RUN_OK(Run(Users({QStringLiteral("drop"), kLogin, QStringLiteral("--open"), QStringLiteral("--login")})));
 }
 

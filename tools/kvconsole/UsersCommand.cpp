@@ -16,7 +16,8 @@ namespace {
 const QStringList kValued = {QStringLiteral("alias"), QStringLiteral("user"), QStringLiteral("branch"),
                               QStringLiteral("level")};
 const QStringList kFlags = {QStringLiteral("subtree"), QStringLiteral("setup"), QStringLiteral("dict"),
-                             QStringLiteral("login"), QStringLiteral("open"), QStringLiteral("reset")};
+                             QStringLiteral("close-periods"), QStringLiteral("login"), QStringLiteral("open"),
+                             QStringLiteral("reset")};
 
 QString loginName(const QString &given)
 {
@@ -81,14 +82,15 @@ int TUsersCommand::Run(const QStringList &arguments)
                                          : QString();
         const bool setup = a.Flag(QStringLiteral("setup"));
         const bool dict = a.Flag(QStringLiteral("dict"));
+        const bool closing = a.Flag(QStringLiteral("close-periods"));
         const bool subtree = a.Flag(QStringLiteral("subtree"));
         const bool hasBranch = a.Has(QStringLiteral("branch"));
         const int givenBranch = hasBranch ? branchNumber(a.Value(QStringLiteral("branch"))) : 0;
         int level = 0;
         if (action == QLatin1String("grant")) {
-            if (!hasBranch && !setup && !dict)
+            if (!hasBranch && !setup && !dict && !closing)
                 throw UsageProblem{QStringLiteral("users grant: задайте --branch ID --level read|enter|approve, "
-                                                  "--setup или --dict")};
+                                                  "--setup, --dict или --close-periods")};
             if (hasBranch) {
                 level = levelWords().indexOf(a.Value(QStringLiteral("level")).toLower()) + 1;
                 if (level == 0)
@@ -98,10 +100,11 @@ int TUsersCommand::Run(const QStringList &arguments)
             }
         } else if (action == QLatin1String("revoke")) {
             if (subtree || a.Has(QStringLiteral("level")))
-                throw UsageProblem{QStringLiteral("users revoke: принимает только --branch ID, --setup и --dict")};
-        } else if (setup || dict || subtree || hasBranch || a.Has(QStringLiteral("level"))) {
-            throw UsageProblem{QStringLiteral("users %1: параметры --branch, --level, --subtree, --setup и --dict "
-                                              "относятся к grant и revoke").arg(action)};
+                throw UsageProblem{QStringLiteral("users revoke: принимает только --branch ID, --setup, --dict и "
+                                                  "--close-periods")};
+        } else if (setup || dict || closing || subtree || hasBranch || a.Has(QStringLiteral("level"))) {
+            throw UsageProblem{QStringLiteral("users %1: параметры --branch, --level, --subtree, --setup, --dict и "
+                                              "--close-periods относятся к grant и revoke").arg(action)};
         }
         if (action != QLatin1String("drop") && (a.Flag(QStringLiteral("login")) || a.Flag(QStringLiteral("open"))))
             throw UsageProblem{QStringLiteral("users %1: --login и --open относятся к drop").arg(action)};
@@ -130,23 +133,25 @@ int TUsersCommand::Run(const QStringList &arguments)
         if (action == QLatin1String("list")) {
             const QList<TUserInfo> list = admin.List();
             const QStringList head = {QStringLiteral("Пользователь"), QStringLiteral("Настройка"),
-                                      QStringLiteral("Справочники"), QStringLiteral("Код"), QStringLiteral("Организация"),
+                                      QStringLiteral("Справочники"), QStringLiteral("Закрытие периодов"),
+                                      QStringLiteral("Код"), QStringLiteral("Организация"),
                                       QStringLiteral("С подчиненными"), QStringLiteral("Право")};
             QList<QStringList> table{head};
             bool anyListed = false;
             for (const TUserInfo &u : list) {
                 if (u.Administrator) {
-                    table.append({u.Login, yesNo(true), yesNo(true), QStringLiteral("-"),
+                    table.append({u.Login, yesNo(true), yesNo(true), yesNo(true), QStringLiteral("-"),
                                   QStringLiteral("(администратор: все организации, без ограничений)"),
                                   QStringLiteral("-"), QStringLiteral("все")});
                     continue;
                 }
                 anyListed = true;
                 if (u.Grants.isEmpty())
-                    table.append({u.Login, yesNo(u.Setup), yesNo(u.Dict), QStringLiteral("-"),
+                    table.append({u.Login, yesNo(u.Setup), yesNo(u.Dict), yesNo(u.ClosePeriods), QStringLiteral("-"),
                                   QStringLiteral("(нет организаций)"), QStringLiteral("-"), QStringLiteral("-")});
                 for (const TUserGrant &g : u.Grants)
-                    table.append({u.Login, yesNo(u.Setup), yesNo(u.Dict), QString::number(g.Branch), g.BranchName,
+                    table.append({u.Login, yesNo(u.Setup), yesNo(u.Dict), yesNo(u.ClosePeriods),
+                                  QString::number(g.Branch), g.BranchName,
                                   yesNo(g.Subtree), TUsersAdmin::LevelText(g.Level)});
             }
             QList<int> widths(head.size(), 0);
@@ -231,16 +236,21 @@ int TUsersCommand::Run(const QStringList &arguments)
                 admin.SetDict(login, true);
                 done << QStringLiteral("право ведения справочников");
             }
+            if (closing) {
+                admin.SetClosePeriods(login, true);
+                done << QStringLiteral("право закрывать и открывать периоды");
+            }
             m_out << QStringLiteral("Пользователю %1 дано: %2").arg(login, done.join(QStringLiteral(", "))) << Qt::endl;
             return 0;
         }
 
         // revoke
         QStringList done;
-        if (!hasBranch && !setup && !dict) {
+        if (!hasBranch && !setup && !dict && !closing) {
             admin.RevokeAll(login);
             done << QStringLiteral("права на все организации") << QStringLiteral("право настройки шаблонов и условий")
-                 << QStringLiteral("право ведения справочников");
+                 << QStringLiteral("право ведения справочников")
+                 << QStringLiteral("право закрывать и открывать периоды");
         } else {
             if (hasBranch) {
                 admin.Revoke(login, givenBranch);
@@ -253,6 +263,10 @@ int TUsersCommand::Run(const QStringList &arguments)
             if (dict) {
                 admin.SetDict(login, false);
                 done << QStringLiteral("право ведения справочников");
+            }
+            if (closing) {
+                admin.SetClosePeriods(login, false);
+                done << QStringLiteral("право закрывать и открывать периоды");
             }
         }
         m_out << QStringLiteral("У пользователя %1 отозваны: %2").arg(login, done.join(QStringLiteral(", "))) << Qt::endl;
