@@ -209,7 +209,7 @@ int main(int argc, char **argv)
     std::printf("  dynamics: one row over %d months of a consolidation of %d branches\n", months, consolidated);
     std::printf("    floor (one GROUP BY over the stored row):                %8.2f ms\n", dynFloor);
     std::printf("    the consolidation procedure alone, once per period:      %8.2f ms\n", procMs);
-    std::printf("    dynamics (the consolidation operation per period):       %8.2f ms   ratio %.2f (aim < 300 ms)\n",
+    std::printf("    dynamics (the consolidation's sums, every period at once):%8.2f ms   ratio %.2f (aim < 300 ms)\n",
                 dynMs, dynFloor > 0 ? dynMs / dynFloor : 0);
     const QString size = QStringLiteral("%1x%2").arg(organisations).arg(templates);
     bench::ScaleLine("filing matrix", size, matrixMs, matrixFloor, 0, double(cells), "cell");

@@ -459,6 +459,8 @@ QAction *TMainForm::ProgramCommand(const QString &name) const
         return ACalcRep;
     if (name == QLatin1String("CheckRep"))
         return ACheckRep;
+    if (name == QLatin1String("FigureDynamics"))
+        return AFigureDynamics;
     return nullptr;
 }
 

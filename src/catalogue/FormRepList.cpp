@@ -139,10 +139,13 @@ void TFormRepList::FormCreate()
     viewDataItem->setObjectName(QStringLiteral("viewDataItem"));
     checkItem = new QAction(QStringLiteral("Про&верить"), this);
     checkItem->setObjectName(QStringLiteral("checkItem"));
+    dynamicsItem = new QAction(QStringLiteral("Динамика показателя..."), this);
+    dynamicsItem->setObjectName(QStringLiteral("dynamicsItem"));
     if (TMainFormMDI *main = MainWindow()) {
         for (auto [item, action] : {std::pair{editDataItem, main->ProgramCommand(QStringLiteral("EditRep"))},
                                     std::pair{viewDataItem, main->ProgramCommand(QStringLiteral("ViewRep"))},
-                                    std::pair{checkItem, main->ProgramCommand(QStringLiteral("CheckRep"))}}) {
+                                    std::pair{checkItem, main->ProgramCommand(QStringLiteral("CheckRep"))},
+                                    std::pair{dynamicsItem, main->ProgramCommand(QStringLiteral("FigureDynamics"))}}) {
             if (!action)
                 continue;
             item->setText(action->text());
@@ -156,6 +159,9 @@ void TFormRepList::FormCreate()
         }
     }
     popupMenu()->addActions({editDataItem, viewDataItem, checkItem});
+    // The dynamics window starts on the current entry's template, organisation and period.
+    popupMenu()->addSeparator();
+    popupMenu()->addAction(dynamicsItem);
     // Here the double click opens the figures, so "Изменить" is never the default item.
     connect(popupMenu(), &QMenu::aboutToShow, this, [this] {
         if (editItem && popupMenu()->defaultAction() == editItem)

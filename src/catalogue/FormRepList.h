@@ -31,6 +31,7 @@ public:
     QAction *checkItem = nullptr; // Check1
     QAction *closePeriodItem = nullptr;  // closes the current entry's period
     QAction *reopenPeriodItem = nullptr; // reopens it
+    QAction *dynamicsItem = nullptr; // the main window's "Динамика показателя..." on the current entry
 
     // The search dialog of this window (created with it, freed with it).
     TFormRepFind *FormRepFind() const { return m_find.get(); }

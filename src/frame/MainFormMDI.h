@@ -105,7 +105,8 @@ public:
     // The program's database connection (the properties window shows it); none in the bare frame.
     virtual TDatabase *ConnectedDatabase() const { return nullptr; }
     // The program's own commands on register entries that a child window shows in its menus
-    // or binds to its data source, by name ("EditRep", "ViewRep", "CalcRep", "CheckRep"); null
+    // or binds to its data source, by name ("EditRep", "ViewRep", "CalcRep", "CheckRep",
+    // "FigureDynamics"); null
     // when the program has no such command (the frame itself has none).
     virtual QAction *ProgramCommand(const QString &name) const;
     // The status signs the register's grid draws; null when the program has none.

@@ -50,6 +50,7 @@ QString OrganisationName(fb::Transaction &tr, int compId)
 struct TFigureTexts
 {
     QString TemplateName, RowName, ColumnTitle, Format;
+    bool Consolidating = false; // the template's cells are formulas over other templates
 };
 
 TFigureTexts FigureTexts(fb::Transaction &tr, int report, int row, int column)
@@ -59,13 +60,14 @@ TFigureTexts FigureTexts(fb::Transaction &tr, int report, int row, int column)
     TFigureTexts t;
     int digits = 3;
     {
-        fb::Statement st(tr, QStringLiteral("SELECT REPCODE, NAME, ROWNUMSIZE FROM REPORT WHERE REPID = ?"));
+        fb::Statement st(tr, QStringLiteral("SELECT REPCODE, NAME, ROWNUMSIZE, ISPARENT FROM REPORT WHERE REPID = ?"));
         st.setParam(0, report);
         st.execute();
         if (!st.fetch())
             throw EDatabaseError(QStringLiteral("Шаблон с кодом %1 не найден").arg(report));
         t.TemplateName = CodeNameText(st.value(0), st.value(1)).toString();
         digits = std::clamp(st.value(2).toInt(), 1, 9);
+        t.Consolidating = st.value(3).toString() == QLatin1String("1");
         st.close();
     }
     {
@@ -151,6 +153,7 @@ TDynamicsSeries ReadFigureDynamics(TDM1 &dm, const TDynamicsRequest &request)
         s.RowName = texts.RowName;
         s.ColumnTitle = texts.ColumnTitle;
         s.Format = texts.Format;
+        int periodKind = TrPeriod::pkMonth;
 
         // The periods: the last one and the earlier ones of the same kind, as the database has them.
         {
@@ -161,12 +164,12 @@ TDynamicsSeries ReadFigureDynamics(TDM1 &dm, const TDynamicsRequest &request)
                 throw EDatabaseError(QStringLiteral("Период с кодом %1 не найден").arg(request.LastPeriod));
             TrPeriod last(st.value(0).toDate(), st.value(1).toDate());
             st.close();
-            const int kind = request.Kind >= 0 ? request.Kind : last.PeriodKind();
-            if (kind > TrPeriod::pkMonth)
+            periodKind = request.Kind >= 0 ? request.Kind : last.PeriodKind();
+            if (periodKind > TrPeriod::pkMonth)
                 throw EDatabaseError(QStringLiteral("Динамика строится по годам, полугодиям, кварталам или месяцам"));
             for (int k = request.Count - 1; k >= 0; --k) {
                 TrPeriod p;
-                p.SetPeriod(kind, -k, last.Date1);
+                p.SetPeriod(periodKind, -k, last.Date1);
                 TDynamicsPoint point;
                 point.Date1 = p.Date1;
                 point.Date2 = p.Date2;
@@ -233,6 +236,21 @@ TDynamicsSeries ReadFigureDynamics(TDM1 &dm, const TDynamicsRequest &request)
             s.Subject = withOwner ? owner + QStringLiteral(" с филиалами")
                                   : QStringLiteral("Филиалы организации %1").arg(owner);
         }
+        if (!texts.Consolidating) {
+            // The sums of every period in one call, as the consolidation sums them.
+            const QHash<int, ReportOps::TSeriesValue> values = ReportOps::ConsolidateSeries(
+                dm, kind, request.Branch, request.Report, request.Row, request.Column, periodKind,
+                s.Points.first().Date1, s.Points.last().Date2);
+            for (TDynamicsPoint &p : s.Points) {
+                const auto found = values.constFind(p.PerId);
+                if (p.PerId == 0 || found == values.cend())
+                    continue;
+                p.Value = found->Value;
+                s.LeftOut = std::max(s.LeftOut, found->LeftOut);
+            }
+            return s;
+        }
+        // A consolidating template's formulas are evaluated by the consolidation of each period.
         const int dataId = ReportOps::SumDataID(kind, request.Branch, request.Report);
         RequireFreeKey(tr, dataId);
         fb::Statement value(tr, QStringLiteral("SELECT %1 FROM REPBUFFER WHERE DATAID = ? AND \"ROW\" = ?").arg(col));

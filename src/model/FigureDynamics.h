@@ -7,12 +7,13 @@
 //
 // ReadFigureDynamics reads in one read-only snapshot transaction on the data module's
 // database, so every period's value comes from the same instant. An organisation's values are
-// its stored figures (through the rights-aware view); a consolidation's are those of the
-// consolidation operation itself (ReportOps::Consolidate, one run per period inside that
-// transaction, on the connection's own work-table rows, which are removed again), so a
-// consolidating template's formulas and the user's rights apply as in the summary report.
-// LeftOut is the largest number of organisations the rights left out of a period's
-// consolidation. Refused while the database has a transaction open.
+// its stored figures (through the rights-aware view); a consolidation's are the
+// consolidation's own sums, read for all periods in one call (ReportOps::ConsolidateSeries),
+// with the user's rights as in the summary report. A consolidating template's cells are its
+// formulas: for it the consolidation operation itself runs once per period inside that
+// transaction (ReportOps::Consolidate, on the connection's own work-table rows, which are
+// removed again). LeftOut is the largest number of organisations the rights left out of a
+// period's consolidation. Refused while the database has a transaction open.
 //
 // ReadBranchShares uses the row detail operation (ReportOps::RowDetail) in the same way and
 // keeps the organisations below the chosen one.

@@ -204,6 +204,30 @@ TWorkRows Consolidate(TDM1 &dm, TSumKind kind, const QVariant &branch, int repor
     return rows;
 }
 
+QHash<int, TSeriesValue> ConsolidateSeries(TDM1 &dm, TSumKind kind, const QVariant &branch, int report, int row,
+                                           int column, int periodKind, const QDate &d1, const QDate &d2)
+{
+    TDatabase &db = *dm.Vesk;
+    // The organisations as Consolidate chooses them: the owner's tree with or without the
+    // owner, or the subtree of 'branch'.
+    const QVariant root = kind == TSumKind::Subtree ? branch : dm.OwnerID;
+    const int withRoot = kind == TSumKind::Branches ? 0 : 1;
+    QHash<int, TSeriesValue> values;
+    RunRetrying(db, db.SnapshotOptions(true), {}, [&] {
+        values.clear();
+        fb::Statement st(*db.Transaction(),
+                         QStringLiteral("SELECT PERIOD, VAL, LEFTOUT FROM FIGURESERIES(?, ?, ?, ?, ?, ?, ?, ?)"));
+        const QVariantList params{root, withRoot, report, row, column, periodKind, d1, d2};
+        for (int i = 0; i < params.size(); ++i)
+            st.setParam(i, params.at(i));
+        st.execute();
+        while (st.fetch())
+            values.insert(st.value(0).toInt(), TSeriesValue{st.value(1), st.value(2).toInt()});
+        st.close();
+    });
+    return values;
+}
+
 TWorkRows RowDetail(TDM1 &dm, int report, int period, int row, const TServerRun &run)
 {
     TDatabase &db = *dm.Vesk;

@@ -26,6 +26,8 @@
 
 #include "components/db/Database.h"
 
+#include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -61,6 +63,21 @@ int SumDataID(TSumKind kind, int branch, int report);
 // the rows of SumDataID (and reports a failure of that apart from the first).
 TWorkRows Consolidate(TDM1 &dm, TSumKind kind, const QVariant &branch, int report, int period,
                       const TServerRun &run = {});
+
+// One figure of a consolidation over many periods in one server call: row 'row' (ROW_ID),
+// column 'column' (1..25) of template 'report' for every period of TrPeriod kind
+// 'periodKind' lying within d1..d2, summed over the organisations Consolidate of the same
+// kind and branch sums, with the same rights, by the same sums (FIGURESERIES reads the view
+// the consolidation itself reads). Keyed by PERID; a null Value: no figure, or the row is not
+// valid in that period. Writes no work-table rows. Not for a consolidating template (refused
+// by the server): its cells are formulas, evaluated by Consolidate period by period.
+struct TSeriesValue
+{
+    QVariant Value;
+    int LeftOut = 0;
+};
+QHash<int, TSeriesValue> ConsolidateSeries(TDM1 &dm, TSumKind kind, const QVariant &branch, int report, int row,
+                                           int column, int periodKind, const QDate &d1, const QDate &d2);
 
 // What the user is told of organisations a consolidation or a row detail left out.
 QString SumLeftOutText(int leftOut);

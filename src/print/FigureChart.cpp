@@ -1,6 +1,7 @@
 #include "print/FigureChart.h"
 
 #include "components/db/DisplayFormat.h"
+#include "model/ReportOperations.h"
 #include "print/ReportError.h"
 #include "print/ReportTable.h"
 #include "print/XlsxBook.h"
@@ -61,6 +62,26 @@ void Localise(QChart *chart, QValueAxis *axis, const QString &format)
     chart->setLocale(DefaultFormatLocale());
     chart->setLocalizeNumbers(true);
     axis->setLabelFormat(QStringLiteral("%.%1f").arg(FormatDecimals(format)));
+}
+
+// Puts the series on the chart over the category axis `x` and the value axis `y`.
+void AddSeries(QChart *chart, QAbstractSeries *series, QBarCategoryAxis *x, QValueAxis *y)
+{
+    chart->addSeries(series);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(x);
+    series->attachAxis(y);
+}
+
+// The value axis from the lowest value (0 at the most) to the highest with `headroom` above
+// it, in round steps; the legend below the chart.
+void FinishChart(QChart *chart, QValueAxis *y, double low, double high, double headroom)
+{
+    y->setRange(low, high > low ? high * headroom : low + 1);
+    y->applyNiceNumbers();
+    chart->legend()->setVisible(true);
+    chart->legend()->setAlignment(Qt::AlignBottom);
 }
 
 QString DynamicsTitle(const TDynamicsSeries &s)
@@ -128,6 +149,62 @@ public:
         format_set_num_format(f, Keep(SpreadsheetNumberFormat(displayFormat)));
         return f;
     }
+    void Headers(lxw_row_t r, const QStringList &titles)
+    {
+        for (int c = 0; c < titles.size(); ++c)
+            Str(r, lxw_col_t(c), titles.at(c), Header);
+    }
+    // A figure, or a blank cell of the same look for a null one.
+    void Figure(lxw_row_t r, lxw_col_t c, const QVariant &value, lxw_format *f)
+    {
+        if (value.isNull() || !value.isValid())
+            Check(worksheet_write_blank(Sheet, r, c, f));
+        else
+            Check(worksheet_write_number(Sheet, r, c, value.toDouble(), f));
+    }
+    // The opening of the sheet: its title, the template, the figure, the subject and the
+    // note of what the rights left out; returns the row of the table's header.
+    lxw_row_t Heading(const QStringList &lines, const QString &leftOut)
+    {
+        lxw_row_t row = 0;
+        for (const QString &line : lines) {
+            Str(row, 0, line, row == 0 ? Title : nullptr);
+            ++row;
+        }
+        if (!leftOut.isEmpty())
+            Str(row++, 0, leftOut);
+        return row + 1;
+    }
+    // A native chart of `type` over the table's rows first..last: the categories in the first
+    // column, the values in column 1, placed beside the table at its header.
+    lxw_chart_series *AddChart(uint8_t type, lxw_row_t first, lxw_row_t last, const QString &seriesName,
+                               const QString &title, const QString &categoriesName, const QString &valuesName,
+                               const QString &format, lxw_row_t at, lxw_col_t column)
+    {
+        lxw_chart *chart = workbook_add_chart(Book, type);
+        lxw_chart_series *series = chart_add_series(chart, nullptr, nullptr);
+        const char *sheet = Keep(SheetName);
+        chart_series_set_categories(series, sheet, first, 0, last, 0);
+        chart_series_set_values(series, sheet, first, 1, last, 1);
+        chart_series_set_name(series, Keep(seriesName));
+        chart_title_set_name(chart, Keep(title));
+        chart_axis_set_name(chart->x_axis, Keep(categoriesName));
+        chart_axis_set_name(chart->y_axis, Keep(valuesName));
+        chart_axis_set_num_format(chart->y_axis, Keep(SpreadsheetNumberFormat(format)));
+        chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+        lxw_chart_options options{};
+        options.x_scale = 1.6;
+        options.y_scale = 1.4;
+        Check(worksheet_insert_chart_opt(Sheet, at, column, chart, &options));
+        return series;
+    }
+    // A4 landscape, then the file written whole.
+    void Finish()
+    {
+        worksheet_set_paper(Sheet, 9);
+        worksheet_set_landscape(Sheet);
+        Commit();
+    }
 
     const QString SheetName = QStringLiteral("Динамика");
     lxw_workbook *const Book;
@@ -168,11 +245,7 @@ QChart *NewDynamicsChart(const TDynamicsSeries &s, TChartKind kind)
             high = std::max(high, v.toDouble());
         }
         line->setPointsVisible(true);
-        chart->addSeries(line);
-        chart->addAxis(x, Qt::AlignBottom);
-        chart->addAxis(y, Qt::AlignLeft);
-        line->attachAxis(x);
-        line->attachAxis(y);
+        AddSeries(chart.get(), line, x, y);
     } else {
         auto *set = new QBarSet(s.Subject);
         for (const TDynamicsPoint &p : s.Points) {
@@ -183,16 +256,9 @@ QChart *NewDynamicsChart(const TDynamicsSeries &s, TChartKind kind)
         }
         auto *bars = new QBarSeries;
         bars->append(set);
-        chart->addSeries(bars);
-        chart->addAxis(x, Qt::AlignBottom);
-        chart->addAxis(y, Qt::AlignLeft);
-        bars->attachAxis(x);
-        bars->attachAxis(y);
+        AddSeries(chart.get(), bars, x, y);
     }
-    y->setRange(low, high > low ? high * 1.05 : low + 1);
-    y->applyNiceNumbers();
-    chart->legend()->setVisible(true);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    FinishChart(chart.get(), y, low, high, 1.05);
     return chart.release();
 }
 
@@ -221,15 +287,8 @@ QChart *NewSharesChart(const TBranchShares &s)
     auto *y = new QValueAxis;
     y->setTitleText(s.ColumnTitle);
     Localise(chart.get(), y, s.Format);
-    chart->addSeries(bars);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    bars->attachAxis(x);
-    bars->attachAxis(y);
-    y->setRange(low, high > low ? high * 1.1 : low + 1);
-    y->applyNiceNumbers();
-    chart->legend()->setVisible(true);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    AddSeries(chart.get(), bars, x, y);
+    FinishChart(chart.get(), y, low, high, 1.1);
     return chart.release();
 }
 
@@ -296,105 +355,56 @@ void PaintChart(QChart *chart, QPagedPaintDevice *device)
 void WriteDynamicsXlsx(const TDynamicsSeries &s, TChartKind kind, const QString &fileName)
 {
     TChartBook book(fileName);
-    book.Str(0, 0, QStringLiteral("Динамика показателя"), book.Title);
-    book.Str(1, 0, s.TemplateName);
-    book.Str(2, 0, QStringLiteral("%1, %2").arg(s.RowName, s.ColumnTitle));
-    book.Str(3, 0, s.Subject);
-    lxw_row_t row = 4;
-    if (s.LeftOut > 0)
-        book.Str(row++, 0, QStringLiteral("В свод не вошли данные организаций, на которые у вас нет права чтения: %1.")
-                               .arg(s.LeftOut));
-    ++row;
-    const lxw_row_t header = row++;
-    book.Str(header, 0, QStringLiteral("Период"), book.Header);
-    book.Str(header, 1, s.ColumnTitle, book.Header);
+    const QString figure = QStringLiteral("%1, %2").arg(s.RowName, s.ColumnTitle);
+    const lxw_row_t header = book.Heading(
+        {QStringLiteral("Динамика показателя"), s.TemplateName, figure, s.Subject},
+        s.LeftOut > 0 ? ReportOps::SumLeftOutText(s.LeftOut) : QString());
+    book.Headers(header, {QStringLiteral("Период"), s.ColumnTitle});
     lxw_format *number = book.Number(s.Format);
-    const lxw_row_t first = row;
+    const lxw_row_t first = header + 1;
+    lxw_row_t row = first;
     for (const TDynamicsPoint &p : s.Points) {
         book.Str(row, 0, p.PeriodName, book.Text);
-        if (p.Value.isNull() || !p.Value.isValid())
-            Check(worksheet_write_blank(book.Sheet, row, 1, number));
-        else
-            Check(worksheet_write_number(book.Sheet, row, 1, p.Value.toDouble(), number));
+        book.Figure(row, 1, p.Value, number);
         ++row;
     }
-    const lxw_row_t last = row - 1;
     Check(worksheet_set_column(book.Sheet, 0, 0, 28, nullptr));
     Check(worksheet_set_column(book.Sheet, 1, 1, 18, nullptr));
-
-    lxw_chart *chart = workbook_add_chart(book.Book, kind == TChartKind::Line ? LXW_CHART_LINE : LXW_CHART_COLUMN);
-    lxw_chart_series *series = chart_add_series(chart, nullptr, nullptr);
-    const char *sheet = book.Keep(book.SheetName);
-    chart_series_set_categories(series, sheet, first, 0, last, 0);
-    chart_series_set_values(series, sheet, first, 1, last, 1);
-    chart_series_set_name(series, book.Keep(s.Subject));
+    lxw_chart_series *series = book.AddChart(kind == TChartKind::Line ? LXW_CHART_LINE : LXW_CHART_COLUMN, first,
+                                             row - 1, s.Subject, figure, QStringLiteral("Период"), s.ColumnTitle,
+                                             s.Format, header, 3);
     if (kind == TChartKind::Line)
         chart_series_set_marker_type(series, LXW_CHART_MARKER_CIRCLE);
-    chart_title_set_name(chart, book.Keep(QStringLiteral("%1, %2").arg(s.RowName, s.ColumnTitle)));
-    chart_axis_set_name(chart->x_axis, book.Keep(QStringLiteral("Период")));
-    chart_axis_set_name(chart->y_axis, book.Keep(s.ColumnTitle));
-    chart_axis_set_num_format(chart->y_axis, book.Keep(SpreadsheetNumberFormat(s.Format)));
-    chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
-    lxw_chart_options options{};
-    options.x_scale = 1.6;
-    options.y_scale = 1.4;
-    Check(worksheet_insert_chart_opt(book.Sheet, header, 3, chart, &options));
-    worksheet_set_paper(book.Sheet, 9);
-    worksheet_set_landscape(book.Sheet);
-    book.Commit();
+    book.Finish();
 }
 
 void WriteSharesXlsx(const TBranchShares &s, const QString &fileName)
 {
     TChartBook book(fileName);
-    book.Str(0, 0, QStringLiteral("Показатель по филиалам"), book.Title);
-    book.Str(1, 0, s.TemplateName);
-    book.Str(2, 0, QStringLiteral("%1, %2").arg(s.RowName, s.ColumnTitle));
-    book.Str(3, 0, QStringLiteral("%1, %2").arg(s.Subject, s.PeriodName));
-    lxw_row_t row = 4;
-    if (s.LeftOut > 0)
-        book.Str(row++, 0, QStringLiteral("Не показаны организации, на которые у вас нет права чтения: %1.").arg(s.LeftOut));
-    ++row;
-    const lxw_row_t header = row++;
-    book.Str(header, 0, QStringLiteral("Организация"), book.Header);
-    book.Str(header, 1, s.ColumnTitle, book.Header);
-    book.Str(header, 2, QStringLiteral("Доля"), book.Header);
+    const lxw_row_t header = book.Heading(
+        {QStringLiteral("Показатель по филиалам"), s.TemplateName, QStringLiteral("%1, %2").arg(s.RowName, s.ColumnTitle),
+         QStringLiteral("%1, %2").arg(s.Subject, s.PeriodName)},
+        s.LeftOut > 0
+            ? QStringLiteral("Не показаны организации, на которые у вас нет права чтения: %1.").arg(s.LeftOut)
+            : QString());
+    book.Headers(header, {QStringLiteral("Организация"), s.ColumnTitle, QStringLiteral("Доля")});
     lxw_format *number = book.Number(s.Format);
-    const lxw_row_t first = row;
+    const lxw_row_t first = header + 1;
+    lxw_row_t row = first;
     for (const TBranchShare &b : s.Branches) {
         book.Str(row, 0, b.Name, book.Text);
-        if (b.Value.isNull())
-            Check(worksheet_write_blank(book.Sheet, row, 1, number));
-        else
-            Check(worksheet_write_number(book.Sheet, row, 1, b.Value.toDouble(), number));
+        book.Figure(row, 1, b.Value, number);
         Check(worksheet_write_number(book.Sheet, row, 2, b.Share, book.Percent));
         ++row;
     }
-    const lxw_row_t last = row - 1;
     book.Str(row, 0, QStringLiteral("Итого"), book.Header);
     Check(worksheet_write_number(book.Sheet, row, 1, s.Total, number));
     Check(worksheet_write_number(book.Sheet, row, 2, s.Branches.isEmpty() ? 0 : 1, book.Percent));
     Check(worksheet_set_column(book.Sheet, 0, 0, 40, nullptr));
     Check(worksheet_set_column(book.Sheet, 1, 2, 16, nullptr));
-    if (!s.Branches.isEmpty()) {
-        lxw_chart *chart = workbook_add_chart(book.Book, LXW_CHART_COLUMN);
-        lxw_chart_series *series = chart_add_series(chart, nullptr, nullptr);
-        const char *sheet = book.Keep(book.SheetName);
-        chart_series_set_categories(series, sheet, first, 0, last, 0);
-        chart_series_set_values(series, sheet, first, 1, last, 1);
-        chart_series_set_name(series, book.Keep(s.ColumnTitle));
-        chart_series_set_labels(series);
-        chart_title_set_name(chart, book.Keep(QStringLiteral("%1, %2").arg(s.RowName, s.PeriodName)));
-        chart_axis_set_name(chart->x_axis, book.Keep(QStringLiteral("Организация")));
-        chart_axis_set_name(chart->y_axis, book.Keep(s.ColumnTitle));
-        chart_axis_set_num_format(chart->y_axis, book.Keep(SpreadsheetNumberFormat(s.Format)));
-        chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
-        lxw_chart_options options{};
-        options.x_scale = 1.6;
-        options.y_scale = 1.4;
-        Check(worksheet_insert_chart_opt(book.Sheet, header, 4, chart, &options));
-    }
-    worksheet_set_paper(book.Sheet, 9);
-    worksheet_set_landscape(book.Sheet);
-    book.Commit();
+    if (!s.Branches.isEmpty())
+        chart_series_set_labels(book.AddChart(LXW_CHART_COLUMN, first, row - 1, s.ColumnTitle,
+                                              QStringLiteral("%1, %2").arg(s.RowName, s.PeriodName),
+                                              QStringLiteral("Организация"), s.ColumnTitle, s.Format, header, 4));
+    book.Finish();
 }

@@ -81,12 +81,15 @@ private slots:
             fields << w->mainGrid()->ColumnField(c)->FieldName();
         QCOMPARE(fields, (QStringList{"Status_", "STATUS", "StrBranch", "StrReport", "StrPeriod"}));
         QCOMPARE(w->mainGrid()->columnWidth(3), w->mainGrid()->CharsWidth(40));
-        // The popup ends with the figures commands; "Изменить" is never its default item.
+        // The popup ends with the figures commands and the dynamics; "Изменить" is never its
+        // default item.
         QMenu *popup = w->popupMenu();
         const QList<QAction *> items = popup->actions();
-        QVERIFY(items.size() >= 4);
-        QCOMPARE(items.mid(items.size() - 3), (QList<QAction *>{w->editDataItem, w->viewDataItem, w->checkItem}));
-        QVERIFY(items.at(items.size() - 4)->isSeparator());
+        QVERIFY(items.size() >= 6);
+        QCOMPARE(items.mid(items.size() - 5, 3), (QList<QAction *>{w->editDataItem, w->viewDataItem, w->checkItem}));
+        QVERIFY(items.at(items.size() - 6)->isSeparator());
+        QVERIFY(items.at(items.size() - 2)->isSeparator());
+        QCOMPARE(items.last(), w->dynamicsItem);
         QCOMPARE(w->editDataItem->text(), QStringLiteral("Изменить данн&ые..."));
         f.Main->UpdateActions();
         QVERIFY(w->editItem->isEnabled()); // the child window's rule would make it the default

@@ -8,6 +8,7 @@
 #include "components/db/Database.h"
 #include "model/DM1.h"
 #include "model/FigureDynamics.h"
+#include "model/ReportOperations.h"
 
 #include <QTest>
 
@@ -32,6 +33,101 @@ int BufferRows(TDM1 &dm)
     return n;
 }
 
+// What the work table holds on the data module's connection: keys, rows and figures.
+QString WorkTableContent(TDM1 &dm)
+{
+    fb::Transaction tr(dm.Vesk->Attachment());
+    fb::Statement st(tr, QStringLiteral("SELECT DATAID, \"ROW\", COL1, COL2 FROM REPBUFFER ORDER BY DATAID, \"ROW\""));
+    st.execute();
+    QStringList rows;
+    while (st.fetch())
+        rows << QStringLiteral("%1/%2:%3;%4").arg(st.value(0).toString(), st.value(1).toString(),
+                                                 st.value(2).toString(), st.value(3).toString());
+    st.close();
+    tr.commit();
+    return rows.join(QLatin1Char(' '));
+}
+
+// The value of row `row`, column `column` in the consolidation of one period made by the
+// consolidation operation itself (the summary report's), and the count it left out; the work
+// table is left clean.
+struct TPeriodSum
+{
+    QVariant Value;
+    int LeftOut = 0;
+};
+
+TPeriodSum PeriodConsolidation(TDM1 &dm, TSumKind kind, int branch, int report, int period, int row, int column)
+{
+    const TWorkRows rows = ReportOps::Consolidate(dm, kind, branch, report, period);
+    TPeriodSum sum;
+    sum.LeftOut = rows.LeftOut;
+    fb::Transaction tr(dm.Vesk->Attachment());
+    fb::Statement st(tr, QStringLiteral("SELECT COL%1 FROM REPBUFFER WHERE DATAID = ? AND \"ROW\" = ?").arg(column));
+    st.setParam(0, rows.DataID);
+    st.setParam(1, row);
+    st.execute();
+    if (st.fetch())
+        sum.Value = st.value(0);
+    st.close();
+    tr.commit();
+    ReportOps::EraseWorkRows(*dm.Vesk, rows.DataID);
+    return sum;
+}
+
+TSumKind SumKind(TDynamicsScope scope)
+{
+    switch (scope) {
+    case TDynamicsScope::OwnerWithBranches:
+        return TSumKind::OwnerWithBranches;
+    case TDynamicsScope::OwnerBranches:
+        return TSumKind::Branches;
+    default:
+        return TSumKind::Subtree;
+    }
+}
+
+// Every row and column of the template over `count` periods up to `last` against the
+// consolidation of each period on its own: the same values (null where it has none) and the
+// same count left out. Returns the number of points with a value.
+int CompareWithPeriodConsolidations(TDM1 &dm, TDynamicsRequest r, const QList<int> &rows, int columns)
+{
+    int valued = 0;
+    for (const int row : rows)
+        for (int column = 1; column <= columns; ++column) {
+            r.Row = row;
+            r.Column = column;
+            TDynamicsSeries s;
+            try {
+                s = ReadFigureDynamics(dm, r);
+            } catch (const std::exception &e) {
+                QTest::qFail(qPrintable(TTestDatabase::Describe(e)), __FILE__, __LINE__);
+                return -1;
+            }
+            int leftOut = 0;
+            for (const TDynamicsPoint &p : s.Points) {
+                if (p.PerId == 0)
+                    continue;
+                const TPeriodSum sum = PeriodConsolidation(dm, SumKind(r.Scope), r.Branch, r.Report, p.PerId, row, column);
+                leftOut = std::max(leftOut, sum.LeftOut);
+                const QString where = QStringLiteral("row %1, column %2, %3").arg(row).arg(column).arg(p.PeriodName);
+                if (p.Value.isNull() != sum.Value.isNull()) {
+                    QTest::qFail(qPrintable(where + QStringLiteral(": null differs")), __FILE__, __LINE__);
+                    return -1;
+                }
+                if (!sum.Value.isNull()) {
+                    ++valued;
+                    if (!QTest::qCompare(p.Value.toDouble(), sum.Value.toDouble(), "series", qPrintable(where),
+                                         __FILE__, __LINE__))
+                        return -1;
+                }
+            }
+            if (!QTest::qCompare(s.LeftOut, leftOut, "s.LeftOut", "leftOut", __FILE__, __LINE__))
+                return -1;
+        }
+    return valued;
+}
+
 } // namespace
 
 class TestFigureDynamics : public QObject
@@ -43,11 +139,14 @@ private slots:
     void organisationFollowsStoredFigures();
     void consolidationsAgainstSums_data();
     void consolidationsAgainstSums();
+    void seriesAgreesWithEachPeriodsConsolidation_data();
+    void seriesAgreesWithEachPeriodsConsolidation();
     void workTableLeftCleanAndKeyInUseRefused();
     void branchShares();
     void refusals_data();
     void refusals();
     void boundUserSeesOnlyReadable();
+    void boundUsersSeriesAgreesWithConsolidation();
 
 private:
     // Owner H with branches A (A1 below it) and B; an unrelated organisation X. A template of
@@ -59,6 +158,11 @@ private:
     QHash<QString, int> m_org;
     QList<int> m_quarters; // I 2025 .. I 2026
     TTestTemplate m_t;
+    // For the series against each period's consolidation: template U (three rows, two
+    // columns; its third row valid from II 2025 on) filed by every organisation, A11 (below A1)
+    // too, with gaps and empty cells; the consolidating template P whose cells are formulas
+    // over U and over P's own cells.
+    TTestTemplate m_u, m_p;
 };
 
 void TestFigureDynamics::initTestCase()
@@ -93,6 +197,35 @@ void TestFigureDynamics::initTestCase()
             KV_DB(entry = d.Entry(m_org.value(it.key()), m_t.RepId, m_quarters.at(i), QStringLiteral("N")));
             KV_DB(d.Figures(entry, m_t.RowIds.at(0), {it.value() * 7, it.value() + i}));
             KV_DB(d.Figures(entry, m_t.RowIds.at(1), {3.0, QVariant()}));
+        }
+    KV_DB(m_org[QStringLiteral("A11")] = d.Company(QStringLiteral("Участок А11"), m_org.value(QStringLiteral("A1"))));
+    TTemplateDef du;
+    du.Code = QStringLiteral("U");
+    du.Rows = 3;
+    du.Columns = 2;
+    KV_DB(m_u = d.Template(du));
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE \"ROW\" SET DATE1 = '2025-04-01' WHERE ROW_ID = ?"), {m_u.RowIds.at(2)}));
+    TTemplateDef dp = du;
+    dp.Code = QStringLiteral("P");
+    dp.Rows = 2;
+    dp.Parent = true;
+    KV_DB(m_p = d.Template(dp));
+    KV_DB(d.Condition(m_p.RepId, m_p.RowIds[0], QVariant(), QStringLiteral("E"), true, {{m_u.RowIds[0], QVariant(), 2}}));
+    KV_DB(d.Condition(m_p.RepId, m_p.RowIds[1], m_p.ColIds[0], QStringLiteral("E"), true,
+                      {{m_p.RowIds[0], m_p.ColIds[0], 1}, {m_u.RowIds[1], m_u.ColIds[1], 1}}));
+    const QHash<QString, double> ubase = {{QStringLiteral("H"), 3000}, {QStringLiteral("A"), 300},
+                                          {QStringLiteral("A1"), 30}, {QStringLiteral("A11"), 3},
+                                          {QStringLiteral("B"), 0.5}, {QStringLiteral("X"), 70000}};
+    for (auto it = ubase.cbegin(); it != ubase.cend(); ++it)
+        for (int i = 0; i < m_quarters.size(); ++i) {
+            if ((it.key() == QLatin1String("A11") && i == 2) || (it.key() == QLatin1String("A") && i == 3))
+                continue;
+            int entry = 0;
+            KV_DB(entry = d.Entry(m_org.value(it.key()), m_u.RepId, m_quarters.at(i), QStringLiteral("N")));
+            KV_DB(d.Figures(entry, m_u.RowIds.at(0), {it.value() + i, it.value() * 2}));
+            if (it.key() != QLatin1String("B"))
+                KV_DB(d.Figures(entry, m_u.RowIds.at(1), {QVariant(), it.value() + 10 * i}));
+            KV_DB(d.Figures(entry, m_u.RowIds.at(2), {it.value() - i, QVariant()}));
         }
     KV_DB(d.SetWorkPeriod(m_quarters.last()));
     m_dm = std::make_unique<TDM1>();
@@ -176,6 +309,50 @@ void TestFigureDynamics::consolidationsAgainstSums()
     QCOMPARE(s.LeftOut, 0);
 }
 
+void TestFigureDynamics::seriesAgreesWithEachPeriodsConsolidation_data()
+{
+    QTest::addColumn<TDynamicsScope>("scope");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<bool>("consolidating");
+    QTest::newRow("owner with branches") << TDynamicsScope::OwnerWithBranches << QString() << false;
+    QTest::newRow("owner's branches") << TDynamicsScope::OwnerBranches << QString() << false;
+    QTest::newRow("subtree of two levels") << TDynamicsScope::Subtree << QStringLiteral("A") << false;
+    QTest::newRow("subtree of one branch") << TDynamicsScope::Subtree << QStringLiteral("A1") << false;
+    QTest::newRow("organisation without branches") << TDynamicsScope::Subtree << QStringLiteral("B") << false;
+    QTest::newRow("consolidating, owner with branches") << TDynamicsScope::OwnerWithBranches << QString() << true;
+    QTest::newRow("consolidating, subtree") << TDynamicsScope::Subtree << QStringLiteral("A") << true;
+}
+
+void TestFigureDynamics::seriesAgreesWithEachPeriodsConsolidation()
+{
+    QFETCH(TDynamicsScope, scope);
+    QFETCH(QString, root);
+    QFETCH(bool, consolidating);
+    const TTestTemplate &t = consolidating ? m_p : m_u;
+    TDynamicsRequest r;
+    r.Report = t.RepId;
+    r.Scope = scope;
+    r.Branch = root.isEmpty() ? 0 : m_org.value(root);
+    r.LastPeriod = m_quarters.last();
+    r.Count = 6; // IV 2024 is not in the database
+    const int valued = CompareWithPeriodConsolidations(*m_dm, r, t.RowIds, 2);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(valued > 0);
+    QCOMPARE(BufferRows(*m_dm), 0);
+    QVERIFY(!m_dm->Vesk->InTransaction());
+    // The third row of U is not valid in I 2025: no value there, though the entries hold one.
+    if (!consolidating) {
+        r.Row = m_u.RowIds.at(2);
+        r.Column = 1;
+        TDynamicsSeries s;
+        KV_DB(s = ReadFigureDynamics(*m_dm, r));
+        QCOMPARE(s.Points.at(1).PerId, m_quarters.first());
+        QVERIFY(s.Points.at(1).Value.isNull());
+        QVERIFY(!s.Points.at(2).Value.isNull());
+    }
+}
+
 void TestFigureDynamics::workTableLeftCleanAndKeyInUseRefused()
 {
     TDynamicsRequest r;
@@ -189,13 +366,22 @@ void TestFigureDynamics::workTableLeftCleanAndKeyInUseRefused()
     KV_DB(ReadFigureDynamics(*m_dm, r));
     QCOMPARE(BufferRows(*m_dm), 0);
     QVERIFY(!m_dm->Vesk->InTransaction());
-    // An open summary report of organisation A keeps its rows under -A on this connection.
+    // An open summary report of organisation A keeps its rows under -A on this connection:
+    // the sums of an ordinary template are read without the work table and leave them as
+    // they are.
     KV_DB(m_dm->Vesk->ExecSQLDirect(QStringLiteral("EXECUTE PROCEDURE PARENTREPTOBUFFER(?, ?, ?)"),
                                     {r.Branch, r.Report, m_quarters.first()}));
-    const int held = BufferRows(*m_dm);
-    QVERIFY(held > 0);
+    const QString held = WorkTableContent(*m_dm);
+    QVERIFY(BufferRows(*m_dm) > 0);
+    TDynamicsSeries s;
+    KV_DB(s = ReadFigureDynamics(*m_dm, r));
+    QCOMPARE(s.Points.last().Value.toDouble(), 3.0 + 3.0); // row 020, column 1 of A and A1
+    QCOMPARE(WorkTableContent(*m_dm), held);
+    // A consolidating template's formulas need the work table: refused while the key is held.
+    r.Report = m_p.RepId;
+    r.Row = m_p.RowIds.at(0);
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReadFigureDynamics(*m_dm, r));
-    QCOMPARE(BufferRows(*m_dm), held);
+    QCOMPARE(WorkTableContent(*m_dm), held);
     QVERIFY(!m_dm->Vesk->InTransaction());
     KV_DB(m_dm->Vesk->ExecSQLDirect(QStringLiteral("DELETE FROM REPBUFFER")));
 }
@@ -307,6 +493,86 @@ void TestFigureDynamics::boundUserSeesOnlyReadable()
     r.Scope = TDynamicsScope::Organisation;
     r.Branch = org.value(QStringLiteral("B"));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReadFigureDynamics(dm, r));
+    dm.CloseDatabase();
+    KV_DB(db.Exec(QStringLiteral("DROP USER %1 USING PLUGIN Srp").arg(user)));
+}
+
+void TestFigureDynamics::boundUsersSeriesAgreesWithConsolidation()
+{
+    const QString server = qEnvironmentVariable("KV_TEST_SERVER");
+    if (server.isEmpty())
+        QSKIP("needs the test server (KV_TEST_SERVER)");
+    // Owner H with branches A (A1 below) and B (B1 below), entries of three months with a gap;
+    // the user reads A with its subtree and B alone (not B1).
+    TTestDatabase db(TTestDatabase::SchemaOnly, server, qEnvironmentVariable("KV_TEST_SERVER_PASSWORD"));
+    QVERIFY2(db.IsValid(), qPrintable(db.ErrorText()));
+    TTestData d(db);
+    QHash<QString, int> org;
+    QList<int> months;
+    for (int m = 1; m <= 3; ++m)
+        KV_DB(months << d.Month(2026, m));
+    KV_DB(d.SetWorkPeriod(months.last()));
+    KV_DB(org[QStringLiteral("H")] = d.Owner(QStringLiteral("Головная")));
+    KV_DB(org[QStringLiteral("A")] = d.Company(QStringLiteral("Филиал А"), org.value(QStringLiteral("H"))));
+    KV_DB(org[QStringLiteral("A1")] = d.Company(QStringLiteral("Участок А1"), org.value(QStringLiteral("A"))));
+    KV_DB(org[QStringLiteral("B")] = d.Company(QStringLiteral("Филиал Б"), org.value(QStringLiteral("H"))));
+    KV_DB(org[QStringLiteral("B1")] = d.Company(QStringLiteral("Участок Б1"), org.value(QStringLiteral("B"))));
+    TTemplateDef def;
+    def.Rows = 2;
+    def.Columns = 2;
+    TTestTemplate t;
+    KV_DB(t = d.Template(def));
+    const QHash<QString, double> base = {{QStringLiteral("H"), 1000}, {QStringLiteral("A"), 100},
+                                         {QStringLiteral("A1"), 10}, {QStringLiteral("B"), 1},
+                                         {QStringLiteral("B1"), 20000}};
+    for (auto it = base.cbegin(); it != base.cend(); ++it)
+        for (int i = 0; i < months.size(); ++i)
+            if (!(it.key() == QLatin1String("A1") && i == 1))
+                KV_DB(d.FilledEntry(org.value(it.key()), t, months.at(i), it.value() + i));
+    const QString user = QStringLiteral("KVD_SERIES");
+    const QString password = QStringLiteral("Kv-series-1");
+    KV_DB(db.Exec(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp").arg(user, password)));
+    KV_DB(db.Exec(QStringLiteral("INSERT INTO R_USERS (USERNAME, SETUP) VALUES (?, '0')"), {user}));
+    KV_DB(db.Exec(QStringLiteral("INSERT INTO R_RIGHTS (USERNAME, BRANCH, SUBTREE, RIGHTLEVEL) VALUES (?, ?, '1', 1)"),
+                  {user, org.value(QStringLiteral("A"))}));
+    KV_DB(db.Exec(QStringLiteral("INSERT INTO R_RIGHTS (USERNAME, BRANCH, SUBTREE, RIGHTLEVEL) VALUES (?, ?, '0', 1)"),
+                  {user, org.value(QStringLiteral("B"))}));
+    TDM1 dm;
+    dm.Vesk->SetParams({QStringLiteral("SERVER NAME=") + db.Params().database, QStringLiteral("USER NAME=") + user,
+                        QStringLiteral("PASSWORD=") + password});
+    KV_DB(dm.Vesk->Open());
+    KV_DB(dm.OpenTables());
+    const struct
+    {
+        TDynamicsScope Scope;
+        const char *Root;
+    } cases[] = {{TDynamicsScope::OwnerWithBranches, nullptr},
+                 {TDynamicsScope::OwnerBranches, nullptr},
+                 {TDynamicsScope::Subtree, "A"},
+                 {TDynamicsScope::Subtree, "B"}};
+    for (const auto &c : cases) {
+        TDynamicsRequest r;
+        r.Report = t.RepId;
+        r.Scope = c.Scope;
+        r.Branch = c.Root ? org.value(QString::fromLatin1(c.Root)) : 0;
+        r.LastPeriod = months.last();
+        r.Count = 3;
+        QVERIFY(CompareWithPeriodConsolidations(dm, r, t.RowIds, 2) > 0);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // The owner's branches hold only what the user reads: A, A1 and B, never B1 or H.
+    TDynamicsRequest r;
+    r.Report = t.RepId;
+    r.Row = t.RowIds.at(0);
+    r.Scope = TDynamicsScope::OwnerBranches;
+    r.LastPeriod = months.last();
+    r.Count = 3;
+    TDynamicsSeries s;
+    KV_DB(s = ReadFigureDynamics(dm, r));
+    QCOMPARE(s.Points.at(0).Value.toDouble(), 100.0 + 10 + 1);
+    QCOMPARE(s.Points.at(1).Value.toDouble(), 101.0 + 2);
+    QCOMPARE(s.LeftOut, 1); // B1: the owner itself is no branch
     dm.CloseDatabase();
     KV_DB(db.Exec(QStringLiteral("DROP USER %1 USING PLUGIN Srp").arg(user)));
 }

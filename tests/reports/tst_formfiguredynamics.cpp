@@ -14,6 +14,7 @@
 #include "print/PrintServices.h"
 #include "reports/FormFigureDynamics.h"
 #include "reports/FormRepData.h"
+#include "catalogue/FormRepList.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -127,6 +129,40 @@ private slots:
         // Bars show the same values.
         Choose(w->chartKindBox, int(TChartKind::Bar));
         QCOMPARE(BarValues(w->Chart()), (QList<double>{0, 2, 101}));
+    }
+
+    // The register's popup item is the main window's command: it follows the command's state
+    // and starts on the register's current entry (here the other branch's).
+    void fromTheRegistersPopup()
+    {
+        KV_FIXTURE(f);
+        AddEntries(f);
+        const int south = TTestData(f.Db).FilledEntry(f.Branch2, f.T, f.Feb, 200, QStringLiteral("N"));
+        f.Dm->ReportList->Refresh();
+        QVERIFY2(f.ShowMainForm(), qPrintable(f.Errors.join('\n')));
+        f.Main->AListRep->trigger();
+        QApplication::processEvents();
+        auto *list = qobject_cast<TFormRepList *>(f.Child(QStringLiteral("FormRepList")));
+        QVERIFY(list);
+        QAction *item = list->dynamicsItem;
+        QVERIFY(item);
+        QVERIFY(list->popupMenu()->actions().contains(item));
+        QVERIFY(f.LocateEntry(south));
+        f.Main->UpdateActions();
+        QCOMPARE(item->isEnabled(), f.Main->AFigureDynamics->isEnabled());
+        QVERIFY(item->isEnabled());
+        QCOMPARE(item->text(), f.Main->AFigureDynamics->text());
+        f.Main->AFigureDynamics->setEnabled(false);
+        QVERIFY(!item->isEnabled());
+        f.Main->AFigureDynamics->setEnabled(true);
+        item->trigger();
+        QApplication::processEvents();
+        auto *w = qobject_cast<TFormFigureDynamics *>(f.Child(QStringLiteral("FormFigureDynamics")));
+        QVERIFY2(w, qPrintable(f.Errors.join('\n')));
+        QCOMPARE(w->branchBox->currentData().toInt(), f.Branch2);
+        QCOMPARE(w->Series().Points.last().PerId, f.Feb);
+        QCOMPARE(w->Series().Points.last().Value.toDouble(), 200.0); // row 1, column 1 of the February entry
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
     }
 
     void fromTheDataWindowsCell()
