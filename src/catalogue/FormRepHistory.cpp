@@ -7,7 +7,9 @@
 #include "components/db/Field.h"
 #include "model/ChangeHistory.h"
 #include "model/DM1.h"
+#include "frame/DialogHelp.h"
 #include "model/RecordTexts.h"
+#include "print/QRDBGridReport.h"
 #include "print/TableExport.h"
 
 #include <QComboBox>
@@ -29,15 +31,20 @@ QString ValueText(const QVariant &v)
     return v.isValid() ? QLocale().toString(v.toDouble(), 'g', 15) : QString();
 }
 
-void Fill(QTableWidget *table, const QStringList &header, const QList<QStringList> &rows)
+// firstNumber: the first column of figures, right-aligned as on paper (-1: none).
+void Fill(QTableWidget *table, const QStringList &header, const QList<QStringList> &rows, int firstNumber = -1)
 {
     table->clear();
     table->setColumnCount(int(header.size()));
     table->setRowCount(int(rows.size()));
     table->setHorizontalHeaderLabels(header);
     for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows.at(r).size(); ++c)
-            table->setItem(r, c, new QTableWidgetItem(rows.at(r).at(c)));
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            auto *item = new QTableWidgetItem(rows.at(r).at(c));
+            if (firstNumber >= 0 && c >= firstNumber)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(r, c, item);
+        }
     table->resizeColumnsToContents();
 }
 
@@ -47,6 +54,7 @@ TFormRepHistory::TFormRepHistory(TDatabase &database, int dataId, const QString 
     : QDialog(parent)
     , m_database(database)
     , m_dataId(dataId)
+    , m_title(title)
 {
     setObjectName(QStringLiteral("FormRepHistory"));
     setWindowTitle(QStringLiteral("История отчета: %1").arg(title));
@@ -90,6 +98,10 @@ TFormRepHistory::TFormRepHistory(TDatabase &database, int dataId, const QString 
     asOfEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     asOfButton = new QPushButton(QStringLiteral("Показать на момент"), this);
     asOfButton->setObjectName(QStringLiteral("asOfButton"));
+    printButton = new QPushButton(QStringLiteral("Напечатать..."), this);
+    printButton->setObjectName(QStringLiteral("printButton"));
+    printButton->setToolTip(QStringLiteral("Отчет на момент - в окне предварительного просмотра, откуда его можно "
+                                           "напечатать или сохранить в PDF"));
     exportButton = new QPushButton(QStringLiteral("Записать в файл..."), this);
     exportButton->setObjectName(QStringLiteral("exportButton"));
     restoreButton = new QPushButton(QStringLiteral("Восстановить эту версию"), this);
@@ -98,6 +110,7 @@ TFormRepHistory::TFormRepHistory(TDatabase &database, int dataId, const QString 
     asOf->addWidget(asOfEdit);
     asOf->addWidget(asOfButton);
     asOf->addStretch(1);
+    asOf->addWidget(printButton);
     asOf->addWidget(exportButton);
     asOf->addWidget(restoreButton);
     layout->addLayout(asOf);
@@ -115,6 +128,7 @@ TFormRepHistory::TFormRepHistory(TDatabase &database, int dataId, const QString 
     for (QDateTimeEdit *e : {sinceEdit, untilEdit})
         connect(e, &QDateTimeEdit::dateTimeChanged, this, [this] { Guarded([&] { Reload(); }, this); });
     connect(asOfButton, &QPushButton::clicked, this, [this] { Guarded([&] { ShowAsOf(); }, this); });
+    connect(printButton, &QPushButton::clicked, this, [this] { Guarded([&] { PrintAsOf(); }, this); });
     connect(exportButton, &QPushButton::clicked, this, [this] {
         Guarded([&] {
             const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Записать отчет на момент"), QString(),
@@ -191,6 +205,7 @@ void TFormRepHistory::ShowAsOf()
         st.close();
     }
     tr->commit();
+    m_shownAt = asOfEdit->dateTime();
     int columns = 0;
     for (const QVector<QVariant> &row : figures)
         for (int c = 0; c < row.size(); ++c)
@@ -211,7 +226,23 @@ void TFormRepHistory::ShowAsOf()
             cells << ValueText(values.value(c));
         rows << cells;
     }
-    Fill(asOfTable, header, rows);
+    Fill(asOfTable, header, rows, 2);
+}
+
+QString TFormRepHistory::AsOfTitle() const
+{
+    return QStringLiteral("%1 на %2").arg(m_title, m_shownAt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+}
+
+void TFormRepHistory::PrintAsOf()
+{
+    if (asOfTable->rowCount() == 0) {
+        TMessageService::ShowMessageBox(QStringLiteral("На %1 в отчете нет данных: печатать нечего.")
+                                            .arg(m_shownAt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))),
+                                        QMessageBox::Information);
+        return;
+    }
+    PrintGrid(asOfTable, AsOfTitle());
 }
 
 void TFormRepHistory::ExportAsOf(const QString &fileName)
@@ -260,7 +291,13 @@ void ShowRegisterEntryHistory(QWidget *parent)
         TMessageService::ShowMessageBox(QStringLiteral("Выберите отчет в реестре."), QMessageBox::Information);
         return;
     }
-    QString title = QStringLiteral("DATAID %1").arg(id->AsVariant().toInt());
+    // The entry as the register names it: template, period, organisation.
+    QStringList names;
+    for (const char *name : {"StrReport", "StrPeriod", "StrBranch"})
+        if (const TField *f = list->FindField(QLatin1String(name)); f && !f->AsString().trimmed().isEmpty())
+            names << f->AsString().trimmed();
+    const QString title = names.isEmpty() ? QStringLiteral("DATAID %1").arg(id->AsVariant().toInt())
+                                          : names.join(QStringLiteral(", "));
     TFormRepHistory dialog(*DM1->Vesk, id->AsVariant().toInt(), title, parent);
     TMessageService::ExecDialog(dialog);
 }

@@ -146,9 +146,10 @@ TDataSet *TQRDBGridReport::DataSet() const
 bool TQRDBGridReport::Build()
 {
     QTableView *grid = m_grid;
-    auto *model = grid ? qobject_cast<TDataSetModel *>(grid->model()) : nullptr;
-    TDataSet *dataSet = model ? model->DataSet() : nullptr;
-    if (!dataSet)
+    QAbstractItemModel *model = grid ? grid->model() : nullptr;
+    // A data-aware grid prints its data set's fields; any other table its model's columns.
+    auto *dataModel = qobject_cast<TDataSetModel *>(model);
+    if (!model || (dataModel && !dataModel->DataSet()))
         return false;
 
     // Rows the grid has not fetched yet print as well.
@@ -214,16 +215,16 @@ bool TQRDBGridReport::Build()
         const int column = titles->logicalIndex(visual);
         if (column < 0 || titles->isSectionHidden(column))
             continue;
-        TField *field = model->FieldAt(column);
-        if (!field)
+        TField *field = dataModel ? dataModel->FieldAt(column) : nullptr;
+        if (dataModel && !field)
             continue;
         // As wide as on the screen, or as the printed texts need: the title's longest word and
         // every cell's text in the font it prints in.
         const QString titleText = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         const QFont titleFont = UseGridSettings ? titles->font() : m_font;
         QFont cellFont = UseGridSettings ? grid->font() : m_font;
-        if (UseGridSettings && model->rowCount() > 0 && model->CellFont)
-            if (const std::optional<QFont> own = model->CellFont(0, field, grid->font()))
+        if (UseGridSettings && dataModel && model->rowCount() > 0 && dataModel->CellFont)
+            if (const std::optional<QFont> own = dataModel->CellFont(0, field, grid->font()))
                 cellFont = *own;
         double needed = 0;
         {
@@ -241,7 +242,7 @@ bool TQRDBGridReport::Build()
         if (left + width > bandWidth + kEps)
             break;
         ++printed;
-        const QString fieldName = field->FieldName();
+        const QString fieldName = field ? field->FieldName() : QStringLiteral("COLUMN%1").arg(column + 1);
         records->addField(fieldName, column);
 
         const QVariant titleAlignment
@@ -261,13 +262,13 @@ bool TQRDBGridReport::Build()
         // The column's own font and colours, as "Настройка..." set them for the grid.
         std::optional<QFont> columnFont;
         std::optional<QColor> background, foreground;
-        if (UseGridSettings && model->rowCount() > 0) {
-            if (model->CellFont)
-                columnFont = model->CellFont(0, field, grid->font());
-            if (model->CellBackground)
-                background = model->CellBackground(0, field);
-            if (model->CellForeground)
-                foreground = model->CellForeground(0, field);
+        if (UseGridSettings && dataModel && model->rowCount() > 0) {
+            if (dataModel->CellFont)
+                columnFont = dataModel->CellFont(0, field, grid->font());
+            if (dataModel->CellBackground)
+                background = dataModel->CellBackground(0, field);
+            if (dataModel->CellForeground)
+                foreground = dataModel->CellForeground(0, field);
         }
         if (background && background->isValid() && *background != QColor(Qt::white)) {
             auto *fill = new TQRLabel(detail);
@@ -279,7 +280,11 @@ bool TQRDBGridReport::Build()
         }
         auto *cell = new TQRDBText(detail, fieldName);
         cell->setObjectName(QStringLiteral("Cell") + QString::number(printed));
-        cell->Alignment = Horizontal(field->Alignment());
+        Qt::Alignment alignment = field ? field->Alignment() : Qt::AlignLeft;
+        if (!field && !rows.isEmpty())
+            if (const QVariant own = model->data(model->index(rows.first(), column), Qt::TextAlignmentRole); own.isValid())
+                alignment = Qt::Alignment(own.toInt());
+        cell->Alignment = Horizontal(alignment);
         if (UseGridSettings)
             cell->setFont(columnFont ? *columnFont : grid->font());
         if (foreground && foreground->isValid())
@@ -369,14 +374,17 @@ void TQRDBGridReport::Preview()
     if (!Build())
         return;
     TDataSet *dataSet = DataSet();
-    dataSet->DisableControls();
+    if (dataSet)
+        dataSet->DisableControls();
     try {
         m_report->previewModal();
     } catch (...) {
-        dataSet->EnableControls();
+        if (dataSet)
+            dataSet->EnableControls();
         throw;
     }
-    dataSet->EnableControls();
+    if (dataSet)
+        dataSet->EnableControls();
 }
 
 void TQRDBGridReport::Print(QPrinter *printer)
@@ -384,14 +392,17 @@ void TQRDBGridReport::Print(QPrinter *printer)
     if (!Build())
         return;
     TDataSet *dataSet = DataSet();
-    dataSet->DisableControls();
+    if (dataSet)
+        dataSet->DisableControls();
     try {
         m_report->print(printer);
     } catch (...) {
-        dataSet->EnableControls();
+        if (dataSet)
+            dataSet->EnableControls();
         throw;
     }
-    dataSet->EnableControls();
+    if (dataSet)
+        dataSet->EnableControls();
 }
 
 void SetUpWindowPrint(TQRDBGridReport &report, QTableView *grid, const QString &title)

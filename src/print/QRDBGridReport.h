@@ -16,7 +16,9 @@
 // Lengths are millimetres; a grid's pixels become millimetres by the screen's vertical pixels
 // per inch, and a column is widened where its title's longest word or one of its texts in the
 // printed font would not fit (a 12-digit taxpayer number is never cut); titles wrap onto as
-// many lines as they need. Nothing is built without a grid bound to a data set. GUI thread only.
+// many lines as they need. A table view over another model (a QTableWidget) prints the same
+// way, its columns read by their display texts; a data-aware grid bound to no data set builds
+// nothing. GUI thread only.
 
 #include "print/QRTypes.h"
 #include "print/rQRBand.h"
@@ -75,8 +77,8 @@ public:
     TrQRBand PageFooter;
     TrQRBand Summary;
 
-    // Builds the report from the grid; false (and nothing built) without a grid bound to a data
-    // set. Failures of the data set propagate.
+    // Builds the report from the grid; false (and nothing built) without a grid, or with a
+    // data-aware grid bound to no data set. Failures of the data set propagate.
     bool Build();
     // Builds and shows the report in the preview, modally, with the data set's display updates
     // switched off meanwhile; afterwards the data set is on the record that was current before.
@@ -111,6 +113,6 @@ private:
 void SetUpWindowPrint(TQRDBGridReport &report, QTableView *grid, const QString &title);
 
 // Shows the grid of a child window in the preview as a report headed by 'title' (see
-// SetUpWindowPrint): the frame's "print grid" command. Does nothing for a grid without a data
-// set. Returns after the preview closed.
+// SetUpWindowPrint): the frame's "print grid" command. Does nothing for a data-aware grid
+// without a data set. Returns after the preview closed.
 void PrintGrid(QTableView *grid, const QString &title);

@@ -1,17 +1,25 @@
 // "История отчета" of the register: filters by command and user, the entry as of a moment,
-// that view written to a file, and its restore as a new recorded change.
+// that view printed through the preview and written to a file, and its restore as a new
+// recorded change.
 
+#include "PdfProbe.h"
 #include "TestData.h"
 #include "TestDatabase.h"
 
 #include "catalogue/FormRepHistory.h"
+#include "components/Guard.h"
 #include "components/MessageService.h"
 #include "components/db/Database.h"
 #include "model/ChangeHistory.h"
+#include "print/PDFFilter.h"
+#include "print/QRPreviewInterface.h"
+#include "print/QRPrinter.h"
+#include "print/QuickRep.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,7 +31,36 @@ class TestFormRepHistory : public QObject
 
 private slots:
     void filtersAsOfExportRestore();
+    void asOfViewPrintsThroughThePreview();
 };
+
+namespace {
+
+// The preview's place: the pages it is given go into a PDF file.
+class TPdfPreview : public TQRPreviewInterface
+{
+public:
+    explicit TPdfPreview(QString file)
+        : m_file(std::move(file))
+    {
+    }
+    int Shown = 0;
+    void attach(TQRPrinter *) override {}
+    void show(TQRPrinter *printer) override { showModal(printer); }
+    void showModal(TQRPrinter *printer) override
+    {
+        ++Shown;
+        QTRY_VERIFY_WITH_TIMEOUT(printer->state() == TQRPrinter::Ready, 10000);
+        TQRPDFFilter().exportReport(*printer, m_file);
+        if (TQuickRep *form = printer->reportForm())
+            form->previewClosed(printer);
+    }
+
+private:
+    QString m_file;
+};
+
+} // namespace
 
 void TestFormRepHistory::filtersAsOfExportRestore()
 {
@@ -88,6 +125,84 @@ void TestFormRepHistory::filtersAsOfExportRestore()
     QCOMPARE(db.Scalar(QStringLiteral("SELECT SUM(COL1) FROM REPDATA WHERE DATAID = ?"), {entry}).toDouble(), 210.0);
     w->commandBox->setCurrentIndex(w->commandBox->findData(QStringLiteral("RESTORE")));
     QCOMPARE(w->changesTable->rowCount(), 2); // two figures back (a new entry stays new)
+    w.reset();
+    program.Close();
+}
+
+void TestFormRepHistory::asOfViewPrintsThroughThePreview()
+{
+    // Figures 100 and 110 were stored, then doubled: the view as of the moment between prints
+    // 100 and 110 under the entry's title and the moment, not today's 200 and 220.
+    TTestDatabase db;
+    QVERIFY2(db.IsValid(), qPrintable(db.ErrorText()));
+    TTestData d(db);
+    int owner = 0, period = 0;
+    KV_DB(owner = d.Owner(QStringLiteral("Головная")));
+    KV_DB(period = d.Month(2026, 1));
+    TTemplateDef def;
+    def.Rows = 2;
+    def.Columns = 1;
+    TTestTemplate t;
+    KV_DB(t = d.Template(def));
+    int entry = 0;
+    KV_DB(entry = d.FilledEntry(owner, t, period, 100));
+    QThread::msleep(20);
+    QDateTime moment;
+    KV_DB(moment = db.Scalar(QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE")).toDateTime());
+    QThread::msleep(20);
+    KV_DB(db.Exec(QStringLiteral("UPDATE REPDATA SET COL1 = COL1 * 2 WHERE DATAID = ?"), {entry}));
+
+    TDatabase program;
+    program.SetParams({QStringLiteral("SERVER NAME=") + db.Path(), QStringLiteral("USER NAME=SYSDBA"),
+                       QStringLiteral("PASSWORD=masterkey")});
+    KV_DB(program.Open());
+    std::unique_ptr<TFormRepHistory> w;
+    KV_DB(w = std::make_unique<TFormRepHistory>(program, entry, QStringLiteral("Баланс Январь")));
+    w->asOfEdit->setDateTime(moment);
+    KV_DB(w->ShowAsOf());
+    w->asOfEdit->setDateTime(moment.addDays(-1)); // changed, not shown: the print keeps what is shown
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("asof.pdf"));
+    TPdfPreview preview(pdf);
+    TQuickRep::setPreviewInterface(&preview);
+    QStringList errors;
+    SetExceptionSink([&](QObject *, std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            errors << TTestDatabase::Describe(e);
+        }
+    });
+    w->printButton->click();
+    SetExceptionSink({});
+    TQuickRep::setPreviewInterface(nullptr);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QCOMPARE(preview.Shown, 1);
+
+    QString error;
+    const QList<TPdfWord> words = PdfWords(pdf, &error);
+    if (words.isEmpty() && error.contains(QStringLiteral("not installed")))
+        QSKIP("pdftotext is not installed");
+    QVERIFY2(!words.isEmpty(), qPrintable(error));
+    QStringList texts;
+    for (const TPdfWord &word : words)
+        texts << word.Text;
+    const QString all = texts.join(QLatin1Char(' '));
+    QVERIFY2(all.contains(QStringLiteral("Баланс Январь на ") + moment.toString(QStringLiteral("dd.MM.yyyy"))),
+             qPrintable(all));
+    QVERIFY2(texts.contains(QStringLiteral("Строка")), qPrintable(all));
+    QVERIFY2(texts.contains(QStringLiteral("100")) && texts.contains(QStringLiteral("110")), qPrintable(all));
+    QVERIFY2(!texts.contains(QStringLiteral("200")) && !texts.contains(QStringLiteral("220")), qPrintable(all));
+    // One printed line per row, in the rows' order.
+    TPdfWord hundred, hundredTen;
+    for (const TPdfWord &word : words) {
+        if (word.Text == QLatin1String("100"))
+            hundred = word;
+        if (word.Text == QLatin1String("110"))
+            hundredTen = word;
+    }
+    QVERIFY(hundred.Top < hundredTen.Top);
     w.reset();
     program.Close();
 }

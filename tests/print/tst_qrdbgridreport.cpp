@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QTableWidget>
 
 #include "components/rColors.h"
 #include "components/rSetupFields.h"
@@ -600,6 +601,38 @@ private slots:
         QVERIFY(!list->ControlsDisabled());
         QCOMPARE(list->FieldByName(QStringLiteral("DATAID"))->Value(), current);
         QVERIFY(f.Errors.isEmpty());
+    }
+
+    void plainTableViewPrintsItsTexts()
+    {
+        // A table widget (no data set): its header and display texts in rows' order, each
+        // cell aligned as its item is.
+        QTableWidget table(3, 2);
+        table.setHorizontalHeaderLabels({QStringLiteral("Строка"), QStringLiteral("Сумма")});
+        const QStringList names = {QStringLiteral("Выручка"), QStringLiteral("Расходы"), QStringLiteral("Прибыль")};
+        const QStringList sums = {QStringLiteral("1 500"), QStringLiteral("700"), QStringLiteral("800")};
+        for (int r = 0; r < 3; ++r) {
+            table.setItem(r, 0, new QTableWidgetItem(names.at(r)));
+            auto *sum = new QTableWidgetItem(sums.at(r));
+            sum->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table.setItem(r, 1, sum);
+        }
+        TQRDBGridReport gridReport;
+        SetUpWindowPrint(gridReport, &table, QStringLiteral("Отчет на момент"));
+        QVERIFY(gridReport.Build());
+        TQRPrinter *pages = nullptr;
+        KV_DB(pages = gridReport.Report()->generate());
+        QCOMPARE(pages->pageCount(), 1);
+        const TQRPage page = pages->page(1);
+        const QStringList texts = page.texts();
+        QCOMPARE(texts.mid(0, 9),
+                 (QStringList{QStringLiteral("Отчет на момент"), QStringLiteral("Строка"), QStringLiteral("Сумма"),
+                              names.at(0), sums.at(0), names.at(1), sums.at(1), names.at(2), sums.at(2)}));
+        const TQRDrawCommand *sum = FindText(page, QStringLiteral("700"));
+        const TQRDrawCommand *name = FindText(page, QStringLiteral("Расходы"));
+        QVERIFY(sum && name);
+        QCOMPARE(sum->alignment & int(Qt::AlignHorizontal_Mask), int(Qt::AlignRight));
+        QCOMPARE(name->alignment & int(Qt::AlignHorizontal_Mask), int(Qt::AlignLeft));
     }
 
     void nothingWithoutData()
