@@ -227,7 +227,7 @@ BEGIN
                         UNIT, SHOWROWNUM, SHOWROWCODE, SHOWCOLNUM, SHOWCOLCODE, READONLY,
                         FLOATNUMROWS, ONEPERIOD, NAMEROWNAME, NAMEROWNUM, NAMEROWCODE, DATE1)
     VALUES (1, '0710001', 710001, 'Бухгалтерский баланс', '0', '0', 3, '0', 'F1', :UNT,
-            '1', '1', '1', '0', '0', '0', '0', 'Наименование показателя', 'Код', 'Код по форме', :V)
+            '1', '1', '1', '0', '0', '0', '0', 'Наименование показателя', '№ строки', 'Код', :V)
     RETURNING REPID INTO :REP;
 
     INSERT INTO CHAPTER (CHAPTERID, REPORT, CHAPTERNUM, NAME, DATE1)
@@ -522,7 +522,7 @@ BEGIN
                         UNIT, SHOWROWNUM, SHOWROWCODE, SHOWCOLNUM, SHOWCOLCODE, READONLY,
                         FLOATNUMROWS, ONEPERIOD, NAMEROWNAME, NAMEROWNUM, NAMEROWCODE, DATE1)
     VALUES (1, '0710002', 710002, 'Отчет о финансовых результатах', '0', '1', 3, '0', 'F2N', :UNT,
-            '1', '1', '1', '0', '0', '0', '0', 'Наименование показателя', 'Код', 'Код по форме', :V)
+            '1', '1', '1', '0', '0', '0', '0', 'Наименование показателя', '№ строки', 'Код', :V)
     RETURNING REPID INTO :REP;
 
     INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, NAME, DATE1)
@@ -696,7 +696,7 @@ BEGIN
                         UNIT, SHOWROWNUM, SHOWROWCODE, SHOWCOLNUM, SHOWCOLCODE, READONLY,
                         FLOATNUMROWS, ONEPERIOD, NAMEROWNAME, NAMEROWNUM, NAMEROWCODE, DATE1)
     VALUES (1, 'ОС-15', NULL, 'Движение основных средств', '0', '1', 3, '0', '12', :UNT,
-            '1', '1', '1', '1', '0', '0', '0', 'Группа основных средств', 'Код', 'Шифр', :V)
+            '1', '1', '1', '1', '0', '0', '0', 'Группа основных средств', '№ строки', 'Шифр', :V)
     RETURNING REPID INTO :REP;
 
     INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, ROWCODE, NAME, DATE1)
@@ -909,7 +909,7 @@ BEGIN
                         UNIT, SHOWROWNUM, SHOWROWCODE, SHOWCOLNUM, SHOWCOLCODE, READONLY,
                         FLOATNUMROWS, ONEPERIOD, NAMEROWNAME, NAMEROWNUM, NAMEROWCODE, DATE1)
     VALUES (1, 'П-4', 606010, 'Сведения о численности и заработной плате работников', '0', '0', 2,
-            '0', '3', :UNT, '1', '0', '1', '0', '0', '0', '0', 'Категория работников', 'Код', NULL, :V)
+            '0', '3', :UNT, '1', '0', '1', '0', '0', '0', '0', 'Категория работников', '№ строки', NULL, :V)
     RETURNING REPID INTO :REP;
     INSERT INTO "ROW" (ROW_ID, REPORT, SUMMARY, ROWNUM, NAME, DATE1)
     VALUES (1, :REP, '1', 10, 'Всего работников', :V) RETURNING ROW_ID INTO :R10;
@@ -973,7 +973,7 @@ BEGIN
                         UNIT, SHOWROWNUM, SHOWROWCODE, SHOWCOLNUM, SHOWCOLCODE, READONLY,
                         FLOATNUMROWS, ONEPERIOD, NAMEROWNAME, NAMEROWNUM, NAMEROWCODE, DATE1)
     VALUES (1, 'СВ-1', NULL, 'Сводные показатели группы', '0', '0', 3, '1', '1', :UNT,
-            '1', '0', '1', '0', '1', '0', '0', 'Показатель', 'Код', NULL, :V)
+            '1', '0', '1', '0', '1', '0', '0', 'Показатель', '№ строки', NULL, :V)
     RETURNING REPID INTO :REP;
     INSERT INTO "COLUMN" (COLID, REPORT, SUMMARY, COLNUM, TITLE, FORMAT, COPYMODE, DATE1)
     VALUES (1, :REP, '0', 1, 'Значение', '#,##0', '3', :V) RETURNING COLID INTO :C1;

@@ -5,6 +5,7 @@
 #include "model/DialogOpeners.h"
 #include "model/RecordTexts.h"
 #include "model/PeriodRules.h"
+#include "model/RowTitles.h"
 #include "model/rPeriod.h"
 
 #include <QDate>
@@ -498,8 +499,8 @@ void TDM1::ReportNewRecord(TDataSet *dataSet)
     set("FLOATNUMROWS", "0");
     set("ONEPERIOD", "1");
     set("NAMEROWNAME", QStringLiteral("Показатели"));
-    set("NAMEROWNUM", QStringLiteral("Код"));
-    set("NAMEROWCODE", QStringLiteral("Обозначение"));
+    set("NAMEROWNUM", RowTitles::Number());
+    set("NAMEROWCODE", RowTitles::FormCode());
 }
 
 namespace {

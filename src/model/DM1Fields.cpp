@@ -2,6 +2,7 @@
 // fields carry the tag 1, so the column setup never offers them.
 
 #include "model/DM1.h"
+#include "model/RowTitles.h"
 #include "model/TableFields.h"
 
 namespace {
@@ -136,7 +137,7 @@ void ReportFields(TDataSet *ds)
     Str(ds, "NAME", 120).Label("Наименование").Required().Hidden();
     Str(ds, "ONDAY", 1).Required().Internal().Hidden();
     Str(ds, "INCREASING", 1).Required().Internal().Hidden();
-    Small(ds, "ROWNUMSIZE").Label("Длина кодов строк").Required().Hidden().Range(1, 9);
+    Small(ds, "ROWNUMSIZE").Label("Длина номеров строк").Required().Hidden().Range(1, 9);
     CalcStr(ds, "CodeName", 120).Label("Наименование с кодом").Internal();
     Str(ds, "ISPARENT", 1).Internal().Hidden();
     Str(ds, "REPORT", 3).Internal().Hidden().Width(3);
@@ -153,8 +154,8 @@ void RowFields(TDataSet *ds)
 {
     Int(ds, "REPORT").Required().Internal().Hidden();
     Str(ds, "SUMMARY", 1).Label(kBlank).Required().Internal().Hidden().Centre().Width(3);
-    Int(ds, "ROWNUM").Label("Код").Required().Centre();
-    Str(ds, "ROWCODE", 20).Label("Обозначение").Hidden();
+    Int(ds, "ROWNUM").Label(RowTitles::Number()).Required().Centre();
+    Str(ds, "ROWCODE", 20).Label(RowTitles::FormCode()).Hidden();
     Int(ds, "CHAPTER").Internal().Hidden().Centre().Width(4);
     CalcInt(ds, "ChapterNum").Label("Разд.").Centre().Width(4);
     CalcStr(ds, "ChapterName", 80).Label("Раздел").Hidden().Width(20);
@@ -305,8 +306,8 @@ void TDM1::DeclareFields()
     Int(RepBuffer, "DATAID").Required().Internal().Hidden();
     Int(RepBuffer, "ROW").Required().ReadOnly().Internal().Hidden();
     Str(RepBuffer, "NAME", 120).Label("Строка").Width(40);
-    Int(RepBuffer, "ROWNUM").Label("Код").Required().Centre();
-    Str(RepBuffer, "ROWCODE", 20).Label("Обозначение").Hidden();
+    Int(RepBuffer, "ROWNUM").Label(RowTitles::Number()).Required().Centre();
+    Str(RepBuffer, "ROWCODE", 20).Label(RowTitles::FormCode()).Hidden();
     Str(RepBuffer, "SUMMARY", 25).Required().Internal().Hidden();
     for (int n = 1; n <= 25; ++n) {
         Decl col = Float(RepBuffer, QStringLiteral("COL%1").arg(n)).Width(18);

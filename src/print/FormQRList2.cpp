@@ -7,6 +7,7 @@
 #include "print/ReportTable.h"
 
 #include "components/db/DisplayFormat.h"
+#include "model/RowTitles.h"
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
@@ -404,9 +405,13 @@ void TFormQRList2::AdaptTable(TReportTable &table) const
 {
     if (!table.RowNameTitle.trimmed().isEmpty())
         table.NameHeading = table.RowNameTitle;
-    if (!table.RowNumTitle.trimmed().isEmpty())
-        table.CodeHeading = table.RowNumTitle;
-    table.CodeIsRowCode = false;
+    table.CodeHeading = CodeColumnTitle(table.RowNumTitle, table.RowCodeTitle);
+    table.CodeIsRowCode = FormRowCodes();
+}
+
+QString TFormQRList2::CodeColumnTitle(const QString &rowNumTitle, const QString &rowCodeTitle) const
+{
+    return FormRowCodes() ? RowTitles::FormCodeTitle(rowCodeTitle) : RowTitles::NumberTitle(rowNumTitle);
 }
 
 void TFormQRList2::LValueCol1Print(QString &value)

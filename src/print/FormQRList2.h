@@ -62,6 +62,12 @@ public:
     // name and code columns (the template's), the row number in the code column with the
     // row's code after the name. The statutory forms add their own heads, rows and codes.
     virtual void AdaptTable(TReportTable &table) const;
+    // Whether the code column prints the form's own code of a row (ROWCODE) where the row has
+    // one, instead of the row number followed by the code after the name.
+    virtual bool FormRowCodes() const { return false; }
+    // The code column's title: the template's title of what the column holds, the form's
+    // code or the row's number (the data window heads that column so too).
+    QString CodeColumnTitle(const QString &rowNumTitle, const QString &rowCodeTitle) const;
 
     TQRBand *ChildBand1 = nullptr;
     TQRLabel *LSummary = nullptr;

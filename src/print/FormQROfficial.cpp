@@ -48,12 +48,6 @@ QString TFormQROfficial::CurrentRowCode() const
     return code.isNull() ? QString() : code.toString().trimmed();
 }
 
-void TFormQROfficial::AdaptTable(TReportTable &table) const
-{
-    TFormQRList2::AdaptTable(table);
-    table.CodeIsRowCode = FormRowCodes();
-}
-
 void TFormQROfficial::LValueCol1Print(QString &value)
 {
     // The form's code prints in the code column, not after the name.

@@ -52,13 +52,10 @@ public:
     explicit TFormQROfficial(QObject *parent = nullptr);
 
     bool IsOfficial() const override { return true; }
-    // Whether the code column prints the form's own code of a row (ROWCODE) where the row has
-    // one, instead of the row number followed by the code after the name.
-    virtual bool FormRowCodes() const { return true; }
+    bool FormRowCodes() const override { return true; }
     // The organisation's field the branch box (LOKONH) prints: ОКОНХ on the old forms.
     virtual QString BranchCodeField() const { return QStringLiteral("OKONH"); }
     // The code column holds the form's code where the sheet prints it there.
-    void AdaptTable(TReportTable &table) const override;
 
     // The last day of the reporting period (PERIOD.REPDATE2), set by the code that fills the
     // sheet; the statutory forms compute their date texts from it.

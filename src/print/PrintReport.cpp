@@ -189,9 +189,9 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
     sheet->LChiefName->Caption = chief;
     sheet->LMainAccName->Caption = mainAcc;
     const QString rowNameTitle = Text(dm->Report, QStringLiteral("NAMEROWNAME"));
-    const QString rowNumTitle = Text(dm->Report, QStringLiteral("NAMEROWNUM"));
     sheet->LNameCol->Caption = rowNameTitle;
-    sheet->LNameCol2->Caption = rowNumTitle;
+    sheet->LNameCol2->Caption = sheet->CodeColumnTitle(
+        Text(dm->Report, QStringLiteral("NAMEROWNUM")), Text(dm->Report, QStringLiteral("NAMEROWCODE")));
 
     // Value column i of the current sheet takes the next template column; sheet "12" goes on
     // to a continuation sheet after its twelfth.

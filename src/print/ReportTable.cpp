@@ -92,7 +92,7 @@ TReportTable Build(TDatabase *db, const TTableContext &ctx, TReportDataSource &v
 {
     TReportTable table;
     const QList<QVariantList> report = Select(db,
-        QStringLiteral("SELECT NAME, REPCODE, ROWNUMSIZE, REPORT, NAMEROWNAME, NAMEROWNUM, INCREASING "
+        QStringLiteral("SELECT NAME, REPCODE, ROWNUMSIZE, REPORT, NAMEROWNAME, NAMEROWNUM, INCREASING, NAMEROWCODE "
                        "FROM REPORT WHERE REPID = :P0"),
         { ctx.Report });
     if (report.isEmpty())
@@ -104,6 +104,7 @@ TReportTable Build(TDatabase *db, const TTableContext &ctx, TReportDataSource &v
     table.RowNameTitle = report.at(0).at(4).toString();
     table.RowNumTitle = report.at(0).at(5).toString();
     table.Increasing = report.at(0).at(6).toString() == QLatin1String("1");
+    table.RowCodeTitle = report.at(0).at(7).toString();
 
     const QList<QVariantList> period = Select(db,
         QStringLiteral("SELECT NAME1, REPDATE1, REPDATE2 FROM PERIOD WHERE PERID = :P0"),

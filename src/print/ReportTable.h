@@ -11,6 +11,8 @@
 // WriteReportTableXlsx or WriteReportTableCsv, and the spreadsheet import reads the same
 // layout back. GUI or console thread; failures are exceptions (EDatabaseError, EReportError).
 
+#include "model/RowTitles.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -63,7 +65,7 @@ struct TReportTable
     // (REPORT.REPORT), its titles of the name and code columns, the period's dates and
     // whether the figures accumulate from the start of the year.
     QString SheetCode;
-    QString RowNameTitle, RowNumTitle;
+    QString RowNameTitle, RowNumTitle, RowCodeTitle;
     QDate PeriodFirst, PeriodLast;
     bool Increasing = false;
 
@@ -79,7 +81,7 @@ struct TReportTable
 
     // The header row's titles when the sheet says nothing else.
     static QString NameTitle() { return QStringLiteral("Наименование"); }
-    static QString CodeTitle() { return QStringLiteral("Код"); }
+    static QString CodeTitle() { return RowTitles::FormCode(); }
     QStringList HeaderRow() const;
     // The index of the first value column in HeaderRow (2, or 3 after the explanations).
     int FirstValueColumn() const { return NotesHeading.isEmpty() ? 2 : 3; }

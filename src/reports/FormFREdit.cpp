@@ -7,6 +7,7 @@
 #include "components/widgets/DBGrid.h"
 #include "frame/MainFormMDI.h"
 #include "model/DM1.h"
+#include "model/RowTitles.h"
 
 #include <QAction>
 #include <QMenu>
@@ -128,7 +129,8 @@ void TFormFREdit::SetupFields(TDataSet *report)
     TQuery &q = *m_query;
     q.FieldByName(QStringLiteral("ROWCODE"))->SetVisible(report->FieldByName(QStringLiteral("SHOWROWCODE"))->AsString() == QLatin1String("1"));
     q.FieldByName(QStringLiteral("NAME"))->SetDisplayLabel(report->FieldByName(QStringLiteral("NAMEROWNAME"))->AsString());
-    q.FieldByName(QStringLiteral("ROWCODE"))->SetDisplayLabel(report->FieldByName(QStringLiteral("NAMEROWCODE"))->AsString());
+    q.FieldByName(QStringLiteral("ROWCODE"))->SetDisplayLabel(
+        RowTitles::FormCodeTitle(report->FieldByName(QStringLiteral("NAMEROWCODE"))->AsString()));
     for (int n = 1; n <= ValueColumns; ++n)
         q.FieldByName(ColName(n))->SetVisible(false);
     TDataSet *columns = DM1->Column;

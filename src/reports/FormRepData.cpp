@@ -17,6 +17,7 @@
 #include "frame/MainFormMDI.h"
 #include "model/DM1.h"
 #include "model/ReportOperations.h"
+#include "model/RowTitles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -245,7 +246,7 @@ void TFormRepData::SetupFields()
     int codeWidth = 1;
     if (showRowNum) {
         const int size = qBound(1, report->FieldByName(QStringLiteral("ROWNUMSIZE"))->AsInteger(), 9);
-        rowNum->SetDisplayLabel(report->FieldByName(QStringLiteral("NAMEROWNUM"))->AsString());
+        rowNum->SetDisplayLabel(RowTitles::NumberTitle(report->FieldByName(QStringLiteral("NAMEROWNUM"))->AsString()));
         rowNum->SetDisplayFormat(QString(size, QLatin1Char('0')));
         codeWidth = size;
     }
@@ -255,7 +256,7 @@ void TFormRepData::SetupFields()
     const bool showRowCode = FlagIsTrue(report->FieldByName(QStringLiteral("SHOWROWCODE")));
     rowCode->SetVisible(showRowCode);
     if (showRowCode)
-        rowCode->SetDisplayLabel(report->FieldByName(QStringLiteral("NAMEROWCODE"))->AsString());
+        rowCode->SetDisplayLabel(RowTitles::FormCodeTitle(report->FieldByName(QStringLiteral("NAMEROWCODE"))->AsString()));
 
     for (int n = 1; n <= ValueColumns; ++n)
         buffer->FieldByName(ColName(n))->SetVisible(false);

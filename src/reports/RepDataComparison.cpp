@@ -13,6 +13,7 @@
 #include "frame/ChildWindows.h"
 #include "frame/MainFormMDI.h"
 #include "model/DM1.h"
+#include "model/RowTitles.h"
 #include "print/PrintServices.h"
 #include "print/SimpleTableXlsx.h"
 
@@ -221,7 +222,9 @@ TRepDataComparison::TTable TRepDataComparison::Table()
     const TField *rowNum = buffer->FieldByName(QStringLiteral("ROWNUM"));
     const TField *name = buffer->FieldByName(QStringLiteral("NAME"));
     const TField *value = column > 0 ? buffer->FindField(QStringLiteral("COL%1").arg(column)) : nullptr;
-    QStringList header{QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Текущий")};
+    // The first column holds the row's number in the template, headed as the data window heads it.
+    QStringList header{RowTitles::NumberTitle(DM1->Report->FieldByName(QStringLiteral("NAMEROWNUM"))->AsString()),
+                       QStringLiteral("Наименование"), QStringLiteral("Текущий")};
     for (int c = 0; c < comparisonTable->columnCount(); ++c)
         header << comparisonTable->horizontalHeaderItem(c)->text();
     QList<QVariantList> rows;

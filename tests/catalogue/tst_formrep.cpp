@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(rows[0][2].toString(), QStringLiteral("1"));
         QCOMPARE(rows[0][3].toString(), QStringLiteral("1"));
         QCOMPARE(rows[0][7].toString(), QStringLiteral("1"));
-        QCOMPARE(rows[0][4].toString(), QStringLiteral("Код"));
+        QCOMPARE(rows[0][4].toString(), QStringLiteral("№ строки"));
         QCOMPARE(rows[0][5].toString(), QStringLiteral("F22"));
         QCOMPARE(rows[0][6].toDate(), QDate(2026, 1, 1));
         // The list stands on the new template with its real key.

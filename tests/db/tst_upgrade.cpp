@@ -251,6 +251,7 @@ private slots:
     void oldVersionUpgraded_data();
     void oldVersionUpgraded();
     void newDatabaseIsCurrent();
+    void rowTitlesOfFormerDefaultsRenamed();
     void failingStepLeavesVersionBefore_data();
     void failingStepLeavesVersionBefore();
     void newerDatabaseRefusedUntouched();
@@ -305,6 +306,11 @@ void TestUpgrade::oldVersionUpgraded()
             QCOMPARE(state.MissingStructure.first().Number, TDbUpgrade::FirstUpgradeStep);
             QCOMPARE(HasTable(att, QStringLiteral("R_USERS")), hadRights);
             before = Content(att, {}, &columns);
+            // The row columns' titles are what a step changes on purpose
+            // (rowTitlesOfFormerDefaultsRenamed); every other value stays.
+            columns[QStringLiteral("REPORT")].removeAll(QStringLiteral("\"NAMEROWNUM\""));
+            columns[QStringLiteral("REPORT")].removeAll(QStringLiteral("\"NAMEROWCODE\""));
+            before = Content(att, columns);
             QVERIFY(before.value(QStringLiteral("REPDATA")).size() > 50);
             QVERIFY(!before.value(QStringLiteral("REPFLOATROWDATA")).isEmpty());
             att->detach();
@@ -337,6 +343,54 @@ void TestUpgrade::oldVersionUpgraded()
         CompareLists(ProcedureResults(att), ProcedureResults(fresh), "procedure results");
         att->detach();
         fresh->dropDatabase();
+    } catch (const std::exception &e) {
+        QFAIL(qPrintable(TTestDatabase::Describe(e)));
+    }
+}
+
+void TestUpgrade::rowTitlesOfFormerDefaultsRenamed()
+{
+    // Titles the program gave a template become the words it uses now ("Код" is the form's
+    // code, the number is "№ строки"); titles an author typed stay as they are.
+    struct TCase
+    {
+        QVariant Number, Code, NumberAfter, CodeAfter;
+    };
+    const QVariant null;
+    const auto t = [](const char *text) { return QVariant(QString::fromUtf8(text)); };
+    const QList<TCase> cases = {
+        {t("Код"), t("Обозначение"), t("№ строки"), t("Код")},   // a new template's titles
+        {t("Код"), t("Код по форме"), t("№ строки"), t("Код")},  // the demo's
+        {t("Код"), null, t("№ строки"), null},
+        {t("Код"), t("Шифр"), t("Код"), t("Шифр")},
+        {t("№ п/п"), t("Код по форме"), t("№ п/п"), t("Код по форме")},
+        {t("код"), t("Обозначение"), t("код"), t("Обозначение")},
+    };
+    try {
+        const QString path = Restore(QStringLiteral("v3-126e77a.fbk"));
+        QStringList ids;
+        {
+            auto att = fb::Attachment::connect(ParamsFor(path));
+            ids = Rows(att, QStringLiteral("SELECT REPID FROM REPORT ORDER BY REPID"));
+            QVERIFY(ids.size() >= cases.size());
+            fb::Transaction tr(att);
+            for (int i = 0; i < cases.size(); ++i) {
+                fb::Statement st(tr, QStringLiteral("UPDATE REPORT SET NAMEROWNUM = ?, NAMEROWCODE = ? WHERE REPID = %1")
+                                         .arg(ids.at(i)));
+                st.setParam(0, cases.at(i).Number);
+                st.setParam(1, cases.at(i).Code);
+                st.execute();
+            }
+            tr.commit();
+            att->detach();
+        }
+        TDbUpgrade{TDbSchema(CurrentScripts())}.Run(ParamsFor(path));
+        auto att = fb::Attachment::connect(ParamsFor(path));
+        const auto text = [](const QVariant &v) { return v.isNull() ? QStringLiteral("<null>") : v.toString(); };
+        for (int i = 0; i < cases.size(); ++i)
+            QCOMPARE(Rows(att, QStringLiteral("SELECT NAMEROWNUM, NAMEROWCODE FROM REPORT WHERE REPID = %1").arg(ids.at(i))),
+                     QStringList{text(cases.at(i).NumberAfter) + QLatin1Char('|') + text(cases.at(i).CodeAfter)});
+        att->detach();
     } catch (const std::exception &e) {
         QFAIL(qPrintable(TTestDatabase::Describe(e)));
     }
@@ -387,6 +441,11 @@ void TestUpgrade::failingStepLeavesVersionBefore()
         {
             auto att = fb::Attachment::connect(ParamsFor(path));
             before = Content(att, {}, &columns);
+            // The row columns' titles are what a step changes on purpose
+            // (rowTitlesOfFormerDefaultsRenamed); every other value stays.
+            columns[QStringLiteral("REPORT")].removeAll(QStringLiteral("\"NAMEROWNUM\""));
+            columns[QStringLiteral("REPORT")].removeAll(QStringLiteral("\"NAMEROWCODE\""));
+            before = Content(att, columns);
             definitionsBefore = Definitions(att);
             att->detach();
         }

@@ -260,7 +260,7 @@ void TestDM1::reportDefaults()
         {"ROWNUMSIZE", 3},               {"ISPARENT", "0"},       {"SHOWROWNUM", "1"},
         {"SHOWROWCODE", "0"},            {"SHOWCOLNUM", "1"},     {"SHOWCOLCODE", "0"},
         {"READONLY", "0"},               {"FLOATNUMROWS", "0"},   {"ONEPERIOD", "1"},
-        {"NAMEROWNAME", "Показатели"},   {"NAMEROWNUM", "Код"},   {"NAMEROWCODE", "Обозначение"},
+        {"NAMEROWNAME", "Показатели"},   {"NAMEROWNUM", "№ строки"}, {"NAMEROWCODE", "Код"},
     };
     for (const auto &[name, value] : expected)
         QCOMPARE(report->FieldByName(name)->AsString(), value.toString());

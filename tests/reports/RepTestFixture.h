@@ -122,7 +122,7 @@ public:
             def.SummaryRows = {2};
             def.Unit = Unit;
             T = data.Template(def);
-            Db.Exec(QStringLiteral("UPDATE REPORT SET NAMEROWNAME = 'Показатель', NAMEROWNUM = 'Код', "
+            Db.Exec(QStringLiteral("UPDATE REPORT SET NAMEROWNAME = 'Показатель', NAMEROWNUM = '№ строки', "
                                    "SHOWROWNUM = '1' WHERE REPID = ?"),
                     {T.RepId});
             Db.Exec(QStringLiteral("UPDATE \"COLUMN\" SET COPYMODE = '0' WHERE REPORT = ?"), {T.RepId});

@@ -11,8 +11,15 @@
 #include "components/widgets/DBGrid.h"
 #include "reports/FormRepData.h"
 #include "reports/RepDataCommands.h"
+#include "print/FormQRList2.h"
+#include "print/PrintReport.h"
+#include "print/QRPage.h"
+#include "print/QRPrinter.h"
+#include "print/ReportTable.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 class TestFormRepData : public QObject
 {
@@ -103,6 +110,99 @@ private slots:
         QCOMPARE(TFormRepData::CaptionForMode(caption, quint8(mode)), expected);
     }
 
+    void sameColumnSameWordEverywhere_data()
+    {
+        QTest::addColumn<QString>("sheet");       // the template's print form
+        QTest::addColumn<QVariant>("numberTitle"); // the template's titles of the two row columns
+        QTest::addColumn<QVariant>("codeTitle");
+        QTest::addColumn<QString>("numberWord");  // what the data window heads them with
+        QTest::addColumn<QString>("codeWord");
+        QTest::addColumn<bool>("printsCodes");    // the print's code column holds the form's codes
+        const QString number = QStringLiteral("№ строки");
+        const QString code = QStringLiteral("Код");
+        QTest::newRow("statutory balance sheet") << "F1" << QVariant(number) << QVariant(code) << number << code << true;
+        QTest::newRow("statutory form with numbers in the code column")
+            << "F22" << QVariant(number) << QVariant(code) << number << code << false;
+        QTest::newRow("generic sheet") << "" << QVariant(number) << QVariant(code) << number << code << false;
+        QTest::newRow("statutory, the template names none") << "F1" << QVariant() << QVariant() << number << code << true;
+        QTest::newRow("generic, the template names none") << "" << QVariant() << QVariant() << number << code << false;
+        QTest::newRow("statutory, the author's own words")
+            << "F1" << QVariant(QStringLiteral("Стр.")) << QVariant(QStringLiteral("Шифр")) << "Стр." << "Шифр" << true;
+        QTest::newRow("generic, the author's own words")
+            << "" << QVariant(QStringLiteral("Стр.")) << QVariant(QStringLiteral("Шифр")) << "Стр." << "Шифр" << false;
+    }
+
+    void sameColumnSameWordEverywhere()
+    {
+        // The data window, the printed page and the exported table name the row's number and
+        // the form's code of a row each by one word, and the column a word heads holds the
+        // same thing in all three.
+        QFETCH(QString, sheet);
+        QFETCH(QVariant, numberTitle);
+        QFETCH(QVariant, codeTitle);
+        QFETCH(QString, numberWord);
+        QFETCH(QString, codeWord);
+        QFETCH(bool, printsCodes);
+        KV_FIXTURE(f);
+        const QString sheetCode = sheet.isEmpty() ? GenericSheetCode(2) : sheet;
+        KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPORT = ?, SHOWROWNUM = '1', SHOWROWCODE = '1', "
+                                       "NAMEROWNUM = ?, NAMEROWCODE = ? WHERE REPID = ?"),
+                        {sheetCode, numberTitle, codeTitle, f.T.RepId}));
+        const QStringList formCodes{QStringLiteral("2110"), QStringLiteral("2120"), QStringLiteral("2100")};
+        for (int i = 0; i < f.T.RowIds.size() && i < formCodes.size(); ++i)
+            KV_DB(f.Db.Exec(QStringLiteral("UPDATE \"ROW\" SET ROWCODE = ? WHERE ROW_ID = ?"),
+                            {formCodes.at(i), f.T.RowIds.at(i)}));
+        f.Dm->Report->Refresh();
+        f.Dm->Row->Refresh();
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+
+        // The data window: word -> the texts of its column, by row number.
+        QAbstractItemModel *model = w->mainGrid->model();
+        TDataSet *buffer = DM1->RepBuffer;
+        const TField *rowNum = buffer->FieldByName(QStringLiteral("ROWNUM"));
+        QMap<QString, QMap<int, QString>> window;
+        for (int c = 0; c < model->columnCount(); ++c)
+            for (int r = 0; r < model->rowCount(); ++r)
+                window[model->headerData(c, Qt::Horizontal).toString()].insert(
+                    buffer->ValueAt(r, rowNum).toInt(), model->index(r, c).data().toString());
+        QVERIFY2(window.contains(numberWord) && window.contains(codeWord),
+                 qPrintable(QStringList(window.keys()).join(QStringLiteral(" | "))));
+        QCOMPARE(window.value(codeWord).values(), formCodes);
+
+        TReportSheets sheets;
+        KV_DB(sheets = BuildReportSheets(DM1, buffer));
+        QVERIFY(sheets.Main && sheets.Main->Table);
+        const TReportTable &table = *sheets.Main->Table;
+        QCOMPARE(table.CodeIsRowCode, printsCodes);
+        // The exported table's header, as a spreadsheet program reads it.
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("t.csv"));
+        KV_DB(WriteReportTableCsv(table, csv, QLatin1Char(',')));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList header = QString::fromUtf8(file.readLine()).remove(QChar(0xFEFF)).trimmed().split(QLatin1Char(';'));
+        const QString heading = header.value(table.FirstValueColumn() - 1);
+        QCOMPARE(heading, printsCodes ? codeWord : numberWord);
+        int rows = 0;
+        for (const TReportTableRow &row : table.Rows) {
+            if (row.RowKind != TReportTableRow::Data)
+                continue;
+            QCOMPARE(table.CodeOf(row), window.value(heading).value(row.RowNum));
+            ++rows;
+        }
+        QCOMPARE(rows, int(formCodes.size()));
+        // The printed page heads its code column so too, and never names the other column.
+        TQRPrinter *pages = nullptr;
+        KV_DB(pages = sheets.Main->generate());
+        QStringList texts;
+        for (const TQRPage &p : pages->pages())
+            texts << p.texts();
+        QVERIFY2(texts.contains(heading), qPrintable(texts.join(QStringLiteral(" | "))));
+        QVERIFY2(!texts.contains(printsCodes ? numberWord : codeWord), qPrintable(texts.join(QStringLiteral(" | "))));
+        CloseWindow(w);
+    }
+
     void templateWithoutColumnRecords()
     {
         KV_FIXTURE(f);
@@ -140,7 +240,7 @@ private slots:
         QStringList titles;
         for (int c = 0; c < w->mainGrid->model()->columnCount(); ++c)
             titles << w->mainGrid->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles, (QStringList{QStringLiteral("Показатель"), QStringLiteral("Код"), QStringLiteral("1. Графа 1"),
+        QCOMPARE(titles, (QStringList{QStringLiteral("Показатель"), QStringLiteral("№ строки"), QStringLiteral("1. Графа 1"),
                                       QStringLiteral("2. Новая графа")}));
         QCOMPARE(w->mainGrid->FixedCols(), 2);
         QCOMPARE(w->mainGrid->SelectedColumn(), 2);
