@@ -71,15 +71,20 @@ TQRBand *TQuickRep::bandOfType(TQRBandType type) const
     return nullptr;
 }
 
+void TQuickRep::cancelGeneration()
+{
+    if (!m_generator)
+        return;
+    m_generator.reset();
+    if (m_timer)
+        m_timer->stop();
+    if (m_printer)
+        m_printer->setState(TQRPrinter::Cancelled);
+}
+
 TQRPrinter *TQuickRep::startGeneration()
 {
-    if (m_generator) {
-        m_generator.reset();
-        if (m_timer)
-            m_timer->stop();
-        if (m_printer)
-            m_printer->setState(TQRPrinter::Cancelled);
-    }
+    cancelGeneration();
     auto *printer = new TQRPrinter(this);
     printer->setTitle(ReportTitle);
     printer->setReportForm(this);
@@ -125,17 +130,43 @@ void TQuickRep::stepGeneration()
     emit generationProgress(p);
 }
 
-TQRPrinter *TQuickRep::generate()
+TQRPrinter *TQuickRep::startSteppedGeneration()
 {
     TQRPrinter *printer = startGeneration();
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(0);
+        connect(m_timer, &QTimer::timeout, this, &TQuickRep::stepGeneration);
+    }
+    // The first page is made at once, so a window that shows the pages never opens blank.
+    stepGeneration();
+    if (m_generator)
+        m_timer->start();
+    return printer;
+}
+
+bool TQuickRep::generateAll(const std::function<bool(int progress)> &goOn)
+{
     try {
         while (m_generator->step()) {
+            if (goOn && !goOn(m_generator->progress())) {
+                m_generator.reset();
+                m_printer->setState(TQRPrinter::Cancelled);
+                return false;
+            }
         }
     } catch (...) {
         finishGeneration(true);
         throw;
     }
     finishGeneration(false);
+    return true;
+}
+
+TQRPrinter *TQuickRep::generate()
+{
+    TQRPrinter *printer = startGeneration();
+    generateAll({});
     return printer;
 }
 
@@ -151,23 +182,12 @@ bool TQuickRep::prepare()
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
-    try {
-        while (m_generator->step()) {
-            progress.setValue(m_generator->progress());
-            printer->setProgress(m_generator->progress());
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (progress.wasCanceled()) {
-                m_generator.reset();
-                printer->setState(TQRPrinter::Cancelled);
-                return false;
-            }
-        }
-    } catch (...) {
-        finishGeneration(true);
-        throw;
-    }
-    finishGeneration(false);
-    return true;
+    return generateAll([&](int percent) {
+        progress.setValue(percent);
+        printer->setProgress(percent);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return !progress.wasCanceled();
+    });
 }
 
 void TQuickRep::attachPreview()
@@ -181,30 +201,13 @@ void TQuickRep::attachPreview()
 
 void TQuickRep::preview()
 {
-    TQRPrinter *printer = startGeneration();
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(0);
-        connect(m_timer, &QTimer::timeout, this, &TQuickRep::stepGeneration);
-    }
-    // The first page is made before the window shows, so it never opens blank.
-    stepGeneration();
-    if (m_generator)
-        m_timer->start();
+    TQRPrinter *printer = startSteppedGeneration();
     previewInterface()->show(printer);
 }
 
 void TQuickRep::previewModal()
 {
-    TQRPrinter *printer = startGeneration();
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(0);
-        connect(m_timer, &QTimer::timeout, this, &TQuickRep::stepGeneration);
-    }
-    stepGeneration();
-    if (m_generator)
-        m_timer->start();
+    TQRPrinter *printer = startSteppedGeneration();
     QPointer<TQuickRep> self(this);
     previewInterface()->showModal(printer);
     if (self && m_timer && !m_generator)
@@ -215,15 +218,7 @@ TQRPrinter *TQuickRep::regenerate()
 {
     QPointer<TQRPrinter> old = m_printer;
     m_printer = nullptr;
-    TQRPrinter *printer = startGeneration();
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(0);
-        connect(m_timer, &QTimer::timeout, this, &TQuickRep::stepGeneration);
-    }
-    stepGeneration();
-    if (m_generator)
-        m_timer->start();
+    TQRPrinter *printer = startSteppedGeneration();
     if (old)
         old->deleteLater();
     return printer;
@@ -241,13 +236,7 @@ void TQuickRep::previewClosed(TQRPrinter *printer)
 {
     if (printer && printer != m_printer)
         return;
-    if (m_generator) {
-        m_generator.reset();
-        if (m_timer)
-            m_timer->stop();
-        if (m_printer)
-            m_printer->setState(TQRPrinter::Cancelled);
-    }
+    cancelGeneration();
     if (AfterPreview)
         AfterPreview(this);
 }

@@ -111,7 +111,14 @@ signals:
 
 private:
     friend class TQRGenerator;
+    // Stops a generation under way; its pages are marked cancelled.
+    void cancelGeneration();
     TQRPrinter *startGeneration();
+    // Starts a generation made page by page by the zero timer, its first page at once.
+    TQRPrinter *startSteppedGeneration();
+    // Makes the remaining pages. `goOn` (may be empty) hears the progress after each page and
+    // cancels the generation by returning false: then false. Throws what a page threw.
+    bool generateAll(const std::function<bool(int progress)> &goOn);
     void stepGeneration();
     void finishGeneration(bool failed);
 
