@@ -240,6 +240,16 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
         if (auto *statement = qobject_cast<TQRFormStatement *>(official)) {
             statement->LOKOPF->Caption = DisplayText(dm->Branch, QStringLiteral("OKOPF"));
             statement->LOKFS->Caption = DisplayText(dm->Branch, QStringLiteral("OKFS"));
+            if (auto *balance = qobject_cast<TQRForm1 *>(statement)) {
+                // The audit block: the box of the organisation's answer crossed (neither when it
+                // is not stated), its auditor's name and numbers.
+                const QString audited = DisplayText(dm->Branch, QStringLiteral("AUDITED"));
+                balance->LAuditYes->Caption = audited == QLatin1String("1") ? QStringLiteral("X") : QString();
+                balance->LAuditNo->Caption = audited == QLatin1String("0") ? QStringLiteral("X") : QString();
+                balance->LAuditorName->Caption = DisplayText(dm->Branch, QStringLiteral("AUDITORNAME"));
+                balance->LAuditorINN->Caption = DisplayText(dm->Branch, QStringLiteral("AUDITORINN"));
+                balance->LAuditorOGRN->Caption = DisplayText(dm->Branch, QStringLiteral("AUDITOROGRN"));
+            }
             const QDate last = official->RepDate2;
             // Figures that accumulate from the start of the year cover the year up to the date.
             const bool increasing = Text(dm->Report, QStringLiteral("INCREASING")) == QLatin1String("1");

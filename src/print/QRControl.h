@@ -33,6 +33,9 @@ public:
     }
 
     bool Enabled = true;
+    // Of a report printed in parts (TQuickRep::Parts), the one part the control prints in;
+    // -1: every part.
+    int Part = -1;
     Qt::Alignment Alignment = Qt::AlignLeft;
     // Lay the text out over the band's whole width (with Alignment) instead of the control's.
     bool AlignToBand = false;

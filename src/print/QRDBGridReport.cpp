@@ -12,6 +12,7 @@
 #include "components/db/DataSet.h"
 #include "components/db/DataSetModel.h"
 #include "components/db/Field.h"
+#include "components/widgets/DBGrid.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -29,13 +30,14 @@ constexpr double kEps = 1e-6;
 constexpr double kCellPadding = 0.5;
 
 // A control that only draws rules along a column of a band, as high as the band.
-void AddRule(TQRBand *band, const QString &name, const TQRFrame &frame, double left, double width)
+TQRLabel *AddRule(TQRBand *band, const QString &name, const TQRFrame &frame, double left, double width)
 {
     auto *rule = new TQRLabel(band);
     rule->setObjectName(name);
     rule->Frame = frame;
     rule->FrameToBandBottom = true;
     rule->setGeometry(left, 0, width, band->Height);
+    return rule;
 }
 
 QFont DefaultFont()
@@ -209,8 +211,24 @@ bool TQRDBGridReport::Build()
     const bool vertical = PrintGridLines == glVertical || PrintGridLines == glBoth;
     const QHeaderView *titles = grid->horizontalHeader();
     const double bandWidth = report->Page.columnWidth();
-    double left = 0;
-    int printed = 0;
+    // The grid's fixed columns name a row; without them, its first printed column does.
+    const auto *dbGrid = qobject_cast<const TrDBGrid *>(grid);
+    const int fixedColumns = dbGrid ? dbGrid->FixedCols() : 0;
+
+    // Every printed column: as wide as on the screen, or as the printed texts need (the
+    // title's longest word and every cell's text in the font it prints in).
+    struct Column
+    {
+        int column;
+        TField *field;
+        QString title;
+        double width;
+        double needed;
+        bool key;
+        int part = 0;
+        double left = 0;
+    };
+    QList<Column> columns;
     for (int visual = 0; visual < titles->count(); ++visual) {
         const int column = titles->logicalIndex(visual);
         if (column < 0 || titles->isSectionHidden(column))
@@ -218,8 +236,6 @@ bool TQRDBGridReport::Build()
         TField *field = dataModel ? dataModel->FieldAt(column) : nullptr;
         if (dataModel && !field)
             continue;
-        // As wide as on the screen, or as the printed texts need: the title's longest word and
-        // every cell's text in the font it prints in.
         const QString titleText = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         const QFont titleFont = UseGridSettings ? titles->font() : m_font;
         QFont cellFont = UseGridSettings ? grid->font() : m_font;
@@ -227,20 +243,65 @@ bool TQRDBGridReport::Build()
             if (const std::optional<QFont> own = dataModel->CellFont(0, field, grid->font()))
                 cellFont = *own;
         double needed = 0;
-        {
-            const QFontMetricsF titleMetrics(TQRPage::layoutFont(titleFont));
-            for (const QString &word : titleText.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                needed = std::max(needed, titleMetrics.horizontalAdvance(word) / TQRPage::kUnitsPerMm);
-            const QFontMetricsF cellMetrics(TQRPage::layoutFont(cellFont));
-            for (int r : std::as_const(rows))
-                needed = std::max(needed,
-                    cellMetrics.horizontalAdvance(model->data(model->index(r, column), Qt::DisplayRole).toString())
-                        / TQRPage::kUnitsPerMm);
+        const QFontMetricsF titleMetrics(TQRPage::layoutFont(titleFont));
+        for (const QString &word : titleText.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            needed = std::max(needed, titleMetrics.horizontalAdvance(word) / TQRPage::kUnitsPerMm);
+        const QFontMetricsF cellMetrics(TQRPage::layoutFont(cellFont));
+        for (int r : std::as_const(rows))
+            needed = std::max(needed,
+                cellMetrics.horizontalAdvance(model->data(model->index(r, column), Qt::DisplayRole).toString())
+                    / TQRPage::kUnitsPerMm);
+        needed += 2 * kCellPadding + 0.3;
+        const double width = std::max(PixelsToMm(titles->sectionSize(column), dpi), needed);
+        columns.append({ column, field, titleText, width, needed, visual < fixedColumns });
+    }
+    if (!columns.isEmpty() && std::none_of(columns.cbegin(), columns.cend(), [](const Column &c) { return c.key; }))
+        columns.first().key = true;
+    // The key columns print at the left of every part while they leave at least half of the
+    // page to the others; the last of them go with the rest where they would not.
+    double keysWidth = 0;
+    for (Column &c : columns) {
+        if (c.key && keysWidth + c.width <= bandWidth / 2 + kEps)
+            keysWidth += c.width;
+        else
+            c.key = false;
+    }
+    // The other columns fill the parts from the left in their order, each part as many as fit
+    // beside the keys; a column wider than that room is narrowed to it (its texts wrap).
+    int parts = 1;
+    {
+        double left = 0;
+        for (Column &c : columns)
+            if (c.key) {
+                c.left = left;
+                left += c.width;
+            }
+        bool partHasColumns = false;
+        for (Column &c : columns) {
+            if (c.key)
+                continue;
+            c.width = std::min(c.width, bandWidth - keysWidth);
+            if (partHasColumns && left + c.width > bandWidth + kEps) {
+                ++parts;
+                left = keysWidth;
+                partHasColumns = false;
+            }
+            c.part = parts - 1;
+            c.left = left;
+            left += c.width;
+            partHasColumns = true;
         }
-        const double width = std::max(PixelsToMm(titles->sectionSize(column), dpi), needed + 2 * kCellPadding + 0.3);
-        // Columns that do not fit across the page are left out, and all after them.
-        if (left + width > bandWidth + kEps)
-            break;
+    }
+    report->Parts = parts;
+
+    int printed = 0;
+    for (const Column &col : std::as_const(columns)) {
+        const int column = col.column;
+        TField *field = col.field;
+        const QString &titleText = col.title;
+        const double width = col.width;
+        const double left = col.left;
+        const int part = col.key ? -1 : col.part;
         ++printed;
         const QString fieldName = field ? field->FieldName() : QStringLiteral("COLUMN%1").arg(column + 1);
         records->addField(fieldName, column);
@@ -249,6 +310,7 @@ bool TQRDBGridReport::Build()
             = model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
         auto *caption = new TQRLabel(header, titleText);
         caption->setObjectName(QStringLiteral("Title") + QString::number(printed));
+        caption->Part = part;
         caption->Alignment
             = Horizontal(titleAlignment.isValid() ? Qt::Alignment(titleAlignment.toInt())
                                                   : titles->defaultAlignment());
@@ -273,6 +335,7 @@ bool TQRDBGridReport::Build()
         if (background && background->isValid() && *background != QColor(Qt::white)) {
             auto *fill = new TQRLabel(detail);
             fill->setObjectName(QStringLiteral("CellFill") + QString::number(printed));
+            fill->Part = part;
             fill->setGeometry(left, 0, width, detail->Height);
             fill->Transparent = false;
             fill->Color = *background;
@@ -280,6 +343,7 @@ bool TQRDBGridReport::Build()
         }
         auto *cell = new TQRDBText(detail, fieldName);
         cell->setObjectName(QStringLiteral("Cell") + QString::number(printed));
+        cell->Part = part;
         Qt::Alignment alignment = field ? field->Alignment() : Qt::AlignLeft;
         if (!field && !rows.isEmpty())
             if (const QVariant own = model->data(model->index(rows.first(), column), Qt::TextAlignmentRole); own.isValid())
@@ -290,7 +354,8 @@ bool TQRDBGridReport::Build()
         if (foreground && foreground->isValid())
             cell->FontColor = *foreground;
         cell->AutoSize = false;
-        cell->AutoStretch = AutoStretch;
+        // A text wider than its narrowed column goes on over more lines rather than being cut.
+        cell->AutoStretch = AutoStretch || width + kEps < col.needed;
 
         // The rules run along the column's edges; the texts keep a little room from them.
         TQRFrame titleFrame, cellFrame;
@@ -300,19 +365,20 @@ bool TQRDBGridReport::Build()
         }
         if (vertical) {
             titleFrame.DrawRight = cellFrame.DrawRight = true;
-            if (printed == 1)
+            // The column at the page's left draws the left rule (in each part).
+            if (left < kEps)
                 titleFrame.DrawLeft = cellFrame.DrawLeft = true;
         }
         if (titleFrame.any()) {
-            AddRule(header, QStringLiteral("TitleRule") + QString::number(printed), titleFrame,
+            auto *titleRule = AddRule(header, QStringLiteral("TitleRule") + QString::number(printed), titleFrame,
                 left, width);
-            AddRule(detail, QStringLiteral("CellRule") + QString::number(printed), cellFrame, left,
+            auto *cellRule = AddRule(detail, QStringLiteral("CellRule") + QString::number(printed), cellFrame, left,
                 width);
+            titleRule->Part = cellRule->Part = part;
         }
         const double pad = std::min(kCellPadding, width / 4);
         caption->setGeometry(left + pad, 0, width - 2 * pad, header->Height);
         cell->setGeometry(left + pad, 0, width - 2 * pad, detail->Height);
-        left += width;
     }
 
     TQRBand *footer = report->addBand(rbPageFooter, QStringLiteral("PageFooterBand"));

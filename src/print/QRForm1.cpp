@@ -31,7 +31,7 @@ TQRForm1::TQRForm1(QObject *parent)
     top += 8;
 
     // The audit block: whether the statements are subject to a mandatory audit, and the
-    // auditor. The program keeps no auditors: the boxes and lines are filled in by hand.
+    // auditor, as the organisation's card gives them (the sheet's builder fills them in).
     AddTitleText(QStringLiteral("LabelAudit"),
         QStringLiteral("Бухгалтерская отчетность подлежит обязательному аудиту"), top + 0.5, 0, 95);
     auto box = [&](const QString &name, const QString &caption, double x, double y, double width) {
@@ -54,7 +54,7 @@ TQRForm1::TQRForm1(QObject *parent)
                        "индивидуального аудитора"),
         top + 0.5, 0, w);
     top += 5;
-    AddTitleText(QStringLiteral("LAuditorName"), QString(), top + 0.5, 0, w, true);
+    LAuditorName = AddTitleText(QStringLiteral("LAuditorName"), QString(), top + 0.5, 0, w, true);
     top += 6.5;
     AddTitleText(QStringLiteral("LabelAuditorINN"),
         QStringLiteral("Идентификационный номер налогоплательщика аудиторской организации/"),

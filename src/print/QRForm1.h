@@ -5,7 +5,7 @@
 // Statutory form "F1", the balance sheet (form 0710001 by its OKUD code) of the current
 // edition: the statement's code block (TQRFormStatement), the address line, the audit block
 // ("Бухгалтерская отчетность подлежит обязательному аудиту" with the boxes ДА / НЕТ, the
-// auditor's name, ИНН and ОГРН/ОГРНИП, left for filling in by hand), the title "на <date>";
+// auditor's name, ИНН and ОГРН/ОГРНИП from the organisation's card), the title "на <date>";
 // "Пояснения", the row name, the form's four-digit line code and three value columns headed
 // by the dates the period gives ("На 31 марта 2026 г.", "На 31 декабря 2025 г.", "На 31
 // декабря 2024 г."); the sides "АКТИВ" and "ПАССИВ" and the template's chapters as section
@@ -27,6 +27,7 @@ public:
     TQRLabel *LAddress = nullptr;  // the organisation's address, filled by the sheet's builder
     TQRLabel *LAuditYes = nullptr; // the boxes of the audit line
     TQRLabel *LAuditNo = nullptr;
+    TQRLabel *LAuditorName = nullptr;
     TQRLabel *LAuditorINN = nullptr;
     TQRLabel *LAuditorOGRN = nullptr;
 

@@ -221,7 +221,7 @@ double TQRGenerator::layoutBand(TQRBand *band, double width, QList<Placed> &plac
     const TQREvalContext ctx = context();
     double extra = 0;
     for (TQRControl *c : band->controls()) {
-        if (!c->Enabled)
+        if (!c->Enabled || (c->Part >= 0 && c->Part != m_part))
             continue;
         QString text = c->printText(ctx);
         if (c->OnPrint)
@@ -309,6 +309,24 @@ void TQRGenerator::accumulateAll()
         c->accumulate(ctx);
 }
 
+bool TQRGenerator::startNextPart()
+{
+    if (m_part + 1 >= m_rep->Parts)
+        return false;
+    ++m_part;
+    // The records again from the first, with their groups and totals counted afresh.
+    m_rep->dataSource()->first();
+    m_rep->m_recordNumber = 0;
+    m_firstRecord = true;
+    m_groupValues.clear();
+    for (TQRControl *c : std::as_const(m_aggregates))
+        c->resetForGeneration();
+    m_last = LastRecord();
+    finishPage(false);
+    startPage();
+    return true;
+}
+
 void TQRGenerator::printGroupFooters(int fromLevel)
 {
     for (int i = int(m_groups.size()) - 1; i >= fromLevel; --i)
@@ -378,7 +396,7 @@ bool TQRGenerator::step()
             TReportDataSource *data = m_rep->dataSource();
             if (data) {
                 data->first();
-                m_total = data->recordCount();
+                m_total = data->recordCount() * std::max(1, m_rep->Parts);
                 if (data->eof() && !m_rep->PrintIfEmpty) {
                     m_phase = Done;
                     break;
@@ -396,7 +414,8 @@ bool TQRGenerator::step()
                     printGroupFooters(0);
                     m_recording = false;
                 }
-                m_phase = Summary;
+                if (!startNextPart())
+                    m_phase = Summary;
                 break;
             }
             processRecord();

@@ -51,6 +51,8 @@ private:
     void processRecord();
     void printGroupFooters(int fromLevel);
     void accumulateAll();
+    // Starts the next part of a report printed in parts; false after the last.
+    bool startNextPart();
 
     TQuickRep *m_rep;
     TQRPrinter *m_out;
@@ -60,6 +62,7 @@ private:
     double m_y = 0;
     double m_limit = 0;
     int m_column = 0;
+    int m_part = 0;
     double m_columnTop = 0;
     int m_bodyBands = 0;
     int m_pagesDone = 0;

@@ -48,6 +48,11 @@ public:
     bool LastPageFooter = true;
     // Without records: print the title, headers and summary anyway (off: no pages at all).
     bool PrintIfEmpty = true;
+    // A report wider than its page prints in parts, one after the other: every record with the
+    // controls of part 0 (TQRControl::Part) and those of every part, then from a new page every
+    // record again with those of part 1, and so on. The title prints on the first page, the
+    // summary after the last part; totals count each record once.
+    int Parts = 1;
 
     QFont font() const { return m_font; }
     void setFont(const QFont &f) { m_font = f; }

@@ -163,6 +163,37 @@ const TQRDrawCommand *FindText(const TQRPage &page, const QString &text)
     return nullptr;
 }
 
+// A generated page of a grid report read back: the column titles (the texts at the top of the
+// column header, after the report's title lines) with their boxes, and the cells' texts in
+// reading order, without the footer's page number and date.
+struct TPrintedPage
+{
+    QStringList Titles;
+    QList<QRectF> TitleBoxes;
+    QStringList Cells;
+};
+
+TPrintedPage ReadPage(const TQRPage &page, int titleLines)
+{
+    QList<TQRDrawCommand> texts;
+    for (const TQRDrawCommand &c : page.commands())
+        if (c.kind == TQRDrawCommand::Text)
+            texts << c;
+    TPrintedPage out;
+    texts = texts.mid(titleLines, texts.size() - titleLines - 2);
+    if (texts.isEmpty())
+        return out;
+    const double top = texts.first().rect.top();
+    int i = 0;
+    for (; i < texts.size() && qAbs(texts.at(i).rect.top() - top) < 0.01; ++i) {
+        out.Titles << texts.at(i).text;
+        out.TitleBoxes << texts.at(i).rect;
+    }
+    for (; i < texts.size(); ++i)
+        out.Cells << texts.at(i).text;
+    return out;
+}
+
 // A preview that takes the pages once they are all made, then closes as the real one does.
 class TFakePreview : public TQRPreviewInterface
 {
@@ -214,9 +245,6 @@ private slots:
         };
         QVERIFY(gridReport.Build());
         QCOMPARE(beforePrint, 1);
-        columns = f.FittingColumns(gridReport.Page.columnWidth());
-        QVERIFY(columns.size() >= 3);
-        QCOMPARE(columns.first(), f.VisibleColumns().first());
         TQRPrinter *pages = nullptr;
         KV_DB(pages = gridReport.Report()->generate());
         QVERIFY(pages->pageCount() >= 2);
@@ -225,44 +253,63 @@ private slots:
         const int rows = f.Dm->ReportList->RecordCount();
         QCOMPARE(f.Grid()->model()->rowCount(), rows);
         QVERIFY(rows > 10);
-        QList<QString> expectedCells;
-        for (int r = 0; r < rows; ++r)
-            for (int c : columns)
-                if (!f.Cell(r, c).isEmpty())
-                    expectedCells << f.Cell(r, c);
-
-        QStringList cells;
+        // The columns print in screen order, as many as fit across a page; those after them
+        // print on the pages that follow all the records, with the first column again at the
+        // left to name the row.
+        const QList<int> visible = f.VisibleColumns();
+        QVERIFY(visible.size() >= 4);
+        auto expectedCells = [&](const QList<int> &part) {
+            QStringList out;
+            for (int r = 0; r < rows; ++r)
+                for (int c : part)
+                    if (!f.Cell(r, c).isEmpty())
+                        out << f.Cell(r, c);
+            return out;
+        };
+        QList<int> part;
+        QStringList partTitles, cells;
+        int next = 1;
         for (int p = 1; p <= pages->pageCount(); ++p) {
             const TQRPage page = pages->page(p);
             QStringList texts = page.texts();
-            // Every page: the title as its header, then the column titles in screen order at
-            // the columns' places, then records, then the page number and the date.
-            QCOMPARE(texts.takeFirst(), gridReport.ReportTitle);
+            // Every page: the title as its header (and the title band on the first), then the
+            // column titles at the columns' places, then records, then the page number and date.
+            QCOMPARE(texts.first(), gridReport.ReportTitle);
             if (p == 1)
-                QCOMPARE(texts.takeFirst(), gridReport.ReportTitle);
+                QCOMPARE(texts.at(1), gridReport.ReportTitle);
+            QVERIFY(texts.size() >= 2);
+            QVERIFY(!texts.last().isEmpty());
+            QCOMPARE(texts.at(texts.size() - 2), QStringLiteral("Страница %1").arg(p));
+            const TPrintedPage printed = ReadPage(page, p == 1 ? 2 : 1);
+            QVERIFY2(!printed.Cells.isEmpty(), "a page without records");
+            if (printed.Titles != partTitles) {
+                // A new part: the cells of the one before are every record's, in order.
+                QCOMPARE(cells, expectedCells(part));
+                cells.clear();
+                partTitles = printed.Titles;
+                QVERIFY(printed.Titles.size() >= 2);
+                QVERIFY(next + printed.Titles.size() - 1 <= visible.size());
+                part = QList<int> { visible.first() } + visible.mid(next, printed.Titles.size() - 1);
+                next += int(printed.Titles.size()) - 1;
+            }
             double left = gridReport.Page.LeftMargin;
-            for (int c : columns) {
-                const QString title = texts.takeFirst();
-                QCOMPARE(title, f.Title(c));
-                const TQRDrawCommand *command = FindText(page, title);
-                QVERIFY(command);
+            for (int i = 0; i < part.size(); ++i) {
+                const int c = part.at(i);
+                QCOMPARE(printed.Titles.at(i), f.Title(c));
+                const QRectF box = printed.TitleBoxes.at(i);
                 // The text keeps half a millimetre from the column's rules.
-                QVERIFY2(qAbs(command->rect.left() - (left + 0.5)) < 0.01, qPrintable(title));
-                QCOMPARE(command->alignment & int(Qt::AlignHorizontal_Mask), int(Qt::AlignHCenter));
+                QVERIFY2(qAbs(box.left() - (left + 0.5)) < 0.01, qPrintable(f.Title(c)));
                 // As wide as on the screen, or wider where a title's word or a text needs it.
                 const double screen = TQRDBGridReport::PixelsToMm(f.Header()->sectionSize(c), dpi);
-                const double width = command->rect.width() + 1;
-                QVERIFY2(width > screen - 0.01, qPrintable(title));
+                const double width = box.width() + 1;
+                QVERIFY2(width > screen - 0.01, qPrintable(f.Title(c)));
                 left += width;
             }
-            QVERIFY(texts.size() >= 2);
-            const QString date = texts.takeLast();
-            QVERIFY(!date.isEmpty());
-            QCOMPARE(texts.takeLast(), QStringLiteral("Страница %1").arg(p));
-            QVERIFY2(!texts.isEmpty(), "a page without records");
-            cells << texts;
+            QVERIFY(left <= gridReport.Page.LeftMargin + gridReport.Page.columnWidth() + 0.01);
+            cells << printed.Cells;
         }
-        QCOMPARE(cells, QStringList(expectedCells));
+        QCOMPARE(cells, expectedCells(part));
+        QCOMPARE(next, visible.size());
         QCOMPARE(gridReport.Records()->recordCount(), rows);
 
         // Render the first page for a look.
@@ -336,36 +383,54 @@ private slots:
             qPrintable(QStringLiteral("%1: %2 mm in %3 mm").arg(longest).arg(textWidth).arg(cell->rect.width())));
     }
 
-    void columnsThatDoNotFit_data()
+    void columnsGoOnOverPages_data()
     {
         QTest::addColumn<int>("wideColumn"); // index among the visible columns
-        QTest::addColumn<int>("printed");
-        QTest::newRow("a wide second column: only the first prints") << 1 << 1;
-        QTest::newRow("a first column wider than the page: none prints") << 0 << 0;
+        QTest::addColumn<bool>("firstRepeats");
+        QTest::newRow("a wide second column: beside the first, the others after it") << 1 << true;
+        QTest::newRow("a first column wider than the page: alone, narrowed to the page") << 0 << false;
     }
 
-    void columnsThatDoNotFit()
+    void columnsGoOnOverPages()
     {
+        // No column is left out: a column that does not fit across the page goes on to the
+        // pages after every record, and none is wider than the page.
         QFETCH(int, wideColumn);
-        QFETCH(int, printed);
+        QFETCH(bool, firstRepeats);
         KV_GRID_FIXTURE(f);
         const QList<int> columns = f.VisibleColumns();
         f.Header()->resizeSection(columns.at(wideColumn), 3000);
         TQRDBGridReport gridReport;
         gridReport.SetDBGrid(f.Grid());
         QVERIFY(gridReport.Build());
-        int titles = 0, cells = 0;
-        for (TQRControl *c : gridReport.Report()->bandOfType(rbColumnHeader)->controls())
-            titles += c->objectName().startsWith(QStringLiteral("Title"))
-                && !c->objectName().startsWith(QStringLiteral("TitleRule"));
-        for (TQRControl *c : gridReport.Report()->bandOfType(rbDetail)->controls())
-            cells += qobject_cast<TQRDBText *>(c) != nullptr;
-        QCOMPARE(titles, printed);
-        QCOMPARE(cells, printed);
         TQRPrinter *pages = nullptr;
         KV_DB(pages = gridReport.Report()->generate());
-        for (int i = printed; i < columns.size(); ++i)
-            QVERIFY(!pages->page(1).texts().contains(f.Title(columns.at(i))));
+        QVERIFY(gridReport.Report()->Parts >= 2);
+        const double right = gridReport.Page.LeftMargin + gridReport.Page.columnWidth() + 0.01;
+        QStringList titles, cells;
+        QList<QStringList> wideTitles;
+        for (int p = 1; p <= pages->pageCount(); ++p) {
+            const TQRPage page = pages->page(p);
+            for (const TQRDrawCommand &c : page.commands()) {
+                QVERIFY2(c.rect.left() >= gridReport.Page.LeftMargin - 0.01 && c.rect.right() <= right,
+                    qPrintable(QStringLiteral("page %1: %2 at %3-%4 mm").arg(p).arg(c.text).arg(c.rect.left()).arg(c.rect.right())));
+            }
+            const TPrintedPage printed = ReadPage(page, 0);
+            titles << printed.Titles;
+            cells << page.texts();
+            if (printed.Titles.contains(f.Title(columns.at(wideColumn))))
+                wideTitles << printed.Titles;
+        }
+        for (int c : columns)
+            QVERIFY2(titles.contains(f.Title(c)), qPrintable(f.Title(c)));
+        for (int r = 0; r < f.Grid()->model()->rowCount(); ++r)
+            for (int c : columns)
+                QVERIFY2(f.Cell(r, c).isEmpty() || cells.contains(f.Cell(r, c)), qPrintable(f.Cell(r, c)));
+        // The wide column's pages: with the first column before it, or alone.
+        QVERIFY(!wideTitles.isEmpty());
+        for (const QStringList &t : std::as_const(wideTitles))
+            QCOMPARE(t, firstRepeats ? QStringList({ f.Title(columns.at(0)), f.Title(columns.at(1)) })
+                                     : QStringList { f.Title(columns.at(0)) });
     }
 
     void rules_data()
@@ -408,7 +473,7 @@ private slots:
     void selectedRecordsOnly()
     {
         KV_GRID_FIXTURE(f);
-        const QList<int> columns = f.FittingColumns(TQRPageSettings().columnWidth());
+        const QList<int> columns = f.VisibleColumns();
         QItemSelectionModel *selection = f.Grid()->selectionModel();
         selection->clearSelection();
         for (int r : { 1, 4, 6 })
@@ -422,15 +487,15 @@ private slots:
         QCOMPARE(gridReport.Records()->rows(), (QList<int> { 1, 4, 6 }));
         TQRPrinter *pages = nullptr;
         KV_DB(pages = gridReport.Report()->generate());
-        QCOMPARE(pages->pageCount(), 1);
+        // The three rows take one page in each part.
+        QCOMPARE(pages->pageCount(), gridReport.Report()->Parts);
+        const TPrintedPage printed = ReadPage(pages->page(1), 0);
         QStringList expected;
         for (int r : { 1, 4, 6 })
-            for (int c : columns)
+            for (int c : columns.mid(0, printed.Titles.size()))
                 if (!f.Cell(r, c).isEmpty())
                     expected << f.Cell(r, c);
-        QStringList texts = pages->page(1).texts();
-        texts = texts.mid(columns.size(), texts.size() - columns.size() - 2);
-        QCOMPARE(texts, expected);
+        QCOMPARE(printed.Cells, expected);
     }
 
     void fonts_data()

@@ -116,6 +116,7 @@ private slots:
     void groupFootersWithSubtotals();
     void displayFormats_data();
     void displayFormats();
+    void partsPrintEveryRecordAgain();
 };
 
 void TestQuickRep::initTestCase()
@@ -519,3 +520,52 @@ void TestQuickRep::groupFootersWithSubtotals()
 
 QTEST_MAIN(TestQuickRep)
 #include "tst_quickrep.moc"
+
+void TestQuickRep::partsPrintEveryRecordAgain()
+{
+    // 30 records take two pages per part; the names print in both parts, the figures and their
+    // title only in the second, which starts on a page of its own.
+    Fixture f(30);
+    f.rep.FirstPageHeader = false;
+    f.rep.Parts = 2;
+    auto *title2 = new TQRLabel(f.colHeader, QStringLiteral("Графа 2"));
+    title2->setGeometry(50, 0, 40, 6);
+    title2->Part = 1;
+    auto *sum = new TQRDBText(f.detail, QStringLiteral("SUM1"));
+    sum->setGeometry(50, 1, 40, 5);
+    sum->Part = 1;
+    auto *number = new TQRSysData(f.detail, TQRSysData::qrsDetailNo);
+    number->setGeometry(100, 1, 20, 5);
+    number->Text = QStringLiteral("N ");
+    TQRBand *summary = f.rep.addBand(rbSummary);
+    summary->Height = 6;
+    auto *count = new TQRExpr(summary, QStringLiteral("COUNT"));
+    count->setGeometry(0, 0, 20, 5);
+    auto *total = new TQRExpr(summary, QStringLiteral("SUM(SUM1)"));
+    total->setGeometry(30, 0, 30, 5);
+    TQRPrinter *p = f.rep.generate();
+    QCOMPARE(p->pageCount(), 4);
+    auto pageOf = [p](const QString &text) {
+        QList<int> pages;
+        for (int n = 1; n <= p->pageCount(); ++n)
+            if (p->page(n).texts().contains(text))
+                pages << n;
+        return pages;
+    };
+    QCOMPARE(pageOf(QStringLiteral("Row 1")), QList<int>({ 1, 3 }));
+    QCOMPARE(pageOf(QStringLiteral("Row 30")), QList<int>({ 2, 4 }));
+    QCOMPARE(pageOf(QStringLiteral("10")), QList<int>({ 3 }));
+    QCOMPARE(pageOf(QStringLiteral("300")), QList<int>({ 4 }));
+    QCOMPARE(pageOf(QStringLiteral("Графа 1")), QList<int>({ 1, 2, 3, 4 }));
+    QCOMPARE(pageOf(QStringLiteral("Графа 2")), QList<int>({ 3, 4 }));
+    QCOMPARE(pageOf(QStringLiteral("Заголовок")), QList<int>({ 1 }));
+    QCOMPARE(pageOf(QStringLiteral("Страница 4")), QList<int>({ 4 }));
+    // The second part starts at the top of its page, numbering its records from 1 again; the
+    // summary follows the last part only, counting each record once.
+    QVERIFY(near(textOf(p->page(3), QStringLiteral("Row 1")).rect.top(), 10 + 8 + 6 + 1));
+    QCOMPARE(pageOf(QStringLiteral("N 1")), QList<int>({ 1, 3 }));
+    QCOMPARE(pageOf(QStringLiteral("N 30")), QList<int>({ 2, 4 }));
+    const QStringList last = p->page(4).texts();
+    QVERIFY2(last.contains(QStringLiteral("4650")), qPrintable(last.join(QLatin1Char('|'))));
+    QCOMPARE(last.at(last.indexOf(QStringLiteral("4650")) - 1), QStringLiteral("30"));
+}
