@@ -5,6 +5,7 @@
 #include "components/db/DataSet.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBCheckBox.h"
+#include "components/widgets/DBComboBox.h"
 #include "components/widgets/DBEdit.h"
 #include "components/widgets/DBMemo.h"
 #include "dict/RecordEditors.h"
@@ -71,6 +72,14 @@ TFormCompany::TFormCompany(TDictDM *dm, QWidget *parent, TDataSet *dataSet, int 
     BindField(ui->EditPhoneChief, source, "PHONECHIEF", 50208);
     BindField(ui->EditMainAcc, source, "MAINACC", 50209);
     BindField(ui->EditPhoneMA, source, "PHONEMA", 50209);
+
+    // What the balance sheet's audit block prints; an empty choice is "not stated".
+    ui->ComboAudited->SetItems({ QStringLiteral("да"), QStringLiteral("нет") },
+        { QStringLiteral("1"), QStringLiteral("0") });
+    BindField(ui->ComboAudited, source, "AUDITED", 50212);
+    BindField(ui->EditAuditorName, source, "AUDITORNAME", 50212);
+    BindField(ui->EditAuditorINN, source, "AUDITORINN", 50212);
+    BindField(ui->EditAuditorOGRN, source, "AUDITOROGRN", 50212);
 
     // The address parts are the organisation's address records, not fields of its row.
     FillAddress(ui->LegalAddressLayout, 0, dm->ReadAddress(dataSet->FieldByName(QStringLiteral("ADDRESS"))->Value()));

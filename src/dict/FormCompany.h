@@ -3,7 +3,8 @@
 // The organisation dialog ("Организация"): every field of an organisation — legal form, name
 // and its quotes, INN, OKPO and BIK with their "one" flags, OKONH, OKVED 2, OKOPF and OKFS
 // (printed in the code blocks of the statutory forms), the chief and the chief
-// accountant with their telephones, the legal and the actual address, notes. The addresses are
+// accountant with their telephones, the audit (whether it is mandatory, the auditor's name,
+// ИНН and ОГРН/ОГРНИП, printed in the balance sheet's audit block), the legal and the actual address, notes. The addresses are
 // written with the organisation, in its transaction. Opened by the data module after an
 // organisation is inserted or put into edit state; one modal use; GUI thread only.
 

@@ -220,6 +220,10 @@ void DeclareCompanyFields(TDataSet *ds)
     Str(ds, "OKVED2", 8).Label("ОКВЭД 2").Hidden();
     Str(ds, "OKOPF", 5).Label("ОКОПФ").Hidden();
     Str(ds, "OKFS", 2).Label("ОКФС").Hidden();
+    Str(ds, "AUDITED", 1).Label("Обязательный аудит").Hidden();
+    Str(ds, "AUDITORNAME", 160).Label("Аудитор").Hidden().Width(40);
+    Str(ds, "AUDITORINN", 12).Label("ИНН аудитора").Hidden();
+    Str(ds, "AUDITOROGRN", 15).Label("ОГРН/ОГРНИП аудитора").Hidden();
     Str(ds, "MAINACC", 80).Label("Гл. бухгалтер").Hidden().Width(40);
     Str(ds, "PHONEMA", 40).Label("Телефоны гл. бухг.").Hidden();
     Str(ds, "CHIEF", 80).Label("Руководитель").Hidden().Width(40);

@@ -593,6 +593,21 @@ void TDictDM::CompanyBeforePost(TDataSet *dataSet)
         if (code.isEmpty() != f->IsNull() || (!f->IsNull() && code != f->AsString()))
             f->SetValue(code.isEmpty() ? QVariant() : QVariant(code));
     }
+    // The auditor: blanks around the texts are dropped, an empty one stores null.
+    auto trimmed = [dataSet](const char *fieldName) {
+        TField *f = dataSet->FieldByName(QString::fromLatin1(fieldName));
+        const QString text = f->IsNull() ? QString() : f->AsString().trimmed();
+        if (text.isEmpty() != f->IsNull() || (!f->IsNull() && text != f->AsString()))
+            f->SetValue(text.isEmpty() ? QVariant() : QVariant(text));
+        return text;
+    };
+    trimmed("AUDITED");
+    trimmed("AUDITORNAME");
+    const QString auditorInn = trimmed("AUDITORINN");
+    const QString auditorOgrn = trimmed("AUDITOROGRN");
+    for (const QString &error : { AuditorInnError(auditorInn), AuditorOgrnError(auditorOgrn, auditorInn) })
+        if (!error.isEmpty())
+            Refuse(error);
     TField *bik = dataSet->FieldByName(QStringLiteral("BIK"));
     if (!bik->IsNull() && Changed(dataSet, QStringLiteral("BIK"))) {
         const QString error = BikError(BikText(bik->Value()));

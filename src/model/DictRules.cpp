@@ -130,6 +130,41 @@ QString OkfsError(const QString &code)
         .arg(code);
 }
 
+QString AuditorInnError(const QString &inn)
+{
+    if (inn.isEmpty())
+        return QString();
+    const QString error = InnError(inn);
+    return error.isEmpty() ? QString() : QStringLiteral("ИНН аудитора: ") + error;
+}
+
+QString AuditorOgrnError(const QString &ogrn, const QString &inn)
+{
+    if (ogrn.isEmpty())
+        return QString();
+    if (!AllDigits(ogrn) || (ogrn.size() != 13 && ogrn.size() != 15))
+        return QStringLiteral("ОГРН аудиторской организации должен состоять из 13 цифр, ОГРНИП "
+                              "индивидуального аудитора - из 15 цифр; введено: \"%1\".")
+            .arg(ogrn);
+    // The last digit is the rest of the number before it divided by 11 (ОГРН) or 13 (ОГРНИП),
+    // its last digit where the rest has two.
+    const qulonglong body = ogrn.left(ogrn.size() - 1).toULongLong();
+    const qulonglong control = body % (ogrn.size() == 13 ? 11 : 13) % 10;
+    if (control != qulonglong(ogrn.back().digitValue()))
+        return QStringLiteral("%1 %2 неверен: не сходится контрольная цифра.\n"
+                              "Проверьте, нет ли в номере опечатки.")
+            .arg(ogrn.size() == 13 ? QStringLiteral("ОГРН") : QStringLiteral("ОГРНИП"), ogrn);
+    if (ogrn.size() == 13 && inn.size() == 12)
+        return QStringLiteral("ИНН аудитора %1 - номер индивидуального аудитора, а %2 - ОГРН "
+                              "организации.\nУ индивидуального аудитора ОГРНИП из 15 цифр.")
+            .arg(inn, ogrn);
+    if (ogrn.size() == 15 && inn.size() == 10)
+        return QStringLiteral("ИНН аудитора %1 - номер организации, а %2 - ОГРНИП индивидуального "
+                              "аудитора.\nУ аудиторской организации ОГРН из 13 цифр.")
+            .arg(inn, ogrn);
+    return QString();
+}
+
 QString AccountError(const QString &account, const QString &bikDigits)
 {
     if (!AllDigits(account) || account.size() != 20)

@@ -35,6 +35,13 @@ QString OkvedError(const QString &code);
 QString OkopfError(const QString &code);
 QString OkfsError(const QString &code);
 
+// The auditor the balance sheet's audit block names: its ИНН (10 digits with check digits for
+// an audit organisation, 12 for an individual auditor) and its main state registration number,
+// ОГРН of 13 digits for an organisation or ОГРНИП of 15 for an individual, with its control
+// digit, of the same kind as the ИНН when both are given. Empty texts pass (not filled in).
+QString AuditorInnError(const QString &inn);
+QString AuditorOgrnError(const QString &ogrn, const QString &inn);
+
 // A count with its noun in the Russian plural form it takes: "1 филиал", "3 филиала",
 // "11 филиалов" (one, few, many).
 QString CountText(int count, const QString &one, const QString &few, const QString &many);

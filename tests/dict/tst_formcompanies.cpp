@@ -11,6 +11,7 @@
 #include "components/db/AliasFile.h"
 #include "components/rDBActions.h"
 #include "components/rFormErrorMes.h"
+#include "components/widgets/DBComboBox.h"
 #include "components/widgets/DBEdit.h"
 #include "components/widgets/DBMemo.h"
 #include "dict/DictForm.h"
@@ -64,6 +65,7 @@ private slots:
     void noKeyBoundTwice();
     void typedAddressIsNotDroppedWithoutAsking();
     void notesAreTypedAndSaved();
+    void auditorIsTypedAndChecked();
     void windowReopensWhereItWasLeft();
 
 private:
@@ -420,6 +422,50 @@ void TestFormCompanies::notesAreTypedAndSaved()
                  .contains(QStringLiteral("Notes 2027")),
              qPrintable(m_db->Scalar(QStringLiteral("SELECT DESCRIPT FROM COMPANY WHERE NAME = 'Уралмаш-Сервис'"))
                             .toString()));
+}
+
+void TestFormCompanies::auditorIsTypedAndChecked()
+{
+    // The card's page "Аудит": an ОГРНИП beside an organisation's ИНН is refused in Russian and
+    // the dialog keeps what was typed; the corrected number is saved with the rest.
+    Start();
+    TFormCompanies *window = OpenCompanies();
+    QVERIFY(window);
+    window->companiesTree->setCurrentItem(TreeItem(QStringLiteral("Уральская промышленная группа")));
+    QVERIFY(m_dm->Company->Locate(QStringLiteral("NAME"), QStringLiteral("Уралмаш-Сервис")));
+    bool keptAfterRefusal = false;
+    AnswerDialogs([&](QDialog &d) {
+        auto *dialog = qobject_cast<TFormCompany *>(&d);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        auto *audited = dialog->findChild<TrDBComboBox *>(QStringLiteral("ComboAudited"));
+        auto *name = dialog->findChild<TrDBEdit *>(QStringLiteral("EditAuditorName"));
+        auto *inn = dialog->findChild<TrDBEdit *>(QStringLiteral("EditAuditorINN"));
+        auto *ogrn = dialog->findChild<TrDBEdit *>(QStringLiteral("EditAuditorOGRN"));
+        if (!audited || !name || !inn || !ogrn)
+            return int(QDialog::Rejected);
+        audited->setCurrentIndex(0);
+        emit audited->activated(0);
+        Type(name, QStringLiteral("ООО \"Аудит-Урал\""));
+        Type(inn, QStringLiteral("7707083893"));
+        Type(ogrn, QStringLiteral("304500200000003"));
+        dialog->acceptButton()->click();
+        keptAfterRefusal = dialog->DataSet()->State() == dsEdit && ogrn->text() == QLatin1String("304500200000003")
+            && name->text() == QStringLiteral("ООО \"Аудит-Урал\"");
+        Type(ogrn, QStringLiteral("1027700132195"));
+        dialog->acceptButton()->click();
+        return dialog->result();
+    });
+    m_form->AEdit->trigger();
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains(QStringLiteral("У аудиторской организации ОГРН из 13 цифр")),
+        qPrintable(m_errors.first()));
+    QVERIFY(keptAfterRefusal);
+    const QList<QVariantList> rows = m_db->Rows(QStringLiteral(
+        "SELECT AUDITED, AUDITORNAME, AUDITORINN, AUDITOROGRN FROM COMPANY WHERE NAME = 'Уралмаш-Сервис'"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0), (QVariantList { QStringLiteral("1"), QStringLiteral("ООО \"Аудит-Урал\""),
+                             QStringLiteral("7707083893"), QStringLiteral("1027700132195") }));
 }
 
 // One key, one action in kvdict's main window with its dictionaries open.

@@ -49,6 +49,8 @@ private slots:
     void unchangedOldInnDoesNotBlockEditing();
     void formCodesKeptAndChecked_data();
     void formCodesKeptAndChecked();
+    void auditorKeptAndChecked_data();
+    void auditorKeptAndChecked();
     void addressesGoWithTheirOrganisation();
     void refusedOrganisationLeavesNoAddress();
     void yearPeriods();
@@ -298,6 +300,64 @@ void TestDictDM::formCodesKeptAndChecked()
     }
     QVERIFY2(error.contains(stored), qPrintable(error));
     QVERIFY(r.at(0).isNull() && r.at(1).isNull() && r.at(2).isNull());
+    QCOMPARE(m_dm->Company->State(), dsEdit); // kept for correction
+    m_dm->Company->Cancel();
+}
+
+void TestDictDM::auditorKeptAndChecked_data()
+{
+    QTest::addColumn<QString>("audited");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("inn");
+    QTest::addColumn<QString>("ogrn");
+    QTest::addColumn<QString>("stored"); // the four fields as stored, or the refusal's words
+    QTest::newRow("an audit organisation, blanks trimmed")
+        << "1" << " ООО \"Аудит-Урал\" " << " 7707083893" << "1027700132195 "
+        << "1|ООО \"Аудит-Урал\"|7707083893|1027700132195";
+    QTest::newRow("not audited, no auditor") << "0" << "" << "" << "" << "0|||";
+    QTest::newRow("not stated") << "" << " " << "" << "" << "|||";
+    QTest::newRow("ИНН of 11 digits") << "1" << "Аудитор" << "77070838931" << "" << "ИНН аудитора";
+    QTest::newRow("ОГРН with a wrong control digit")
+        << "1" << "Аудитор" << "7707083893" << "1027700132196" << "не сходится контрольная цифра";
+    QTest::newRow("ОГРНИП beside an organisation's ИНН")
+        << "1" << "Аудитор" << "7707083893" << "304500200000003" << "У аудиторской организации ОГРН из 13 цифр";
+}
+
+void TestDictDM::auditorKeptAndChecked()
+{
+    QFETCH(QString, audited);
+    QFETCH(QString, name);
+    QFETCH(QString, inn);
+    QFETCH(QString, ogrn);
+    QFETCH(QString, stored);
+    KV_DB(m_dm->Company->Refresh());
+    QVERIFY(m_dm->Company->Locate(QStringLiteral("COMPID"), m_b2));
+    const QString error = errorText([&] {
+        m_dm->Company->Edit();
+        m_dm->Company->FieldByName(QStringLiteral("AUDITED"))->SetText(audited);
+        m_dm->Company->FieldByName(QStringLiteral("AUDITORNAME"))->SetText(name);
+        m_dm->Company->FieldByName(QStringLiteral("AUDITORINN"))->SetText(inn);
+        m_dm->Company->FieldByName(QStringLiteral("AUDITOROGRN"))->SetText(ogrn);
+        m_dm->Company->Post();
+    });
+    const QList<QVariantList> rows = m_db->Rows(
+        QStringLiteral("SELECT AUDITED, AUDITORNAME, AUDITORINN, AUDITOROGRN FROM COMPANY WHERE COMPID = ?"), { m_b2 });
+    QCOMPARE(rows.size(), 1);
+    const QVariantList &r = rows.at(0);
+    if (stored.contains(QLatin1Char('|'))) {
+        QCOMPARE(error, QString());
+        QStringList fields;
+        for (const QVariant &v : r)
+            fields << v.toString();
+        QCOMPARE(fields.join(u'|'), stored);
+        // An empty text stores null, not blanks.
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(r.at(i).isNull(), stored.split(u'|').at(i).isEmpty());
+        return;
+    }
+    QVERIFY2(error.contains(stored), qPrintable(error));
+    for (const QVariant &v : r)
+        QVERIFY(v.isNull());
     QCOMPARE(m_dm->Company->State(), dsEdit); // kept for correction
     m_dm->Company->Cancel();
 }

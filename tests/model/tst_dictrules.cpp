@@ -21,6 +21,8 @@ private slots:
     void bik();
     void formCodes_data();
     void formCodes();
+    void auditor_data();
+    void auditor();
     void account_data();
     void account();
     void countText_data();
@@ -147,6 +149,40 @@ void TestDictRules::formCodes()
     QCOMPARE(error.isEmpty(), valid);
     if (!valid)
         QVERIFY2(error.contains(code), qPrintable(error)); // the message quotes what was typed
+}
+
+void TestDictRules::auditor_data()
+{
+    QTest::addColumn<QString>("inn");
+    QTest::addColumn<QString>("ogrn");
+    QTest::addColumn<QString>("refusal"); // words of the refusal, empty when both pass
+    // Published numbers of a large company, and a made-up individual with correct digits.
+    QTest::newRow("organisation: ИНН of 10, ОГРН of 13") << "7707083893" << "1027700132195" << "";
+    QTest::newRow("individual: ИНН of 12, ОГРНИП of 15") << "500100732259" << "304500200000003" << "";
+    QTest::newRow("none filled in") << "" << "" << "";
+    QTest::newRow("ОГРН without an ИНН") << "" << "1027700132195" << "";
+    QTest::newRow("ИНН of 11 digits") << "77070838931" << "" << "ИНН аудитора";
+    QTest::newRow("ИНН with a wrong check digit") << "7707083894" << "" << "контрольные цифры";
+    QTest::newRow("ОГРН of 14 digits") << "7707083893" << "10277001321951" << "13 цифр";
+    QTest::newRow("ОГРН with a letter") << "7707083893" << "102770013219O" << "102770013219O";
+    QTest::newRow("ОГРН with a wrong control digit") << "7707083893" << "1027700132196" << "ОГРН 1027700132196 неверен";
+    QTest::newRow("ОГРНИП with a wrong control digit") << "500100732259" << "304500200000004" << "ОГРНИП 304500200000004 неверен";
+    QTest::newRow("an organisation's ИНН with an ОГРНИП") << "7707083893" << "304500200000003" << "аудиторской организации ОГРН";
+    QTest::newRow("an individual's ИНН with an ОГРН") << "500100732259" << "1027700132195" << "ОГРНИП из 15 цифр";
+}
+
+void TestDictRules::auditor()
+{
+    QFETCH(QString, inn);
+    QFETCH(QString, ogrn);
+    QFETCH(QString, refusal);
+    QString error = AuditorInnError(inn);
+    if (error.isEmpty())
+        error = AuditorOgrnError(ogrn, inn);
+    if (refusal.isEmpty())
+        QCOMPARE(error, QString());
+    else
+        QVERIFY2(error.contains(refusal), qPrintable(error));
 }
 
 void TestDictRules::account_data()

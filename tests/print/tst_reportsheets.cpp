@@ -89,6 +89,8 @@ private slots:
     void f4SpanningHeading();
     void balanceSheetForm();
     void balanceSheetGeometry();
+    void auditBlockFromTheOrganisation_data();
+    void auditBlockFromTheOrganisation();
     void profitAndLossForm();
     void statementFigures_data();
     void statementFigures();
@@ -795,6 +797,96 @@ void TestReportSheets::balanceSheetGeometry()
     QVERIFY(liabilities.Page == head.Page && head.Top > liabilities.Top);
     for (const TPdfWord &w : words)
         QVERIFY2(w.Text != QLatin1String("бухгалтер"), "a chief accountant's line is printed");
+}
+
+void TestReportSheets::auditBlockFromTheOrganisation_data()
+{
+    QTest::addColumn<QString>("audited"); // COMPANY.AUDITED, empty: null
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("inn");
+    QTest::addColumn<QString>("ogrn");
+    QTest::addColumn<double>("crossAt"); // mm from the page's left of the crossed box, 0: none
+    QTest::newRow("audited by an audit organisation")
+        << "1" << "ООО \"Аудит-Урал\"" << "7707083893" << "1027700132195" << 117.0;
+    QTest::newRow("audited by an individual auditor")
+        << "1" << "Петров Илья Сергеевич" << "500100732259" << "304500200000003" << 117.0;
+    QTest::newRow("not subject to a mandatory audit") << "0" << "" << "" << "" << 133.0;
+    QTest::newRow("not stated") << "" << "" << "" << "" << 0.0;
+}
+
+void TestReportSheets::auditBlockFromTheOrganisation()
+{
+    // The balance's audit block says what the organisation's card holds: the answer's box
+    // crossed, the auditor's name on its line, the ИНН and ОГРН/ОГРНИП whole in their boxes.
+    QFETCH(QString, audited);
+    QFETCH(QString, name);
+    QFETCH(QString, inn);
+    QFETCH(QString, ogrn);
+    QFETCH(double, crossAt);
+    TPrintFixture f;
+    QVERIFY2(f.Open(), qPrintable(f.Db.ErrorText()));
+    auto orNull = [](const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); };
+    KV_DB(f.Db.Exec(QStringLiteral("UPDATE COMPANY SET AUDITED = ?, AUDITORNAME = ?, AUDITORINN = ?, "
+                                   "AUDITOROGRN = ? WHERE NAME = ?"),
+        { orNull(audited), orNull(name), orNull(inn), orNull(ogrn), kUralmash }));
+    KV_DB(f.Dm->Branch->Refresh());
+    KV_DB(f.OpenFigures(
+        f.Entry(QStringLiteral("0710001"), kUralmash, QStringLiteral("IV квартал 2025 года"))));
+    TReportSheets sheets;
+    KV_DB(sheets = BuildReportSheets(f.Dm.get(), f.Dm->RepBuffer));
+    TQRPrinter *pages = nullptr;
+    KV_DB(pages = sheets.Main->generate());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("balance.pdf"));
+    KV_DB(TQRPDFFilter().exportReport(*pages, pdf));
+    QString error;
+    const QList<TPdfWord> words = PdfWords(pdf, &error);
+    if (words.isEmpty() && error.contains(QStringLiteral("not installed")))
+        QSKIP("pdftotext is not installed");
+    QVERIFY2(!words.isEmpty(), qPrintable(error));
+    auto first = [&words](const QString &text) {
+        for (const TPdfWord &w : words)
+            if (w.Text == text && w.Page == 1)
+                return w;
+        return TPdfWord();
+    };
+    const TPdfWord question = first(QStringLiteral("аудиту"));
+    const TPdfWord table = first(QStringLiteral("Пояснения"));
+    QVERIFY(question.Page == 1 && table.Page == 1);
+    // The crosses of the audit line, in the box of the answer.
+    QList<TPdfWord> crosses;
+    for (const TPdfWord &w : words)
+        if (w.Page == 1 && w.Text == QLatin1String("X") && qAbs(w.Top - question.Top) < MmToPt(3))
+            crosses << w;
+    if (crossAt == 0) {
+        QVERIFY(crosses.isEmpty());
+    } else {
+        QCOMPARE(crosses.size(), 1);
+        QVERIFY2(crosses.first().Left > MmToPt(crossAt) && crosses.first().Right < MmToPt(crossAt + 5),
+            qPrintable(QStringLiteral("%1-%2 pt").arg(crosses.first().Left).arg(crosses.first().Right)));
+    }
+    // The auditor's name between the question and the table, its numbers in the box column.
+    auto inBlock = [&](const QString &text) {
+        for (const TPdfWord &w : words)
+            if (w.Page == 1 && w.Text == text && w.Top > question.Top && w.Bottom < table.Top)
+                return w;
+        return TPdfWord();
+    };
+    for (const QString &word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        QVERIFY2(inBlock(word).Page == 1, qPrintable(word));
+    for (const QString &number : { inn, ogrn }) {
+        if (number.isEmpty())
+            continue;
+        const TPdfWord w = inBlock(number);
+        QVERIFY2(w.Page == 1, qPrintable(number + QStringLiteral(" not printed whole")));
+        QVERIFY2(w.Left > MmToPt(174) && w.Right < MmToPt(200), qPrintable(number));
+    }
+    if (inn.isEmpty()) {
+        for (const TPdfWord &w : words)
+            QVERIFY2(!(w.Page == 1 && w.Top > question.Top && w.Bottom < table.Top && w.Left > MmToPt(174)
+                         && w.Text.front().isDigit()),
+                qPrintable(w.Text));
+    }
 }
 
 void TestReportSheets::profitAndLossForm()
