@@ -9,6 +9,7 @@
 #include "components/db/Database.h"
 #include "components/db/Field.h"
 #include "components/db/Table.h"
+#include "frame/DialogHelp.h"
 #include "model/DM1.h"
 #include "model/DialogOpeners.h"
 #include "print/FilingMatrixExport.h"
@@ -29,6 +30,7 @@ TFormFilingMonitor::TFormFilingMonitor(QWidget *parent)
 {
     setObjectName(QStringLiteral("FormFilingMonitor"));
     setWindowTitle(QStringLiteral("Мониторинг сдачи"));
+    SetHelpContext(this, 60400);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Период:"), this));
     periodBox = new QComboBox(this);

@@ -1,6 +1,7 @@
 #include "catalogue/FormRepHistory.h"
 
 #include "components/Guard.h"
+#include "components/HelpRequest.h"
 #include "components/MessageService.h"
 #include "components/db/DataSet.h"
 #include "components/db/Database.h"
@@ -119,9 +120,17 @@ TFormRepHistory::TFormRepHistory(TDatabase &database, int dataId, const QString 
     asOfTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     asOfTable->verticalHeader()->hide();
     layout->addWidget(asOfTable, 2);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    auto *help = new QPushButton(QStringLiteral("&Справка"), this);
+    help->setObjectName(QStringLiteral("helpButton"));
     auto *close = new QPushButton(QStringLiteral("Закрыть"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    layout->addWidget(close, 0, Qt::AlignRight);
+    bottom->addWidget(help);
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
+    SetHelpContext(this, 60100);
+    HelpRequest::Connect(help, this);
 
     for (QComboBox *b : {userBox, commandBox})
         connect(b, &QComboBox::currentIndexChanged, this, [this] { Guarded([&] { Reload(); }, this); });

@@ -44,6 +44,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -398,6 +399,11 @@ void TMainFormMDI::CreateActions()
     ConnectGuarded(deleteSettingsAction, &QAction::triggered, this, &TMainFormMDI::onDeleteSettings);
     ConnectGuarded(helpContentsAction, &QAction::triggered, this, &TMainFormMDI::onHelpContents);
     ConnectGuarded(helpIndexAction, &QAction::triggered, this, &TMainFormMDI::onHelpIndex);
+    // F1 in the frame: the page of the active child window; a dialog has its own F1.
+    auto *helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setObjectName(QStringLiteral("helpKey"));
+    helpKey->setContext(Qt::WindowShortcut);
+    ConnectGuarded(helpKey, &QShortcut::activated, this, &TMainFormMDI::onHelpKey);
     ConnectGuarded(newsAction, &QAction::triggered, this, &TMainFormMDI::onNews);
     ConnectGuarded(aboutAction, &QAction::triggered, this, &TMainFormMDI::onAbout);
 
@@ -1058,6 +1064,18 @@ void TMainFormMDI::onDeleteSettings()
 void TMainFormMDI::onHelpContents()
 {
     ShowHelpContents(AppSettings::ProgramHelpFile());
+}
+
+void TMainFormMDI::onHelpKey()
+{
+    // The focused control's context, else the nearest of its parents' up to the child window.
+    QWidget *child = ActiveChild();
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *from = child && focus && child->isAncestorOf(focus) ? focus : child;
+    if (const int context = from ? HelpContext(from) : 0; context != 0)
+        ShowHelpContext(HelpFile(from), context);
+    else
+        onHelpContents();
 }
 
 void TMainFormMDI::onHelpIndex()

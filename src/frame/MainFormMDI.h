@@ -200,6 +200,8 @@ protected:
     void ARegToExecute();
     void onDeleteSettings();
     void onHelpContents();
+    // F1: the active child window's page (its help context), else the contents.
+    void onHelpKey();
     void onHelpIndex();
     void onNews();
     void onAbout();

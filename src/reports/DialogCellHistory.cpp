@@ -2,14 +2,17 @@
 
 #include "reports/FormRepData.h"
 
+#include "components/HelpRequest.h"
 #include "components/MessageService.h"
 #include "components/db/DataSet.h"
 #include "components/db/Field.h"
 #include "components/widgets/DBGrid.h"
+#include "frame/DialogHelp.h"
 #include "model/DM1.h"
 #include "model/RecordTexts.h"
 
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
@@ -88,9 +91,13 @@ TDialogCellHistory::TDialogCellHistory(TDatabase &database, int dataId, int row,
         none->setObjectName(QStringLiteral("noChangesLabel"));
         layout->addWidget(none);
     }
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Help, this);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("&Справка"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    SetHelpContext(this, 60200);
+    HelpRequest::Connect(buttons->button(QDialogButtonBox::Help), this);
 }
 
 void ShowRepDataHistory(QWidget *dataWindow, bool wholeEntry)

@@ -11,6 +11,7 @@
 #include "components/db/Table.h"
 #include "components/widgets/DBGrid.h"
 #include "frame/ChildWindows.h"
+#include "frame/DialogHelp.h"
 #include "frame/MainFormMDI.h"
 #include "model/DM1.h"
 #include "model/rPeriod.h"
@@ -63,6 +64,7 @@ TFormFigureDynamics::TFormFigureDynamics(const TFigureStart &start, QWidget *par
     , m_start(start)
 {
     setObjectName(QStringLiteral("FormFigureDynamics"));
+    SetHelpContext(this, 60500);
     setWindowTitle(QStringLiteral("Динамика показателя"));
     templateLabel = new QLabel(this);
     templateLabel->setObjectName(QStringLiteral("templateLabel"));

@@ -11,6 +11,7 @@
 #include "components/db/Table.h"
 #include "components/widgets/DBGrid.h"
 #include "frame/ChildWindows.h"
+#include "frame/DialogHelp.h"
 #include "frame/MainFormMDI.h"
 #include "model/DM1.h"
 #include "model/RowTitles.h"
@@ -72,6 +73,7 @@ TRepDataComparison::TRepDataComparison(TFormRepData *window)
     , m_window(window)
 {
     setObjectName(QStringLiteral("repDataComparison"));
+    SetHelpContext(this, 60600);
     columnBox = new QComboBox(this);
     columnBox->setObjectName(QStringLiteral("columnBox"));
     comparisonTable = new QTableWidget(this);

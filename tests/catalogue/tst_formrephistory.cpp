@@ -8,6 +8,8 @@
 
 #include "catalogue/FormRepHistory.h"
 #include "components/Guard.h"
+#include "frame/DialogHelp.h"
+#include "frame/HelpWindow.h"
 #include "components/MessageService.h"
 #include "components/db/Database.h"
 #include "model/ChangeHistory.h"
@@ -20,6 +22,7 @@
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,6 +206,17 @@ void TestFormRepHistory::asOfViewPrintsThroughThePreview()
             hundredTen = word;
     }
     QVERIFY(hundred.Top < hundredTen.Top);
+
+    // F1 opens the window's help page.
+    qputenv("KV_HELP_DIR", (qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/help")).toUtf8());
+    InstallHelpRequests();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w->asOfTable, Qt::Key_F1);
+    THelpWindow *help = THelpWindow::Existing();
+    QVERIFY(help);
+    QVERIFY2(help->Browser()->source().toLocalFile().endsWith(QStringLiteral("/kestrum/60100.html")),
+             qPrintable(help->Browser()->source().toString()));
     w.reset();
     program.Close();
 }

@@ -14,6 +14,7 @@
 #include "frame/BandGripStyle.h"
 #include "frame/HelpSystem.h"
 #include "frame/HelpWindow.h"
+#include "frame/DialogHelp.h"
 #include "frame/MainFormMDI.h"
 #include "frame/SystemUser.h"
 
@@ -68,6 +69,7 @@ private slots:
     void componentDialogsOpenTheirHelp_data();
     void componentDialogsOpenTheirHelp();
     void titleBarHelpOpensWindowPage();
+    void f1OpensTheActiveChildsPage();
     void revealChild();
     void printForm();
     void bandGripRect_data();
@@ -582,6 +584,36 @@ void tst_MainFormMDI::titleBarHelpOpensWindowPage()
     QVERIFY(!QWhatsThis::inWhatsThisMode());
     QCOMPARE(help.Pages().size(), 1);
     QVERIFY2(help.Pages().first().endsWith(QStringLiteral("kvcomp/10600.html")), qPrintable(help.Pages().first()));
+}
+
+void tst_MainFormMDI::f1OpensTheActiveChildsPage()
+{
+    // Two child windows with pages of their own: F1 opens the page of the active one, also
+    // while an editor inside it has the focus.
+    TMainFormMDI frame;
+    THelpPages help(m_dir.filePath(QStringLiteral("help")));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    auto *first = new QWidget;
+    first->setObjectName(QStringLiteral("First"));
+    SetHelpContext(first, 10100);
+    SetHelpFile(first, QStringLiteral("KVCOMP.HLP"));
+    auto *second = new QWidget;
+    second->setObjectName(QStringLiteral("Second"));
+    SetHelpContext(second, 10500);
+    SetHelpFile(second, QStringLiteral("KVCOMP.HLP"));
+    auto *editor = new QLineEdit(second);
+    frame.AddChild(first);
+    frame.AddChild(second);
+    editor->setFocus();
+    QCOMPARE(frame.ActiveChild(), second);
+    QTest::keyClick(editor, Qt::Key_F1);
+    QCOMPARE(help.Pages().size(), 1);
+    QVERIFY2(help.Pages().first().endsWith(QStringLiteral("kvcomp/10500.html")), qPrintable(help.Pages().first()));
+    frame.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(first->parentWidget()));
+    QCOMPARE(frame.ActiveChild(), first);
+    QTest::keyClick(frame.MdiArea(), Qt::Key_F1);
+    QVERIFY2(help.Pages().last().endsWith(QStringLiteral("kvcomp/10100.html")), qPrintable(help.Pages().last()));
 }
 
 void tst_MainFormMDI::childOpenedBesideAMaximizedOneIsMaximized()

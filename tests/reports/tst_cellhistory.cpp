@@ -1,15 +1,21 @@
 // "История ячейки" and "История отчета" of the data window: the current cell's recorded
-// changes with user, command and the values before and after; the whole entry's changes.
+// changes with user, command and the values before and after; the whole entry's changes; its
+// help page.
 
 #include "RepTestFixture.h"
 
 #include "components/widgets/DBGrid.h"
+#include "frame/DialogHelp.h"
+#include "frame/HelpWindow.h"
 #include "model/ChangeHistory.h"
 #include "reports/DialogCellHistory.h"
 #include "reports/FormRepData.h"
 #include "reports/RepDataCommands.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTextBrowser>
 #include <QTableWidget>
 #include <QTest>
 
@@ -47,8 +53,16 @@ void TestCellHistory::currentCellAndEntry()
 
     QList<QStringList> shown;
     QString caption;
+    QString helpPage;
+    qputenv("KV_HELP_DIR", (qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/help")).toUtf8());
+    InstallHelpRequests();
     TMessageService::SetDialogAnswerer([&](QDialog &d) {
         caption = d.windowTitle();
+        if (auto *buttons = d.findChild<QDialogButtonBox *>(); buttons && buttons->button(QDialogButtonBox::Help)) {
+            buttons->button(QDialogButtonBox::Help)->click();
+            if (THelpWindow *help = THelpWindow::Existing())
+                helpPage = help->Browser()->source().toLocalFile();
+        }
         auto *table = d.findChild<QTableWidget *>(QStringLiteral("changesTable"));
         shown.clear();
         for (int r = 0; table && r < table->rowCount(); ++r) {
@@ -64,6 +78,7 @@ void TestCellHistory::currentCellAndEntry()
     cell->trigger();
     QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join(QLatin1Char('\n'))));
     QVERIFY2(caption.contains(QStringLiteral("графа 2")), qPrintable(caption));
+    QVERIFY2(helpPage.endsWith(QStringLiteral("/kestrum/60200.html")), qPrintable(helpPage));
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).mid(1), (QStringList{QStringLiteral("SYSDBA"), ChangeHistory::CommandName(QStringLiteral("SQL")),
                                               QStringLiteral("2"), QStringLiteral("20")}));
