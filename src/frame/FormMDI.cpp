@@ -44,9 +44,8 @@ TFormMDI::TFormMDI(QWidget *parent)
 
     m_gridReport = std::make_unique<TQRDBGridReport>();
     m_gridReport->setObjectName(QStringLiteral("gridReport"));
-    m_gridReport->SetDBGrid(m_grid);
-    m_gridReport->PageHeader.Value = { QStringLiteral("REPORTTITLE") };
-    m_gridReport->PageHeader.ValueAsExpr = true;
+    // The window's print: its caption heads the first page, the page header every later one.
+    SetUpWindowPrint(*m_gridReport, m_grid, windowTitle());
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("popupMenu"));

@@ -12,6 +12,9 @@
 #include "frame/FormMDI.h"
 #include "frame/MainFormMDI.h"
 #include "print/QRDBGridReport.h"
+#include "print/QRPreviewInterface.h"
+#include "print/QRPrinter.h"
+#include "print/QuickRep.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -55,6 +58,23 @@ private:
     bool m_modifiable;
 };
 
+// Keeps the pages of the report the preview is asked to show.
+class TKeepPages : public TQRPreviewInterface
+{
+public:
+    QList<TQRPage> Pages;
+    void attach(TQRPrinter *) override { }
+    void show(TQRPrinter *printer) override { showModal(printer); }
+    void showModal(TQRPrinter *printer) override
+    {
+        for (int i = 0; i < 10000 && printer->state() != TQRPrinter::Ready; ++i)
+            QCoreApplication::processEvents();
+        Pages = printer->pages();
+        if (TQuickRep *form = printer->reportForm())
+            form->previewClosed(printer);
+    }
+};
+
 } // namespace
 
 class tst_FormMDI : public QObject
@@ -70,6 +90,7 @@ private slots:
     void savedColumnsComeBackWithTheWindow();
     void savedColumnsOfEveryGridComeBack();
     void newWindowsOpenInsideTheFrame();
+    void printCommandNamesTheWindowOncePerPage();
 };
 
 void tst_FormMDI::initTestCase()
@@ -329,3 +350,31 @@ void tst_FormMDI::newWindowsOpenInsideTheFrame()
 
 QTEST_MAIN(tst_FormMDI)
 #include "tst_formmdi.moc"
+
+void tst_FormMDI::printCommandNamesTheWindowOncePerPage()
+{
+    // The frame's print command prints the active window's grid headed by its caption: in the
+    // title on the first page, in the page header on every later one, never twice on a page.
+    TKeepPages preview;
+    TQuickRep::setPreviewInterface(&preview);
+    TMainFormMDI frame;
+    frame.show();
+    auto *window = new TFormMDI;
+    window->setObjectName(QStringLiteral("Records"));
+    window->setWindowTitle(QStringLiteral("Список записей"));
+    TMemDataSet ds(150, false);
+    ds.Open();
+    window->DataSource()->SetDataSet(&ds);
+    frame.AddChild(window);
+    frame.UpdateActions();
+    QVERIFY(frame.APrintGrid->isEnabled());
+    frame.APrintGrid->trigger();
+    TQuickRep::setPreviewInterface(nullptr);
+    QVERIFY(preview.Pages.size() >= 2);
+    for (const TQRPage &page : std::as_const(preview.Pages)) {
+        QCOMPARE(page.texts().count(QStringLiteral("Список записей")), 1);
+        QCOMPARE(page.texts().first(), QStringLiteral("Список записей"));
+    }
+    QVERIFY2(preview.Pages.last().texts().contains(QStringLiteral("150")), qPrintable(preview.Pages.last().texts().join(u'|')));
+    window->DataSource()->SetDataSet(nullptr);
+}

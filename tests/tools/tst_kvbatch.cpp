@@ -53,6 +53,7 @@ private slots:
     void exportWorkbookOfSeveralEntries();
     void exportXmlReadsBack();
     void exportFloatingRowsAsTable();
+    void exportFloatingRowsAsPdf();
     void exportOfNothingFails();
     void exportRefusals_data();
     void exportRefusals();
@@ -487,6 +488,38 @@ void TestKvBatch::exportFloatingRowsAsTable()
     QVERIFY(lines.join(QLatin1Char('\n')).contains(QStringLiteral("667100123456")));
 }
 
+void TestKvBatch::exportFloatingRowsAsPdf()
+{
+    // A report whose rows are entered with it prints as its window prints its grid: a file per
+    // entry, each row's name, taxpayer number and every column, the last one on a page of its
+    // own beside the names.
+    if (!HaveTool(QStringLiteral("pdftotext")))
+        QSKIP("pdftotext is not installed");
+    const QString folder = Path(QStringLiteral("debtors-pdf"));
+    const TConsoleResult r = RunBatch(QStringLiteral("export"), {QStringLiteral("--report"), QStringLiteral("ДЗ-1"),
+                                                                 QStringLiteral("--format"), QStringLiteral("pdf"),
+                                                                 QStringLiteral("--out"), folder});
+    CONSOLE_OK(r);
+    const int entries = Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                                              "WHERE R.REPCODE = 'ДЗ-1' AND L.PERIOD = ?"), {m_period}).toInt();
+    QVERIFY(entries >= 2);
+    QVERIFY2(r.Out.contains(QStringLiteral("записано файлов: %1").arg(entries)), qPrintable(r.Out));
+    QVERIFY(!r.Out.contains(QStringLiteral("пропущен")));
+    const auto stored = Rows(m_db, QStringLiteral(
+        "SELECT L.DATAID, L.BRANCH, L.REPORT, F.NAME, F.ROWCODE FROM REPFLOATROWDATA F JOIN REPORTLIST L ON L.DATAID = F.DATAID "
+        "JOIN REPORT R ON R.REPID = L.REPORT WHERE R.REPCODE = 'ДЗ-1' AND L.PERIOD = ? ORDER BY L.DATAID, F.ROWNUM"),
+        {m_period});
+    QVERIFY(stored.size() >= 4);
+    for (const QVariantList &row : stored) {
+        const QString file = QDir(folder).filePath(QStringLiteral("ДЗ-1_%1_%2.pdf").arg(row.at(1).toInt()).arg(m_period));
+        const QString text = PdfText(file);
+        QVERIFY2(!text.isEmpty(), qPrintable(file));
+        QVERIFY2(text.contains(row.at(4).toString()), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Срок просрочки")), qPrintable(text));
+        QCOMPARE(text.count(row.at(3).toString()), text.count(QLatin1Char('\f')) + (text.endsWith(QLatin1Char('\f')) ? 0 : 1));
+    }
+}
+
 void TestKvBatch::exportOfNothingFails()
 {
     // A selection that matches no report writes nothing and says so with its exit code.
@@ -855,8 +888,8 @@ void TestKvBatch::batchCommandsKeepStandardErrorClean_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
-    // The period's floating-row report is printed from the program: skipped in pdf.
-    QTest::newRow("export pdf") << QStringList{"export", "--format", "pdf", "--out", "o.pdf"} << 4;
+    // Every report of the period prints, its floating-row report as its window prints it.
+    QTest::newRow("export pdf") << QStringList{"export", "--format", "pdf", "--out", "o.pdf"} << 0;
     QTest::newRow("sum pdf") << QStringList{"sum", "--type", "owner", "--report", "0710002", "--out", "s.pdf"} << 0;
     QTest::newRow("check") << QStringList{"check"} << 3;
     QTest::newRow("calc") << QStringList{"calc"} << 0;

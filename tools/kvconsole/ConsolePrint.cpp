@@ -14,6 +14,7 @@
 #include "components/db/Param.h"
 #include "model/RecordTexts.h"
 #include "model/ReportOperations.h"
+#include "print/FloatRowPrint.h"
 #include "print/PDFFilter.h"
 #include "print/PrintReport.h"
 #include "print/QRPage.h"
@@ -237,9 +238,8 @@ int TConsole::Export(const QStringList &args)
             QList<TReportTable> tables;
             QString title;
             if (e.FloatRows && format == TFormat::Pdf) {
-                note = QStringLiteral("пропущен: отчет со строками, задаваемыми при вводе, печатается из "
-                                      "программы; таблицей он выгружается в форматах xlsx и csv");
-                ++skipped;
+                // Printed as the row editor's window prints its grid.
+                pages = PrintFloatRowEntry(dm, e.DataID, &title);
             } else if (format == TFormat::Pdf) {
                 ReportOps::EntryToWorkTable(*dm.Vesk, e.DataID);
                 QString reason;
