@@ -1,11 +1,14 @@
 #include "dict/FormCompanies.h"
 
+#include "ui_FormCompanies.h"
+
 #include "components/Guard.h"
 #include "components/MessageService.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBGrid.h"
 #include "dict/DictRights.h"
 #include "dict/FormMoveCompany.h"
+#include "dict/RecordEditors.h"
 #include "frame/DialogHelp.h"
 #include "frame/MainFormMDI.h"
 #include "model/DictDM.h"
@@ -15,9 +18,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QSplitter>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -59,6 +59,7 @@ void TCompanyTree::dropEvent(QDropEvent *event)
 
 TFormCompanies::TFormCompanies(TDictDM *dm, QWidget *parent)
     : TFormMDI(parent)
+    , ui(std::make_unique<Ui::FormCompaniesContent>())
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("FormCompanies"));
@@ -66,54 +67,19 @@ TFormCompanies::TFormCompanies(TDictDM *dm, QWidget *parent)
     SetHelpContext(this, 50100);
     resize(980, 560);
 
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    layout->removeWidget(mainPanel());
-
-    toolBar = new QToolBar(this);
-    toolBar->setObjectName(QStringLiteral("toolBar"));
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    AMove = new QAction(QStringLiteral("Пере&нести в..."), this);
-    AMove->setObjectName(QStringLiteral("AMove"));
-    AMove->setStatusTip(QStringLiteral("Подчинить организацию другой организации"));
-    AOwner = new QAction(QStringLiteral("Сделать &владельцем"), this);
-    AOwner->setObjectName(QStringLiteral("AOwner"));
-    AOwner->setStatusTip(QStringLiteral("Сделать организацию владельцем базы данных"));
-    toolBar->addActions({ AMove, AOwner });
-    layout->addWidget(toolBar);
-
-    m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setObjectName(QStringLiteral("splitter"));
-    m_splitter->setChildrenCollapsible(false);
-    companiesTree = new TCompanyTree(m_splitter);
-    companiesTree->setObjectName(QStringLiteral("companiesTree"));
-    m_splitter->addWidget(companiesTree);
-
-    auto *right = new QSplitter(Qt::Vertical, m_splitter);
-    right->setObjectName(QStringLiteral("accountsSplitter"));
-    right->setChildrenCollapsible(false);
-    auto *top = new QWidget(right);
-    auto *topLayout = new QVBoxLayout(top);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    LabelOwner = new QLabel(top);
-    LabelOwner->setObjectName(QStringLiteral("LabelOwner"));
-    topLayout->addWidget(LabelOwner);
-    topLayout->addWidget(mainPanel(), 1);
-    right->addWidget(top);
-
-    auto *bottom = new QWidget(right);
-    auto *bottomLayout = new QVBoxLayout(bottom);
-    bottomLayout->setContentsMargins(0, 0, 0, 0);
-    bottomLayout->addWidget(new QLabel(QStringLiteral("Банковские счета организации"), bottom));
-    accountsGrid = new TrDBGrid(bottom);
-    accountsGrid->setObjectName(QStringLiteral("accountsGrid"));
-    bottomLayout->addWidget(accountsGrid, 1);
-    right->addWidget(bottom);
-    right->setSizes({ 340, 160 });
-    m_splitter->addWidget(right);
+    ui->setupUi(WindowContent(this));
+    toolBar = ui->toolBar;
+    AMove = ui->AMove;
+    AOwner = ui->AOwner;
+    companiesTree = ui->companiesTree;
+    LabelOwner = ui->LabelOwner;
+    accountsGrid = ui->accountsGrid;
+    m_splitter = ui->splitter;
+    ui->ownerLayout->addWidget(mainPanel(), 1);
+    ui->accountsSplitter->setSizes({ 340, 160 });
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({ 340, 560 });
-    layout->addWidget(m_splitter, 1);
 
     DataSource()->SetDataSet(m_dm->Company);
     mainGrid()->SetDataSource(DataSource());

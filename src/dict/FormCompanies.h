@@ -13,12 +13,17 @@
 #include <QTreeWidget>
 #include <QVariant>
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QSplitter;
 class QToolBar;
 class TDictDM;
 class TrDBGrid;
+namespace Ui {
+class FormCompaniesContent;
+}
 
 // The tree of organisations; dropping an organisation on another asks the window to move it.
 class TCompanyTree : public QTreeWidget
@@ -72,6 +77,7 @@ private:
     void EnterGrid(TrDBGrid *grid);
     void UpdateCommands();
 
+    std::unique_ptr<Ui::FormCompaniesContent> ui;
     TDictDM *m_dm;
     TrDBGrid *m_focused = nullptr;
     QSplitter *m_splitter = nullptr;

@@ -1,27 +1,27 @@
 #include "dict/FormPeriods.h"
 
+#include "ui_FormPeriods.h"
+
 #include "components/Guard.h"
 #include "components/MessageService.h"
 #include "components/db/DataSource.h"
 #include "components/widgets/DBGrid.h"
 #include "dict/DictRights.h"
 #include "dict/FormYearPeriods.h"
+#include "dict/RecordEditors.h"
 #include "frame/DialogHelp.h"
 #include "frame/MainFormMDI.h"
 #include "model/DictDM.h"
 #include "model/DictRules.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QSplitter>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 TFormPeriods::TFormPeriods(TDictDM *dm, QWidget *parent)
     : TFormMDI(parent)
+    , ui(std::make_unique<Ui::FormPeriodsContent>())
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("FormPeriods"));
@@ -29,38 +29,20 @@ TFormPeriods::TFormPeriods(TDictDM *dm, QWidget *parent)
     SetHelpContext(this, 50400);
     resize(820, 480);
 
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    layout->removeWidget(mainPanel());
-    toolBar = new QToolBar(this);
-    toolBar->setObjectName(QStringLiteral("toolBar"));
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    ACreateYear = new QAction(QStringLiteral("Созд&ать периоды года..."), this);
-    ACreateYear->setObjectName(QStringLiteral("ACreateYear"));
-    ACreateYear->setStatusTip(QStringLiteral("Создать месяцы, кварталы, полугодия и год"));
-    AWorkPeriod = new QAction(QStringLiteral("Сделать &рабочим периодом"), this);
-    AWorkPeriod->setObjectName(QStringLiteral("AWorkPeriod"));
-    AWorkPeriod->setStatusTip(QStringLiteral("Сделать период рабочим периодом отчетности"));
-    toolBar->addActions({ ACreateYear, AWorkPeriod });
-    layout->addWidget(toolBar);
-    LabelWork = new QLabel(this);
-    LabelWork->setObjectName(QStringLiteral("LabelWork"));
-    layout->addWidget(LabelWork);
-
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setObjectName(QStringLiteral("splitter"));
-    splitter->setChildrenCollapsible(false);
-    ListKinds = new QListWidget(splitter);
-    ListKinds->setObjectName(QStringLiteral("ListKinds"));
+    ui->setupUi(WindowContent(this));
+    toolBar = ui->toolBar;
+    ACreateYear = ui->ACreateYear;
+    AWorkPeriod = ui->AWorkPeriod;
+    LabelWork = ui->LabelWork;
+    ListKinds = ui->ListKinds;
     ListKinds->addItem(QStringLiteral("Все периоды"));
     for (int kind = TrPeriod::pkYear; kind <= TrPeriod::pkInterval; ++kind)
         ListKinds->addItem(PeriodKindName(kind));
     ListKinds->addItem(QStringLiteral("На дату"));
-    splitter->addWidget(ListKinds);
-    splitter->addWidget(mainPanel());
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({ 150, 670 });
-    layout->addWidget(splitter, 1);
+    ui->splitter->addWidget(mainPanel());
+    ui->splitter->setStretchFactor(0, 0);
+    ui->splitter->setStretchFactor(1, 1);
+    ui->splitter->setSizes({ 150, 670 });
 
     DataSource()->SetDataSet(m_dm->Period);
     mainGrid()->SetDataSource(DataSource());

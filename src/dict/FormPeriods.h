@@ -7,11 +7,16 @@
 
 #include "frame/FormMDI.h"
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QListWidget;
 class QToolBar;
 class TDictDM;
+namespace Ui {
+class FormPeriodsContent;
+}
 
 class TFormPeriods : public TFormMDI
 {
@@ -37,5 +42,6 @@ public:
 private:
     void ListKindsChange();
 
+    std::unique_ptr<Ui::FormPeriodsContent> ui;
     TDictDM *m_dm;
 };

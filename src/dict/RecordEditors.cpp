@@ -4,6 +4,7 @@
 #include "components/widgets/DialogEditors.h"
 #include "frame/DialogHelp.h"
 #include "frame/FormDBBlank.h"
+#include "frame/FormMDI.h"
 
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -13,6 +14,15 @@ QWidget *DialogContent(QGroupBox *box)
     auto *outer = box->layout() ? box->layout() : new QVBoxLayout(box);
     auto *content = new QWidget(box);
     outer->addWidget(content);
+    return content;
+}
+
+QWidget *WindowContent(TFormMDI *window)
+{
+    auto *layout = window->layout();
+    layout->removeWidget(window->mainPanel());
+    auto *content = new QWidget(window);
+    static_cast<QBoxLayout *>(layout)->addWidget(content, 1);
     return content;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the dictionaries' record dialogs share: the content widget their Designer file is set up
-// on, the binding of its editors to a field of the dialog's data source with their help context,
+// What the dictionaries' windows and record dialogs share: the content widget their Designer file
+// is set up on, the binding of its editors to a field of the dialog's data source with their help context,
 // and the writing of what the editors still hold before the dialog's data set posts.
 
 #include "frame/DialogHelp.h"
@@ -14,9 +14,13 @@ class QGroupBox;
 class QWidget;
 class TDataSource;
 class TFormDBBlank;
+class TFormMDI;
 
 // An empty widget placed in a dialog's fields box, for a Designer file's setupUi.
 QWidget *DialogContent(QGroupBox *box);
+// An empty widget that takes the place of a child window's grid panel (mainPanel) in its
+// layout, for a Designer file's setupUi; the caller puts the panel into that layout.
+QWidget *WindowContent(TFormMDI *window);
 // Binds an editor made by a Designer file to `field` of `source`.
 template <class W>
 W *BindField(W *editor, TDataSource *source, const char *field, int helpContext)
