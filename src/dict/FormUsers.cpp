@@ -2,6 +2,7 @@
 
 #include "ui_FormAddUser.h"
 #include "ui_FormGrantRight.h"
+#include "ui_FormUsers.h"
 
 #include "components/Guard.h"
 #include "components/MessageService.h"
@@ -17,11 +18,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTableWidget>
-#include <QToolBar>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <functional>
 
@@ -154,71 +152,34 @@ TFormUsers::TFormUsers(TDictDM *dm, QWidget *parent)
     : QWidget(parent)
     , m_dm(dm)
     , m_admin(std::make_unique<TUsersAdmin>(dm->Vesk->Attachment(), dm->Vesk->ConnectionParams()))
+    , ui(std::make_unique<Ui::FormUsers>())
 {
-    setObjectName(QStringLiteral("FormUsers"));
-    setWindowTitle(QStringLiteral("Пользователи и права"));
+    ui->setupUi(this);
     SetHelpContext(this, 51200);
-    resize(760, 480);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    toolBar = new QToolBar(this);
-    toolBar->setObjectName(QStringLiteral("toolBar"));
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto make = [this](const char *name, const QString &caption, const QString &hint,
-                             void (TFormUsers::*slot)()) {
-        auto *action = new QAction(caption, this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-        toolBar->addAction(action);
-        ConnectGuarded(action, &QAction::triggered, this, [this, slot] {
-            (this->*slot)();
-        });
-        return action;
-    };
-    AAddUser = make("AAddUser", QStringLiteral("&Добавить..."), QStringLiteral("Добавить пользователя в базу данных"),
-                    &TFormUsers::AAddUserExecute);
-    AGrant = make("AGrant", QStringLiteral("Дать &право..."), QStringLiteral("Дать право на организацию"),
-                  &TFormUsers::AGrantExecute);
-    ARevoke = make("ARevoke", QStringLiteral("&Отозвать право"), QStringLiteral("Отозвать право на выбранную организацию"),
-                   &TFormUsers::ARevokeExecute);
-    toolBar->addSeparator();
-    ASetup = make("ASetup", QStringLiteral("&Настройка шаблонов"), QStringLiteral("Право настройки шаблонов и условий"),
-                  &TFormUsers::ASetupExecute);
-    ASetup->setCheckable(true);
-    ADict = make("ADict", QStringLiteral("&Справочники"), QStringLiteral("Право ведения справочников"),
-                 &TFormUsers::ADictExecute);
-    ADict->setCheckable(true);
-    AClosePeriods = make("AClosePeriods", QStringLiteral("&Закрытие периодов"),
-                         QStringLiteral("Право закрывать и открывать периоды"), &TFormUsers::AClosePeriodsExecute);
-    AClosePeriods->setCheckable(true);
-    toolBar->addSeparator();
-    ARemove = make("ARemove", QStringLiteral("&Удалить из базы"), QStringLiteral("Удалить пользователя из этой базы данных"),
-                   &TFormUsers::ARemoveExecute);
-    ADropLogin = make("ADropLogin", QStringLiteral("Удалить &вход на сервер..."),
-                      QStringLiteral("Удалить пользователя с сервера: он не сможет войти ни в одну базу данных"),
-                      &TFormUsers::ADropLoginExecute);
-    layout->addWidget(toolBar);
-
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->setObjectName(QStringLiteral("splitter"));
-    GridUsers = new QTableWidget(0, 4, splitter);
-    GridUsers->setObjectName(QStringLiteral("GridUsers"));
-    GridUsers->setHorizontalHeaderLabels({QStringLiteral("Пользователь"), QStringLiteral("Настройка шаблонов"),
-                                          QStringLiteral("Справочники"), QStringLiteral("Закрытие периодов")});
-    GridUsers->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridUsers->setSelectionMode(QAbstractItemView::SingleSelection);
-    GridUsers->horizontalHeader()->setStretchLastSection(true);
-    GridUsers->verticalHeader()->hide();
-    GridRights = new QTableWidget(0, 4, splitter);
-    GridRights->setObjectName(QStringLiteral("GridRights"));
-    GridRights->setHorizontalHeaderLabels({QStringLiteral("Код"), QStringLiteral("Организация"),
-                                           QStringLiteral("С подчиненными"), QStringLiteral("Право")});
-    GridRights->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridRights->setSelectionMode(QAbstractItemView::SingleSelection);
+    toolBar = ui->toolBar;
+    GridUsers = ui->GridUsers;
+    GridRights = ui->GridRights;
     GridRights->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    GridRights->verticalHeader()->hide();
-    layout->addWidget(splitter, 1);
+    AAddUser = ui->AAddUser;
+    AGrant = ui->AGrant;
+    ARevoke = ui->ARevoke;
+    ASetup = ui->ASetup;
+    ADict = ui->ADict;
+    AClosePeriods = ui->AClosePeriods;
+    ARemove = ui->ARemove;
+    ADropLogin = ui->ADropLogin;
+    const std::pair<QAction *, void (TFormUsers::*)()> commands[] = {
+        { AAddUser, &TFormUsers::AAddUserExecute },
+        { AGrant, &TFormUsers::AGrantExecute },
+        { ARevoke, &TFormUsers::ARevokeExecute },
+        { ASetup, &TFormUsers::ASetupExecute },
+        { ADict, &TFormUsers::ADictExecute },
+        { AClosePeriods, &TFormUsers::AClosePeriodsExecute },
+        { ARemove, &TFormUsers::ARemoveExecute },
+        { ADropLogin, &TFormUsers::ADropLoginExecute },
+    };
+    for (const auto &[action, slot] : commands)
+        ConnectGuarded(action, &QAction::triggered, this, [this, slot = slot] { (this->*slot)(); });
 
     ConnectGuarded(GridUsers, &QTableWidget::currentCellChanged, this, [this] {
         ShowRights();

@@ -18,6 +18,7 @@
 namespace Ui {
 class FormAddUser;
 class FormGrantRight;
+class FormUsers;
 }
 class QAction;
 class QCheckBox;
@@ -110,5 +111,6 @@ private:
 
     TDictDM *m_dm;
     std::unique_ptr<TUsersAdmin> m_admin;
+    std::unique_ptr<Ui::FormUsers> ui;
     QList<TUserInfo> m_users;
 };
