@@ -232,8 +232,7 @@ void TFormRepList::ShowCurrentPeriodState()
         const TPeriodClosure closure = PeriodClosure(list->FieldByName(QStringLiteral("PERIOD"))->Value());
         if (closure.Closed)
             text = QStringLiteral("Период \"%1\" %2: его отчеты не изменяются")
-                       .arg(list->FieldByName(QStringLiteral("StrPeriod"))->AsString(),
-                            ClosedPeriods::ClosureText(closure));
+                       .arg(closure.PeriodName, ClosedPeriods::ClosureText(closure));
     }
     // Only a text of this window is taken down; a hint shown meanwhile stays.
     if (text.isEmpty() && m_statusShown.isEmpty())
@@ -250,8 +249,9 @@ void TFormRepList::UpdatePeriodItems()
 {
     TDataSet *list = DM1->ReportList;
     const bool any = list->Active() && !list->IsEmpty();
-    const QString name = any ? list->FieldByName(QStringLiteral("StrPeriod"))->AsString() : QString();
-    const bool closed = any && PeriodClosure(list->FieldByName(QStringLiteral("PERIOD"))->Value()).Closed;
+    const QVariant period = any ? list->FieldByName(QStringLiteral("PERIOD"))->Value() : QVariant();
+    const QString name = any ? ClosedPeriods::PeriodName(*DM1->Vesk, period.toInt()) : QString();
+    const bool closed = any && PeriodClosure(period).Closed;
     closePeriodItem->setText(any ? QStringLiteral("Закрыть период \"%1\"...").arg(name)
                                  : QStringLiteral("Закрыть период..."));
     reopenPeriodItem->setText(any ? QStringLiteral("Открыть период \"%1\"...").arg(name)
@@ -273,7 +273,7 @@ void TFormRepList::SetCurrentPeriodClosed(bool close)
         return;
     }
     const QVariant period = list->FieldByName(QStringLiteral("PERIOD"))->Value();
-    const QString name = list->FieldByName(QStringLiteral("StrPeriod"))->AsString();
+    const QString name = ClosedPeriods::PeriodName(*DM1->Vesk, period.toInt());
     // Another user may have closed or opened it meanwhile.
     RefreshClosedPeriods();
     const TPeriodClosure was = PeriodClosure(period);

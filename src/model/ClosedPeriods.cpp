@@ -32,13 +32,29 @@ QHash<int, TPeriodClosure> ClosedPeriods::ClosedList(TDatabase &database)
 {
     QHash<int, TPeriodClosure> list;
     database.RunInTransaction([&](fb::Transaction &tr) {
-        fb::Statement st(tr, QStringLiteral("SELECT PERIOD, CLOSEDBY, CLOSEDAT FROM CLOSEDPERIOD"));
+        fb::Statement st(tr, QStringLiteral("SELECT C.PERIOD, C.CLOSEDBY, C.CLOSEDAT, P.NAME FROM CLOSEDPERIOD C "
+                                            "LEFT JOIN PERIOD P ON P.PERID = C.PERIOD"));
         st.execute();
         while (st.fetch())
-            list.insert(st.value(0).toInt(), {true, st.value(1).toString().trimmed(), st.value(2).toDateTime()});
+            list.insert(st.value(0).toInt(), {true, st.value(1).toString().trimmed(), st.value(2).toDateTime(),
+                                              st.value(3).toString().trimmed()});
         st.close();
     });
     return list;
+}
+
+QString ClosedPeriods::PeriodName(TDatabase &database, int period)
+{
+    QString name;
+    database.RunInTransaction([&](fb::Transaction &tr) {
+        fb::Statement st(tr, QStringLiteral("SELECT NAME FROM PERIOD WHERE PERID = ?"));
+        st.setParam(0, period);
+        st.execute();
+        if (st.fetch())
+            name = st.value(0).toString().trimmed();
+        st.close();
+    });
+    return name;
 }
 
 QString ClosedPeriods::ClosureText(const TPeriodClosure &closure)

@@ -19,6 +19,7 @@ struct TPeriodClosure
     bool Closed = false;
     QString ClosedBy;
     QDateTime ClosedAt;
+    QString PeriodName; // PERIOD.NAME, as the server's refusals name it
 };
 
 namespace ClosedPeriods {
@@ -28,8 +29,10 @@ namespace ClosedPeriods {
 // right (E_REP_NO_CLOSE).
 void SetClosed(TDatabase &database, int period, bool closed);
 TPeriodClosure State(fb::Transaction &transaction, int period);
-// Every closed period (PERID) with who closed it and when.
+// Every closed period (PERID) with who closed it, when, and its name.
 QHash<int, TPeriodClosure> ClosedList(TDatabase &database);
+// The name of period PERID (PERIOD.NAME), empty for an unknown one.
+QString PeriodName(TDatabase &database, int period);
 // What a window says of a closed period, e.g. "закрыт 04.01.2027 в 12:30, закрыл SYSDBA".
 QString ClosureText(const TPeriodClosure &closure);
 

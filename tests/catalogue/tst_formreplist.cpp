@@ -459,7 +459,7 @@ private slots:
         TFormRepList *w = OpenRegister(f);
         QVERIFY(w);
         TDataSet *list = f.Dm->ReportList;
-        const QString january = f.Db.Scalar(QStringLiteral("SELECT NAME1 FROM PERIOD WHERE PERID = ?"), {f.Jan}).toString().trimmed();
+        const QString january = f.Db.Scalar(QStringLiteral("SELECT NAME FROM PERIOD WHERE PERID = ?"), {f.Jan}).toString().trimmed();
         QVERIFY(list->Locate(QStringLiteral("DATAID"), f.JanEntry));
         auto closedRows = [&] {
             return f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM CLOSEDPERIOD WHERE PERIOD = ?"), {f.Jan}).toInt();
