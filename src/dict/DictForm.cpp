@@ -1,5 +1,7 @@
 #include "dict/DictForm.h"
 
+#include "ui_DictForm.h"
+
 #include "components/ErrorHandler.h"
 #include "components/Guard.h"
 #include "components/Resources.h"
@@ -45,6 +47,7 @@ TDictForm::TDictForm(TDictDM *dm, QWidget *parent)
     : TMainFormMDI(parent)
     , m_dm(dm)
     , m_connect(std::make_unique<TrDBConnect>())
+    , ui(std::make_unique<Ui::DictFormCommands>())
 {
     setObjectName(QStringLiteral("DictForm"));
     m_connect->setObjectName(QStringLiteral("VeskConnect"));
@@ -91,27 +94,24 @@ void TDictForm::GuardRecordsByRights()
 
 void TDictForm::CreateDictActions()
 {
-    auto make = [this](const char *name, const QString &caption, const QString &hint,
-                    const QString &window) {
-        auto *action = new QAction(caption, this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-        addAction(action);
-        ConnectGuarded(action, &QAction::triggered, this, [this, window] { OpenChildOnce(window); });
-        return action;
+    ui->setupUi(this);
+    ACompanies = ui->ACompanies;
+    APeriods = ui->APeriods;
+    AUnits = ui->AUnits;
+    ABanks = ui->ABanks;
+    AUsers = ui->AUsers;
+    const std::pair<QAction *, const char *> windows[] = {
+        { ACompanies, "FormCompanies" },
+        { APeriods, "FormPeriods" },
+        { AUnits, "FormUnits" },
+        { ABanks, "FormBanks" },
+        { AUsers, "FormUsers" },
     };
-    ACompanies = make("ACompanies", QStringLiteral("&Организации"),
-        QStringLiteral("Организации: владелец и филиалы"), QStringLiteral("FormCompanies"));
-    APeriods = make("APeriods", QStringLiteral("&Периоды"), QStringLiteral("Отчетные периоды"),
-        QStringLiteral("FormPeriods"));
-    AUnits = make("AUnits", QStringLiteral("&Единицы измерения"),
-        QStringLiteral("Единицы измерения"), QStringLiteral("FormUnits"));
-    ABanks = make("ABanks", QStringLiteral("&Банки"), QStringLiteral("Банки"),
-        QStringLiteral("FormBanks"));
-
-    AUsers = make("AUsers", QStringLiteral("По&льзователи и права..."),
-        QStringLiteral("Пользователи базы данных и их права"), QStringLiteral("FormUsers"));
+    for (const auto &[action, window] : windows) {
+        addAction(action);
+        ConnectGuarded(action, &QAction::triggered, this,
+            [this, name = QString::fromLatin1(window)] { OpenChildOnce(name); });
+    }
 
     dictionariesMenu = new QMenu(QStringLiteral("Спр&авочники"), this);
     dictionariesMenu->setObjectName(QStringLiteral("dictionariesMenu"));

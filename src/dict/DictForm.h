@@ -9,6 +9,11 @@
 
 #include "frame/MainFormMDI.h"
 
+#include <memory>
+
+namespace Ui {
+class DictFormCommands;
+}
 class QAction;
 class QMenu;
 class TDictDM;
@@ -63,6 +68,7 @@ private:
 
     TDictDM *m_dm;
     std::unique_ptr<TrDBConnect> m_connect;
+    std::unique_ptr<Ui::DictFormCommands> ui;
     TDictLogin m_startLogin;
 };
 
