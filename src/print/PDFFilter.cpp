@@ -13,9 +13,12 @@ QPageLayout layoutOf(const TQRPage &p)
 {
     const QSizeF s = p.sizeMm();
     const bool landscape = s.width() > s.height();
-    return QPageLayout(QPageSize(landscape ? s.transposed() : s, QPageSize::Millimeter),
+    // The page from the paper's corner, its own margins in it, as the preview shows it.
+    QPageLayout layout(QPageSize(landscape ? s.transposed() : s, QPageSize::Millimeter),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
 }
 } // namespace
 

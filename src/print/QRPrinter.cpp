@@ -63,16 +63,21 @@ void TQRPrinter::print(QPrinter *printer, int fromPage, int toPage, const TPrint
     const int last = (toPage < 1 || toPage > m_pages.size()) ? int(m_pages.size()) : toPage;
     if (first > last)
         return;
-    printer->setFullPage(true);
     if (printer->docName().isEmpty())
         printer->setDocName(m_title);
+    // A page is painted from the paper's corner, its own margins in it, as the preview shows
+    // it: in full-page mode, so that a printer's smallest margins neither move the page nor
+    // cut it (a layout in the standard mode would turn the printer's full page off again).
     auto layoutFor = [printer](const TQRPage &p) {
         const QSizeF s = p.sizeMm();
         const bool landscape = s.width() > s.height();
         const QSizeF portrait = landscape ? s.transposed() : s;
-        printer->setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
-                                           landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                           QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        QPageLayout layout(QPageSize(portrait, QPageSize::Millimeter),
+            landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+            QPageLayout::Millimeter);
+        layout.setMode(QPageLayout::FullPageMode);
+        printer->setPageLayout(layout);
+        printer->setFullPage(true);
     };
     layoutFor(m_pages.at(first - 1));
     QPainter painter;
