@@ -559,6 +559,10 @@ void TestDbSchema::dictionariesRightUpgradeKeepsUsers()
     QList<QVariantList> reports;
     KV_DB(reports = exec(QStringLiteral("SELECT DATAID, STATUS FROM REPORTLIST")));
     KV_DB(TDbSchema().Apply(att, added.first()));
+    // The later structure files too, as an upgrade applies them: the definitions use them.
+    for (const TSchemaScript &s : checkoutScripts())
+        if (s.Number > 30 && s.Number < 500)
+            KV_DB(TDbSchema().Apply(att, s));
     for (const TSchemaScript &s : definitions)
         KV_DB(TDbSchema().Apply(att, s));
 
@@ -623,6 +627,9 @@ void TestDbSchema::longerStreetUpgradeKeepsAddresses()
     QList<QVariantList> old;
     KV_DB(old = exec(QStringLiteral("SELECT ADDID, CITY, STREET, HOUSE FROM ADDRESS")));
     KV_DB(TDbSchema().Apply(att, added));
+    for (const TSchemaScript &s : checkoutScripts())
+        if (s.Number > 31 && s.Number < 500)
+            KV_DB(TDbSchema().Apply(att, s));
     for (const TSchemaScript &s : checkoutScripts())
         if (s.Number >= 500 && s.Number < TDbSchema::DemoFirstNumber)
             KV_DB(TDbSchema().Apply(att, s));
