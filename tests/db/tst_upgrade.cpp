@@ -2,7 +2,8 @@
 // made by fixtures/make-fixtures.sh from those versions' own scripts): every figure, template,
 // register entry, user and right kept; procedures, triggers, views and privileges the same as
 // in a database created new, and the procedures' results too; a failing step leaves the
-// version before it; a newer database is refused untouched.
+// version before it; a newer database is refused untouched; the evaluation plan is made for
+// the templates a database already holds.
 
 #include "TestDatabase.h"
 
@@ -256,6 +257,7 @@ private slots:
     void failingStepLeavesVersionBefore();
     void newerDatabaseRefusedUntouched();
     void definitionsReplacedWhateverTheyWere();
+    void evaluationPlanMadeForExistingTemplates();
 
 private:
     QTemporaryDir m_dir;
@@ -541,6 +543,47 @@ void TestUpgrade::definitionsReplacedWhateverTheyWere()
     KV_DB(QCOMPARE(upgrade.Inspect(att).State, TSchemaState::Current));
     KV_DB(CompareLists(Definitions(att), fresh, "definitions"));
     att->detach();
+}
+
+void TestUpgrade::evaluationPlanMadeForExistingTemplates()
+{
+    // A database of the version before the evaluation plan, with figures and formulas: the
+    // upgrade makes the plan of every template, so the recalculation and the check give what
+    // they give in a database made new with the same figures.
+    try {
+        const QString path = Restore(QStringLiteral("v4-a23b84f.fbk"));
+        const TDbUpgrade upgrade{TDbSchema(CurrentScripts())};
+        {
+            auto att = fb::Attachment::connect(ParamsFor(path));
+            QVERIFY(!HasTable(att, QStringLiteral("RP_PLANCELL")));
+            QVERIFY(Scalar(att, QStringLiteral("SELECT COUNT(*) FROM REPCONDITION WHERE CALCULATE = '1'")).toInt() > 0);
+            att->detach();
+        }
+        upgrade.Run(ParamsFor(path));
+        auto att = fb::Attachment::connect(ParamsFor(path));
+        QCOMPARE(upgrade.Inspect(att).State, TSchemaState::Current);
+        auto fresh = CreateNew(m_dir.filePath(QStringLiteral("fresh-v4.fdb")), CurrentScripts(),
+                               Fixture(QStringLiteral("v4-900_demo.sql")));
+        const QString cells = QStringLiteral("SELECT * FROM RP_PLANCELL ORDER BY REPORT, RCONDID, ROW_ID, COLID");
+        const QString elements = QStringLiteral("SELECT * FROM RP_PLANELEM ORDER BY CONDREPID");
+        QVERIFY(!Rows(att, cells).isEmpty());
+        QCOMPARE(Rows(att, cells), Rows(fresh, cells));
+        QCOMPARE(Rows(att, elements), Rows(fresh, elements));
+        // The checks and the figures after the recalculation; the consolidations' sums are
+        // left out: they add the branches' figures in the order the records lie in the file,
+        // which a restored database does not share with a new one (the last digit differs).
+        const QRegularExpression sums(QStringLiteral("^sum "));
+        QStringList upgraded = ProcedureResults(att);
+        QStringList made = ProcedureResults(fresh);
+        upgraded.removeIf([&](const QString &s) { return sums.match(s).hasMatch(); });
+        made.removeIf([&](const QString &s) { return sums.match(s).hasMatch(); });
+        QVERIFY(upgraded.filter(QRegularExpression(QStringLiteral("^check "))).size() > 0);
+        CompareLists(upgraded, made, "procedure results");
+        att->detach();
+        fresh->dropDatabase();
+    } catch (const std::exception &e) {
+        QFAIL(qPrintable(TTestDatabase::Describe(e)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)
