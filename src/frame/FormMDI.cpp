@@ -46,6 +46,7 @@ TFormMDI::TFormMDI(QWidget *parent)
     m_gridReport->setObjectName(QStringLiteral("gridReport"));
     // The window's print: its caption heads the first page, the page header every later one.
     SetUpWindowPrint(*m_gridReport, m_grid, windowTitle());
+    connect(this, &QWidget::windowTitleChanged, this, [this](const QString &title) { m_gridReport->ReportTitle = title; });
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("popupMenu"));

@@ -11,6 +11,10 @@
 #include "reports/FormFREdit.h"
 #include "reports/FormRepData.h"
 #include "reports/PrintWindows.h"
+#include "print/FloatRowPrint.h"
+#include "print/QRDBGridReport.h"
+#include "print/QRPrinter.h"
+#include "print/QuickRep.h"
 
 #include <QMenu>
 
@@ -280,6 +284,41 @@ private slots:
                  qPrintable(f.Messages.first().Text));
         QCOMPARE(f.Status(fl.Other), QStringLiteral("N"));
         QVERIFY(f.Errors.isEmpty());
+    }
+
+    void windowPrintsAsTheConsole()
+    {
+        // The editor's print and the console's pdf export are one print: the same texts at the
+        // same places, page for page (the printing time aside).
+        KV_FIXTURE(f);
+        TFloating fl;
+        KV_DB(fl = AddFloating(f));
+        QVERIFY(f.LocateEntry(fl.Other));
+        OpenFromRegister(f.Dm->ReportList, 1);
+        QCOMPARE(Editors().size(), 1);
+        TFormFREdit *w = Editors().first();
+        TQRDBGridReport *print = w->gridReport();
+        QCOMPARE(print->ReportTitle, w->windowTitle());
+        QVERIFY(print->Build());
+        QList<TQRPage> window;
+        KV_DB(window = print->Report()->generate()->pages());
+        QString title;
+        QList<TQRPage> console;
+        KV_DB(console = PrintFloatRowEntry(*f.Dm, fl.Other, &title));
+        QCOMPARE(title, w->windowTitle());
+        QCOMPARE(console.size(), window.size());
+        for (int p = 0; p < window.size(); ++p) {
+            QList<TQRDrawCommand> a = window.at(p).commands(), b = console.at(p).commands();
+            QCOMPARE(a.size(), b.size());
+            QVERIFY(a.size() > 4);
+            for (int i = 0; i < a.size(); ++i) {
+                if (a.at(i).text.contains(QLatin1Char(':')) && a.at(i).text.contains(QLatin1Char('.')))
+                    continue; // the date and time of printing
+                QCOMPARE(a.at(i).text, b.at(i).text);
+                QCOMPARE(a.at(i).rect, b.at(i).rect);
+            }
+        }
+        QVERIFY(window.first().texts().contains(QStringLiteral("ООО \"Восток\"")));
     }
 
     void twoEntriesTwoWindows()
