@@ -536,6 +536,76 @@ private slots:
         QVERIFY2(f.Messages.at(0).Text.contains(QStringLiteral("уже закрыт")), qPrintable(f.Messages.at(0).Text));
         QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPHISTORY WHERE KIND = 'P'")).toInt(), 1);
     }
+    void closingNeedsTheRightOnAServer()
+    {
+        // A user bound by rights: without the right to close periods the window refuses in
+        // Russian and writes nothing; given the right (not an administrator), it closes.
+        const QString server = qEnvironmentVariable("KV_TEST_SERVER");
+        if (server.isEmpty())
+            QSKIP("no Firebird test server (KV_TEST_SERVER is unset)");
+        TTestDatabase db(TTestDatabase::WithDemo, server, qEnvironmentVariable("KV_TEST_SERVER_PASSWORD"));
+        QVERIFY2(db.IsValid(), qPrintable(db.ErrorText()));
+        const QString login = QStringLiteral("KVR_CLOSER");
+        const QString password = QStringLiteral("Kv-close-5");
+        KV_DB(db.Exec(QStringLiteral("CREATE OR ALTER USER KVR_CLOSER PASSWORD 'Kv-close-5' USING PLUGIN Srp")));
+        KV_DB(db.Exec(QStringLiteral("INSERT INTO R_USERS (USERNAME) VALUES (?)"), {login}));
+        KV_DB(db.Exec(QStringLiteral("INSERT INTO R_RIGHTS (USERNAME, BRANCH, SUBTREE, RIGHTLEVEL) "
+                                     "SELECT ?, OWNER, '1', 3 FROM CONFIG"),
+                      {login}));
+        QList<TMessageRequest> messages;
+        QStringList errors;
+        TMessageService::SetAnswerer([&](const TMessageRequest &r) {
+            messages << r;
+            return r.Icon == QMessageBox::Question ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+        SetExceptionSink([&](QObject *, std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                errors << TTestDatabase::Describe(e);
+            }
+        });
+        auto closed = [&] { return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM CLOSEDPERIOD")).toInt(); };
+        {
+            TDM1 dm;
+            DM1 = &dm;
+            KV_DB({
+                dm.Vesk->SetParamValue(QStringLiteral("SERVER NAME"), db.Path());
+                dm.Vesk->SetParamValue(QStringLiteral("USER NAME"), login);
+                dm.Vesk->SetParamValue(QStringLiteral("PASSWORD"), password);
+                dm.Vesk->Open();
+                dm.OpenTables();
+            });
+            QVERIFY(dm.Rights.Bound());
+            auto w = std::make_unique<TFormRepList>();
+            QVERIFY(!dm.ReportList->IsEmpty());
+            w->closePeriodItem->trigger();
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages.at(0).Icon, QMessageBox::Warning);
+            QVERIFY2(messages.at(0).Text.contains(QStringLiteral("Нет права закрывать и открывать периоды")),
+                     qPrintable(messages.at(0).Text));
+            QCOMPARE(closed(), 0);
+
+            KV_DB(db.Exec(QStringLiteral("UPDATE R_USERS SET CLOSEPERIODS = '1' WHERE USERNAME = ?"), {login}));
+            KV_DB(dm.Rights.Load(dm.Vesk));
+            messages.clear();
+            w->closePeriodItem->trigger();
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+            QCOMPARE(messages.size(), 2);
+            QCOMPARE(closed(), 1);
+            QCOMPARE(db.Scalar(QStringLiteral("SELECT CLOSEDBY FROM CLOSEDPERIOD")).toString().trimmed(), login);
+            w.reset();
+            DM1 = nullptr;
+            dm.CloseDatabase();
+        }
+        SetExceptionSink({});
+        TMessageService::SetAnswerer({});
+        try {
+            db.Exec(QStringLiteral("DROP USER KVR_CLOSER"));
+        } catch (const std::exception &) {
+        }
+    }
 };
 
 QTEST_MAIN(TestFormRepList)
