@@ -200,6 +200,10 @@ void TMainForm::CreateReportActions()
         QStringLiteral("Кто из организаций сдал какие отчеты за период"));
     ConnectGuarded(AFilingMonitor, &QAction::triggered, this,
         [this] { OpenChildOnce(QStringLiteral("FormFilingMonitor"), QStringLiteral("REPORTS")); });
+    AClosedPeriods = make(QStringLiteral("AClosedPeriods"), QStringLiteral("За&крытие периодов..."),
+        QStringLiteral("Закрыть период, отчеты которого сданы, или открыть его снова"));
+    ConnectGuarded(AClosedPeriods, &QAction::triggered, this,
+        [this] { TChildWindows::Create(QStringLiteral("FormClosedPeriods"), this); });
     AFigureDynamics = make(QStringLiteral("AFigureDynamics"), QStringLiteral("&Динамика показателя..."),
         QStringLiteral("Показатель текущей ячейки или отчета по периодам и по филиалам, с диаграммой"));
     ConnectGuarded(AFigureDynamics, &QAction::triggered, this,
@@ -267,7 +271,7 @@ void TMainForm::CreateReportMenus()
     // "О&тчеты" between "&Настройка" and "&Справка".
     reportsMenu = new QMenu(QStringLiteral("О&тчеты"), this);
     reportsMenu->setObjectName(QStringLiteral("reportsMenu"));
-    reportsMenu->addActions({ AListRep, AFilingMonitor, AFigureDynamics, summaryAction, rowDetailAction });
+    reportsMenu->addActions({ AListRep, AFilingMonitor, AFigureDynamics, summaryAction, rowDetailAction, AClosedPeriods });
     reportsMenu->addSeparator();
     reportsMenu->addActions({ AEditRep, AViewRep, ACalcRep, ACheckRep, ASaveRep, ASheetImport, ARepDataComparison });
     reportsMenu->addSeparator();
@@ -478,6 +482,7 @@ void TMainForm::UpdateActions()
     EnableWhenRegistered(AListRep, QStringLiteral("FormRepList"), ReportListOpen());
     EnableWhenRegistered(summaryAction, QStringLiteral("FormRepSum"), true);
     EnableWhenRegistered(AFilingMonitor, QStringLiteral("FormFilingMonitor"), true);
+    EnableWhenRegistered(AClosedPeriods, QStringLiteral("FormClosedPeriods"), connected);
     EnableWhenRegistered(ARepDataComparison, QStringLiteral("RepDataComparison"),
         TChildWindows::CanRun(QStringLiteral("RepDataComparison"), this));
     EnableWhenRegistered(AFigureDynamics, QStringLiteral("FigureDynamics"),

@@ -74,6 +74,7 @@ public:
     QAction *AImport = nullptr;
     QAction *summaryAction = nullptr; // Summary1
     QAction *AFilingMonitor = nullptr; // the head office's monitoring window
+    QAction *AClosedPeriods = nullptr; // closing and reopening periods
     QAction *AFigureDynamics = nullptr; // a figure over periods or across branches, with a chart
     QAction *ARepDataComparison = nullptr; // the data window's comparison with earlier periods
     QAction *rowDetailAction = nullptr; // RowDetail1

@@ -2,6 +2,7 @@
 
 #include "catalogue/FormRepFind.h"
 #include "catalogue/FormRepHistory.h"
+#include "catalogue/PeriodClosing.h"
 
 #include "components/Guard.h"
 #include "components/MessageService.h"
@@ -267,41 +268,10 @@ void TFormRepList::SetCurrentPeriodClosed(bool close)
     TDataSet *list = DM1->ReportList;
     if (!list->Active() || list->IsEmpty())
         return;
-    const QString why = DM1->Rights.WhyNotClosePeriods();
-    if (!why.isEmpty()) {
-        ShowMessageBox(why + QLatin1Char('.'), QMessageBox::Warning);
-        return;
-    }
-    const QVariant period = list->FieldByName(QStringLiteral("PERIOD"))->Value();
-    const QString name = ClosedPeriods::PeriodName(*DM1->Vesk, period.toInt());
-    // Another user may have closed or opened it meanwhile.
+    const int period = list->FieldByName(QStringLiteral("PERIOD"))->AsInteger();
+    AskAndSetPeriodClosed(*DM1->Vesk, DM1->Rights, period, close);
+    // Read again whatever was answered: another user may have closed or opened it meanwhile.
     RefreshClosedPeriods();
-    const TPeriodClosure was = PeriodClosure(period);
-    if (was.Closed == close) {
-        ShowMessageBox(close ? QStringLiteral("Период \"%1\" уже %2.").arg(name, ClosedPeriods::ClosureText(was))
-                             : QStringLiteral("Период \"%1\" не закрыт.").arg(name),
-                       QMessageBox::Information);
-        return;
-    }
-    const QString question
-        = close ? QStringLiteral("Закрыть период \"%1\"?\n\nОтчеты всех организаций за этот период нельзя будет "
-                                 "изменять, рассчитывать, загружать в них данные, переносить в них данные, создавать "
-                                 "и удалять, пока период не откроют снова. Закрытие запишется в историю каждого "
-                                 "отчета периода.")
-                      .arg(name)
-                : QStringLiteral("Открыть период \"%1\"?\n\nОтчеты за этот период снова можно будет изменять. "
-                                 "Открытие запишется в историю каждого отчета периода.")
-                      .arg(name);
-    if (ShowMessageBox(question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        != QMessageBox::Yes)
-        return;
-    ClosedPeriods::SetClosed(*DM1->Vesk, period.toInt(), close);
-    RefreshClosedPeriods();
-    ShowMessageBox(close ? QStringLiteral("Период \"%1\" закрыт: его отчеты больше не изменяются. Открыть его снова "
-                                          "можно той же командой.")
-                               .arg(name)
-                         : QStringLiteral("Период \"%1\" открыт: его отчеты снова можно изменять.").arg(name),
-                   QMessageBox::Information);
 }
 
 void TFormRepList::FormActivate()

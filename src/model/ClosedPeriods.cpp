@@ -57,6 +57,28 @@ QString ClosedPeriods::PeriodName(TDatabase &database, int period)
     return name;
 }
 
+QList<ClosedPeriods::TPeriodState> ClosedPeriods::Periods(TDatabase &database)
+{
+    QList<TPeriodState> list;
+    database.RunInTransaction([&](fb::Transaction &tr) {
+        fb::Statement st(tr, QStringLiteral("SELECT P.PERID, P.NAME, C.CLOSEDBY, C.CLOSEDAT FROM PERIOD P "
+                                            "LEFT JOIN CLOSEDPERIOD C ON C.PERIOD = P.PERID "
+                                            "ORDER BY P.REPDATE2 DESC, P.REPDATE1, P.PERID"));
+        st.execute();
+        while (st.fetch()) {
+            TPeriodState row;
+            row.Period = st.value(0).toInt();
+            row.Name = st.value(1).toString().trimmed();
+            if (!st.isNull(3)) {
+                row.Closure = {true, st.value(2).toString().trimmed(), st.value(3).toDateTime(), row.Name};
+            }
+            list << row;
+        }
+        st.close();
+    });
+    return list;
+}
+
 QString ClosedPeriods::ClosureText(const TPeriodClosure &closure)
 {
     if (!closure.Closed)

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 class TDatabase;
@@ -33,6 +34,14 @@ TPeriodClosure State(fb::Transaction &transaction, int period);
 QHash<int, TPeriodClosure> ClosedList(TDatabase &database);
 // The name of period PERID (PERIOD.NAME), empty for an unknown one.
 QString PeriodName(TDatabase &database, int period);
+// Every period (PERID, NAME), the latest first, with its closure.
+struct TPeriodState
+{
+    int Period = 0;
+    QString Name;
+    TPeriodClosure Closure;
+};
+QList<TPeriodState> Periods(TDatabase &database);
 // What a window says of a closed period, e.g. "закрыт 04.01.2027 в 12:30, закрыл SYSDBA".
 QString ClosureText(const TPeriodClosure &closure);
 
