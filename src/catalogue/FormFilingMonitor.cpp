@@ -42,6 +42,12 @@ TFormFilingMonitor::TFormFilingMonitor(QWidget *parent)
     branchBox->setObjectName(QStringLiteral("branchBox"));
     branchBox->setMinimumContentsLength(28);
     top->addWidget(branchBox, 1);
+    top->addWidget(new QLabel(QStringLiteral("Группа:"), this));
+    groupBox = new QComboBox(this);
+    groupBox->setObjectName(QStringLiteral("groupBox"));
+    groupBox->setMinimumContentsLength(16);
+    groupBox->setToolTip(QStringLiteral("Группа шаблонов, отчеты которой показываются"));
+    top->addWidget(groupBox);
     problemsBox = new QCheckBox(QStringLiteral("Только проблемы"), this);
     problemsBox->setObjectName(QStringLiteral("problemsBox"));
     problemsBox->setToolTip(QStringLiteral("Только организации, у которых есть несданные отчеты, отчеты с ошибками, "
@@ -80,12 +86,17 @@ TFormFilingMonitor::TFormFilingMonitor(QWidget *parent)
 
     FillPeriods();
     FillBranches();
+    FillGroups();
     Reload();
 
     ConnectGuarded(periodBox, &QComboBox::currentIndexChanged, this, [this] { Reload(); });
     ConnectGuarded(branchBox, &QComboBox::currentIndexChanged, this, [this] { Reload(); });
     ConnectGuarded(problemsBox, &QCheckBox::toggled, this, [this] { ApplyFilter(); });
-    ConnectGuarded(refreshButton, &QPushButton::clicked, this, [this] { Reload(); });
+    ConnectGuarded(groupBox, &QComboBox::currentIndexChanged, this, [this] { Reload(); });
+    ConnectGuarded(refreshButton, &QPushButton::clicked, this, [this] {
+        FillGroups();
+        Reload();
+    });
     ConnectGuarded(printButton, &QPushButton::clicked, this, [this] { OnPrintClicked(); });
     ConnectGuarded(xlsxButton, &QPushButton::clicked, this, [this] { OnExportClicked(QStringLiteral("xlsx")); });
     ConnectGuarded(pdfButton, &QPushButton::clicked, this, [this] { OnExportClicked(QStringLiteral("pdf")); });
@@ -121,6 +132,19 @@ void TFormFilingMonitor::FillBranches()
     branchBox->setCurrentIndex(index >= 0 ? index : 0);
 }
 
+void TFormFilingMonitor::FillGroups()
+{
+    const QSignalBlocker block(groupBox);
+    const QVariant chosen = groupBox->currentData();
+    groupBox->clear();
+    groupBox->addItem(QStringLiteral("Все шаблоны"), QVariant());
+    for (const TTemplateGroup &g : ReadTemplateGroups(DM1->Vesk->Attachment()))
+        groupBox->addItem(g.Name, g.GroupId);
+    // A group removed meanwhile: every template again.
+    const int index = chosen.isNull() ? 0 : groupBox->findData(chosen);
+    groupBox->setCurrentIndex(index >= 0 ? index : 0);
+}
+
 void TFormFilingMonitor::Reload()
 {
     if (periodBox->count() == 0) {
@@ -131,6 +155,7 @@ void TFormFilingMonitor::Reload()
     TFilingRequest request;
     request.Period = periodBox->currentData().toInt();
     request.Subtree = branchBox->currentData();
+    request.Group = groupBox->currentData();
     m_full = ReadFilingMatrix(DM1->Vesk->Attachment(), request);
     ApplyFilter();
 }

@@ -2,7 +2,7 @@
 
 // The head office's monitoring window ("Мониторинг сдачи"): for a chosen period, which
 // organisation of the owner's tree (or of one subtree) has filed which report and in which
-// state, with totals per state for every organisation and every template, a filter that keeps
+// state (all templates or one group of them), with totals per state for every organisation and every template, a filter that keeps
 // only the organisations with problems, printing and export to XLSX and PDF. A double click on
 // a cell opens the entry's figures in the data window, or offers to create the missing entry
 // (through the register's entry dialog, with its rules and rights). What it shows comes from
@@ -35,6 +35,7 @@ public:
 
     QComboBox *periodBox = nullptr;
     QComboBox *branchBox = nullptr;   // "Все организации" or one subtree
+    QComboBox *groupBox = nullptr;    // "Все шаблоны" or one group of templates
     QCheckBox *problemsBox = nullptr; // only organisations with problems
     QPushButton *refreshButton = nullptr;
     QPushButton *printButton = nullptr;
@@ -57,6 +58,7 @@ public:
 private:
     void FillPeriods();
     void FillBranches();
+    void FillGroups();
     void ApplyFilter();
     void OnExportClicked(const QString &suffix);
     void OnPrintClicked();

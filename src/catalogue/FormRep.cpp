@@ -49,6 +49,7 @@ TFormRep::TFormRep(QWidget *parent)
     , m_dsChapter(std::make_unique<TDataSource>())
     , m_dsRepCond(std::make_unique<TDataSource>())
     , m_dsCondRep(std::make_unique<TDataSource>())
+    , m_dsGroups(std::make_unique<TDataSource>())
 {
     setObjectName(QStringLiteral("FormRep"));
     setWindowTitle(QStringLiteral("Отчеты"));
@@ -56,7 +57,8 @@ TFormRep::TFormRep(QWidget *parent)
     m_dsChapter->SetName(QStringLiteral("DSChapter"));
     m_dsRepCond->SetName(QStringLiteral("DSRepCond"));
     m_dsCondRep->SetName(QStringLiteral("DSCondRep"));
-    for (TDataSource *s : { m_dsChapter.get(), m_dsRepCond.get(), m_dsCondRep.get() })
+    m_dsGroups->SetName(QStringLiteral("DSRepGroups"));
+    for (TDataSource *s : { m_dsChapter.get(), m_dsRepCond.get(), m_dsCondRep.get(), m_dsGroups.get() })
         s->SetAutoEdit(false);
 
     // The templates on the left, the pages on the right, the memo under both.
@@ -118,6 +120,16 @@ TFormRep::TFormRep(QWidget *parent)
     checks->addWidget(checksSplitter);
     pages->addTab(conditionsPage, QStringLiteral("Проверки"));
 
+    // The groups of templates: added, renamed and removed here with the frame's commands; a
+    // template's own dialog chooses its group.
+    groupsPage = new QWidget;
+    groupsPage->setObjectName(QStringLiteral("groupsPage"));
+    auto *groups = new QVBoxLayout(groupsPage);
+    groups->setContentsMargins(0, 0, 0, 0);
+    groupsGrid = NewGrid("groupsGrid", groupsPage);
+    groups->addWidget(Titled(QStringLiteral("Группы шаблонов"), groupsGrid, groupsPage));
+    pages->addTab(groupsPage, QStringLiteral("Группы"));
+
     recommendationMemo = new TrDBMemo(this);
     recommendationMemo->setObjectName(QStringLiteral("recommendationMemo"));
     recommendationMemo->setReadOnly(true);
@@ -127,9 +139,10 @@ TFormRep::TFormRep(QWidget *parent)
     recommendationMemo->setFixedHeight(qMax(22, recommendationMemo->fontMetrics().lineSpacing() + 8));
     layout->addWidget(recommendationMemo);
 
-    for (TrDBGrid *grid : { rowsGrid, chaptersGrid, columnsGrid, conditionsGrid, secondElementsGrid })
+    for (TrDBGrid *grid : { rowsGrid, chaptersGrid, columnsGrid, conditionsGrid, secondElementsGrid, groupsGrid })
         AttachGrid(grid);
-    for (TrDBGrid *grid : { mainGrid(), rowsGrid, chaptersGrid, columnsGrid, conditionsGrid, secondElementsGrid })
+    for (TrDBGrid *grid :
+         { mainGrid(), rowsGrid, chaptersGrid, columnsGrid, conditionsGrid, secondElementsGrid, groupsGrid })
         grid->installEventFilter(this);
 
     FormCreate();
@@ -140,7 +153,7 @@ TFormRep::~TFormRep()
     Guarded([this] { FormDestroy(); });
     // The grids and the memo let go of the window's data sources before these go.
     recommendationMemo->SetDataSource(nullptr);
-    for (TrDBGrid *grid : { rowsGrid, chaptersGrid, columnsGrid, conditionsGrid, secondElementsGrid })
+    for (TrDBGrid *grid : { rowsGrid, chaptersGrid, columnsGrid, conditionsGrid, secondElementsGrid, groupsGrid })
         grid->SetDataSource(nullptr);
 }
 
@@ -174,6 +187,9 @@ void TFormRep::FormCreate()
     m_dsChapter->SetDataSet(dm.Chapter);
     m_dsRepCond->SetDataSet(dm.RepCond);
     m_dsCondRep->SetDataSet(dm.CondRep);
+    m_dsGroups->SetDataSet(dm.RepGroups);
+    if (!dm.RepGroups->Active())
+        dm.RepGroups->Open();
 
     if (!dm.RCType->Active())
         dm.RCType->Open();
@@ -193,6 +209,7 @@ void TFormRep::FormCreate()
     columnsGrid->SetDataSource(dm.DSColumn);
     conditionsGrid->SetDataSource(m_dsRepCond.get());
     secondElementsGrid->SetDataSource(m_dsCondRep.get());
+    groupsGrid->SetDataSource(m_dsGroups.get());
     for (TrDBGrid *grid : { rowsGrid, chaptersGrid, columnsGrid }) {
         grid->SetFixedCols(1);
         // A click into the fixed column enters the grid as a click elsewhere does.
@@ -308,6 +325,8 @@ void TFormRep::onStructureGridEntered(TrDBGrid *grid)
     recommendationMemo->SetDataField(columns ? QStringLiteral("TITLE") : QStringLiteral("NAME"));
 }
 
+// The grids of the conditions' page, and the groups' grid: the frame's commands act on the
+// grid's records.
 void TFormRep::onConditionsGridEntered(TrDBGrid *grid)
 {
     m_focused = grid;

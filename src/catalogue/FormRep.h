@@ -36,11 +36,14 @@ public:
     QTabWidget *pages = nullptr; // PageControl1
     QWidget *structurePage = nullptr; // TabSheet1: "Структура"
     QWidget *conditionsPage = nullptr; // TabSheet2: "Проверки"
+    QWidget *groupsPage = nullptr;     // "Группы": the groups of templates
+    TrDBGrid *groupsGrid = nullptr;
     QSplitter *splitter = nullptr; // Splitter1
 
     TDataSource *DSChapter() const { return m_dsChapter.get(); }
     TDataSource *DSRepCond() const { return m_dsRepCond.get(); }
     TDataSource *DSCondRep() const { return m_dsCondRep.get(); }
+    TDataSource *DSRepGroups() const { return m_dsGroups.get(); }
 
     // The grid whose entry rule applies (the last one that had the focus).
     TrDBGrid *FocusedGrid() const { return m_focused; }
@@ -68,5 +71,6 @@ private:
     std::unique_ptr<TDataSource> m_dsChapter;
     std::unique_ptr<TDataSource> m_dsRepCond;
     std::unique_ptr<TDataSource> m_dsCondRep;
+    std::unique_ptr<TDataSource> m_dsGroups;
     TrDBGrid *m_focused = nullptr;
 };

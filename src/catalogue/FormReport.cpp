@@ -8,13 +8,18 @@
 #include "components/Guard.h"
 #include "components/db/DataSet.h"
 #include "components/widgets/DBComboBox.h"
+#include "components/widgets/DBLookupCombo.h"
 #include "components/widgets/DBRadioGroup.h"
 #include "components/widgets/DBSpinEdit.h"
 #include "components/widgets/FrameDates.h"
 #include "frame/DialogHelp.h"
 #include "model/DM1.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
 
 QStringList TFormReport::PrintFormItems()
 {
@@ -113,6 +118,35 @@ TFormReport::TFormReport(
         }
     });
     unitCombo->installEventFilter(this);
+
+    // The template's group, above the validity interval; the groups are kept in the setup
+    // window's page of groups.
+    auto *grid = qobject_cast<QGridLayout *>(content->layout());
+    auto *groupLabel = new QLabel(QStringLiteral("&Группа:"), content);
+    groupLabel->setObjectName(QStringLiteral("groupLabel"));
+    groupCombo = new TrDBLookupCombo(content);
+    groupCombo->setObjectName(QStringLiteral("groupCombo"));
+    groupLabel->setBuddy(groupCombo);
+    groupCombo->SetListDataSet(DM1 ? DM1->RepGroups : nullptr);
+    groupCombo->SetLookupField(QStringLiteral("GROUPID"));
+    groupCombo->SetLookupDisplay(QStringLiteral("NAME"));
+    groupCombo->SetDataSource(source);
+    groupCombo->SetDataField(QStringLiteral("REPGROUP"));
+    clearGroupButton = new QToolButton(content);
+    clearGroupButton->setObjectName(QStringLiteral("clearGroupButton"));
+    SetClearButton(clearGroupButton);
+    clearGroupButton = TDBNULLSpeedButton::ReplaceButton(clearGroupButton, source, QStringLiteral("REPGROUP"));
+    ConnectGuarded(clearGroupButton, &QToolButton::clicked, this, [this] { groupCombo->ClearValue(); });
+    auto *groupRow = new QHBoxLayout;
+    groupRow->setSpacing(2);
+    groupRow->addWidget(groupCombo, 1);
+    groupRow->addWidget(clearGroupButton);
+    if (grid) {
+        grid->removeWidget(ui->validityDates);
+        grid->addWidget(groupLabel, 7, 0);
+        grid->addLayout(groupRow, 7, 1, 1, 3);
+        grid->addWidget(ui->validityDates, 8, 0, 1, 4);
+    }
 
     FlushEditorsBeforePost(this);
     Bind(dataSet);

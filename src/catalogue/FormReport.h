@@ -1,7 +1,7 @@
 #pragma once
 
 // The template dialog ("Отчет"): code, classifier code, name, print form, cumulative and
-// single-period flags, period or date, unit, read-only flag, the parameters of rows and
+// single-period flags, period or date, unit, group of templates, read-only flag, the parameters of rows and
 // columns in data entry and the validity interval of a template record. The data module opens
 // it after a template is inserted or put into edit state (and the view command in browse
 // state); the dialog posts or cancels the record itself. One modal use; GUI thread only.
@@ -45,6 +45,8 @@ public:
     QToolButton *NullReport = nullptr;
     QToolButton *NullUnit = nullptr;
     QToolButton *RefreshUnit = nullptr;
+    TrDBLookupCombo *groupCombo = nullptr; // the template's group (REPGROUP), or none
+    QToolButton *clearGroupButton = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

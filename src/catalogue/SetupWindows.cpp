@@ -3,6 +3,7 @@
 #include "catalogue/FormChapter.h"
 #include "catalogue/FormColumn.h"
 #include "catalogue/FormRep.h"
+#include "catalogue/FormRepGroup.h"
 #include "catalogue/FormReport.h"
 #include "catalogue/FormRow.h"
 
@@ -38,6 +39,9 @@ void RegisterSetupWindows()
     });
     TDialogOpeners::Register(QStringLiteral("Chapter"), [](const TDialogRequest &request) {
         return TFormDBBlank::OpenDialog<TFormChapter>(request, DialogParent());
+    });
+    TDialogOpeners::Register(QStringLiteral("RepGroup"), [](const TDialogRequest &request) {
+        return TFormDBBlank::OpenDialog<TFormRepGroup>(request, DialogParent());
     });
     TDialogOpeners::Register(QStringLiteral("RepCond"), [](const TDialogRequest &request) {
         return TFormDBBlank::OpenDialog<TFormMainCond>(request, DialogParent());

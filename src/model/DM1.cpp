@@ -140,6 +140,8 @@ void TDM1::CreateComponents()
     Objects->SetFiltered(true);
     Units = table("Units", "UNIT", QString());
     Units->SetReadOnly(true);
+    RepGroups = table("RepGroups", "REPGROUP", "NAME");
+    RepGroups->SetUpdateMode(upWhereChanged);
 
     Analysis = table("Analysis", "ANALYSIS", "CODE");
     Franshon = table("Franshon", "FRANSHON", "FRANID");
@@ -283,6 +285,7 @@ void TDM1::BindEvents()
     Branch->AfterPost = Branch->AfterDelete = ds(&TDM1::BranchAfterPost);
     Branch->AfterInsert = Branch->AfterEdit = ds(&TDM1::BranchAfterEdit);
     Units->AfterInsert = Units->AfterEdit = ds(&TDM1::UnitsAfterEdit);
+    RepGroups->AfterInsert = RepGroups->AfterEdit = ds(&TDM1::RepGroupsAfterEdit);
     Analysis->OnCalcFields = ds(&TDM1::AnalysisCalcFields);
     Analysis->AfterInsert = Analysis->AfterEdit = ds(&TDM1::AnalysisAfterEdit);
     Franshon->AfterInsert = Franshon->AfterEdit = ds(&TDM1::FranshonAfterEdit);
@@ -351,6 +354,7 @@ void TDM1::OpenTables()
     OwnerName = GetObjectName(OwnerID);
 
     Units->Open();
+    RepGroups->Open();
     Report->Open();
     Chapter->Open();
     Row->Open();
@@ -397,7 +401,7 @@ void TDM1::RefreshLookups()
     WorkPeriod = scalar(QStringLiteral("SELECT PERIOD FROM MODULE WHERE MODID = 'R'"));
 
     auto browsing = [](TDataSet *dataSet) { return dataSet->Active() && dataSet->State() == dsBrowse; };
-    for (TDataSet *dataSet : std::initializer_list<TDataSet *> { Branch, Units, Period })
+    for (TDataSet *dataSet : std::initializer_list<TDataSet *> { Branch, Units, RepGroups, Period })
         if (browsing(dataSet))
             dataSet->Refresh();
     if (browsing(Objects))
@@ -900,6 +904,11 @@ void TDM1::BranchAfterEdit(TDataSet *)
 
 void TDM1::UnitsAfterEdit(TDataSet *)
 {
+}
+
+void TDM1::RepGroupsAfterEdit(TDataSet *dataSet)
+{
+    OpenRecordDialog(QStringLiteral("RepGroup"), dataSet, 2);
 }
 
 void TDM1::AnalysisCalcFields(TDataSet *dataSet)

@@ -68,7 +68,7 @@ public:
     //     "Конфигурация базы данных не найдена" is raised (a failure to open closes it too).
     //     `OwnerID` := OWNER of the first row.
     //  5. `Objects`; `Branch` read-only; `OwnerName` := GetObjectName(OwnerID).
-    //  6. `Units`, `Report` (with `ReportClone`), `Chapter`, `Row` (with `RowClone`) and then
+    //  6. `Units`, `RepGroups`, `Report` (with `ReportClone`), `Chapter`, `Row` (with `RowClone`) and then
     //     its master link to `DSReport`, `Column` (with `ColumnClone`) and its master link;
     //     COLNUM of `Column` limited to 25.
     //  7. `ReportListFilter` emptied and made the filter of `ReportList`; `ReportList` and
@@ -138,6 +138,8 @@ public:
     TTable *Branch;
     TQuery *Objects;
     TTable *Units;
+    // The groups of templates by name (REPGROUP); a template names its group in REPGROUP.
+    TTable *RepGroups;
     TTable *Analysis;
     TTable *Franshon;
     TTable *Address;
@@ -232,6 +234,7 @@ public:
     void BranchAfterPost(TDataSet *dataSet);
     void BranchAfterEdit(TDataSet *dataSet);
     void UnitsAfterEdit(TDataSet *dataSet);
+    void RepGroupsAfterEdit(TDataSet *dataSet);
     void AnalysisCalcFields(TDataSet *dataSet);
     void AnalysisAfterEdit(TDataSet *dataSet);
     void FranshonAfterEdit(TDataSet *dataSet);

@@ -142,6 +142,7 @@ void ReportFields(TDataSet *ds)
     Str(ds, "ISPARENT", 1).Internal().Hidden();
     Str(ds, "REPORT", 3).Internal().Hidden().Width(3);
     Int(ds, "UNIT").Internal().Hidden();
+    Int(ds, "REPGROUP").Internal().Hidden();
     for (const char *flag : {"SHOWROWNUM", "SHOWROWCODE", "SHOWCOLNUM", "SHOWCOLCODE", "READONLY",
                              "FLOATNUMROWS", "ONEPERIOD"})
         Str(ds, QString::fromLatin1(flag), 1).Internal().Hidden();
@@ -358,6 +359,9 @@ void TDM1::DeclareFields()
     DeclareCompanyFields(Branch);
 
     DeclareUnitFields(Units);
+
+    Int(RepGroups, "GROUPID").Internal().Hidden();
+    Str(RepGroups, "NAME", 80).Label("Группа шаблонов").Required().Width(50);
 
     Str(Analysis, "CODE", 20).Label("Код").Required().Width(10);
     CalcStr(Analysis, "Name", 120).Label("Наименование").Width(60);

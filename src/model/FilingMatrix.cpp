@@ -136,6 +136,37 @@ QList<TFilingPeriod> ReadFilingPeriods(const std::shared_ptr<fb::Attachment> &at
     return periods;
 }
 
+QList<TTemplateGroup> ReadTemplateGroups(const std::shared_ptr<fb::Attachment> &attachment)
+{
+    if (!attachment)
+        throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"));
+    fb::Transaction tr(attachment, {fb::Isolation::Snapshot, true});
+    fb::Statement st(tr, QStringLiteral("SELECT GROUPID, NAME FROM REPGROUP ORDER BY NAME, GROUPID"));
+    st.execute();
+    QList<TTemplateGroup> groups;
+    while (st.fetch())
+        groups << TTemplateGroup{st.value(0).toInt(), st.value(1).toString().trimmed()};
+    st.close();
+    tr.commit();
+    return groups;
+}
+
+TTemplateGroup FindTemplateGroup(const std::shared_ptr<fb::Attachment> &attachment, const QString &name)
+{
+    const QList<TTemplateGroup> groups = ReadTemplateGroups(attachment);
+    QStringList names;
+    for (const TTemplateGroup &g : groups) {
+        if (g.Name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return g;
+        names << QStringLiteral("\"%1\"").arg(g.Name);
+    }
+    throw EDatabaseError(groups.isEmpty()
+                             ? QStringLiteral("Группа шаблонов \"%1\" не найдена: в базе данных групп шаблонов нет")
+                                   .arg(name.trimmed())
+                             : QStringLiteral("Группа шаблонов \"%1\" не найдена. Есть группы: %2")
+                                   .arg(name.trimmed(), names.join(QStringLiteral(", "))));
+}
+
 TFilingMatrix ReadFilingMatrix(const std::shared_ptr<fb::Attachment> &attachment, const TFilingRequest &request)
 {
     if (!attachment)
@@ -226,18 +257,31 @@ TFilingMatrix ReadFilingMatrix(const std::shared_ptr<fb::Attachment> &attachment
             stack << Pending{id, depth};
     }
 
+    if (!request.Group.isNull()) {
+        fb::Statement st(tr, QStringLiteral("SELECT NAME FROM REPGROUP WHERE GROUPID = ?"));
+        st.setParam(0, request.Group);
+        st.execute();
+        if (!st.fetch())
+            throw EDatabaseError(QStringLiteral("Группа шаблонов с кодом %1 не найдена").arg(request.Group.toString()));
+        m.GroupName = st.value(0).toString().trimmed();
+        st.close();
+    }
+
     QList<TFilingTemplate> templates;
     {
         fb::Statement st(tr, QStringLiteral(
             "SELECT R.REPID, R.REPCODE, R.NAME FROM REPORT R "
-            "WHERE (R.ISPARENT IS DISTINCT FROM '1' AND R.READONLY IS DISTINCT FROM '1' AND R.ONDAY = ? "
-            "       AND R.DATE1 <= ? AND (R.DATE2 IS NULL OR R.DATE2 >= ?)) "
-            "   OR EXISTS (SELECT 1 FROM REPORTLIST L WHERE L.REPORT = R.REPID AND L.PERIOD = ?) "
+            "WHERE ((R.ISPARENT IS DISTINCT FROM '1' AND R.READONLY IS DISTINCT FROM '1' AND R.ONDAY = ? "
+            "        AND R.DATE1 <= ? AND (R.DATE2 IS NULL OR R.DATE2 >= ?)) "
+            "    OR EXISTS (SELECT 1 FROM REPORTLIST L WHERE L.REPORT = R.REPID AND L.PERIOD = ?)) "
+            "  AND (CAST(? AS INTEGER) IS NULL OR R.REPGROUP = ?) "
             "ORDER BY R.REPCODE, R.NAME, R.DATE1"));
         st.setParam(0, onDay);
         st.setParam(1, date2);
         st.setParam(2, date1);
         st.setParam(3, request.Period);
+        st.setParam(4, request.Group);
+        st.setParam(5, request.Group);
         st.execute();
         while (st.fetch()) {
             TFilingTemplate t;

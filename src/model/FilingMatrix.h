@@ -13,7 +13,8 @@
 //
 // Templates shown: those valid in the period, of the period's kind (a period or a date), that
 // take entries (not consolidating, not closed to new entries), and any template that has an
-// entry in the period. A request may name the templates to show.
+// entry in the period. A request may name the templates to show, or one group of templates:
+// then only that group's templates are shown (those it has, by the same rules).
 //
 // Plain values; no thread affinity. Failures are exceptions (EDatabaseError, EDBEngineError).
 
@@ -73,6 +74,7 @@ struct TFilingMatrix
     QString PeriodName;     // NAME of the period
     QString PeriodHeading;  // NAME1 ("за I квартал 2026 года")
     int Root = 0;           // COMPID the tree starts at (the owner or the chosen organisation)
+    QString GroupName;      // the group of templates shown; empty: every template
     QList<TFilingTemplate> Templates;
     QList<TFilingOrganisation> Organisations;
     QVector<TFilingCell> Cells; // Organisations.size() rows of Templates.size() cells
@@ -96,6 +98,7 @@ struct TFilingRequest
     int Period = 0;
     QVariant Subtree;     // COMPID of the organisation whose subtree is shown; null: the owner's
     QList<int> Reports;   // REPIDs to show, in this order; empty: every template shown
+    QVariant Group;       // GROUPID: only the templates of that group; null: of every group or none
 };
 
 struct TFilingPeriod
@@ -103,6 +106,19 @@ struct TFilingPeriod
     int PerId = 0;
     QString Name;
 };
+
+// A group of templates (REPGROUP).
+struct TTemplateGroup
+{
+    int GroupId = 0;
+    QString Name;
+};
+
+// The groups of templates by name.
+QList<TTemplateGroup> ReadTemplateGroups(const std::shared_ptr<fb::Attachment> &attachment);
+// The group of that name (spaces around it and the letters' case do not matter); refused
+// (EDatabaseError naming the groups there are) when there is none.
+TTemplateGroup FindTemplateGroup(const std::shared_ptr<fb::Attachment> &attachment, const QString &name);
 
 // The periods to choose from, the latest first (by last day, then first day).
 QList<TFilingPeriod> ReadFilingPeriods(const std::shared_ptr<fb::Attachment> &attachment);

@@ -34,6 +34,8 @@ QStringList FilingMatrixTitle(const TFilingMatrix &matrix)
     if (!matrix.Organisations.isEmpty() && matrix.Organisations.first().Depth == 0
         && matrix.Organisations.first().CompId == matrix.Root)
         lines << QStringLiteral("%1 с филиалами").arg(matrix.Organisations.first().Name);
+    if (!matrix.GroupName.isEmpty())
+        lines << QStringLiteral("Группа шаблонов: %1").arg(matrix.GroupName);
     if (!matrix.LeftOutText().isEmpty())
         lines << matrix.LeftOutText();
     return lines;

@@ -115,6 +115,52 @@ private slots:
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
     }
 
+    // A group of templates narrows the matrix to its templates; a group made meanwhile is
+    // offered after refreshing.
+    void groupOfTemplates()
+    {
+        KV_FIXTURE(f);
+        TTestData data(f.Db);
+        TTemplateDef def;
+        def.Code = QStringLiteral("Ф-2");
+        def.Name = QStringLiteral("Вторая форма");
+        TTestTemplate second;
+        KV_DB(second = data.Template(def));
+        KV_DB(f.Db.Exec(QStringLiteral("INSERT INTO REPGROUP (GROUPID, NAME) VALUES (0, 'Месячные')")));
+        const int monthly = f.Db.Scalar(QStringLiteral("SELECT GROUPID FROM REPGROUP")).toInt();
+        KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPGROUP = ? WHERE REPID = ?"), {monthly, f.T.RepId}));
+        QVERIFY2(f.ShowMainForm(), qPrintable(f.Errors.join('\n')));
+        TFormFilingMonitor *w = Open(f, f.Jan);
+        QVERIFY(w);
+        const auto shown = [w] {
+            QStringList codes;
+            for (const TFilingTemplate &t : w->Model()->Matrix().Templates)
+                codes << t.Code;
+            return codes;
+        };
+        QCOMPARE(shown(), (QStringList{"Ф-1", "Ф-2"}));
+        QCOMPARE(w->groupBox->count(), 2);
+        QCOMPARE(w->groupBox->itemText(0), QStringLiteral("Все шаблоны"));
+        w->groupBox->setCurrentIndex(w->groupBox->findData(monthly));
+        QCOMPARE(shown(), QStringList{"Ф-1"});
+        QCOMPARE(w->FullMatrix().GroupName, QStringLiteral("Месячные"));
+        QCOMPARE(Text(CellOf(w, f.Branch1)), QStringLiteral("Новая"));
+        // Another group: the choice stays on refreshing, the new group is offered.
+        KV_DB(f.Db.Exec(QStringLiteral("INSERT INTO REPGROUP (GROUPID, NAME) VALUES (0, 'Годовые')")));
+        KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPGROUP = (SELECT GROUPID FROM REPGROUP WHERE NAME = "
+                                       "'Годовые') WHERE REPID = ?"),
+                        {second.RepId}));
+        w->refreshButton->click();
+        QCOMPARE(w->groupBox->count(), 3);
+        QCOMPARE(w->groupBox->currentData().toInt(), monthly);
+        QCOMPARE(shown(), QStringList{"Ф-1"});
+        w->groupBox->setCurrentIndex(w->groupBox->findText(QStringLiteral("Годовые")));
+        QCOMPARE(shown(), QStringList{"Ф-2"});
+        w->groupBox->setCurrentIndex(0);
+        QCOMPARE(shown(), (QStringList{"Ф-1", "Ф-2"}));
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+    }
+
     void doubleClickOpensTheEntry()
     {
         KV_FIXTURE(f);

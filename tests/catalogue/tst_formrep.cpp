@@ -11,6 +11,7 @@
 #include "catalogue/FormChapter.h"
 #include "catalogue/FormColumn.h"
 #include "catalogue/FormMainCond.h"
+#include "catalogue/FormRepGroup.h"
 #include "catalogue/FormReport.h"
 #include "catalogue/FormRow.h"
 #include "catalogue/FormSecCond.h"
@@ -559,6 +560,55 @@ private slots:
         QCOMPARE(f.Dialogs, QStringList({ dialog, dialog }));
         QVERIFY2(insertCaption.contains(QStringLiteral(" - Нов")), qPrintable(insertCaption));
         QVERIFY2(!editCaption.contains(QStringLiteral(" - ")), qPrintable(editCaption));
+    }
+
+    // The groups of templates are made on their page with the frame's commands, and a
+    // template's dialog puts it into one of them or into none.
+    void groupsKeptInTheSetupWindow()
+    {
+        KV_SETUP(f);
+        f.Window->pages->setCurrentWidget(f.Window->groupsPage);
+        f.Main->activateWindow();
+        f.Focus(f.Window->groupsGrid);
+        f.Main->UpdateActions();
+        QCOMPARE(f.Main->BoundDataSource(), f.Window->DSRepGroups());
+        for (const QString &name : {QStringLiteral("Квартальные"), QStringLiteral("Годовые")})
+            f.WithDialog<TFormRepGroup>([&] { f.Main->AInsert->trigger(); },
+                [&](TFormRepGroup &d) {
+                    Type(d.nameEdit, name);
+                    d.acceptButton()->click();
+                });
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QCOMPARE(f.Dialogs, QStringList({"FormRepGroup", "FormRepGroup"}));
+        const QList<QVariantList> groups = f.Db.Rows(QStringLiteral("SELECT GROUPID, NAME FROM REPGROUP ORDER BY NAME"));
+        QCOMPARE(groups.size(), 2);
+        QCOMPARE(groups.at(0).at(1).toString(), QStringLiteral("Годовые"));
+        QCOMPARE(f.Window->groupsGrid->model()->rowCount(), 2);
+        const int quarterly = groups.at(1).at(0).toInt();
+
+        // The template's dialog offers the groups by name; its choice is stored.
+        QVERIFY(f.LocateTemplate(QStringLiteral("0710001")));
+        QStringList offered;
+        f.WithDialog<TFormReport>([&] { f.Dm->Report->Edit(); },
+            [&](TFormReport &d) {
+                for (int i = 0; i < d.groupCombo->count(); ++i)
+                    offered << d.groupCombo->itemText(i);
+                d.groupCombo->setCurrentIndex(d.groupCombo->findText(QStringLiteral("Квартальные")));
+                emit d.groupCombo->activated(d.groupCombo->currentIndex());
+                d.acceptButton()->click();
+            });
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QVERIFY2(offered.contains(QStringLiteral("Годовые")) && offered.contains(QStringLiteral("Квартальные")),
+                 qPrintable(offered.join(',')));
+        QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT REPGROUP FROM REPORT WHERE REPCODE = '0710001'")).toInt(), quarterly);
+        // Its clear button takes the template out of every group.
+        f.WithDialog<TFormReport>([&] { f.Dm->Report->Edit(); },
+            [&](TFormReport &d) {
+                d.clearGroupButton->click();
+                d.acceptButton()->click();
+            });
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QVERIFY(f.Db.Scalar(QStringLiteral("SELECT REPGROUP FROM REPORT WHERE REPCODE = '0710001'")).isNull());
     }
 
     void clearButtonsEmptyTheirFields_data()

@@ -329,6 +329,20 @@ void TestUpgrade::oldVersionUpgraded()
         const QMap<QString, QStringList> after = Content(att, columns);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             CompareLists(after.value(it.key()), it.value(), qPrintable(it.key()));
+        // The groups of templates: every template kept, none in a group; a group made now
+        // takes a template, and removing it leaves the template without one.
+        QCOMPARE(Scalar(att, QStringLiteral("SELECT COUNT(*) FROM REPORT")).toInt(),
+                 before.value(QStringLiteral("REPORT")).size());
+        QCOMPARE(Scalar(att, QStringLiteral("SELECT COUNT(*) FROM REPORT WHERE REPGROUP IS NOT NULL")).toInt(), 0);
+        QCOMPARE(Scalar(att, QStringLiteral("SELECT COUNT(*) FROM REPGROUP")).toInt(), 0);
+        Exec(att, QStringLiteral("INSERT INTO REPGROUP (GROUPID, NAME) VALUES (0, 'Годовые')"));
+        Exec(att, QStringLiteral("UPDATE REPORT SET REPGROUP = (SELECT MAX(GROUPID) FROM REPGROUP) "
+                                 "WHERE REPID = (SELECT MIN(REPID) FROM REPORT)"));
+        QCOMPARE(Scalar(att, QStringLiteral("SELECT COUNT(*) FROM REPORT WHERE REPGROUP IS NOT NULL")).toInt(), 1);
+        Exec(att, QStringLiteral("DELETE FROM REPGROUP"));
+        QCOMPARE(Scalar(att, QStringLiteral("SELECT COUNT(*) FROM REPORT WHERE REPGROUP IS NOT NULL")).toInt(), 0);
+        CompareLists(Content(att, columns).value(QStringLiteral("REPORT")), before.value(QStringLiteral("REPORT")),
+                     "templates after a group came and went");
         if (!hadRights) {
             QCOMPARE(after.value(QStringLiteral("R_USERS")), QStringList());
         } else {
@@ -475,8 +489,18 @@ void TestUpgrade::failingStepLeavesVersionBefore()
         for (const char *t : {"REPDATA", "REPFLOATROWDATA", "REPORTLIST", "R_RIGHTS"})
             CompareLists(after.value(QString::fromLatin1(t)), before.value(QString::fromLatin1(t)), t);
         // The old version's procedures still stand: the definitions are replaced only at the end.
-        CompareLists(Definitions(att).filter(QRegularExpression(QStringLiteral("^[PFTV] "))),
-                     definitionsBefore.filter(QRegularExpression(QStringLiteral("^[PFTV] "))), "definitions");
+        // The key triggers of the structure steps applied are structure, kept with them.
+        QStringList now = Definitions(att).filter(QRegularExpression(QStringLiteral("^[PFTV] ")));
+        const QRegularExpression keyTrigger(QStringLiteral("CREATE\\s+TRIGGER\\s+(\\w+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        for (const TSchemaScript &s : scripts)
+            if (s.Number >= TDbUpgrade::FirstUpgradeStep && s.Number <= good)
+                for (auto m = keyTrigger.globalMatch(s.Text); m.hasNext();) {
+                    const QString name = m.next().captured(1).toUpper();
+                    if (!definitionsBefore.contains(QStringLiteral("T %1 0").arg(name)))
+                        now.removeAll(QStringLiteral("T %1 0").arg(name));
+                }
+        CompareLists(now, definitionsBefore.filter(QRegularExpression(QStringLiteral("^[PFTV] "))), "definitions");
         att->detach();
     } catch (const std::exception &e) {
         QFAIL(qPrintable(TTestDatabase::Describe(e)));

@@ -107,6 +107,8 @@ private slots:
     void subtreeStartsAtTheChosenOrganisation();
     void templatesShown_data();
     void templatesShown();
+    void groupFilterMatchesSql_data();
+    void groupFilterMatchesSql();
     void problemsOnly_data();
     void problemsOnly();
     void unknownPeriodIsRefused();
@@ -300,6 +302,70 @@ void TestFilingMatrix::templatesShown()
     KV_DB(m = ReadFilingMatrix(db.Attachment(), {period, {}, {}}));
     QCOMPARE(TemplateIds(m).contains(always.RepId), true);
     QCOMPARE(TemplateIds(m).contains(probe.RepId), shown);
+}
+
+void TestFilingMatrix::groupFilterMatchesSql_data()
+{
+    QTest::addColumn<QString>("period");
+    QTest::newRow("whole group filed") << QStringLiteral("IV квартал 2025 года");
+    QTest::newRow("some filed") << QStringLiteral("I квартал 2026 года");
+}
+
+// On the demo with two groups: every other template of the period in the first, one in the
+// second, the rest in none. A group's matrix holds exactly the templates the whole matrix
+// shows that SQL finds in the group, with the same cells and totals; the groups' names are
+// read in name order and found whatever the case.
+void TestFilingMatrix::groupFilterMatchesSql()
+{
+    QFETCH(QString, period);
+    TTestDatabase db(TTestDatabase::WithDemo);
+    QVERIFY2(db.IsValid(), qPrintable(db.ErrorText()));
+    const int perId = db.Scalar(QStringLiteral("SELECT PERID FROM PERIOD WHERE NAME = ?"), {period}).toInt();
+    const int owner = db.Scalar(QStringLiteral("SELECT OWNER FROM CONFIG")).toInt();
+    TFilingMatrix all;
+    KV_DB(all = ReadFilingMatrix(db.Attachment(), {perId, {}, {}}));
+    QVERIFY(all.Templates.size() >= 3);
+    KV_DB(db.Exec(QStringLiteral("INSERT INTO REPGROUP (GROUPID, NAME) VALUES (0, 'Квартальные')")));
+    KV_DB(db.Exec(QStringLiteral("INSERT INTO REPGROUP (GROUPID, NAME) VALUES (0, 'Годовые')")));
+    QList<TTemplateGroup> groups;
+    KV_DB(groups = ReadTemplateGroups(db.Attachment()));
+    QCOMPARE(groups.size(), 2);
+    QCOMPARE(groups.at(0).Name, QStringLiteral("Годовые"));
+    const int quarterly = groups.at(1).GroupId, yearly = groups.at(0).GroupId;
+    for (int c = 0; c < all.Templates.size(); c += 2)
+        KV_DB(db.Exec(QStringLiteral("UPDATE REPORT SET REPGROUP = ? WHERE REPID = ?"),
+                      {quarterly, all.Templates.at(c).RepId}));
+    KV_DB(db.Exec(QStringLiteral("UPDATE REPORT SET REPGROUP = ? WHERE REPID = ?"), {yearly, all.Templates.at(1).RepId}));
+    TTemplateGroup found;
+    KV_DB(found = FindTemplateGroup(db.Attachment(), QStringLiteral("  квартальные ")));
+    QCOMPARE(found.GroupId, quarterly);
+    for (const int group : {quarterly, yearly}) {
+        TFilingRequest request;
+        request.Period = perId;
+        request.Group = group;
+        TFilingMatrix m;
+        KV_DB(m = ReadFilingMatrix(db.Attachment(), request));
+        QList<int> expected;
+        for (const int id : TemplateIds(all))
+            if (db.Scalar(QStringLiteral("SELECT REPGROUP FROM REPORT WHERE REPID = ?"), {id}).toInt() == group)
+                expected << id;
+        QCOMPARE(TemplateIds(m), expected);
+        QCOMPARE(m.GroupName, group == quarterly ? QStringLiteral("Квартальные") : QStringLiteral("Годовые"));
+        const CellMap cells = CellsBySql(db, owner, perId, expected);
+        QCOMPARE(CellsOf(m), cells);
+        QCOMPARE(TotalsText(m.Totals()), TotalsText(TotalsOf(cells)));
+    }
+    // Without a group: every template, in or out of a group.
+    TFilingMatrix again;
+    KV_DB(again = ReadFilingMatrix(db.Attachment(), {perId, {}, {}}));
+    QCOMPARE(TemplateIds(again), TemplateIds(all));
+    QVERIFY(again.GroupName.isEmpty());
+    // A group that does not exist is refused.
+    TFilingRequest unknown;
+    unknown.Period = perId;
+    unknown.Group = 987654;
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReadFilingMatrix(db.Attachment(), unknown));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, FindTemplateGroup(db.Attachment(), QStringLiteral("Месячные")));
 }
 
 void TestFilingMatrix::problemsOnly_data()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -35,12 +36,14 @@ private slots:
     void workbookHoldsTheRegistersStates();
     void pdfNamesEveryOrganisation();
     void subtreeAndProblems();
+    void groupOfTemplates();
     void refusals_data();
     void refusals();
 
 private:
     TConsoleResult Status(const QStringList &args) const;
     QList<QVariantList> Rows(const QString &sql, const QVariantList &params = {}) const;
+    void Exec(const QString &sql) const;
 
     QTemporaryDir m_dir;
     QString m_program, m_db, m_aliases;
@@ -89,6 +92,19 @@ QList<QVariantList> TestKvStatus::Rows(const QString &sql, const QVariantList &p
     tr.commit();
     att->detach();
     return rows;
+}
+
+void TestKvStatus::Exec(const QString &sql) const
+{
+    fb::ConnectParams p;
+    p.database = m_db;
+    p.user = QStringLiteral("SYSDBA");
+    p.password = QStringLiteral("masterkey");
+    auto att = fb::Attachment::connect(p);
+    fb::Transaction tr(att);
+    fb::Statement(tr, sql).execute();
+    tr.commit();
+    att->detach();
 }
 
 void TestKvStatus::workbookHoldsTheRegistersStates_data()
@@ -196,6 +212,35 @@ void TestKvStatus::subtreeAndProblems()
     QVERIFY2(r.Code == 0, qPrintable(r.Err + r.Out));
     QVERIFY(r.Out.contains(QStringLiteral("Сервисный центр Нижний Тагил")));
     QVERIFY(!r.Out.contains(QStringLiteral("Сервисный центр Каменск-Уральский")));
+}
+
+// One group of templates: the table's columns are the group's templates of the period, and no
+// other; the name is found whatever its case; an unknown group is refused naming the groups.
+void TestKvStatus::groupOfTemplates()
+{
+    Exec(QStringLiteral("INSERT INTO REPGROUP (GROUPID, NAME) VALUES (0, 'Баланс')"));
+    Exec(QStringLiteral("UPDATE REPORT SET REPGROUP = (SELECT GROUPID FROM REPGROUP WHERE NAME = 'Баланс') "
+                        "WHERE REPCODE = '0710001'"));
+    const auto restore = qScopeGuard([this] { Exec(QStringLiteral("DELETE FROM REPGROUP")); });
+    const QString period = QStringLiteral("IV квартал 2025 года");
+    TConsoleResult r = Status({QStringLiteral("--period"), period});
+    QVERIFY2(r.Code == 0, qPrintable(r.Err + r.Out));
+    QVERIFY(r.Out.contains(QStringLiteral("0710002"))); // the whole matrix has other templates too
+    r = Status({QStringLiteral("--period"), period, QStringLiteral("--group"), QStringLiteral("БАЛАНС")});
+    QVERIFY2(r.Code == 0, qPrintable(r.Err + r.Out));
+    QVERIFY(r.Out.contains(QStringLiteral("Группа шаблонов: Баланс")));
+    const QString header = r.Out.split(QLatin1Char('\n')).filter(QStringLiteral("Организация")).value(0);
+    QVERIFY2(header.contains(QStringLiteral("0710001")), qPrintable(r.Out));
+    // Every other template of the period is left out.
+    for (const QVariantList &t : Rows(QStringLiteral("SELECT DISTINCT R.REPCODE FROM REPORTLIST L JOIN REPORT R "
+                                                     "ON R.REPID = L.REPORT JOIN PERIOD P ON P.PERID = L.PERIOD "
+                                                     "WHERE P.NAME = ? AND R.REPGROUP IS NULL"),
+                                      {period}))
+        QVERIFY2(!header.contains(t.first().toString().trimmed()), qPrintable(header));
+    r = Status({QStringLiteral("--period"), period, QStringLiteral("--group"), QStringLiteral("Нет такой")});
+    QVERIFY(r.Code != 0);
+    QVERIFY2(r.Err.contains(QStringLiteral("Группа шаблонов \"Нет такой\" не найдена")), qPrintable(r.Err));
+    QVERIFY2(r.Err.contains(QStringLiteral("\"Баланс\"")), qPrintable(r.Err));
 }
 
 void TestKvStatus::refusals_data()

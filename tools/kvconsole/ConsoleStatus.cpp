@@ -17,7 +17,8 @@ int TConsole::Status(const QStringList &args)
 {
     const TConsoleOptions o(args,
                             {QStringLiteral("alias"), QStringLiteral("user"), QStringLiteral("period"),
-                             QStringLiteral("report"), QStringLiteral("branch"), QStringLiteral("out")},
+                             QStringLiteral("report"), QStringLiteral("branch"), QStringLiteral("group"),
+                             QStringLiteral("out")},
                             {QStringLiteral("problems")});
     if (!o.Positional().isEmpty())
         throw UsageProblem{QStringLiteral("status: лишний аргумент %1").arg(o.Positional().first())};
@@ -41,6 +42,8 @@ int TConsole::Status(const QStringList &args)
     request.Period = *selection.Period;
     if (selection.Branch)
         request.Subtree = *selection.Branch;
+    if (o.Has(QStringLiteral("group")))
+        request.Group = FindTemplateGroup(session.Attachment(), o.Value(QStringLiteral("group"))).GroupId;
     // A template code names its versions; the matrix shows those that take entries.
     TFilingMatrix matrix = ReadFilingMatrix(session.Attachment(), request);
     if (!selection.Reports.isEmpty()) {
