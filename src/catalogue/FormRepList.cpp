@@ -140,7 +140,8 @@ void TFormRepList::FormCreate()
     viewDataItem->setObjectName(QStringLiteral("viewDataItem"));
     checkItem = new QAction(QStringLiteral("Про&верить"), this);
     checkItem->setObjectName(QStringLiteral("checkItem"));
-    dynamicsItem = new QAction(QStringLiteral("Динамика показателя..."), this);
+    // Its own mnemonic: the main menu's letter is taken in this popup.
+    dynamicsItem = new QAction(QStringLiteral("Динамика пока&зателя..."), this);
     dynamicsItem->setObjectName(QStringLiteral("dynamicsItem"));
     if (TMainFormMDI *main = MainWindow()) {
         for (auto [item, action] : {std::pair{editDataItem, main->ProgramCommand(QStringLiteral("EditRep"))},
@@ -149,12 +150,15 @@ void TFormRepList::FormCreate()
                                     std::pair{dynamicsItem, main->ProgramCommand(QStringLiteral("FigureDynamics"))}}) {
             if (!action)
                 continue;
-            item->setText(action->text());
+            const bool ownText = item == dynamicsItem;
+            if (!ownText)
+                item->setText(action->text());
             item->setIcon(action->icon());
             item->setEnabled(action->isEnabled());
-            connect(action, &QAction::changed, item, [item, action] {
+            connect(action, &QAction::changed, item, [item, action, ownText] {
                 item->setEnabled(action->isEnabled());
-                item->setText(action->text());
+                if (!ownText)
+                    item->setText(action->text());
             });
             connect(item, &QAction::triggered, action, &QAction::trigger);
         }

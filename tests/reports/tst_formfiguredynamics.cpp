@@ -151,7 +151,7 @@ private slots:
         f.Main->UpdateActions();
         QCOMPARE(item->isEnabled(), f.Main->AFigureDynamics->isEnabled());
         QVERIFY(item->isEnabled());
-        QCOMPARE(item->text(), f.Main->AFigureDynamics->text());
+        QCOMPARE(item->text().remove(QLatin1Char('&')), f.Main->AFigureDynamics->text().remove(QLatin1Char('&')));
         f.Main->AFigureDynamics->setEnabled(false);
         QVERIFY(!item->isEnabled());
         f.Main->AFigureDynamics->setEnabled(true);
