@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 QStringList SplitFieldNames(const QString &names)
 {
@@ -22,6 +23,28 @@ namespace {
 QString numberText(double v)
 {
     return FormatFloat(QString(), v);
+}
+
+QString numberText(qint64 v)
+{
+    return QString::number(v);
+}
+
+// Refuses a value outside its bounds (an empty bound is open), in the same words for every kind
+// of number.
+template <typename T>
+void CheckBounds(const QString &field, T value, std::optional<T> lowest, std::optional<T> highest)
+{
+    const bool below = lowest && value < *lowest;
+    const bool above = highest && value > *highest;
+    if (!below && !above)
+        return;
+    if (lowest && highest)
+        throw EDatabaseError(QStringLiteral("Значение поля '%1' должно быть от %2 до %3.")
+                                 .arg(field, numberText(*lowest), numberText(*highest)));
+    if (below)
+        throw EDatabaseError(QStringLiteral("Значение поля '%1' должно быть не меньше %2.").arg(field, numberText(*lowest)));
+    throw EDatabaseError(QStringLiteral("Значение поля '%1' должно быть не больше %2.").arg(field, numberText(*highest)));
 }
 
 } // namespace
@@ -459,6 +482,21 @@ void TField::ConversionError(const QVariant &value) const
                              .arg(value.toString(), DisplayName()));
 }
 
+double TField::NumberIn(const QVariant &value) const
+{
+    double d = 0;
+    if (value.typeId() == QMetaType::QString) {
+        if (!TryStrToFloat(value.toString(), d))
+            ConversionError(value);
+        return d;
+    }
+    bool ok = false;
+    d = value.toDouble(&ok);
+    if (!ok)
+        ConversionError(value);
+    return d;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TStringField::TStringField(TDataSet *dataSet, const QString &fieldName, int size)
@@ -502,29 +540,21 @@ QString TMemoField::FormatOut(const QVariant &value, bool displayText) const
 // ---------------------------------------------------------------------------------------------
 
 TIntegerField::TIntegerField(TDataSet *dataSet, const QString &fieldName)
-    : TField(dataSet, fieldName, ftInteger, 0)
+    : TIntegerField(dataSet, fieldName, ftInteger)
 {
 }
 
-TIntegerField::TIntegerField(TDataSet *dataSet, const QString &fieldName, TFieldType type)
+TIntegerField::TIntegerField(TDataSet *dataSet, const QString &fieldName, TFieldType type, qint64 lowest,
+                             qint64 highest)
     : TField(dataSet, fieldName, type, 0)
+    , m_lowest(lowest)
+    , m_highest(highest)
 {
 }
 
 QVariant TIntegerField::ConvertIn(const QVariant &value) const
 {
-    double d = 0;
-    if (value.typeId() == QMetaType::QString) {
-        if (!TryStrToFloat(value.toString(), d))
-            ConversionError(value);
-    } else if (value.typeId() == QMetaType::Bool) {
-        d = value.toBool() ? 1 : 0;
-    } else {
-        bool ok = false;
-        d = value.toDouble(&ok);
-        if (!ok)
-            ConversionError(value);
-    }
+    const double d = NumberIn(value);
     if (d != std::floor(d) || d > double(std::numeric_limits<int>::max())
         || d < double(std::numeric_limits<int>::min()))
         ConversionError(value);
@@ -546,36 +576,22 @@ QVariant TIntegerField::ParseText(const QString &text) const
 
 void TIntegerField::CheckRange(const QVariant &value) const
 {
-    const QVariant &lo = MinValue();
-    const QVariant &hi = MaxValue();
-    if (lo.isNull() && hi.isNull())
-        return;
-    const qint64 v = value.toLongLong();
-    const bool below = !lo.isNull() && v < lo.toLongLong();
-    const bool above = !hi.isNull() && v > hi.toLongLong();
-    if (!below && !above)
-        return;
-    if (!lo.isNull() && !hi.isNull())
-        throw EDatabaseError(QStringLiteral("Значение поля '%1' должно быть от %2 до %3.")
-                                 .arg(DisplayName(), QString::number(lo.toLongLong()), QString::number(hi.toLongLong())));
-    if (below)
-        throw EDatabaseError(QStringLiteral("Значение поля '%1' должно быть не меньше %2.")
-                                 .arg(DisplayName(), QString::number(lo.toLongLong())));
-    throw EDatabaseError(QStringLiteral("Значение поля '%1' должно быть не больше %2.")
-                             .arg(DisplayName(), QString::number(hi.toLongLong())));
+    // The type's own range narrows the field's bounds; a bound at the end of the 64-bit range
+    // is no bound.
+    const auto bound = [](const QVariant &set, qint64 type, bool lower) -> std::optional<qint64> {
+        const qint64 open = lower ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        qint64 b = type;
+        if (!set.isNull())
+            b = lower ? std::max(set.toLongLong(), type) : std::min(set.toLongLong(), type);
+        return b == open ? std::nullopt : std::optional<qint64>(b);
+    };
+    CheckBounds<qint64>(DisplayName(), value.toLongLong(), bound(MinValue(), m_lowest, true),
+                        bound(MaxValue(), m_highest, false));
 }
 
 TSmallintField::TSmallintField(TDataSet *dataSet, const QString &fieldName)
-    : TIntegerField(dataSet, fieldName, ftSmallint)
+    : TIntegerField(dataSet, fieldName, ftSmallint, -32768, 32767)
 {
-}
-
-void TSmallintField::CheckRange(const QVariant &value) const
-{
-    const qint64 v = value.toLongLong();
-    if (v < -32768 || v > 32767)
-        throw EDatabaseError(QStringLiteral("Значение поля '%1' должно быть от -32768 до 32767.").arg(DisplayName()));
-    TIntegerField::CheckRange(value);
 }
 
 TLargeintField::TLargeintField(TDataSet *dataSet, const QString &fieldName)
@@ -587,20 +603,13 @@ QVariant TLargeintField::ConvertIn(const QVariant &value) const
 {
     if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
         return QVariant(value.toLongLong());
-    double d = 0;
     if (value.typeId() == QMetaType::QString) {
         bool ok = false;
         const qint64 exact = value.toString().trimmed().toLongLong(&ok);
         if (ok)
             return QVariant(exact);
-        if (!TryStrToFloat(value.toString(), d))
-            ConversionError(value);
-    } else {
-        bool ok = false;
-        d = value.toDouble(&ok);
-        if (!ok)
-            ConversionError(value);
     }
+    const double d = NumberIn(value);
     if (d != std::floor(d) || std::fabs(d) > 9.2e18)
         ConversionError(value);
     return QVariant(qint64(d));
@@ -615,16 +624,7 @@ TFloatField::TFloatField(TDataSet *dataSet, const QString &fieldName)
 
 QVariant TFloatField::ConvertIn(const QVariant &value) const
 {
-    double d = 0;
-    if (value.typeId() == QMetaType::QString) {
-        if (!TryStrToFloat(value.toString(), d))
-            ConversionError(value);
-    } else {
-        bool ok = false;
-        d = value.toDouble(&ok);
-        if (!ok)
-            ConversionError(value);
-    }
+    const double d = NumberIn(value);
     if (!std::isfinite(d))
         ConversionError(value);
     return QVariant(d);
@@ -648,15 +648,10 @@ QVariant TFloatField::ParseText(const QString &text) const
 
 void TFloatField::CheckRange(const QVariant &value) const
 {
-    const QVariant &lo = MinValue();
-    const QVariant &hi = MaxValue();
-    if (lo.isNull() && hi.isNull())
-        return;
-    const double v = value.toDouble();
-    if ((!lo.isNull() && v < lo.toDouble()) || (!hi.isNull() && v > hi.toDouble()))
-        throw EDatabaseError(QStringLiteral("Значение поля '%1' должно быть от %2 до %3.")
-                                 .arg(DisplayName(), lo.isNull() ? QStringLiteral("-∞") : numberText(lo.toDouble()),
-                                      hi.isNull() ? QStringLiteral("∞") : numberText(hi.toDouble())));
+    const auto bound = [](const QVariant &set) {
+        return set.isNull() ? std::nullopt : std::optional<double>(set.toDouble());
+    };
+    CheckBounds<double>(DisplayName(), value.toDouble(), bound(MinValue()), bound(MaxValue()));
 }
 
 // ---------------------------------------------------------------------------------------------

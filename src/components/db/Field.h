@@ -17,6 +17,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <limits>
 
 class TDataSet;
 
@@ -162,6 +163,9 @@ protected:
     virtual QVariant ParseText(const QString &text) const;
     virtual void CheckRange(const QVariant &value) const;
     [[noreturn]] void ConversionError(const QVariant &value) const;
+    // A number from a number, a boolean or a text in the program's format; anything else is
+    // refused (ConversionError).
+    double NumberIn(const QVariant &value) const;
 
 private:
     void LoadLookupCache() const;
@@ -222,20 +226,25 @@ public:
     TIntegerField(TDataSet *dataSet, const QString &fieldName);
 
 protected:
-    TIntegerField(TDataSet *dataSet, const QString &fieldName, TFieldType type);
+    // 'lowest' and 'highest': the column type's own range, which bounds the field's values
+    // whatever its MinValue and MaxValue say.
+    TIntegerField(TDataSet *dataSet, const QString &fieldName, TFieldType type,
+                  qint64 lowest = std::numeric_limits<qint64>::min(),
+                  qint64 highest = std::numeric_limits<qint64>::max());
     QVariant ConvertIn(const QVariant &value) const override;
     QString FormatOut(const QVariant &value, bool displayText) const override;
     QVariant ParseText(const QString &text) const override;
     void CheckRange(const QVariant &value) const override;
+
+private:
+    qint64 m_lowest;
+    qint64 m_highest;
 };
 
 class TSmallintField : public TIntegerField
 {
 public:
     TSmallintField(TDataSet *dataSet, const QString &fieldName);
-
-protected:
-    void CheckRange(const QVariant &value) const override;
 };
 
 class TLargeintField : public TIntegerField

@@ -28,6 +28,8 @@ private slots:
     void eventOrder();
     void requiredFieldRefusesPost();
     void assignmentChecks_data();
+    void numberBounds_data();
+    void numberBounds();
     void assignmentChecks();
     void failedPostStaysInEdit();
     void insertReadsServerKeyBack();
@@ -273,6 +275,63 @@ void TestDataSet::assignmentChecks_data()
     QTest::newRow("string too long") << "CODE" << QVariant(QStringLiteral("123456")) << "Значение поля 'Код' не должно быть длиннее 5 симв.";
     QTest::newRow("read-only field") << "FLAG" << QVariant(QStringLiteral("1")) << "Поле 'FLAG' нельзя изменить.";
     QTest::newRow("null is always allowed") << "RANK" << QVariant() << "";
+}
+
+void TestDataSet::numberBounds_data()
+{
+    // A bound left null is open; a column's own type bounds a number whatever else is set.
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QVariant>("min");
+    QTest::addColumn<QVariant>("max");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("error"); // empty: taken
+    const QVariant open;
+    const qint64 big = (qint64(1) << 53) + 1; // no longer exact as a double
+    QTest::newRow("integer on its upper bound") << "integer" << QVariant(1) << QVariant(25) << QVariant(25) << "";
+    QTest::newRow("integer below both") << "integer" << QVariant(1) << QVariant(25) << QVariant(0) << "от 1 до 25";
+    QTest::newRow("integer below a lower bound") << "integer" << QVariant(1) << open << QVariant(0) << "не меньше 1";
+    QTest::newRow("integer above an upper bound") << "integer" << open << QVariant(10) << QVariant(11) << "не больше 10";
+    QTest::newRow("integer unbounded") << "integer" << open << open << QVariant(2147483647) << "";
+    QTest::newRow("smallint beyond its type") << "smallint" << open << open << QVariant(32768) << "от -32768 до 32767";
+    QTest::newRow("smallint within its type") << "smallint" << open << open << QVariant(-32768) << "";
+    QTest::newRow("smallint with a lower bound, beyond its type") << "smallint" << QVariant(1) << open << QVariant(40000) << "от 1 до 32767";
+    QTest::newRow("smallint with an upper bound, below its type") << "smallint" << open << QVariant(100) << QVariant(-40000) << "от -32768 до 100";
+    QTest::newRow("largeint one above a large bound") << "largeint" << open << QVariant(big) << QVariant(big + 1) << QStringLiteral("не больше %1").arg(big);
+    QTest::newRow("largeint on a large bound") << "largeint" << QVariant(big) << open << QVariant(big) << "";
+    QTest::newRow("float above both") << "float" << QVariant(0) << QVariant(1) << QVariant(1.5) << "от 0 до 1";
+    QTest::newRow("float on a bound") << "float" << QVariant(0) << QVariant(1) << QVariant(1.0) << "";
+    QTest::newRow("float below a lower bound") << "float" << QVariant(0.5) << open << QVariant(0.25) << "не меньше 0,5";
+    QTest::newRow("float above an upper bound") << "float" << open << QVariant(-1) << QVariant(0.0) << "не больше -1";
+    QTest::newRow("float from text") << "float" << open << QVariant(100) << QVariant(QStringLiteral("100,01")) << "не больше 100";
+}
+
+void TestDataSet::numberBounds()
+{
+    QFETCH(QString, type);
+    QFETCH(QVariant, min);
+    QFETCH(QVariant, max);
+    QFETCH(QVariant, value);
+    QFETCH(QString, error);
+    std::unique_ptr<TField> field;
+    const QString name = QStringLiteral("N");
+    if (type == QLatin1String("integer"))
+        field = std::make_unique<TIntegerField>(nullptr, name);
+    else if (type == QLatin1String("smallint"))
+        field = std::make_unique<TSmallintField>(nullptr, name);
+    else if (type == QLatin1String("largeint"))
+        field = std::make_unique<TLargeintField>(nullptr, name);
+    else
+        field = std::make_unique<TFloatField>(nullptr, name);
+    field->SetDisplayLabel(QStringLiteral("Число"));
+    field->SetMinValue(min);
+    field->SetMaxValue(max);
+    QString got;
+    try {
+        field->CheckedValue(value);
+    } catch (const EDatabaseError &e) {
+        got = e.Message();
+    }
+    QCOMPARE(got, error.isEmpty() ? QString() : QStringLiteral("Значение поля 'Число' должно быть %1.").arg(error));
 }
 
 void TestDataSet::assignmentChecks()
