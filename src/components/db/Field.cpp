@@ -105,34 +105,37 @@ int TField::DisplayWidth() const
     }
 }
 
+void TField::LayoutChanged()
+{
+    // Grids and other views of an open data set lay their columns out again.
+    if (m_dataSet && m_dataSet->Active())
+        m_dataSet->DataEvent(deLayoutChange);
+}
+
 void TField::SetVisible(bool visible)
 {
     if (m_visible == visible)
         return;
     m_visible = visible;
-    if (m_dataSet && m_dataSet->Active())
-        m_dataSet->DataEvent(deLayoutChange);
+    LayoutChanged();
 }
 
 void TField::SetDisplayLabel(const QString &label)
 {
     m_displayLabel = label;
-    if (m_dataSet && m_dataSet->Active())
-        m_dataSet->DataEvent(deLayoutChange);
+    LayoutChanged();
 }
 
 void TField::SetDisplayWidth(int width)
 {
     m_displayWidth = width;
-    if (m_dataSet && m_dataSet->Active())
-        m_dataSet->DataEvent(deLayoutChange);
+    LayoutChanged();
 }
 
 void TField::SetDisplayFormat(const QString &format)
 {
     m_displayFormat = format;
-    if (m_dataSet && m_dataSet->Active())
-        m_dataSet->DataEvent(deLayoutChange);
+    LayoutChanged();
 }
 
 Qt::Alignment TField::Alignment() const

@@ -169,6 +169,7 @@ protected:
 
 private:
     void LoadLookupCache() const;
+    void LayoutChanged();
 
     TDataSet *m_dataSet;
     QString m_fieldName;
