@@ -4,7 +4,7 @@
 // ("Выполнить"). Descendants put their controls into fieldsBox and do their work when the dialog
 // closes with OK (accepted()).
 
-#include <QDialog>
+#include "frame/DialogBase.h"
 
 #include <memory>
 
@@ -14,7 +14,7 @@ namespace Ui {
 class TFormAction;
 }
 
-class TFormAction : public QDialog
+class TFormAction : public TDialogBase
 {
     Q_OBJECT
 
@@ -28,8 +28,6 @@ public:
     QPushButton *helpButton() const; // BitBtn3
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    bool event(QEvent *event) override;
     void onAcceptClicked();
 
 private:

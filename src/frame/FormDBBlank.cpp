@@ -15,8 +15,6 @@
 #include "frame/DialogHelp.h"
 
 #include <QKeyEvent>
-#include <QShortcut>
-#include <QStyle>
 
 namespace {
 const QString kViewMark = QStringLiteral(" [Просмотр]");
@@ -30,7 +28,7 @@ QString CutBefore(const QString &text, const QString &mark)
 
 TFormDBBlank::TFormDBBlank(
     QWidget *parent, TDataSet *dataSet, int newWordForm, QList<TDataSet *> related)
-    : QDialog(parent)
+    : TDialogBase(parent)
     , ui(std::make_unique<Ui::TFormDBBlank>())
     , m_dataSource(std::make_unique<TDataSource>())
     , m_newWordForm(newWordForm)
@@ -38,7 +36,6 @@ TFormDBBlank::TFormDBBlank(
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FormDBBlank"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     m_dataSource->SetName(QStringLiteral("DataSource"));
     m_dataSource->SetAutoEdit(false);
     SetHelpContext(this, 20100);
@@ -46,20 +43,8 @@ TFormDBBlank::TFormDBBlank(
 
     ui->cancelButton->SetDataSource(m_dataSource.get());
     ui->cancelButton->SetPositive(DBOptions({ tboEditing }));
-    ui->cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    ui->helpButton->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-
+    SetUpButtons(ui->acceptButton, ui->cancelButton, ui->helpButton);
     ConnectGuarded(ui->acceptButton, &QPushButton::clicked, this, &TFormDBBlank::onAcceptClicked);
-    ConnectGuarded(ui->cancelButton, &QPushButton::clicked, this, [this] { reject(); });
-    ConnectGuarded(ui->helpButton, &QPushButton::clicked, this, [this] { ShowWindowHelp(this); });
-    for (const QKeySequence &key :
-        { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
-        auto *shortcut = new QShortcut(key, this);
-        ConnectGuarded(shortcut, &QShortcut::activated, this, [this] {
-            if (ui->acceptButton->isEnabled())
-                ui->acceptButton->click();
-        });
-    }
 
     Bind(dataSet ? dataSet : m_dataSource->DataSet());
 }
@@ -203,12 +188,7 @@ void TFormDBBlank::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_F1) {
-        ShowWindowHelp(this);
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    TDialogBase::keyPressEvent(event);
 }
 
 void TFormDBBlank::showEvent(QShowEvent *event)
@@ -227,12 +207,4 @@ void TFormDBBlank::showEvent(QShowEvent *event)
             return;
         }
     }
-}
-
-bool TFormDBBlank::event(QEvent *event)
-{
-    // A context-help request for the dialog itself is swallowed.
-    if (event->type() == QEvent::EnterWhatsThisMode)
-        return true;
-    return QDialog::event(event);
 }

@@ -6,9 +6,9 @@
 // (" [Просмотр]" in the caption, "&Закрыть"). Descendants put data-aware editors bound to
 // DataSource() into fieldsBox. The caller shows the dialog modally and frees it.
 
+#include "frame/DialogBase.h"
 #include "model/DialogOpeners.h"
 
-#include <QDialog>
 #include <QList>
 
 #include <memory>
@@ -22,7 +22,7 @@ namespace Ui {
 class TFormDBBlank;
 }
 
-class TFormDBBlank : public QDialog
+class TFormDBBlank : public TDialogBase
 {
     Q_OBJECT
 
@@ -74,7 +74,6 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    bool event(QEvent *event) override;
     // Opens with the focus in the first field of the record (the buttons come first in the
     // widgets' order, since the fields are added after them).
     void showEvent(QShowEvent *event) override;

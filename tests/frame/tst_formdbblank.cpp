@@ -8,14 +8,18 @@
 #include "components/db/Field.h"
 #include "components/db/RecordStore.h"
 #include "frame/FormAction.h"
+#include "frame/DialogHelp.h"
 #include "frame/FormDBBlank.h"
+#include "frame/HelpWindow.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace {
@@ -87,6 +91,8 @@ private slots:
     void ctrlEnterClicksButton();
     void opensOnFirstField();
     void actionDialogCtrlEnter();
+    void f1OpensTheFocusedControlsPage_data();
+    void f1OpensTheFocusedControlsPage();
 
 private:
     QList<TMessageRequest> m_questions;
@@ -335,6 +341,72 @@ void tst_FormDBBlank::actionDialogCtrlEnter()
     connect(&dialog, &QDialog::accepted, this, [&] { accepted = true; });
     QTest::keyClick(edit, Qt::Key_Enter, Qt::ControlModifier);
     QVERIFY(accepted);
+}
+
+void tst_FormDBBlank::f1OpensTheFocusedControlsPage_data()
+{
+    QTest::addColumn<bool>("record"); // the record dialog, else the action dialog
+    QTest::newRow("record dialog") << true;
+    QTest::newRow("action dialog") << false;
+}
+
+void tst_FormDBBlank::f1OpensTheFocusedControlsPage()
+{
+    // F1 in a field opens that field's page, in a field without one the dialog's page; the
+    // title bar's "?" is the dialog's own (no what's-this mode of the pointer).
+    QFETCH(bool, record);
+    QTemporaryDir help;
+    QVERIFY(help.isValid());
+    QDir().mkpath(help.filePath(QStringLiteral("kvtest")));
+    for (const char *page : {"index", "77000", "77001"}) {
+        QFile file(help.filePath(QStringLiteral("kvtest/%1.html").arg(QLatin1String(page))));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<html></html>");
+    }
+    const QByteArray oldRoot = qgetenv("KV_HELP_DIR");
+    qputenv("KV_HELP_DIR", help.path().toUtf8());
+    delete THelpWindow::Existing();
+    TMemDataSet ds;
+    Enter(ds, Edit);
+    std::unique_ptr<QDialog> dialog;
+    QGroupBox *fields = nullptr;
+    if (record) {
+        auto d = std::make_unique<TFormDBBlank>(nullptr, &ds);
+        fields = d->fieldsBox();
+        dialog = std::move(d);
+    } else {
+        auto d = std::make_unique<TFormAction>();
+        fields = d->fieldsBox();
+        dialog = std::move(d);
+    }
+    SetHelpFile(dialog.get(), QStringLiteral("KVTEST.HLP"));
+    SetHelpContext(dialog.get(), 77000);
+    auto *layout = new QVBoxLayout(fields);
+    auto *named = new QLineEdit(fields);
+    SetHelpContext(named, 77001);
+    auto *plain = new QLineEdit(fields);
+    layout->addWidget(named);
+    layout->addWidget(plain);
+    dialog->show();
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    const auto shown = [] {
+        THelpWindow *w = THelpWindow::Existing();
+        return w && w->isVisible() ? QFileInfo(w->Browser()->source().toLocalFile()).fileName() : QString();
+    };
+    named->setFocus();
+    QTest::keyClick(named, Qt::Key_F1);
+    QCOMPARE(shown(), QStringLiteral("77001.html"));
+    delete THelpWindow::Existing();
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    plain->setFocus();
+    QTest::keyClick(plain, Qt::Key_F1);
+    QCOMPARE(shown(), QStringLiteral("77000.html"));
+    QEvent enter(QEvent::EnterWhatsThisMode);
+    QVERIFY(QApplication::sendEvent(dialog.get(), &enter));
+    delete THelpWindow::Existing();
+    qputenv("KV_HELP_DIR", oldRoot);
 }
 
 QTEST_MAIN(tst_FormDBBlank)
