@@ -7,34 +7,11 @@
   calculation that changes a figure, a carry-over, an import and a deletion are refused, by
   the program, the console and plain SQL alike, with the period's name. The state of an entry
   may still change (a check, or a change of the template's conditions marks it), its figures
-  may not.
+  may not. The checks themselves (RP_CHECKOPENPERIOD, RP_CHECKOPENENTRY) are in
+  500_lookups_rights.sql, since the procedures of 510_procedures.sql call them too.
 */
 
 SET TERM ^ ;
-
-/* Raises E_REP_PERIOD_CLOSED when period PERIOD is closed. */
-CREATE OR ALTER PROCEDURE RP_CHECKOPENPERIOD (PERIOD INTEGER)
-AS
-DECLARE NAME VARCHAR(80) CHARACTER SET UTF8;
-BEGIN
-    IF (EXISTS (SELECT 1 FROM CLOSEDPERIOD WHERE PERIOD = :PERIOD)) THEN
-    BEGIN
-        SELECT NAME FROM PERIOD WHERE PERID = :PERIOD INTO :NAME;
-        EXCEPTION E_REP_PERIOD_CLOSED USING (COALESCE(NAME, PERIOD));
-    END
-END^
-
-/* The same for the period of register entry DATAID. */
-CREATE OR ALTER PROCEDURE RP_CHECKOPENENTRY (DATAID INTEGER)
-AS
-DECLARE P INTEGER;
-BEGIN
-    IF (NOT EXISTS (SELECT 1 FROM CLOSEDPERIOD)) THEN
-        EXIT;
-    SELECT PERIOD FROM REPORTLIST WHERE DATAID = :DATAID INTO :P;
-    IF (P IS NOT NULL) THEN
-        EXECUTE PROCEDURE RP_CHECKOPENPERIOD(P);
-END^
 
 CREATE OR ALTER TRIGGER REPDATA_BIUD_CLOSED FOR REPDATA ACTIVE BEFORE INSERT OR UPDATE OR DELETE
 POSITION 3 AS

@@ -6,7 +6,9 @@
 // The aim: the history adds at most 15 % to each.
 //
 // Usage: bench_history [--rows R] [--columns C] [--reps K]   (defaults 3000 rows, 12 columns,
-// 9 repetitions); KV_BENCH_DB=path keeps the database.
+// 9 repetitions); KV_BENCH_DB=path keeps the database; KV_BENCH_PREPARE=file runs the
+// statements of the file (each ended by a line holding only "^") on the new database before
+// the timing, to try another trigger or procedure.
 
 #include "../BenchUtil.h"
 #include "components/db/FbClient.h"
@@ -130,9 +132,12 @@ int main(int argc, char **argv)
                       .arg(Columns(QStringLiteral("COL%1")), Columns(QStringLiteral("MOD(ROW_ID * %1, 97) + 0.25"))),
              {dataId, report});
         Exec(att, QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {dataId});
-        if (args.Has("lean")) {
-            Exec(att, QStringLiteral("DROP INDEX IX_REPHISTORY_CHANGED"));
-            Exec(att, QStringLiteral("ALTER TABLE REPHISTORY DROP CONSTRAINT PK_REPHISTORY"));
+        if (!qEnvironmentVariable("KV_BENCH_PREPARE").isEmpty()) {
+            QFile f(qEnvironmentVariable("KV_BENCH_PREPARE"));
+            f.open(QIODevice::ReadOnly);
+            for (const QString &part : QString::fromUtf8(f.readAll()).split(QStringLiteral("\n^\n")))
+                if (!part.trimmed().isEmpty())
+                    Exec(att, part);
         }
         std::printf("entry of %d rows, %d columns; %d repetitions\n", kRows, kColumns, kReps);
 
@@ -172,9 +177,13 @@ int main(int argc, char **argv)
         for (const TCase &c : cases) {
             std::vector<double> with, without;
             for (int k = 0; k < kReps; ++k) {
+                // Each switch changes the triggers, so the server compiles the procedures and
+                // triggers again on their next use: a first run, untimed, pays for that.
                 SetHistory(att, true);
+                c.Run();
                 with.push_back(c.Run());
                 SetHistory(att, false);
+                c.Run();
                 without.push_back(c.Run());
             }
             SetHistory(att, true);

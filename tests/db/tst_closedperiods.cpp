@@ -30,6 +30,7 @@ private slots:
     void plainSqlRefused_data();
     void plainSqlRefused();
     void programOperationsRefused();
+    void saveWithoutChangesRefused();
     void consoleRefused();
     void reopeningRecordedAndAllowsChanges();
     void closingNeedsItsRight();
@@ -170,6 +171,32 @@ void TestClosedPeriods::programOperationsRefused()
     db->Close();
     QCOMPARE(Figures(), closedFigures);
     QVERIFY(before != closedFigures);
+}
+
+// A save that changes no figure writes no row of figures, and is still refused: it would
+// mark an approved entry of the closed period as changed.
+void TestClosedPeriods::saveWithoutChangesRefused()
+{
+    std::unique_ptr<TDatabase> db;
+    KV_DB(db = Program());
+    // Saved once while open, every row of the template has its stored row.
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE SETPERIODCLOSED(?, 0)"), {m_period}));
+    KV_DB(ReportOps::EntryToWorkTable(*db, m_entry));
+    KV_DB(ReportOps::SaveFromWorkTable(*db, m_entry));
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPORTLIST SET STATUS = '1' WHERE DATAID = ?"), {m_entry}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE SETPERIODCLOSED(?, 1)"), {m_period}));
+    const QString before = Figures();
+    QString error;
+    try {
+        ReportOps::SaveFromWorkTable(*db, m_entry);
+    } catch (const std::exception &e) {
+        error = TTestDatabase::Describe(e);
+    }
+    QVERIFY2(error.contains(kPeriodName), qPrintable(error));
+    KV_DB(ReportOps::EraseWorkRows(*db, m_entry));
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT STATUS FROM REPORTLIST WHERE DATAID = ?"), {m_entry}).toString(),
+             QStringLiteral("1"));
+    QCOMPARE(Figures(), before);
 }
 
 void TestClosedPeriods::consoleRefused()

@@ -23,6 +23,9 @@ private slots:
     void repFromBufferState_data();
     void repFromBufferState();
     void repFromBufferWithoutRowsWritesNothing();
+    void repFromBufferWritesEveryColumn_data();
+    void repFromBufferWritesEveryColumn();
+    void repFromBufferRewritesOnlyChangedRows();
     void eraseBufferRemovesOnlyItsRows();
     void connectionsDoNotSeeEachOthersRows();
 
@@ -243,6 +246,76 @@ void TestReportBuffer::repFromBufferWithoutRowsWritesNothing()
     KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPFROMBUFFER(?)"), {dataId}));
     QCOMPARE(proc::Status(*m_db, dataId), QStringLiteral("1"));
     PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[0], 1), 1.0);
+}
+
+void TestReportBuffer::repFromBufferWritesEveryColumn_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("typed");
+    QTest::newRow("changed") << QVariant(1.5) << QVariant(2.5);
+    QTest::newRow("typed into an empty cell") << QVariant() << QVariant(3.0);
+    QTest::newRow("cleared") << QVariant(4.0) << QVariant();
+}
+
+// A save writes a row only when one of its figures changed: whichever of the 25 columns the
+// user changed, the figure is written and nothing else of the row moves.
+void TestReportBuffer::repFromBufferWritesEveryColumn()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, typed);
+    TTestData d(*m_db);
+    TTemplateDef def;
+    def.Rows = 2;
+    def.Columns = 25;
+    TTestTemplate t;
+    KV_DB(t = d.Template(def));
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period));
+    for (int c = 1; c <= 25; ++c) {
+        QVariantList row;
+        for (int k = 1; k <= 25; ++k)
+            row << (k == c ? stored : QVariant(100.0 + k));
+        KV_DB(m_db->Exec(QStringLiteral("DELETE FROM REPDATA WHERE DATAID = ?"), {dataId}));
+        KV_DB(d.Figures(dataId, t.RowIds[0], row));
+        KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+        KV_DB(m_db->Exec(QStringLiteral("UPDATE REPBUFFER SET COL%1 = ? WHERE DATAID = ? AND \"ROW\" = ?").arg(c),
+                         {typed, dataId, t.RowIds[0]}));
+        KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPFROMBUFFER(?)"), {dataId}));
+        for (int k = 1; k <= 25; ++k) {
+            const QVariant v = proc::Stored(*m_db, dataId, t.RowIds[0], k);
+            const QVariant want = k == c ? typed : QVariant(100.0 + k);
+            QVERIFY2(v.isNull() == want.isNull() && (v.isNull() || v.toDouble() == want.toDouble()),
+                     qPrintable(QStringLiteral("column %1 typed, column %2 holds %3").arg(c).arg(k).arg(v.toString())));
+        }
+    }
+}
+
+void TestReportBuffer::repFromBufferRewritesOnlyChangedRows()
+{
+    TTestData d(*m_db);
+    TTestTemplate t;
+    KV_DB(t = d.Template(TTemplateDef()));
+    int dataId = 0;
+    KV_DB(dataId = d.FilledEntry(m_branch, t, m_period, 1, QStringLiteral("1")));
+    const QString versions = QStringLiteral("SELECT \"ROW\", RDB$RECORD_VERSION FROM REPDATA WHERE DATAID = ? "
+                                            "ORDER BY \"ROW\"");
+    QList<QVariantList> before, after;
+    KV_DB(before = m_db->Rows(versions, {dataId}));
+    QCOMPARE(before.size(), 3);
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPBUFFER SET COL1 = COL1 + 1 WHERE DATAID = ? AND \"ROW\" = ?"),
+                     {dataId, t.RowIds[1]}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPFROMBUFFER(?)"), {dataId}));
+    KV_DB(after = m_db->Rows(versions, {dataId}));
+    QCOMPARE(after.size(), 3);
+    QCOMPARE(after[0], before[0]);
+    QVERIFY(after[1] != before[1]);
+    QCOMPARE(after[2], before[2]);
+    QCOMPARE(proc::Status(*m_db, dataId), QStringLiteral("U"));
+    // Unchanged figures still make a save: the entry is marked written.
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPORTLIST SET STATUS = '1' WHERE DATAID = ?"), {dataId}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPFROMBUFFER(?)"), {dataId}));
+    QCOMPARE(proc::Status(*m_db, dataId), QStringLiteral("U"));
 }
 
 void TestReportBuffer::eraseBufferRemovesOnlyItsRows()
