@@ -253,6 +253,7 @@ private slots:
     void oldVersionUpgraded();
     void newDatabaseIsCurrent();
     void rowTitlesOfFormerDefaultsRenamed();
+    void historyKeptWhenItsIndexesGo();
     void failingStepLeavesVersionBefore_data();
     void failingStepLeavesVersionBefore();
     void newerDatabaseRefusedUntouched();
@@ -406,6 +407,47 @@ void TestUpgrade::rowTitlesOfFormerDefaultsRenamed()
         for (int i = 0; i < cases.size(); ++i)
             QCOMPARE(Rows(att, QStringLiteral("SELECT NAMEROWNUM, NAMEROWCODE FROM REPORT WHERE REPID = %1").arg(ids.at(i))),
                      QStringList{text(cases.at(i).NumberAfter) + QLatin1Char('|') + text(cases.at(i).CodeAfter)});
+        att->detach();
+    } catch (const std::exception &e) {
+        QFAIL(qPrintable(TTestDatabase::Describe(e)));
+    }
+}
+
+// The step that leaves the history of figures one index keeps every history row, and the
+// changes read the same after it.
+void TestUpgrade::historyKeptWhenItsIndexesGo()
+{
+    try {
+        const QString path = Restore(QStringLiteral("v3-126e77a.fbk"));
+        QList<TSchemaScript> before = CurrentScripts();
+        before.erase(std::remove_if(before.begin(), before.end(), [](const TSchemaScript &s) { return s.Number == 13; }),
+                     before.end());
+        TDbUpgrade{TDbSchema(before)}.Run(ParamsFor(path));
+        const QString indexes = QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES "
+                                               "WHERE RDB$RELATION_NAME = 'REPHISTORY' ORDER BY 1");
+        const QString history = QStringLiteral("SELECT * FROM REPHISTORY ORDER BY HISTID");
+        QString cells;
+        QStringList historyBefore, cellsBefore;
+        {
+            auto att = fb::Attachment::connect(ParamsFor(path));
+            QCOMPARE(Rows(att, indexes).size(), 3);
+            const QString entry = Scalar(att, QStringLiteral("SELECT MIN(DATAID) FROM REPDATA")).toString();
+            Exec(att, QStringLiteral("UPDATE REPDATA SET COL1 = COALESCE(COL1, 0) + 1, COL3 = NULL WHERE DATAID = %1").arg(entry));
+            Exec(att, QStringLiteral("DELETE FROM REPDATA WHERE DATAID = %1 AND \"ROW\" = (SELECT MAX(\"ROW\") FROM REPDATA "
+                                     "WHERE DATAID = %1)").arg(entry));
+            historyBefore = Rows(att, history);
+            QVERIFY(historyBefore.size() > 1);
+            cells = QStringLiteral("SELECT * FROM REPHISTORYCELLS(%1)").arg(entry);
+            cellsBefore = Rows(att, cells);
+            QVERIFY(cellsBefore.size() >= historyBefore.size());
+            att->detach();
+        }
+        const TDbUpgrade::TResult result = TDbUpgrade{TDbSchema(CurrentScripts())}.Run(ParamsFor(path));
+        QVERIFY(result.Applied.contains(QStringLiteral("013_history_lean.sql")));
+        auto att = fb::Attachment::connect(ParamsFor(path));
+        QCOMPARE(Rows(att, indexes), QStringList{QStringLiteral("IX_REPHISTORY_DATAID")});
+        QCOMPARE(Rows(att, history), historyBefore);
+        QCOMPARE(Rows(att, cells), cellsBefore);
         att->detach();
     } catch (const std::exception &e) {
         QFAIL(qPrintable(TTestDatabase::Describe(e)));
