@@ -1,8 +1,10 @@
 #include "components/LayoutShortcuts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 
 // Qt's own entry to the shortcut map for a key that did not come from the window system (the
@@ -44,8 +46,11 @@ public:
             return QObject::eventFilter(watched, event);
         auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        if (!(mods & (Qt::ControlModifier | Qt::AltModifier)))
+        if (!(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (auto *menu = qobject_cast<QMenu *>(watched); menu && menu == QApplication::activePopupWidget())
+                return MenuLetter(menu, key, mods) || QObject::eventFilter(watched, event);
             return QObject::eventFilter(watched, event);
+        }
         const int latin = LayoutShortcuts::LatinKey(key->key());
         const int counterpart = latin ? latin : LayoutShortcuts::CyrillicKey(key->key());
         if (!counterpart)
@@ -78,6 +83,43 @@ public:
     }
 
 private:
+    // The key of an item's mnemonic in a menu ('К' for "&Копировать"), 0 when it has none.
+    static int MnemonicOf(const QAction *action)
+    {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+        return mnemonic.isEmpty() ? 0 : int(mnemonic[0].key());
+    }
+
+    // A letter in an open menu that is no item's mnemonic picks the item whose mnemonic is the
+    // letter on the same key of the other group: the letter is given to the menu as that one.
+    bool MenuLetter(QMenu *menu, const QKeyEvent *key, Qt::KeyboardModifiers mods)
+    {
+        if ((mods & ~Qt::ShiftModifier) || key->text().size() != 1)
+            return false;
+        const int own = key->text().at(0).toUpper().unicode();
+        const int latin = LayoutShortcuts::LatinKey(own);
+        const int counterpart = latin ? latin : LayoutShortcuts::CyrillicKey(own); // Qt's keys are upper case
+        if (!counterpart)
+            return false;
+        bool counterpartHeld = false;
+        for (const QAction *action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            const int mnemonic = MnemonicOf(action);
+            if (mnemonic == own)
+                return false;
+            counterpartHeld = counterpartHeld || mnemonic == counterpart;
+        }
+        if (!counterpartHeld)
+            return false;
+        retrying_ = true;
+        QKeyEvent other(QEvent::KeyPress, counterpart, mods, QString(QChar(counterpart)).toLower(),
+                        key->isAutoRepeat(), ushort(key->count()));
+        QCoreApplication::sendEvent(menu, &other);
+        retrying_ = false;
+        return true;
+    }
+
     bool retrying_ = false;
 };
 

@@ -8,6 +8,8 @@
 // Latin group, a mnemonic letter of the other group, platforms without such a mapping), a key
 // with Ctrl or Alt that no shortcut took is tried once more as the key on the same place of
 // the other layout (Ctrl+С as Ctrl+C, Alt+J as Alt+О), so the key still does its one action.
+// In an open menu a letter that is no item's mnemonic picks the item of the letter on the same
+// key of the other layout (R for "&Копировать").
 
 #include <QKeySequence>
 #include <QList>
@@ -26,8 +28,9 @@ int LatinKey(int cyrillicKey);
 // a sequence answers to under either group.
 QList<QKeySequence> WithAlternates(const QList<QKeySequence> &shortcuts);
 
-// Watches the application's key presses: a key with Ctrl or Alt that no shortcut took is tried
-// as its counterpart on the other layout. Call once after the application object exists.
+// Watches the application's key presses: a key with Ctrl or Alt that no shortcut took, or a
+// letter in an open menu that no item holds, is tried as its counterpart on the other layout.
+// Call once after the application object exists.
 void Install();
 
 } // namespace LayoutShortcuts

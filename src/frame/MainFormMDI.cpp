@@ -56,6 +56,28 @@
 
 namespace {
 
+// The items of a child window's icon menu in the program's words, each with a letter of its
+// own (Qt's Russian gives "Свернуть" and "Оставаться сверху" the same one). An item is known
+// by the text Qt gave it.
+void NameWindowMenuItems(QMenu *menu)
+{
+    static const struct
+    {
+        const char *Qt;
+        const char *Ours;
+    } names[] = {
+        { "&Restore", "&Восстановить" }, { "&Move", "&Переместить" }, { "&Size", "&Размер" },
+        { "Mi&nimize", "&Свернуть" },     { "Ma&ximize", "Р&азвернуть" },
+        { "Stay on &Top", "Поверх &остальных" }, { "&Close", "&Закрыть" },
+    };
+    for (QAction *item : menu->actions()) {
+        const QString text = item->text().section(QLatin1Char('\t'), 0, 0);
+        for (const auto &name : names)
+            if (text == QMdiSubWindow::tr(name.Qt) || text == QLatin1String(name.Qt))
+                item->setText(QString::fromUtf8(name.Ours));
+    }
+}
+
 const char *const kImageIndexProperty = "kvImageIndex";
 // The filter of the settings files, in the suite's "description|pattern" form.
 const QString kRegFilter = QStringLiteral("Файлы реестра (*.reg)|*.reg");
@@ -837,11 +859,17 @@ QMdiSubWindow *TMainFormMDI::AddChild(QWidget *window)
         for (TrDBGrid *grid : window->findChildren<TrDBGrid *>())
             GridSetup(grid);
     // Ctrl+F4 belongs to the frame's "Закрыть": the same key on every child's window menu would
-    // make it ambiguous as soon as two children are open, and then nothing closes.
-    if (QMenu *menu = sub->systemMenu())
+    // make it ambiguous as soon as two children are open, and then nothing closes. The menu's
+    // item still names the key, which closes this window too while it is the active one.
+    if (QMenu *menu = sub->systemMenu()) {
+        NameWindowMenuItems(menu);
         for (QAction *item : menu->actions())
-            if (item->shortcuts().contains(AClose->shortcut()))
+            if (item->shortcuts().contains(AClose->shortcut())) {
                 item->setShortcuts({});
+                item->setText(item->text().section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t')
+                              + AClose->shortcut().toString(QKeySequence::NativeText));
+            }
+    }
     sub->setObjectName(window->objectName() + QStringLiteral("_Frame"));
     sub->setWindowIcon(window->windowIcon());
     window->show();

@@ -1,7 +1,8 @@
 // Shortcuts under the Russian keyboard layout where the platform does not map the key: Ctrl and
 // a Cyrillic letter does the action of the Latin key on the same place, for actions made before
 // and after the filter starts; Alt and a Latin letter presses the mnemonic of the Cyrillic one;
-// the focus widget's own Ctrl keys work too; no action gets a second sequence.
+// the focus widget's own Ctrl keys work too; a letter in an open menu picks the item of the
+// letter on the same key of the other group; no action gets a second sequence.
 
 #include "components/LayoutShortcuts.h"
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMainWindow>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +27,8 @@ private slots:
     void widgetKeysUnderCyrillic();
     void mnemonicOfTheOtherGroup_data();
     void mnemonicOfTheOtherGroup();
+    void menuLetterOfTheOtherGroup_data();
+    void menuLetterOfTheOtherGroup();
 };
 
 void tst_LayoutShortcuts::initTestCase()
@@ -149,6 +153,40 @@ void tst_LayoutShortcuts::mnemonicOfTheOtherGroup()
     // A mnemonic clicks the button animated, a moment later.
     QTRY_COMPARE(clicked.count(), 1);
     QVERIFY(editor->text().isEmpty());
+}
+
+void tst_LayoutShortcuts::menuLetterOfTheOtherGroup_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("chosen"); // the item the letter picks
+    QTest::newRow("Cyrillic item, Latin group: R for К") << int(Qt::Key_R) << "r" << "&Копировать";
+    QTest::newRow("Cyrillic item, Cyrillic group") << int(u'К') << "к" << "&Копировать";
+    QTest::newRow("Latin item, Cyrillic group: Ж for ;") << int(u'Ж') << "ж" << "Edit &;";
+    QTest::newRow("an item's own letter first") << int(Qt::Key_L) << "l" << "&Lock";
+    QTest::newRow("an item's own letter first, Cyrillic") << int(u'Д') << "д" << "&Данные";
+}
+
+void tst_LayoutShortcuts::menuLetterOfTheOtherGroup()
+{
+    // In an open menu a letter picks the item that has it as its mnemonic; with no such item,
+    // the letter on the same key of the other group does.
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(QString, chosen);
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QMenu menu(&window);
+    QStringList triggered;
+    for (const char *caption : {"&Копировать", "Edit &;", "&Lock", "&Данные"}) {
+        QAction *a = menu.addAction(QString::fromUtf8(caption));
+        connect(a, &QAction::triggered, &menu, [&triggered, a] { triggered << a->text(); });
+    }
+    menu.popup(window.mapToGlobal(QPoint(10, 10)));
+    QTRY_COMPARE(QApplication::activePopupWidget(), &menu);
+    QTest::sendKeyEvent(QTest::Click, &menu, Qt::Key(key), text, Qt::NoModifier);
+    QTRY_COMPARE(triggered, QStringList{chosen});
 }
 
 QTEST_MAIN(tst_LayoutShortcuts)

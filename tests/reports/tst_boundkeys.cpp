@@ -14,12 +14,17 @@
 #include "reports/FormRepEdit.h"
 #include "reports/PrintWindows.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+
 class TestBoundKeys : public QObject
 {
     Q_OBJECT
 
 private slots:
     void mainWindow();
+    void childWindowMenus();
     void entryDialog();
 };
 
@@ -39,6 +44,48 @@ void TestBoundKeys::mainWindow()
     const QStringList found = BoundKeys::BoundTwice(f.Main.get());
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     QCOMPARE(f.Errors, QStringList());
+}
+
+void TestBoundKeys::childWindowMenus()
+{
+    // The menu of a child window's icon speaks Russian, every item has its own mnemonic, and
+    // "Закрыть" names the key that closes the window (the frame's Ctrl+F4).
+    KV_FIXTURE(f);
+    RegisterPrintWindows();
+    QVERIFY(f.ShowMainForm());
+    f.Main->AListRep->trigger();
+    QApplication::processEvents();
+    QVERIFY(f.LocateEntry(f.JanEntry));
+    f.Main->UpdateActions();
+    f.Main->AEditRep->trigger();
+    QVERIFY(TFormRepData::Instance());
+    const QList<QMdiSubWindow *> children = f.Main->MdiArea()->subWindowList();
+    QCOMPARE(children.size(), 2);
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (QMdiSubWindow *sub : children) {
+        QMenu *menu = sub->systemMenu();
+        QVERIFY(menu);
+        QStringList texts;
+        int closing = 0;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const QString text = a->text().section(u'\t', 0, 0);
+            texts << a->text();
+            QVERIFY2(!text.contains(latin), qPrintable(a->text()));
+            QVERIFY2(!BoundKeys::MnemonicKey(text).isEmpty(), qPrintable(a->text()));
+            if (QString(text).remove(u'&') == QStringLiteral("Закрыть")) {
+                ++closing;
+                const QString key = a->shortcut().isEmpty() ? a->text().section(u'\t', 1)
+                                                            : a->shortcut().toString(QKeySequence::NativeText);
+                QCOMPARE(key, f.Main->AClose->shortcut().toString(QKeySequence::NativeText));
+            }
+        }
+        QVERIFY2(texts.size() >= 5, qPrintable(texts.join(QStringLiteral(" | "))));
+        QVERIFY2(closing == 1, qPrintable(texts.join(QStringLiteral(" | "))));
+    }
+    const QStringList found = BoundKeys::BoundTwice(f.Main.get());
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
 }
 
 void TestBoundKeys::entryDialog()

@@ -4,8 +4,9 @@
 // the Russian one), so naming the letter chooses the group, as a user's group switch does; the
 // key pressed is the same physical key either way. With `us` alone, with
 // `ru,us` and either group active, and with `ru` alone, Ctrl+F in the register opens the find dialog,
-// Alt and the key of its "т" opens the "Отчеты" menu, Ctrl+S saves a data window, Ctrl+F4 closes
-// the active window, and in the preview
+// Alt and the key of its "т" opens the "Отчеты" menu, Ctrl+S saves a data window, the letter of
+// "Развернуть" in its icon's menu maximizes it, Ctrl+F4 closes the active window, and in the
+// preview
 // Ctrl+S saves and Ctrl+P prints; no key is ambiguous.
 
 #include "RepTestFixture.h"
@@ -22,6 +23,7 @@
 #include "reports/PrintWindows.h"
 
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
@@ -226,6 +228,16 @@ void TestX11Keys::registerKeys()
     QTRY_VERIFY(f.Main->ASaveRep->isEnabled());
     QVERIFY(Press(QStringLiteral("ctrl+") + keys.S));
     QTRY_COMPARE(f.Stored(f.JanEntry, f.T.RowIds[0], 1), QVariant(7.0));
+
+    // The menu of the data window's icon picks its items by their letters in either group:
+    // "Р&азвернуть" is the F key.
+    auto *frame = qobject_cast<QMdiSubWindow *>(TFormRepData::Instance()->parentWidget());
+    QVERIFY(frame);
+    frame->showSystemMenu();
+    QTRY_COMPARE(QApplication::activePopupWidget(), frame->systemMenu());
+    QVERIFY(Press(keys.F));
+    QTRY_VERIFY(frame->isMaximized());
+    QVERIFY(!QApplication::activePopupWidget());
 
     // Ctrl+F4 closes the active window: the data window, then the register.
     QVERIFY(Press(QStringLiteral("ctrl+F4")));

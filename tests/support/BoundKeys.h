@@ -13,7 +13,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
-#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStringList>
 #include <QWidget>
@@ -92,10 +91,8 @@ inline QStringList BoundTwice(QWidget *window)
             top.append({ MnemonicKey(g->title()), Holder(g, g->title()) });
     Collect(top, QStringLiteral("mnemonic"), out);
 
-    // Mnemonics inside each menu (Qt's own window menu of an MDI child is not the program's).
+    // Mnemonics inside each menu, the menus of the child windows' icons too.
     for (QMenu *menu : window->findChildren<QMenu *>()) {
-        if (qobject_cast<QMdiSubWindow *>(menu->parentWidget()))
-            continue;
         QList<QPair<QString, QString>> items;
         for (QAction *a : menu->actions())
             if (a->isVisible() && !a->isSeparator())
