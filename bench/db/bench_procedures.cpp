@@ -327,6 +327,11 @@ int main(int argc, char **argv)
         QElapsedTimer generation;
         generation.start();
         const TData d = Generate(att);
+        // Measured on a connection of its own, as every run of the program has: the connection
+        // that created the database also compiled its procedures then, when every table was
+        // empty, and keeps those compiled procedures with the plans chosen for empty tables.
+        att->detach();
+        att = fb::Attachment::connect(params);
         std::printf("generated in %.1f s: %d conditions, %lld source rows\n", generation.nsecsElapsed() / 1e9,
                     d.Conditions, qint64(kBranches) * kRows);
 
