@@ -18,6 +18,8 @@ private slots:
     void sumsOverTwoLevelTree_data();
     void sumsOverTwoLevelTree();
     void everyValidRowAppearsWithSummary();
+    void sumsTheColumnsOfThePeriod_data();
+    void sumsTheColumnsOfThePeriod();
     void earlierRowsOfTheKeyAreReplaced();
     void consolidatingTemplate();
     void consolidatingTemplateWithCycle();
@@ -135,6 +137,72 @@ void TestConsolidation::everyValidRowAppearsWithSummary()
     QCOMPARE(rows[1][1].toString(), QStringLiteral("11") + rest);
     PROC_COMPARE_FIGURE(rows[0][2], 3.0);
     PROC_COMPARE_FIGURE(rows[1][2], std::nan(""));
+}
+
+// Every column valid in the period is summed, however many the template has and wherever
+// they stand among the 25; a column that is not part of the report in the period (closed
+// before it, or no column at all) stays empty, whatever figures are stored in it.
+void TestConsolidation::sumsTheColumnsOfThePeriod_data()
+{
+    QTest::addColumn<QList<int>>("colNums");
+    QTest::addColumn<int>("closed"); // a column closed before the period; 0: none
+    auto upTo = [](int n) {
+        QList<int> l;
+        for (int c = 1; c <= n; ++c)
+            l << c;
+        return l;
+    };
+    QTest::newRow("4 columns") << upTo(4) << 0;
+    QTest::newRow("5 columns") << upTo(5) << 0;
+    QTest::newRow("8 columns") << upTo(8) << 0;
+    QTest::newRow("9 columns") << upTo(9) << 0;
+    QTest::newRow("12 columns") << upTo(12) << 0;
+    QTest::newRow("13 columns") << upTo(13) << 0;
+    QTest::newRow("all 25") << upTo(25) << 0;
+    QTest::newRow("column 25 beside column 2") << QList<int>{2, 25} << 0;
+    QTest::newRow("column 13 alone") << QList<int>{13} << 0;
+    QTest::newRow("a closed column among them") << QList<int>{1, 2, 4} << 3;
+    QTest::newRow("a closed column beyond them") << QList<int>{1, 2} << 20;
+}
+
+void TestConsolidation::sumsTheColumnsOfThePeriod()
+{
+    QFETCH(QList<int>, colNums);
+    QFETCH(int, closed);
+    TTestData d(*m_db);
+    int owner = 0, a = 0, b = 0;
+    KV_DB(owner = d.Owner(QStringLiteral("Головная")));
+    KV_DB(a = d.Company(QStringLiteral("Филиал А"), owner));
+    KV_DB(b = d.Company(QStringLiteral("Филиал Б"), owner));
+    TTemplateDef def;
+    def.Columns = 0;
+    TTestTemplate t;
+    KV_DB(t = d.Template(def));
+    for (int c : colNums)
+        KV_DB(d.Column(t.RepId, c));
+    if (closed)
+        KV_DB(d.Column(t.RepId, closed, QDate(2025, 1, 1), QDate(2025, 6, 30)));
+    // Entry of branch A: 100 r + c in all 25 columns; of branch B: 1000 + 100 r + c.
+    for (int branch : {a, b}) {
+        int dataId = 0;
+        KV_DB(dataId = d.Entry(branch, t.RepId, m_period));
+        for (int r = 0; r < 3; ++r) {
+            QVariantList values;
+            for (int c = 1; c <= 25; ++c)
+                values << (branch == b ? 1000.0 : 0.0) + 100.0 * r + c;
+            KV_DB(d.Figures(dataId, t.RowIds[r], values));
+        }
+    }
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE SUMREPTOBUFFER(-2, ?, ?, ?)"), {owner, t.RepId, m_period}));
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 1; c <= 25; ++c) {
+            const QVariant sum = proc::Buffered(*m_db, -t.RepId, t.RowIds[r], c);
+            if (colNums.contains(c))
+                PROC_COMPARE_FIGURE(sum, 1000.0 + 2 * (100.0 * r + c));
+            else
+                QVERIFY2(sum.isNull(), qPrintable(QStringLiteral("row %1, column %2: %3").arg(r).arg(c).arg(sum.toString())));
+        }
+    }
 }
 
 void TestConsolidation::earlierRowsOfTheKeyAreReplaced()

@@ -20,6 +20,12 @@ private slots:
     void summaryOfRowsWithSeveralConditions();
     void repToBufferReplacesEarlierRows();
     void repFromBufferWritesBack();
+    void everyValidColumnGoesOutAndBack_data();
+    void everyValidColumnGoesOutAndBack();
+    void figuresOutsideThePeriodSurviveARoundTrip_data();
+    void figuresOutsideThePeriodSurviveARoundTrip();
+    void figureOfAColumnClosedMeanwhileIsWritten();
+    void rowsPutInByOtherMeansAreWrittenWhole();
     void repFromBufferState_data();
     void repFromBufferState();
     void repFromBufferWithoutRowsWritesNothing();
@@ -30,6 +36,9 @@ private slots:
     void connectionsDoNotSeeEachOthersRows();
 
 private:
+    // A template of three rows with columns of the given numbers, valid from the start of 2025.
+    TTestTemplate TemplateWithColumns(const QList<int> &colNums);
+
     std::unique_ptr<TTestDatabase> m_db;
     int m_branch = 0;
     int m_period = 0;
@@ -47,6 +56,17 @@ void TestReportBuffer::init()
 void TestReportBuffer::cleanup()
 {
     m_db.reset();
+}
+
+TTestTemplate TestReportBuffer::TemplateWithColumns(const QList<int> &colNums)
+{
+    TTestData d(*m_db);
+    TTemplateDef def;
+    def.Columns = 0;
+    TTestTemplate t = d.Template(def);
+    for (int n : colNums)
+        t.ColIds << d.Column(t.RepId, n);
+    return t;
 }
 
 void TestReportBuffer::copiesValidRowsWithFigures()
@@ -205,6 +225,158 @@ void TestReportBuffer::repFromBufferWritesBack()
     PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[2], 2), 8.0);
     // The work table keeps its rows (the data window stays open after saving).
     QCOMPARE(proc::BufferCount(*m_db, dataId), 3);
+}
+
+// Every column of the period goes into the work table and comes back, however many columns
+// the template has and wherever they stand among the 25; the others keep their stored figures.
+void TestReportBuffer::everyValidColumnGoesOutAndBack_data()
+{
+    QTest::addColumn<QList<int>>("colNums");
+    auto upTo = [](int n) {
+        QList<int> l;
+        for (int c = 1; c <= n; ++c)
+            l << c;
+        return l;
+    };
+    QTest::newRow("one column") << upTo(1);
+    QTest::newRow("4 columns") << upTo(4);
+    QTest::newRow("5 columns") << upTo(5);
+    QTest::newRow("8 columns") << upTo(8);
+    QTest::newRow("9 columns") << upTo(9);
+    QTest::newRow("12 columns") << upTo(12);
+    QTest::newRow("13 columns") << upTo(13);
+    QTest::newRow("all 25") << upTo(25);
+    QTest::newRow("column 25 beside column 2") << QList<int>{2, 25};
+    QTest::newRow("columns 9 and 10 only") << QList<int>{9, 10};
+    QTest::newRow("column 5 alone") << QList<int>{5};
+    QTest::newRow("column 13 alone") << QList<int>{13};
+}
+
+void TestReportBuffer::everyValidColumnGoesOutAndBack()
+{
+    QFETCH(QList<int>, colNums);
+    TTestData d(*m_db);
+    TTestTemplate t;
+    KV_DB(t = TemplateWithColumns(colNums));
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period));
+    // Row r, column c holds 100 r + c in all 25 columns.
+    for (int r = 0; r < 3; ++r) {
+        QVariantList values;
+        for (int c = 1; c <= 25; ++c)
+            values << 100.0 * r + c;
+        KV_DB(d.Figures(dataId, t.RowIds[r], values));
+    }
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+    for (int r = 0; r < 3; ++r) {
+        for (int c : colNums)
+            PROC_COMPARE_FIGURE(proc::Buffered(*m_db, dataId, t.RowIds[r], c), 100.0 * r + c);
+    }
+    // Every cell of the report edited in the work table, then saved.
+    for (int c : colNums)
+        KV_DB(m_db->Exec(QStringLiteral("UPDATE REPBUFFER SET COL%1 = -COL%1 WHERE DATAID = ?").arg(c), {dataId}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPFROMBUFFER(?)"), {dataId}));
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 1; c <= 25; ++c) {
+            const double stored = 100.0 * r + c;
+            PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[r], c), colNums.contains(c) ? -stored : stored);
+        }
+    }
+}
+
+// A stored figure in a column that is not part of the report in the entry's period (closed
+// before it, starting after it, no column at all, or a column opened while the report was
+// open) is kept when the report is saved.
+void TestReportBuffer::figuresOutsideThePeriodSurviveARoundTrip_data()
+{
+    QTest::addColumn<int>("columns");  // columns 1..columns valid in the period
+    QTest::addColumn<int>("other");    // the column number of the figure outside the period
+    QTest::addColumn<QDate>("date1");  // the other column's validity; null: no such column
+    QTest::addColumn<QDate>("date2");
+    QTest::addColumn<bool>("meanwhile"); // the other column is made after the copy
+    QTest::newRow("closed before the period, next to the report's columns")
+        << 2 << 3 << QDate(2024, 1, 1) << QDate(2025, 2, 28) << false;
+    QTest::newRow("closed before the period, far beyond them")
+        << 2 << 20 << QDate(2024, 1, 1) << QDate(2025, 2, 28) << false;
+    QTest::newRow("starting after the period") << 12 << 13 << QDate(2025, 4, 1) << QDate() << false;
+    QTest::newRow("no such column") << 8 << 25 << QDate() << QDate() << false;
+    QTest::newRow("opened while the report is open") << 2 << 14 << QDate(2025, 1, 1) << QDate() << true;
+}
+
+void TestReportBuffer::figuresOutsideThePeriodSurviveARoundTrip()
+{
+    QFETCH(int, columns);
+    QFETCH(int, other);
+    QFETCH(QDate, date1);
+    QFETCH(QDate, date2);
+    QFETCH(bool, meanwhile);
+    TTestData d(*m_db);
+    QList<int> colNums;
+    for (int c = 1; c <= columns; ++c)
+        colNums << c;
+    TTestTemplate t;
+    KV_DB(t = TemplateWithColumns(colNums));
+    auto addOther = [&] {
+        if (date1.isValid())
+            d.Column(t.RepId, other, date1, date2.isValid() ? QVariant(date2) : QVariant());
+    };
+    if (!meanwhile)
+        KV_DB(addOther());
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period));
+    QVariantList values;
+    for (int c = 1; c <= 25; ++c)
+        values << (c == other ? QVariant(777.0) : c <= columns ? QVariant(double(c)) : QVariant());
+    KV_DB(d.Figures(dataId, t.RowIds[0], values));
+
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+    if (meanwhile)
+        KV_DB(addOther());
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPBUFFER SET COL1 = 50 WHERE \"ROW\" = ?"), {t.RowIds[0]}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPFROMBUFFER(?)"), {dataId}));
+
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[0], 1), 50.0);
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[0], other), 777.0);
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[0], columns), double(columns));
+}
+
+// A figure typed into a column of the report is saved even when the column was closed for
+// the period while the report was open.
+void TestReportBuffer::figureOfAColumnClosedMeanwhileIsWritten()
+{
+    TTestData d(*m_db);
+    QList<int> colNums;
+    for (int c = 1; c <= 13; ++c)
+        colNums << c;
+    TTestTemplate t;
+    KV_DB(t = TemplateWithColumns(colNums));
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPBUFFER SET COL13 = 99 WHERE \"ROW\" = ?"), {t.RowIds[1]}));
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE \"COLUMN\" SET DATE2 = '2025-02-28' WHERE COLID = ?"), {t.ColIds[12]}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPFROMBUFFER(?)"), {dataId}));
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[1], 13), 99.0);
+}
+
+// Rows that came into the work table some other way than RepToBuffer (after ERASEBUFFER
+// removed the copied ones) are written back with all 25 columns.
+void TestReportBuffer::rowsPutInByOtherMeansAreWrittenWhole()
+{
+    TTestData d(*m_db);
+    TTemplateDef def;
+    def.Columns = 2;
+    TTestTemplate t;
+    KV_DB(t = d.Template(def));
+    int dataId = 0;
+    KV_DB(dataId = d.Entry(m_branch, t.RepId, m_period));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE ERASEBUFFER(?)"), {dataId}));
+    KV_DB(m_db->Exec(QStringLiteral("INSERT INTO REPBUFFER (DATAID, \"ROW\", ROWNUM, SUMMARY, COL1, COL20) "
+                                    "VALUES (?, ?, 10, '0', 4, 20)"), {dataId, t.RowIds[0]}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPFROMBUFFER(?)"), {dataId}));
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[0], 1), 4.0);
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[0], 20), 20.0);
 }
 
 void TestReportBuffer::repFromBufferState_data()

@@ -106,6 +106,13 @@ TTestTemplate TTestData::Template(const TTemplateDef &def)
     return t;
 }
 
+int TTestData::Column(int repId, int colNum, const QDate &date1, const QVariant &date2)
+{
+    return m_db.InsertKey(QStringLiteral("INSERT INTO \"COLUMN\" (COLID, REPORT, COLNUM, TITLE, DATE1, DATE2) "
+                                         "VALUES (1, ?, ?, ?, ?, ?) RETURNING COLID"),
+                          {repId, colNum, QStringLiteral("Графа %1").arg(colNum), date1, date2});
+}
+
 int TTestData::Chapter(int repId, int number, const QString &name, const QDate &date1)
 {
     return m_db.InsertKey(QStringLiteral("INSERT INTO CHAPTER (CHAPTERID, REPORT, CHAPTERNUM, NAME, DATE1) "

@@ -66,6 +66,9 @@ public:
 
     TTestTemplate Template(const TTemplateDef &def);
     int Chapter(int repId, int number, const QString &name, const QDate &date1 = QDate(2025, 1, 1));
+    // One more column of `repId` with COLNUM `colNum`, valid from date1 to date2 (null:
+    // open-ended); returns COLID.
+    int Column(int repId, int colNum, const QDate &date1 = QDate(2025, 1, 1), const QVariant &date2 = {});
 
     // A condition of `repId`: main element (mainRow/mainCol ROW_ID/COLID or null), relation
     // code ("E", "e", "G", "g", "L", "l"), CALCULATE flag, its second elements.
