@@ -327,7 +327,12 @@ void TestReportBuffer::figuresOutsideThePeriodSurviveARoundTrip()
     QVariantList values;
     for (int c = 1; c <= 25; ++c)
         values << (c == other ? QVariant(777.0) : c <= columns ? QVariant(double(c)) : QVariant());
+    // Row 0 is edited, row 1 (the same figures) is left alone.
     KV_DB(d.Figures(dataId, t.RowIds[0], values));
+    KV_DB(d.Figures(dataId, t.RowIds[1], values));
+    const QString version = QStringLiteral("SELECT RDB$RECORD_VERSION FROM REPDATA WHERE DATAID = ? AND \"ROW\" = ?");
+    QVariant before;
+    KV_DB(before = m_db->Scalar(version, {dataId, t.RowIds[1]}));
 
     KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE REPTOBUFFER(?)"), {dataId}));
     if (meanwhile)
@@ -338,6 +343,9 @@ void TestReportBuffer::figuresOutsideThePeriodSurviveARoundTrip()
     PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[0], 1), 50.0);
     PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[0], other), 777.0);
     PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[0], columns), double(columns));
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[1], other), 777.0);
+    // The figure outside the copied columns does not make the row look changed.
+    QCOMPARE(m_db->Scalar(version, {dataId, t.RowIds[1]}), before);
 }
 
 // A figure typed into a column of the report is saved even when the column was closed for
