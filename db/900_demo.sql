@@ -59,6 +59,13 @@ BEGIN
             'Волков Дмитрий Игоревич', '(343) 327-44-00', :OWNER_ID, 6673123455, 46577674)
     RETURNING COMPID INTO :B1;
 
+    /* The group's statements are audited by an audit organisation; the branch's are not
+       subject to a mandatory audit; the others have not said. */
+    UPDATE COMPANY SET AUDITED = '1', AUDITORNAME = 'ООО "Аудит-Урал"', AUDITORINN = '6658123450',
+                       AUDITOROGRN = '1026600000019'
+    WHERE COMPID = :OWNER_ID;
+    UPDATE COMPANY SET AUDITED = '0' WHERE COMPID = :B1;
+
     INSERT INTO COMPANY (COMPID, FORM, NAME, BEGINQUOTE, ENDQUOTE, ADDRESS, REALADDRESS, INNONE,
                          OKPOONE, BIKONE, OKPO, OKONH, MAINACC, PHONEMA, CHIEF, PHONECHIEF, HIGHER, INN, BIK)
     VALUES (1, 'ООО', 'Челябинский завод металлоконструкций',

@@ -16,7 +16,12 @@
 // Lengths are millimetres; a grid's pixels become millimetres by the screen's vertical pixels
 // per inch, and a column is widened where its title's longest word or one of its texts in the
 // printed font would not fit (a 12-digit taxpayer number is never cut); titles wrap onto as
-// many lines as they need. A table view over another model (a QTableWidget) prints the same
+// many lines as they need. No column is left out: a grid wider than the page prints in parts
+// (TQuickRep::Parts), every record with the columns that fit across the page, then every
+// record again with the next ones, each part from a new page, with the key columns at the left
+// of every part to name the row (the grid's fixed columns, or its first column; as many as
+// leave half of the page to the others); a column wider than the page is narrowed to it and
+// its texts wrap. The split is made by Build() for the page set then. A table view over another model (a QTableWidget) prints the same
 // way, its columns read by their display texts; a data-aware grid bound to no data set builds
 // nothing. GUI thread only.
 
