@@ -229,7 +229,8 @@ void TFormRepList::RefreshClosedPeriods()
 void TFormRepList::ShowCurrentPeriodState()
 {
     TMainFormMDI *frame = Frame() ? Frame() : MainWindow();
-    if (!frame)
+    // Another window's entry is what the user looks at then.
+    if (!frame || (frame->ActiveChild() && frame->ActiveChild() != this))
         return;
     TDataSet *list = DM1 ? DM1->ReportList : nullptr;
     QString text;
@@ -294,10 +295,20 @@ void TFormRepList::FormDeactivate()
     if (TMainFormMDI *frame = Frame(); frame && frame->BoundDataSource() == DataSource())
         frame->BindDataSource(nullptr);
     BindRegisterActions(nullptr);
+    TakeDownPeriodState();
+}
+
+void TFormRepList::TakeDownPeriodState()
+{
+    TMainFormMDI *frame = Frame() ? Frame() : MainWindow();
+    if (frame && !m_statusShown.isEmpty() && frame->StatusText() == m_statusShown)
+        frame->ShowStatus(QString());
+    m_statusShown.clear();
 }
 
 void TFormRepList::FormClose()
 {
+    TakeDownPeriodState();
     TFormRepFind::SetFilterButtonDown(false);
     DM1->RegisterSearch = TRegisterSearch();
     m_find.reset();

@@ -66,6 +66,8 @@ protected:
 
 private:
     void ShowCurrentPeriodState();
+    // Takes this window's status text down (deactivated or closed).
+    void TakeDownPeriodState();
     void UpdatePeriodItems();
 
     std::unique_ptr<TFormRepFind> m_find;

@@ -505,6 +505,19 @@ private slots:
         QVERIFY(list->Locate(QStringLiteral("DATAID"), e.Branch2Jan));
         QApplication::processEvents();
         QVERIFY2(statusText().contains(january), qPrintable(statusText()));
+        // Another window active: the register's word on its period goes, and comes back with it.
+        auto *other = new QWidget;
+        other->setObjectName(QStringLiteral("Other"));
+        QMdiSubWindow *otherWindow = f.Main->AddChild(other);
+        otherWindow->show();
+        f.Main->MdiArea()->setActiveSubWindow(otherWindow);
+        QApplication::processEvents();
+        QVERIFY2(!statusText().contains(january), qPrintable(statusText()));
+        f.Main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->parentWidget()));
+        QApplication::processEvents();
+        QVERIFY2(statusText().contains(january), qPrintable(statusText()));
+        otherWindow->close();
+        QApplication::processEvents();
 
         f.Messages.clear();
         f.Answers = {QMessageBox::Yes, QMessageBox::Ok};
