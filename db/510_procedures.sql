@@ -2077,9 +2077,14 @@ BEGIN
         INTO :RC, :"ROW", :"COLUMN", :SUM1, :SUM2, :DESCRIPT
     DO
     BEGIN
+        /* The formula's text once per condition, from the evaluation plan (made there when
+           the template changed). */
         IF (RC IS DISTINCT FROM LASTRC) THEN
         BEGIN
-            EXECUTE PROCEDURE RP_FORMULATEXT(RC) RETURNING_VALUES :FORMULA;
+            FORMULA = NULL;
+            SELECT FORMULA FROM RP_PLANTEXT WHERE RCONDID = :RC INTO :FORMULA;
+            IF (FORMULA IS NULL) THEN
+                EXECUTE PROCEDURE RP_FORMULATEXT(RC) RETURNING_VALUES :FORMULA;
             LASTRC = RC;
         END
         SUSPEND;

@@ -47,7 +47,8 @@ QStringList TestEvalPlan::Plan() const
 {
     QStringList rows;
     for (const QString &q : {QStringLiteral("SELECT * FROM RP_PLANCELL ORDER BY REPORT, RCONDID, ROW_ID, COLID"),
-                             QStringLiteral("SELECT * FROM RP_PLANELEM ORDER BY CONDREPID")}) {
+                             QStringLiteral("SELECT * FROM RP_PLANELEM ORDER BY CONDREPID"),
+                             QStringLiteral("SELECT * FROM RP_PLANTEXT ORDER BY RCONDID")}) {
         for (const QVariantList &row : m_db->Rows(q)) {
             QStringList cells;
             for (const QVariant &v : row)
@@ -115,6 +116,21 @@ void TestEvalPlan::recalcFollowsTemplateEdits_data()
     QTest::newRow("element's column ended")
         << QStringList{"UPDATE \"COLUMN\" SET DATE2 = '2025-05-31' WHERE COLID = $c1"} << 0 << 3 << 11.0;
     QTest::newRow("element's column deleted") << QStringList{"DELETE FROM \"COLUMN\" WHERE COLID = $c1"} << 0 << 3 << 11.0;
+    QTest::newRow("main column renumbered")
+        << QStringList{"UPDATE \"COLUMN\" SET COLNUM = 6 WHERE COLID = $c2",
+                       "UPDATE REPDATA SET COL6 = 0 WHERE DATAID = $data"}
+        << 0 << 6 << 23.0;
+    // Edits that change only the conditions' formula texts (kept in the plan as well).
+    QTest::newRow("relation changed") << QStringList{"UPDATE REPCONDITION SET CONDITION = 'G' WHERE RCONDID = $rowcond"}
+                                      << 3 << 1 << 32.0;
+    QTest::newRow("relation renamed") << QStringList{"UPDATE REPCONDTYPE SET NAME = 'равно' WHERE CODE = 'E'"}
+                                      << 3 << 1 << 32.0;
+    QTest::newRow("element's row renumbered") << QStringList{"UPDATE \"ROW\" SET ROWNUM = 25 WHERE ROW_ID = $r1"}
+                                              << 3 << 1 << 32.0;
+    QTest::newRow("element's row given a line code")
+        << QStringList{"UPDATE \"ROW\" SET ROWCODE = '1210' WHERE ROW_ID = $r1"} << 3 << 1 << 32.0;
+    QTest::newRow("row-number width changed") << QStringList{"UPDATE REPORT SET ROWNUMSIZE = 4 WHERE REPID = $rep"}
+                                              << 3 << 1 << 32.0;
     QTest::newRow("main column ended: its cells are not computed")
         << QStringList{"UPDATE \"COLUMN\" SET DATE2 = '2025-05-31' WHERE COLID = $c2",
                        "UPDATE REPCONDITION SET ENABLED = '0' WHERE RCONDID = $rowcond"}
