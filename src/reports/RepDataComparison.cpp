@@ -8,38 +8,22 @@
 #include "components/db/Database.h"
 #include "components/db/DisplayFormat.h"
 #include "components/db/Field.h"
+#include "components/db/DataSetModel.h"
 #include "components/db/Table.h"
 #include "components/widgets/DBGrid.h"
 #include "frame/ChildWindows.h"
-#include "frame/DialogHelp.h"
 #include "frame/MainFormMDI.h"
 #include "model/DM1.h"
-#include "model/RowTitles.h"
-#include "print/PrintServices.h"
-#include "print/SimpleTableXlsx.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QPrinter>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QSplitter>
-#include <QTableWidget>
-#include <QVBoxLayout>
+#include <QBrush>
 
 namespace {
 
 const QColor kComparisonTint(0xEE, 0xF3, 0xFA);
 
-QTableWidgetItem *Cell(const QString &text)
+QString PercentText(const QVariant &v)
 {
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setBackground(kComparisonTint);
-    return item;
+    return !v.isValid() || v.isNull() ? QString() : FormatFloat(QStringLiteral("0.0"), v.toDouble());
 }
 
 } // namespace
@@ -53,10 +37,14 @@ void TRepDataComparison::Toggle(TFormRepData *window)
 {
     if (!window)
         return;
+    TrDBGrid *grid = window->mainGrid;
     if (TRepDataComparison *shown = Of(window)) {
-        shown->setVisible(!shown->isVisible());
-        if (shown->isVisible())
-            shown->Reload();
+        // The grid goes back to its data set's own model, at the same cell.
+        const QModelIndex current = grid->currentIndex();
+        grid->setModel(grid->DataSetModel());
+        if (current.isValid() && current.column() < grid->model()->columnCount())
+            grid->setCurrentIndex(grid->model()->index(current.row(), current.column()));
+        delete shown;
         return;
     }
     if (window->DataID.toInt() <= 0) {
@@ -65,182 +53,185 @@ void TRepDataComparison::Toggle(TFormRepData *window)
                                         QMessageBox::Information);
         return;
     }
-    new TRepDataComparison(window);
+    auto *comparison = new TRepDataComparison(window);
+    const QModelIndex current = grid->currentIndex();
+    grid->setModel(comparison);
+    if (current.isValid())
+        grid->setCurrentIndex(comparison->index(current.row(), current.column()));
 }
 
 TRepDataComparison::TRepDataComparison(TFormRepData *window)
-    : QWidget(nullptr)
+    : QIdentityProxyModel(window)
     , m_window(window)
 {
     setObjectName(QStringLiteral("repDataComparison"));
-    SetHelpContext(this, 60600);
-    columnBox = new QComboBox(this);
-    columnBox->setObjectName(QStringLiteral("columnBox"));
-    comparisonTable = new QTableWidget(this);
-    comparisonTable->setObjectName(QStringLiteral("comparisonTable"));
-    comparisonTable->verticalHeader()->hide();
-    comparisonTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    comparisonTable->setColumnCount(6);
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Сравнение, графа:"), this));
-    top->addWidget(columnBox, 1);
-    xlsxButton = new QPushButton(QStringLiteral("В Excel..."), this);
-    xlsxButton->setObjectName(QStringLiteral("xlsxButton"));
-    top->addWidget(xlsxButton);
-    pdfButton = new QPushButton(QStringLiteral("В PDF..."), this);
-    pdfButton->setObjectName(QStringLiteral("pdfButton"));
-    top->addWidget(pdfButton);
-    printButton = new QPushButton(QStringLiteral("Печать..."), this);
-    printButton->setObjectName(QStringLiteral("printButton"));
-    top->addWidget(printButton);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(top);
-    layout->addWidget(comparisonTable, 1);
-
-    // The value columns the grid shows, by number.
     TrDBGrid *grid = window->mainGrid;
-    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+    // The value columns the grid shows, by number.
+    for (int c = 0; c < grid->DataSetModel()->columnCount(); ++c) {
         TField *field = grid->ColumnField(c);
-        if (!field || !field->FieldName().startsWith(QLatin1String("COL")))
+        if (!field || !field->FieldName().startsWith(QLatin1String("COL"), Qt::CaseInsensitive))
             continue;
-        columnBox->addItem(field->DisplayLabel(), field->FieldName().mid(3).toInt());
+        bool ok = false;
+        const int n = field->FieldName().mid(3).toInt(&ok);
+        if (ok && n >= 1 && n <= 25)
+            m_compared << n;
     }
-
-    // Beside the grid, in a splitter put in the grid's place.
-    auto *windowLayout = qobject_cast<QBoxLayout *>(window->layout());
-    const int at = windowLayout ? windowLayout->indexOf(grid) : -1;
-    auto *splitter = new QSplitter(window);
-    splitter->setObjectName(QStringLiteral("comparisonSplitter"));
-    if (windowLayout && at >= 0) {
-        windowLayout->removeWidget(grid);
-        windowLayout->insertWidget(at, splitter, 1);
-    }
-    splitter->addWidget(grid);
-    splitter->addWidget(this);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
-    // The window is already shown: what is added to it now is shown explicitly.
-    splitter->show();
-    grid->show();
-    show();
-
-    ConnectGuarded(columnBox, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
-    ConnectGuarded(xlsxButton, &QPushButton::clicked, this, [this] { SaveAs(QStringLiteral("xlsx")); });
-    ConnectGuarded(pdfButton, &QPushButton::clicked, this, [this] { SaveAs(QStringLiteral("pdf")); });
-    ConnectGuarded(printButton, &QPushButton::clicked, this, [this] {
-        if (!TPrintServices::printerInstalled()) {
-            TMessageService::ShowMessageBox(QStringLiteral("Принтер не установлен. Сохраните сравнение в PDF и "
-                                                           "напечатайте файл там, где есть принтер."),
-                                            QMessageBox::Information);
-            return;
-        }
-        std::unique_ptr<QPrinter> printer = TPrintServices::createPrinter();
-        printer->setPageOrientation(QPageLayout::Landscape);
-        if (!TPrintServices::printDialog(printer.get(), this))
-            return;
-        const TTable t = Table();
-        PaintSimpleTable(t.Title, t.Header, t.Rows, m_format, printer.get());
-    });
-    QAbstractItemModel *model = grid->model();
-    ConnectGuarded(model, &QAbstractItemModel::modelReset, this, [this] { Refresh(); });
-    ConnectGuarded(model, &QAbstractItemModel::layoutChanged, this, [this] { Refresh(); });
-    ConnectGuarded(model, &QAbstractItemModel::dataChanged, this, [this] { Refresh(); });
-    ConnectGuarded(model, &QAbstractItemModel::rowsInserted, this, [this] { Refresh(); });
-    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, comparisonTable->verticalScrollBar(),
-            &QScrollBar::setValue);
-    Reload();
+    m_comparison = ReadEntryComparison(DM1->Vesk->Attachment(), window->DataID.toInt());
+    setSourceModel(grid->DataSetModel());
+    // A typed figure changes its row's comparison at once.
+    connect(grid->DataSetModel(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                const int first = SourceColumns();
+                if (first < columnCount())
+                    emit dataChanged(index(topLeft.row(), first), index(bottomRight.row(), columnCount() - 1));
+            });
 }
 
 void TRepDataComparison::Reload()
 {
+    beginResetModel();
     m_comparison = ReadEntryComparison(DM1->Vesk->Attachment(), m_window->DataID.toInt());
-    Refresh();
+    endResetModel();
 }
 
-void TRepDataComparison::Refresh()
+int TRepDataComparison::SourceColumns() const
 {
-    const int column = columnBox->currentData().toInt();
+    return sourceModel() ? sourceModel()->columnCount() : 0;
+}
+
+int TRepDataComparison::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : SourceColumns() + int(m_compared.size()) * ColumnsPerValue;
+}
+
+bool TRepDataComparison::Part(int column, int *colNum, int *part) const
+{
+    const int k = column - SourceColumns();
+    if (k < 0 || k >= int(m_compared.size()) * ColumnsPerValue)
+        return false;
+    *colNum = m_compared.at(k / ColumnsPerValue);
+    *part = k % ColumnsPerValue;
+    return true;
+}
+
+int TRepDataComparison::ComparisonColumn(int colNum, int part) const
+{
+    const qsizetype i = m_compared.indexOf(colNum);
+    return i < 0 || part < 0 || part >= ColumnsPerValue ? -1 : SourceColumns() + int(i) * ColumnsPerValue + part;
+}
+
+QModelIndex TRepDataComparison::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    if (column >= SourceColumns())
+        return createIndex(row, column);
+    return QIdentityProxyModel::index(row, column, parent);
+}
+
+QModelIndex TRepDataComparison::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+QModelIndex TRepDataComparison::sibling(int row, int column, const QModelIndex &) const
+{
+    return index(row, column);
+}
+
+QModelIndex TRepDataComparison::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (!proxyIndex.isValid() || proxyIndex.column() >= SourceColumns())
+        return {};
+    return QIdentityProxyModel::mapToSource(proxyIndex);
+}
+
+QVariant TRepDataComparison::Value(int row, int colNum, int part) const
+{
     TDataSet *buffer = DM1->RepBuffer;
-    const TField *rowNum = buffer->FieldByName(QStringLiteral("ROWNUM"));
-    const TField *value = column > 0 ? buffer->FindField(QStringLiteral("COL%1").arg(column)) : nullptr;
-    const QString format = value && !value->DisplayFormat().isEmpty() ? value->DisplayFormat() : QStringLiteral("#,##0.##");
-    m_format = format;
-    const auto text = [&format](const QVariant &v) {
+    const int number = buffer->ValueAt(row, buffer->FieldByName(QStringLiteral("ROWNUM"))).toInt();
+    const TField *field = buffer->FindField(QStringLiteral("COL%1").arg(colNum));
+    const QVariant now = field ? buffer->ValueAt(row, field) : QVariant();
+    const TComparedEntry &earlier = part < 3 ? m_comparison.Previous : m_comparison.YearAgo;
+    const QVariant before = earlier.Value(number, colNum);
+    switch (part % 3) {
+    case 0:
+        return before;
+    case 1:
+        return ChangeOf(now, before);
+    default:
+        return PercentOf(now, before);
+    }
+}
+
+QString TRepDataComparison::PartTitle(int colNum, int part) const
+{
+    const TComparedEntry &earlier = part < 3 ? m_comparison.Previous : m_comparison.YearAgo;
+    switch (part % 3) {
+    case 0:
+        return QStringLiteral("гр. %1: %2").arg(colNum).arg(earlier.PeriodName);
+    case 1:
+        return QStringLiteral("гр. %1: изм.").arg(colNum);
+    default:
+        return QStringLiteral("гр. %1: изм., %").arg(colNum);
+    }
+}
+
+QVariant TRepDataComparison::data(const QModelIndex &index, int role) const
+{
+    int colNum = 0, part = 0;
+    if (!index.isValid() || !Part(index.column(), &colNum, &part))
+        return QIdentityProxyModel::data(index, role);
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QVariant v = Value(index.row(), colNum, part);
+        if (part % 3 == 2)
+            return PercentText(v);
+        const TField *field = DM1->RepBuffer->FindField(QStringLiteral("COL%1").arg(colNum));
+        const QString format = field && !field->DisplayFormat().isEmpty() ? field->DisplayFormat()
+                                                                           : QStringLiteral("#,##0.##");
         return !v.isValid() || v.isNull() ? QString() : FormatFloat(format, v.toDouble());
-    };
-    const auto percent = [](const QVariant &v) {
-        return !v.isValid() || v.isNull() ? QString() : FormatFloat(QStringLiteral("0.0"), v.toDouble());
-    };
-    const QString prev = m_comparison.Previous.PeriodName;
-    const QString year = m_comparison.YearAgo.PeriodName;
-    comparisonTable->setHorizontalHeaderLabels(
-        {QStringLiteral("Сравн.: %1").arg(prev.isEmpty() ? QStringLiteral("пред. период") : prev), QStringLiteral("Изм."),
-         QStringLiteral("Изм., %"),
-         QStringLiteral("Сравн.: %1").arg(year.isEmpty() ? QStringLiteral("год назад") : year), QStringLiteral("Изм."),
-         QStringLiteral("Изм., %")});
-    const int rows = m_window->mainGrid->model()->rowCount();
-    comparisonTable->setRowCount(rows);
-    for (int r = 0; r < rows; ++r) {
-        const int number = buffer->ValueAt(r, rowNum).toInt();
-        const QVariant now = value ? buffer->ValueAt(r, value) : QVariant();
-        const QVariant before = m_comparison.Previous.Value(number, column);
-        const QVariant yearAgo = m_comparison.YearAgo.Value(number, column);
-        comparisonTable->setItem(r, 0, Cell(text(before)));
-        comparisonTable->setItem(r, 1, Cell(text(ChangeOf(now, before))));
-        comparisonTable->setItem(r, 2, Cell(percent(PercentOf(now, before))));
-        comparisonTable->setItem(r, 3, Cell(text(yearAgo)));
-        comparisonTable->setItem(r, 4, Cell(text(ChangeOf(now, yearAgo))));
-        comparisonTable->setItem(r, 5, Cell(percent(PercentOf(now, yearAgo))));
     }
-    comparisonTable->resizeColumnsToContents();
-}
-
-void TRepDataComparison::SaveAs(const QString &suffix)
-{
-    int filterIndex = 1;
-    const QString file = TPrintServices::saveFileName(
-        this, QStringLiteral("Сохранить сравнение"),
-        suffix == QLatin1String("pdf") ? QStringLiteral("Документ PDF (*.pdf)|*.pdf") : QStringLiteral("Книга Excel (*.xlsx)|*.xlsx"),
-        suffix, &filterIndex);
-    if (!file.isEmpty())
-        ExportTo(file);
-}
-
-void TRepDataComparison::ExportTo(const QString &fileName)
-{
-    const TTable t = Table();
-    if (fileName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        WriteSimpleTablePdf(t.Title, t.Header, t.Rows, m_format, fileName);
-    else
-        WriteSimpleTableXlsx(t.Title, t.Header, t.Rows, m_format, fileName);
-}
-
-TRepDataComparison::TTable TRepDataComparison::Table()
-{
-    Refresh();
-    const int column = columnBox->currentData().toInt();
-    TDataSet *buffer = DM1->RepBuffer;
-    const TField *rowNum = buffer->FieldByName(QStringLiteral("ROWNUM"));
-    const TField *name = buffer->FieldByName(QStringLiteral("NAME"));
-    const TField *value = column > 0 ? buffer->FindField(QStringLiteral("COL%1").arg(column)) : nullptr;
-    // The first column holds the row's number in the template, headed as the data window heads it.
-    QStringList header{RowTitles::NumberTitle(DM1->Report->FieldByName(QStringLiteral("NAMEROWNUM"))->AsString()),
-                       QStringLiteral("Наименование"), QStringLiteral("Текущий")};
-    for (int c = 0; c < comparisonTable->columnCount(); ++c)
-        header << comparisonTable->horizontalHeaderItem(c)->text();
-    QList<QVariantList> rows;
-    const int count = m_window->mainGrid->model()->rowCount();
-    for (int r = 0; r < count; ++r) {
-        const int number = buffer->ValueAt(r, rowNum).toInt();
-        const QVariant now = value ? buffer->ValueAt(r, value) : QVariant();
-        const QVariant before = m_comparison.Previous.Value(number, column);
-        const QVariant yearAgo = m_comparison.YearAgo.Value(number, column);
-        rows << QVariantList{QVariant(QString::number(number)), QVariant(buffer->ValueAt(r, name).toString()), now, before,
-                             ChangeOf(now, before), PercentOf(now, before), yearAgo, ChangeOf(now, yearAgo),
-                             PercentOf(now, yearAgo)};
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        return QBrush(kComparisonTint);
+    case Qt::ToolTipRole:
+        return headerData(index.column(), Qt::Horizontal, Qt::ToolTipRole);
+    default:
+        return {};
     }
-    return TTable{{m_window->windowTitle(), QStringLiteral("Сравнение: %1").arg(columnBox->currentText())}, header, rows};
+}
+
+QVariant TRepDataComparison::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    int colNum = 0, part = 0;
+    if (orientation != Qt::Horizontal || !Part(section, &colNum, &part))
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    const TComparedEntry &earlier = part < 3 ? m_comparison.Previous : m_comparison.YearAgo;
+    switch (role) {
+    case Qt::DisplayRole:
+        return PartTitle(colNum, part);
+    case Qt::ToolTipRole: {
+        const QString what = part % 3 == 0 ? QStringLiteral("Графа %1 отчета за %2").arg(colNum).arg(earlier.PeriodName)
+            : part % 3 == 1 ? QStringLiteral("Изменение графы %1 с %2").arg(colNum).arg(earlier.PeriodName)
+                            : QStringLiteral("Изменение графы %1 с %2, в процентах").arg(colNum).arg(earlier.PeriodName);
+        return QStringLiteral("Сравнение: %1%2. Только для просмотра: не сохраняется и не проверяется.")
+            .arg(what, earlier.DataId == 0 ? QStringLiteral(" (такого отчета нет)") : QString());
+    }
+    case Qt::BackgroundRole:
+        return QBrush(kComparisonTint);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TRepDataComparison::flags(const QModelIndex &index) const
+{
+    int colNum = 0, part = 0;
+    if (index.isValid() && Part(index.column(), &colNum, &part))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return QIdentityProxyModel::flags(index);
 }
 
 void RegisterRepDataComparison()

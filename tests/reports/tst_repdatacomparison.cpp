@@ -1,22 +1,24 @@
-// The data window's comparison columns: the previous period's and the same period a year
-// earlier's figures of the chosen column with their changes, against the two earlier entries;
-// a typed figure changes the comparison at once; what is saved holds only the entry's own
-// figures and leaves the earlier entries untouched; a consolidation is not compared.
+// The data window's comparison columns in its grid: the previous period's and the same period
+// a year earlier's figures of every value column with their changes, against the two earlier
+// entries; read-only, marked as comparisons, fieldless (the grid's own fields keep their
+// columns); a typed figure changes the comparison at once; what is saved holds only the entry's
+// own figures and leaves the earlier entries untouched; the window's grid print carries the
+// columns while they are shown and not after; a consolidation is not compared.
 
 #include "RepTestFixture.h"
 
+#include "components/db/DataSetModel.h"
 #include "components/rDBActions.h"
 #include "components/widgets/DBGrid.h"
-#include "print/PrintServices.h"
+#include "print/QRDBGridReport.h"
+#include "print/QRPage.h"
+#include "print/QRPrinter.h"
+#include "print/QuickRep.h"
 #include "reports/FormRepData.h"
 #include "reports/RepDataComparison.h"
 
-#include <QComboBox>
-#include <QProcess>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QHeaderView>
-#include <QTableWidget>
+#include <QBrush>
+#include <QSignalSpy>
 
 class TestRepDataComparison : public QObject
 {
@@ -48,12 +50,31 @@ private:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
 
-    // The comparison table's text in the row of a template row number.
-    static QString Text(TFormRepData *w, TRepDataComparison *c, int rowNum, int column)
+    // The text of a comparison column (part 0..5 of value column colNum) in the row of a
+    // template row number.
+    static QString Text(TFormRepData *w, TRepDataComparison *c, int rowNum, int colNum, int part)
     {
-        const QModelIndex index = Cell(w, rowNum, 1);
-        QTableWidgetItem *item = c->comparisonTable->item(index.row(), column);
-        return item ? item->text() : QStringLiteral("<none>");
+        const QModelIndex row = Cell(w, rowNum, 1);
+        const int column = c->ComparisonColumn(colNum, part);
+        if (!row.isValid() || column < 0)
+            return QStringLiteral("<none>");
+        return w->mainGrid->model()->index(row.row(), column).data().toString();
+    }
+
+    // Every text the window's grid print puts on its pages.
+    static QStringList PrintedTexts(TFormRepData *w)
+    {
+        TQRDBGridReport report;
+        SetUpWindowPrint(report, w->mainGrid, w->windowTitle());
+        QStringList texts;
+        if (!report.Build())
+            return texts;
+        TQRPrinter *pages = report.Report()->generate();
+        for (const TQRPage &page : pages->pages())
+            for (const TQRDrawCommand &c : page.commands())
+                if (c.kind == TQRDrawCommand::Text)
+                    texts << c.text;
+        return texts;
     }
 
 private slots:
@@ -78,69 +99,74 @@ private slots:
         QVERIFY2(w, qPrintable(f.Errors.join('\n')));
         f.Main->UpdateActions();
         QVERIFY(f.Main->ARepDataComparison->isEnabled());
+        const int ownColumns = w->mainGrid->model()->columnCount();
+        const int col1 = w->mainGrid->FieldColumn(QStringLiteral("COL1"));
         f.Main->ARepDataComparison->trigger();
         TRepDataComparison *c = TRepDataComparison::Of(w);
         QVERIFY2(c, qPrintable(f.Errors.join('\n')));
-        QVERIFY(c->isVisible());
+        QCOMPARE(w->mainGrid->model(), c);
         QCOMPARE(c->Comparison().Previous.DataId, f.JanEntry);
         QCOMPARE(c->Comparison().YearAgo.DataId, feb25);
-        QCOMPARE(c->columnBox->currentData().toInt(), 1);
-        QCOMPARE(c->comparisonTable->horizontalHeaderItem(0)->text(), QStringLiteral("Сравн.: Январь 2026 года"));
-        QCOMPARE(c->comparisonTable->horizontalHeaderItem(3)->text(), QStringLiteral("Сравн.: Февраль 2025 года"));
-        QCOMPARE(c->comparisonTable->rowCount(), w->mainGrid->model()->rowCount());
-        // Row 020 (index 1): 110 now, 11 before (+99, +900 %), 60 a year ago (+50, +83,3 %).
-        QCOMPARE(Text(w, c, 20, 0), QStringLiteral("11"));
-        QCOMPARE(Text(w, c, 20, 1), QStringLiteral("99"));
-        QCOMPARE(Text(w, c, 20, 2), QStringLiteral("900,0"));
-        QCOMPARE(Text(w, c, 20, 3), QStringLiteral("60"));
-        QCOMPARE(Text(w, c, 20, 4), QStringLiteral("50"));
-        QCOMPARE(Text(w, c, 20, 5), QStringLiteral("83,3"));
-        // Handed over as a workbook, as shown.
-        QTemporaryDir dir;
-        const QString book = dir.filePath(QStringLiteral("comparison.xlsx"));
-        TPrintServices::SaveDialogHook = [&](QWidget *, const QString &, const QString &, const QString &, int *) {
-            return book;
+        // Six columns for every value column, after the grid's own; those keep their fields.
+        QCOMPARE(c->Compared(), (QList<int>{1, 2}));
+        QCOMPARE(c->columnCount(), ownColumns + 12);
+        QCOMPARE(w->mainGrid->FieldColumn(QStringLiteral("COL1")), col1);
+        QCOMPARE(c->ComparisonColumn(1, 0), ownColumns);
+        QCOMPARE(c->ComparisonColumn(2, 3), ownColumns + 9);
+        for (int k = ownColumns; k < c->columnCount(); ++k)
+            QVERIFY(!w->mainGrid->ColumnField(k));
+        const auto title = [c](int colNum, int part) {
+            return c->headerData(c->ComparisonColumn(colNum, part), Qt::Horizontal).toString();
         };
-        c->xlsxButton->click();
-        const QString pdf = dir.filePath(QStringLiteral("comparison.pdf"));
-        TPrintServices::SaveDialogHook = [&](QWidget *, const QString &, const QString &, const QString &, int *) {
-            return pdf;
-        };
-        c->pdfButton->click();
-        TPrintServices::SaveDialogHook = {};
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        if (pdftotext.waitForFinished(30000) && pdftotext.exitCode() == 0) {
-            const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-            QVERIFY2(text.contains(QStringLiteral("Февраль 2025 года")), qPrintable(text));
-            QVERIFY2(text.contains(QStringLiteral("900")), qPrintable(text));
-        }
+        QCOMPARE(title(1, 0), QStringLiteral("гр. 1: Январь 2026 года"));
+        QCOMPARE(title(1, 2), QStringLiteral("гр. 1: изм., %"));
+        QCOMPARE(title(1, 3), QStringLiteral("гр. 1: Февраль 2025 года"));
+        QCOMPARE(title(2, 4), QStringLiteral("гр. 2: изм."));
+        QCOMPARE(c->rowCount(), w->mainGrid->DataSetModel()->rowCount());
+        // Row 020: 110 now, 11 before (+99, +900 %), 60 a year ago (+50, +83,3 %).
+        QCOMPARE(Text(w, c, 20, 1, 0), QStringLiteral("11"));
+        QCOMPARE(Text(w, c, 20, 1, 1), QStringLiteral("99"));
+        QCOMPARE(Text(w, c, 20, 1, 2), QStringLiteral("900,0"));
+        QCOMPARE(Text(w, c, 20, 1, 3), QStringLiteral("60"));
+        QCOMPARE(Text(w, c, 20, 1, 4), QStringLiteral("50"));
+        QCOMPARE(Text(w, c, 20, 1, 5), QStringLiteral("83,3"));
+        // Column 2: 2 + 10 r.
+        QCOMPARE(Text(w, c, 20, 2, 0), QStringLiteral("12"));
+        QCOMPARE(Text(w, c, 20, 2, 3), QStringLiteral("61"));
+        // Marked as comparisons and read-only.
+        const QModelIndex compared = c->index(Cell(w, 20, 1).row(), c->ComparisonColumn(1, 0));
+        QVERIFY(!(c->flags(compared) & Qt::ItemIsEditable));
+        QVERIFY(c->flags(Cell(w, 20, 1)) & Qt::ItemIsEditable);
+        QVERIFY(compared.data(Qt::BackgroundRole).value<QBrush>().color() != QColor(Qt::white));
+        QVERIFY2(compared.data(Qt::ToolTipRole).toString().contains(QStringLiteral("не сохраняется")),
+                 qPrintable(compared.data(Qt::ToolTipRole).toString()));
+        QVERIFY(compared.data(Qt::ToolTipRole).toString().contains(QStringLiteral("Январь 2026 года")));
+        // The window's print carries the columns shown.
+        const QStringList printed = PrintedTexts(w);
+        QVERIFY2(printed.contains(QStringLiteral("гр. 1: Февраль 2025 года")), qPrintable(printed.join('|')));
+        QVERIFY2(printed.contains(QStringLiteral("900,0")), qPrintable(printed.join('|')));
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
-        QProcess reader;
-        reader.start(QStringLiteral("xlsx2csv"), {book});
-        if (reader.waitForFinished(30000) && reader.exitCode() == 0) {
-            const QString csv = QString::fromUtf8(reader.readAllStandardOutput());
-            QVERIFY2(csv.contains(QStringLiteral("Сравн.: Январь 2026 года")), qPrintable(csv));
-            bool found = false;
-            for (const QString &line : csv.split(QLatin1Char('\n'))) {
-                const QStringList cells = line.split(QLatin1Char(','));
-                if (cells.value(0) != QLatin1String("20"))
-                    continue;
-                found = true;
-                QCOMPARE(cells.mid(2, 3), (QStringList{"110", "11", "99"}));
-                QCOMPARE(cells.value(6), QStringLiteral("60"));
-            }
-            QVERIFY2(found, qPrintable(csv));
-        }
-        // Another column: 2 + 10 r.
-        c->columnBox->setCurrentIndex(c->columnBox->findData(2));
-        QCOMPARE(Text(w, c, 20, 0), QStringLiteral("12"));
 
-        // A typed figure changes the comparison before it is saved.
-        c->columnBox->setCurrentIndex(c->columnBox->findData(1));
+        // A typed figure changes the comparison before it is saved, and the grid is told so.
+        QSignalSpy changed(c, &QAbstractItemModel::dataChanged);
         Type(w, 10, 1, QStringLiteral("201"));
-        QCOMPARE(Text(w, c, 10, 1), QStringLiteral("200"));
-        QCOMPARE(Text(w, c, 10, 4), QStringLiteral("151"));
+        bool toldComparison = false;
+        for (const QList<QVariant> &args : changed)
+            toldComparison = toldComparison
+                || (args.at(0).toModelIndex().row() <= Cell(w, 10, 1).row()
+                    && args.at(1).toModelIndex().row() >= Cell(w, 10, 1).row()
+                    && args.at(1).toModelIndex().column() >= c->ComparisonColumn(1, 2));
+        QVERIFY(toldComparison);
+        QCOMPARE(Text(w, c, 10, 1, 1), QStringLiteral("200"));
+        QCOMPARE(Text(w, c, 10, 1, 4), QStringLiteral("151"));
+        // Keys typed on a comparison column change nothing.
+        const QModelIndex typedOn = c->index(Cell(w, 20, 1).row(), c->ComparisonColumn(1, 1));
+        w->mainGrid->setFocus();
+        w->mainGrid->setCurrentIndex(typedOn);
+        QTest::keyClicks(w->mainGrid, QStringLiteral("7"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(Text(w, c, 20, 1, 1), QStringLiteral("99"));
+        QCOMPARE(Cell(w, 20, 1).data().toString(), QStringLiteral("110"));
         // Saving stores the entry's own figures only; the earlier entries stay as they were.
         const auto snapshot = [&f](int dataId) {
             return f.Db.Rows(QStringLiteral("SELECT \"ROW\", COL1, COL2 FROM REPDATA WHERE DATAID = ? ORDER BY \"ROW\""),
@@ -158,9 +184,13 @@ private slots:
                  int(f.T.RowIds.size()));
         QCOMPARE(snapshot(f.JanEntry), janBefore);
         QCOMPARE(snapshot(feb25), yearBefore);
-        // The same command takes the columns away.
+        // The same command takes the columns away: the grid and its print are the report's own.
         f.Main->ARepDataComparison->trigger();
-        QVERIFY(!c->isVisible());
+        QVERIFY(!TRepDataComparison::Of(w));
+        QCOMPARE(w->mainGrid->model(), w->mainGrid->DataSetModel());
+        QCOMPARE(w->mainGrid->model()->columnCount(), ownColumns);
+        QVERIFY(!PrintedTexts(w).contains(QStringLiteral("гр. 1: Февраль 2025 года")));
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
     }
 
     void entryWithoutEarlierOnes()
@@ -182,8 +212,12 @@ private slots:
         QCOMPARE(c->Comparison().YearAgo.DataId, 0);
         // Named by the period rules though the database has no such period.
         QCOMPARE(c->Comparison().Previous.PeriodName, QStringLiteral("Декабрь 2025 года"));
-        QCOMPARE(Text(w, c, 10, 0), QString());
-        QCOMPARE(Text(w, c, 10, 2), QString());
+        QCOMPARE(Text(w, c, 10, 1, 0), QString());
+        QCOMPARE(Text(w, c, 10, 1, 2), QString());
+        QCOMPARE(Text(w, c, 10, 1, 3), QString());
+        QVERIFY(c->headerData(c->ComparisonColumn(1, 0), Qt::Horizontal, Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("такого отчета нет")));
     }
 };
 
