@@ -10,9 +10,10 @@ SET TERM ^ ;
 /* Row "ROW", column COLNUM (1..25) of template REPORT summed over ROOT and the organisations
    below it (ROOT itself only when INCLROOT is 1) that the user may read, for every period of
    kind KIND (RP_PERIODKIND) lying within D1..D2, in date order. VAL is null where no entry has
-   the figure or the row is not valid in the period; LEFTOUT is the number of organisations the
-   rights left out that have entries in the period. A consolidating template's cells are its
-   formulas' values: refused here (its consolidation evaluates them period by period). */
+   the figure or the row or the column is not valid in the period; LEFTOUT is the number of
+   organisations the rights left out that have entries in the period. A consolidating
+   template's cells are its formulas' values: refused here (its consolidation evaluates them
+   period by period). */
 CREATE OR ALTER PROCEDURE FIGURESERIES (ROOT INTEGER, INCLROOT SMALLINT, REPORT INTEGER, "ROW" INTEGER,
     COLNUM SMALLINT, KIND SMALLINT, D1 DATE, D2 DATE)
 RETURNS (PERIOD INTEGER, VAL DOUBLE PRECISION, LEFTOUT INTEGER)
@@ -22,6 +23,10 @@ DECLARE PD2 DATE;
 DECLARE RD1 DATE;
 DECLARE RD2 DATE;
 DECLARE ISPARENT VARCHAR(1);
+DECLARE VM VARCHAR(25);
+DECLARE CM VARCHAR(25);
+DECLARE VMI INTEGER;
+DECLARE CMI INTEGER;
 BEGIN
     IF (ROOT IS NULL) THEN
         EXCEPTION E_REP_NULL_PARAM USING ('ROOT', 'FIGURESERIES');
@@ -52,7 +57,9 @@ BEGIN
     DO
     BEGIN
         VAL = NULL;
-        IF (RD1 <= PD2 AND (RD2 IS NULL OR RD2 >= PD1)) THEN
+        /* As RP_CONSOLIDATE: a row or a column not valid in the period has no sum. */
+        EXECUTE PROCEDURE RP_COLMASKS(REPORT, PD1, PD2) RETURNING_VALUES :VM, :CM, :VMI, :CMI;
+        IF (RD1 <= PD2 AND (RD2 IS NULL OR RD2 >= PD1) AND BIN_AND(VMI, BIN_SHL(1, COLNUM - 1)) <> 0) THEN
             SELECT DECODE(:COLNUM, 1, S1, 2, S2, 3, S3, 4, S4, 5, S5, 6, S6, 7, S7, 8, S8, 9, S9, 10, S10,
                 11, S11, 12, S12, 13, S13, 14, S14, 15, S15, 16, S16, 17, S17, 18, S18, 19, S19, 20, S20,
                 21, S21, 22, S22, 23, S23, 24, S24, 25, S25)

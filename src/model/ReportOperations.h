@@ -68,8 +68,8 @@ TWorkRows Consolidate(TDM1 &dm, TSumKind kind, const QVariant &branch, int repor
 // column 'column' (1..25) of template 'report' for every period of TrPeriod kind
 // 'periodKind' lying within d1..d2, summed over the organisations Consolidate of the same
 // kind and branch sums, with the same rights, by the same sums (FIGURESERIES reads the view
-// the consolidation itself reads). Keyed by PERID; a null Value: no figure, or the row is not
-// valid in that period. Writes no work-table rows. Not for a consolidating template (refused
+// the consolidation itself reads). Keyed by PERID; a null Value: no figure, or the row or the
+// column is not valid in that period. Writes no work-table rows. Not for a consolidating template (refused
 // by the server): its cells are formulas, evaluated by Consolidate period by period.
 struct TSeriesValue
 {

@@ -159,7 +159,7 @@ private:
     QList<int> m_quarters; // I 2025 .. I 2026
     TTestTemplate m_t;
     // For the series against each period's consolidation: template U (three rows, two
-    // columns; its third row valid from II 2025 on) filed by every organisation, A11 (below A1)
+    // columns; its third row valid from II 2025 on, its second column from III 2025 on) filed by every organisation, A11 (below A1)
     // too, with gaps and empty cells; the consolidating template P whose cells are formulas
     // over U and over P's own cells.
     TTestTemplate m_u, m_p;
@@ -205,6 +205,8 @@ void TestFigureDynamics::initTestCase()
     du.Columns = 2;
     KV_DB(m_u = d.Template(du));
     KV_DB(m_db->Exec(QStringLiteral("UPDATE \"ROW\" SET DATE1 = '2025-04-01' WHERE ROW_ID = ?"), {m_u.RowIds.at(2)}));
+    // Its second column from III 2025 on: the figures stored in it before are no sum.
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE \"COLUMN\" SET DATE1 = '2025-07-01' WHERE COLID = ?"), {m_u.ColIds.at(1)}));
     TTemplateDef dp = du;
     dp.Code = QStringLiteral("P");
     dp.Rows = 2;
