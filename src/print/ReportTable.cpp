@@ -57,12 +57,11 @@ struct TTableContext
 };
 
 // Heads, rows and codes as the template's print sheet prints them: the sheet its code names,
-// or the generic sheet for its number of columns when the code names none.
+// or the generic sheet for its number of columns when the code names none or the template has
+// no print form (so the code column is headed by what it holds there too).
 void AdaptToSheet(TDatabase *db, const QVariant &report, TReportTable &table)
 {
     std::unique_ptr<TFormQRList2> sheet = CreateReportSheet(table.SheetCode);
-    if (!sheet && table.SheetCode.isEmpty())
-        return;
     if (!sheet)
         sheet = CreateReportSheet(GenericSheetCode(int(table.Columns.size())));
     if (auto *statement = qobject_cast<TQRFormStatement *>(sheet.get()))

@@ -124,6 +124,7 @@ private slots:
         QTest::newRow("statutory form with numbers in the code column")
             << "F22" << QVariant(number) << QVariant(code) << number << code << false;
         QTest::newRow("generic sheet") << "" << QVariant(number) << QVariant(code) << number << code << false;
+        QTest::newRow("no print form, a table only") << "-" << QVariant(number) << QVariant(code) << number << code << false;
         QTest::newRow("statutory, the template names none") << "F1" << QVariant() << QVariant() << number << code << true;
         QTest::newRow("generic, the template names none") << "" << QVariant() << QVariant() << number << code << false;
         QTest::newRow("statutory, the author's own words")
@@ -144,7 +145,8 @@ private slots:
         QFETCH(QString, codeWord);
         QFETCH(bool, printsCodes);
         KV_FIXTURE(f);
-        const QString sheetCode = sheet.isEmpty() ? GenericSheetCode(2) : sheet;
+        const bool printed = sheet != QLatin1String("-");
+        const QVariant sheetCode = !printed ? QVariant() : QVariant(sheet.isEmpty() ? GenericSheetCode(2) : sheet);
         KV_DB(f.Db.Exec(QStringLiteral("UPDATE REPORT SET REPORT = ?, SHOWROWNUM = '1', SHOWROWCODE = '1', "
                                        "NAMEROWNUM = ?, NAMEROWCODE = ? WHERE REPID = ?"),
                         {sheetCode, numberTitle, codeTitle, f.T.RepId}));
@@ -171,9 +173,14 @@ private slots:
         QCOMPARE(window.value(codeWord).values(), formCodes);
 
         TReportSheets sheets;
-        KV_DB(sheets = BuildReportSheets(DM1, buffer));
-        QVERIFY(sheets.Main && sheets.Main->Table);
-        const TReportTable &table = *sheets.Main->Table;
+        TReportTable table;
+        if (printed) {
+            KV_DB(sheets = BuildReportSheets(DM1, buffer));
+            QVERIFY(sheets.Main && sheets.Main->Table);
+            table = *sheets.Main->Table;
+        } else {
+            KV_DB(table = ReportTableOfWorkTable(DM1, buffer));
+        }
         QCOMPARE(table.CodeIsRowCode, printsCodes);
         // The exported table's header, as a spreadsheet program reads it.
         QTemporaryDir dir;
@@ -193,6 +200,10 @@ private slots:
         }
         QCOMPARE(rows, int(formCodes.size()));
         // The printed page heads its code column so too, and never names the other column.
+        if (!printed) {
+            CloseWindow(w);
+            return;
+        }
         TQRPrinter *pages = nullptr;
         KV_DB(pages = sheets.Main->generate());
         QStringList texts;
