@@ -61,7 +61,7 @@ void build(TQuickRep &rep, TMemoryDataSource &data)
     rep.Page.BottomMargin = 10;
     rep.Page.LeftMargin = 10;
     rep.Page.RightMargin = 10;
-    TQRBand *detail = rep.addBand(rbDetail, QStringLiteral("DetailBand1"));
+    TQRBand *detail = rep.addBand(rbDetail, QStringLiteral("DetailBand"));
     detail->Height = kRowHeight;
     QFont f(QStringLiteral("Times New Roman"));
     f.setPointSizeF(8);

@@ -591,15 +591,16 @@ void TMainFormMDI::CreateToolBars()
 void TMainFormMDI::CreateStatusBar()
 {
     QStatusBar *bar = statusBar();
-    bar->setObjectName(QStringLiteral("StatusBar1"));
+    // The message and the work period; formerly StatusBar1, StatusPanel0, StatusPanel1
+    bar->setObjectName(QStringLiteral("statusBar"));
     bar->setSizeGripEnabled(true);
     m_panels[0] = new QLabel(QStringLiteral("Запуск программы ..."), bar);
-    m_panels[0]->setObjectName(QStringLiteral("StatusPanel0"));
+    m_panels[0]->setObjectName(QStringLiteral("messagePanel"));
     m_panels[0]->setFixedWidth(250);
     m_panels[0]->setFrameShape(QFrame::Panel);
     m_panels[0]->setFrameShadow(QFrame::Sunken);
     m_panels[1] = new QLabel(bar);
-    m_panels[1]->setObjectName(QStringLiteral("StatusPanel1"));
+    m_panels[1]->setObjectName(QStringLiteral("periodPanel"));
     m_panels[1]->setMinimumWidth(60);
     m_panels[1]->setFrameShape(QFrame::Panel);
     m_panels[1]->setFrameShadow(QFrame::Sunken);

@@ -68,52 +68,52 @@ TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent)
     SetRecords(std::move(failures));
 
     LFooterRule->setGeometry(kTableLeft, 0, kTableRight - kTableLeft, 0.5);
-    QRSysData1->setGeometry(kTableRight - 45, 1, 45, 4);
-    TitleBand1->Height = 22;
+    PrintedAt->setGeometry(kTableRight - 45, 1, 45, 4);
+    TitleBand->Height = 22;
     LName->setGeometry(0, 7, Page.usableWidth(), 13);
 
-    ColumnHeaderBand1->Height = 6;
-    ColumnHeaderBand1->setFont(ArialFont(10));
+    ColumnHeaderBand->Height = 6;
+    ColumnHeaderBand->setFont(ArialFont(10));
     for (const TErrorColumn &c : kColumns) {
-        auto *l = new TQRLabel(ColumnHeaderBand1, QString::fromUtf8(c.Title));
+        auto *l = new TQRLabel(ColumnHeaderBand, QString::fromUtf8(c.Title));
         l->setGeometry(c.Left, 1, c.Width, 4.5);
         l->Alignment = Qt::AlignHCenter;
     }
-    addRules(ColumnHeaderBand1, true, true);
+    addRules(ColumnHeaderBand, true, true);
 
-    GroupHeaderBand1 = addBand(rbGroupHeader, QStringLiteral("GroupHeaderBand1"));
-    GroupHeaderBand1->setExpression(QStringLiteral("FORMULA"));
-    GroupHeaderBand1->Height = 6;
-    auto *formulaCaption = new TQRLabel(GroupHeaderBand1, QStringLiteral("Формула:"));
+    FormulaBand = addBand(rbGroupHeader, QStringLiteral("FormulaBand"));
+    FormulaBand->setExpression(QStringLiteral("FORMULA"));
+    FormulaBand->Height = 6;
+    auto *formulaCaption = new TQRLabel(FormulaBand, QStringLiteral("Формула:"));
     formulaCaption->setObjectName(QStringLiteral("LFormula"));
     formulaCaption->setFont(ArialFont(10, true));
     formulaCaption->setGeometry(1.1, 1, 28, 4.5);
-    auto *formula = new TQRDBText(GroupHeaderBand1, QStringLiteral("FORMULA"));
+    auto *formula = new TQRDBText(FormulaBand, QStringLiteral("FORMULA"));
     formula->setObjectName(QStringLiteral("QRDBTextFormula"));
     formula->setGeometry(30.7, 1, kTableRight - 31.5, 4.5);
     formula->AutoStretch = true;
     formula->WordWrap = true;
-    addRules(GroupHeaderBand1, true, false, false);
+    addRules(FormulaBand, true, false, false);
 
-    ChildBand1 = addChildBand(GroupHeaderBand1, QStringLiteral("ChildBand1"));
-    ChildBand1->Height = 5.5;
-    auto *descCaption = new TQRLabel(ChildBand1, QStringLiteral("Рекомендации:"));
+    RecommendationsBand = addChildBand(FormulaBand, QStringLiteral("RecommendationsBand"));
+    RecommendationsBand->Height = 5.5;
+    auto *descCaption = new TQRLabel(RecommendationsBand, QStringLiteral("Рекомендации:"));
     descCaption->setObjectName(QStringLiteral("LDescript"));
     descCaption->setFont(ArialFont(10, false, true));
     descCaption->setGeometry(1.1, 0.5, 28, 4.5);
-    auto *desc = new TQRDBText(ChildBand1, QStringLiteral("DESCRIPT"));
+    auto *desc = new TQRDBText(RecommendationsBand, QStringLiteral("DESCRIPT"));
     desc->setObjectName(QStringLiteral("QRDBTextDescript"));
     desc->setFont(ArialFont(10, false, true));
     desc->setGeometry(30.7, 0.5, kTableRight - 31.5, 4.5);
     desc->AutoStretch = true;
     desc->WordWrap = true;
-    addRules(ChildBand1, false, false, false);
-    ChildBand1->BeforePrint
-        = [this](TQRBand *, bool &printBand) { ChildBand1BeforePrint(printBand); };
+    addRules(RecommendationsBand, false, false, false);
+    RecommendationsBand->BeforePrint
+        = [this](TQRBand *, bool &printBand) { RecommendationsBandBeforePrint(printBand); };
 
-    DetailBand1->Height = 5.5;
+    DetailBand->Height = 5.5;
     auto field = [this](const QString &name, int column, Qt::Alignment align) {
-        auto *t = new TQRDBText(DetailBand1, name);
+        auto *t = new TQRDBText(DetailBand, name);
         t->setObjectName(QStringLiteral("QRDBText") + name);
         t->setFont(ArialFont(10));
         t->setGeometry(kColumns[column].Left, 0.5, kColumns[column].Width - 1, 4.5);
@@ -125,20 +125,20 @@ TFormErrorLog::TFormErrorLog(TDatabase *database, QObject *parent)
     field(QStringLiteral("COLNUM"), 1, Qt::AlignHCenter);
     field(QStringLiteral("SUM1"), 2, Qt::AlignRight)->Mask = kNumberMask;
     field(QStringLiteral("SUM2"), 3, Qt::AlignRight)->Mask = kNumberMask;
-    QRExprDiff = new TQRExpr(DetailBand1, QStringLiteral("SUM1-SUM2"));
+    QRExprDiff = new TQRExpr(DetailBand, QStringLiteral("SUM1-SUM2"));
     QRExprDiff->setObjectName(QStringLiteral("QRExprDiff"));
     QRExprDiff->Mask = kNumberMask;
     QRExprDiff->setGeometry(kColumns[4].Left, 0.5, kColumns[4].Width - 1, 4.5);
     QRExprDiff->Alignment = Qt::AlignRight;
-    addRules(DetailBand1, true, true);
+    addRules(DetailBand, true, true);
 
-    SummaryBand1->Height = 9;
-    auto *total = new TQRLabel(SummaryBand1, QStringLiteral("Всего ошибок:"));
+    SummaryBand->Height = 9;
+    auto *total = new TQRLabel(SummaryBand, QStringLiteral("Всего ошибок:"));
     total->setObjectName(QStringLiteral("LTotal"));
     total->setFont(ArialFont(10, true));
     total->setGeometry(96.6, 3, 34.9, 4.5);
     total->Alignment = Qt::AlignRight;
-    QRExprCount = new TQRExpr(SummaryBand1, QStringLiteral("COUNT"));
+    QRExprCount = new TQRExpr(SummaryBand, QStringLiteral("COUNT"));
     QRExprCount->setObjectName(QStringLiteral("QRExprCount"));
     QRExprCount->setFont(ArialFont(10, true));
     QRExprCount->setGeometry(kColumns[4].Left, 3, kColumns[4].Width - 1, 4.5);
@@ -172,7 +172,7 @@ bool TFormErrorLog::OpenCheck(const QVariant &dataId)
     return ErrorCount() > 0;
 }
 
-void TFormErrorLog::ChildBand1BeforePrint(bool &printBand)
+void TFormErrorLog::RecommendationsBandBeforePrint(bool &printBand)
 {
     const TReportDataSource *data = dataSource();
     printBand = data && !data->fieldText(QStringLiteral("DESCRIPT")).isEmpty();

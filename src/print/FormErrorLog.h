@@ -21,8 +21,8 @@ public:
     // The failed cells found by the last OpenCheck.
     int ErrorCount() const;
 
-    TQRBand *GroupHeaderBand1 = nullptr;
-    TQRBand *ChildBand1 = nullptr;
+    TQRBand *FormulaBand = nullptr; // formerly GroupHeaderBand1
+    TQRBand *RecommendationsBand = nullptr; // formerly ChildBand1
     TQRExpr *QRExprDiff = nullptr;
     TQRExpr *QRExprCount = nullptr;
 
@@ -31,7 +31,7 @@ public:
 
 protected:
     // The recommendations print only for a condition that has them.
-    void ChildBand1BeforePrint(bool &printBand);
+    void RecommendationsBandBeforePrint(bool &printBand); // formerly ChildBand1BeforePrint
 
 private:
     TDatabase *m_database = nullptr;

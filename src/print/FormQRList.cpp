@@ -20,63 +20,63 @@ TFormQRList::TFormQRList(QObject *parent)
     LastPageFooter = true;
     PrintIfEmpty = false;
 
-    PageHeaderBand1 = addBand(rbPageHeader, QStringLiteral("PageHeaderBand1"));
-    PageHeaderBand1->setFont(ArialFont(10, false, true));
-    PageHeaderBand1->Height = 7;
-    LPageHeader = new TQRLabel(PageHeaderBand1);
+    PageHeaderBand = addBand(rbPageHeader, QStringLiteral("PageHeaderBand"));
+    PageHeaderBand->setFont(ArialFont(10, false, true));
+    PageHeaderBand->Height = 7;
+    LPageHeader = new TQRLabel(PageHeaderBand);
     LPageHeader->setObjectName(QStringLiteral("LPageHeader"));
     LPageHeader->AutoStretch = true;
     LPageHeader->WordWrap = true;
-    LPageNum = new TQRLabel(PageHeaderBand1, QStringLiteral("Стр."));
+    LPageNum = new TQRLabel(PageHeaderBand, QStringLiteral("Стр."));
     LPageNum->setObjectName(QStringLiteral("LPageNum"));
     LPageNum->Alignment = Qt::AlignRight;
 
-    TitleBand1 = addBand(rbTitle, QStringLiteral("TitleBand1"));
-    TitleBand1->setFont(ArialFont(12));
-    TitleBand1->Height = 16;
-    LOwner = new TQRLabel(TitleBand1);
+    TitleBand = addBand(rbTitle, QStringLiteral("TitleBand"));
+    TitleBand->setFont(ArialFont(12));
+    TitleBand->Height = 16;
+    LOwner = new TQRLabel(TitleBand);
     LOwner->setObjectName(QStringLiteral("LOwner"));
     LOwner->setFont(ArialFont(10));
     LOwner->Alignment = Qt::AlignHCenter;
-    LName = new TQRLabel(TitleBand1);
+    LName = new TQRLabel(TitleBand);
     LName->setObjectName(QStringLiteral("LName"));
     LName->setFont(ArialFont(14, true));
     LName->Alignment = Qt::AlignHCenter;
     LName->AutoStretch = true;
     LName->WordWrap = true;
 
-    TitleChildBand = addChildBand(TitleBand1, QStringLiteral("TitleChildBand"));
+    TitleChildBand = addChildBand(TitleBand, QStringLiteral("TitleChildBand"));
     TitleChildBand->Height = 8;
     LPeriod = new TQRLabel(TitleChildBand);
     LPeriod->setObjectName(QStringLiteral("LPeriod"));
     LPeriod->setFont(ArialFont(12));
     LPeriod->Alignment = Qt::AlignHCenter;
 
-    ColumnHeaderBand1 = addBand(rbColumnHeader, QStringLiteral("ColumnHeaderBand1"));
-    ColumnHeaderBand1->Height = 0;
-    DetailBand1 = addBand(rbDetail, QStringLiteral("DetailBand1"));
-    DetailBand1->Height = 5;
-    SummaryBand1 = addBand(rbSummary, QStringLiteral("SummaryBand1"));
-    SummaryBand1->Height = 0;
+    ColumnHeaderBand = addBand(rbColumnHeader, QStringLiteral("ColumnHeaderBand"));
+    ColumnHeaderBand->Height = 0;
+    DetailBand = addBand(rbDetail, QStringLiteral("DetailBand"));
+    DetailBand->Height = 5;
+    SummaryBand = addBand(rbSummary, QStringLiteral("SummaryBand"));
+    SummaryBand->Height = 0;
 
-    PageFooterBand1 = addBand(rbPageFooter, QStringLiteral("PageFooterBand1"));
-    PageFooterBand1->setFont(ArialFont(8));
-    PageFooterBand1->Height = 6;
-    LFooterRule = new TQRLabel(PageFooterBand1);
+    PageFooterBand = addBand(rbPageFooter, QStringLiteral("PageFooterBand"));
+    PageFooterBand->setFont(ArialFont(8));
+    PageFooterBand->Height = 6;
+    LFooterRule = new TQRLabel(PageFooterBand);
     LFooterRule->setObjectName(QStringLiteral("LFooterRule"));
     LFooterRule->Frame.DrawTop = true;
     LFooterRule->Frame.Width = 0.5;
-    LOwner1 = new TQRLabel(PageFooterBand1);
-    LOwner1->setObjectName(QStringLiteral("LOwner1"));
-    QRSysData1 = new TQRSysData(PageFooterBand1, TQRSysData::qrsDateTime);
-    QRSysData1->setObjectName(QStringLiteral("QRSysData1"));
-    QRSysData1->Alignment = Qt::AlignRight;
+    LFooterOwner = new TQRLabel(PageFooterBand);
+    LFooterOwner->setObjectName(QStringLiteral("LFooterOwner"));
+    PrintedAt = new TQRSysData(PageFooterBand, TQRSysData::qrsDateTime);
+    PrintedAt->setObjectName(QStringLiteral("PrintedAt"));
+    PrintedAt->Alignment = Qt::AlignRight;
 
     BeforePrint = [this](TQuickRep *, bool &printReport) { FormQRListBeforePrint(printReport); };
-    PageHeaderBand1->BeforePrint
-        = [this](TQRBand *, bool &printBand) { PageHeaderBand1BeforePrint(printBand); };
-    PageFooterBand1->BeforePrint
-        = [this](TQRBand *, bool &printBand) { PageFooterBand1BeforePrint(printBand); };
+    PageHeaderBand->BeforePrint
+        = [this](TQRBand *, bool &printBand) { PageHeaderBandBeforePrint(printBand); };
+    PageFooterBand->BeforePrint
+        = [this](TQRBand *, bool &printBand) { PageFooterBandBeforePrint(printBand); };
 
     TFormQRList::ArrangeBands(Page.usableWidth());
 }
@@ -96,8 +96,8 @@ void TFormQRList::ArrangeBands(double width)
     LOwner->setGeometry(0, 1, width, 4.5);
     LName->setGeometry(0, 7, width, 7);
     LPeriod->setGeometry(0, 1, width, 5.5);
-    LOwner1->setGeometry(0, 1, width - 45, 4);
-    QRSysData1->setGeometry(width - 45, 1, 45, 4);
+    LFooterOwner->setGeometry(0, 1, width - 45, 4);
+    PrintedAt->setGeometry(width - 45, 1, 45, 4);
     LFooterRule->setGeometry(0, 0, width, 0.5);
 }
 
@@ -144,15 +144,15 @@ void TFormQRList::FormQRListBeforePrint(bool &)
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     LName->Caption = title;
     LPageHeader->Caption = title.simplified() + QLatin1Char(' ') + LPeriod->Caption;
-    LOwner1->Caption = LOwner->Caption;
+    LFooterOwner->Caption = LOwner->Caption;
 }
 
-void TFormQRList::PageHeaderBand1BeforePrint(bool &)
+void TFormQRList::PageHeaderBandBeforePrint(bool &)
 {
     LPageNum->Caption = QStringLiteral("Стр. %1").arg(pageNumber());
 }
 
-void TFormQRList::PageFooterBand1BeforePrint(bool &)
+void TFormQRList::PageFooterBandBeforePrint(bool &)
 {
-    LOwner1->Enabled = pageNumber() > 1;
+    LFooterOwner->Enabled = pageNumber() > 1;
 }

@@ -25,21 +25,21 @@ public:
     explicit TFormQRList(QObject *parent = nullptr);
     ~TFormQRList() override;
 
-    TQRBand *PageHeaderBand1 = nullptr;
-    TQRBand *TitleBand1 = nullptr;
+    TQRBand *PageHeaderBand = nullptr; // formerly PageHeaderBand1
+    TQRBand *TitleBand = nullptr; // formerly TitleBand1
     TQRBand *TitleChildBand = nullptr;
-    TQRBand *ColumnHeaderBand1 = nullptr;
-    TQRBand *DetailBand1 = nullptr;
-    TQRBand *SummaryBand1 = nullptr;
-    TQRBand *PageFooterBand1 = nullptr;
+    TQRBand *ColumnHeaderBand = nullptr; // formerly ColumnHeaderBand1
+    TQRBand *DetailBand = nullptr; // formerly DetailBand1
+    TQRBand *SummaryBand = nullptr; // formerly SummaryBand1
+    TQRBand *PageFooterBand = nullptr; // formerly PageFooterBand1
 
     TQRLabel *LPageHeader = nullptr;
     TQRLabel *LPageNum = nullptr;
     TQRLabel *LOwner = nullptr;
     TQRLabel *LName = nullptr;
     TQRLabel *LPeriod = nullptr;
-    TQRLabel *LOwner1 = nullptr;
-    TQRSysData *QRSysData1 = nullptr;
+    TQRLabel *LFooterOwner = nullptr; // formerly LOwner1
+    TQRSysData *PrintedAt = nullptr; // formerly QRSysData1
     // The rule over the page footer, as wide as the printed table.
     TQRLabel *LFooterRule = nullptr;
 
@@ -60,8 +60,8 @@ protected:
     // Report before-print: title, page header text and the footer's organisation from the
     // headings. Descendants add their own steps after calling this one.
     virtual void FormQRListBeforePrint(bool &printReport);
-    void PageHeaderBand1BeforePrint(bool &printBand);
-    void PageFooterBand1BeforePrint(bool &printBand);
+    void PageHeaderBandBeforePrint(bool &printBand); // formerly PageHeaderBand1BeforePrint
+    void PageFooterBandBeforePrint(bool &printBand); // formerly PageFooterBand1BeforePrint
     // Places the controls whose place depends on the printed width (mm); called by the base
     // with the usable width and again by sheets that set their own page or table width.
     virtual void ArrangeBands(double width);

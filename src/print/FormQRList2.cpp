@@ -97,7 +97,7 @@ double TFormQRList2::TableWidth() const
 int TFormQRList2::ValueColumnCount() const
 {
     int n = 0;
-    while (findChild<TQRDBText *>(QStringLiteral("LValueColN%1").arg(n + 1)))
+    while (findChild<TQRDBText *>(QStringLiteral("LValue%1").arg(n + 1)))
         ++n;
     return n;
 }
@@ -138,7 +138,7 @@ void TFormQRList2::Build()
     const int firstValue = numIndex + 1;
 
     // "Сводный" across the top left corner of a consolidated report.
-    LSummary = new TQRLabel(TitleBand1, QStringLiteral("Сводный"));
+    LSummary = new TQRLabel(TitleBand, QStringLiteral("Сводный"));
     LSummary->setObjectName(QStringLiteral("LSummary"));
     LSummary->setFont(ArialFont(8));
     LSummary->Angle = 45;
@@ -155,14 +155,14 @@ void TFormQRList2::Build()
     LUnit->Alignment = Qt::AlignRight;
 
     // Column titles, once under the title or on top of every page.
-    ChildBand1 = addChildBand(TitleChildBand, QStringLiteral("ChildBand1"));
-    ChildBand1->setFont(TimesFont(10));
-    ChildBand1->Height = 10;
-    TitlesBand = ChildBand1;
+    TitlesOnceBand = addChildBand(TitleChildBand, QStringLiteral("TitlesOnceBand"));
+    TitlesOnceBand->setFont(TimesFont(10));
+    TitlesOnceBand->Height = 10;
+    TitlesBand = TitlesOnceBand;
     if (g.TitlesOnEveryPage) {
-        ChildBand1->Enabled = false;
-        TitlesBand = ColumnHeaderBand1;
-        ColumnHeaderBand1->Height = 10;
+        TitlesOnceBand->Enabled = false;
+        TitlesBand = ColumnHeaderBand;
+        ColumnHeaderBand->Height = 10;
     }
     auto title = [&](const QString &name, int column, double size) {
         auto *l = new TQRLabel(TitlesBand);
@@ -177,16 +177,16 @@ void TFormQRList2::Build()
     };
     if (g.NotesWidth > 0)
         title(QStringLiteral("LNotesCol"), 0, g.TitleSize)->Caption = QStringLiteral("Пояснения");
-    LNameCol = title(QStringLiteral("LNameCol"), nameIndex, g.TitleSize);
-    LNameCol2 = title(QStringLiteral("LNameCol2"), numIndex, g.TitleSize);
+    LTitleName = title(QStringLiteral("LTitleName"), nameIndex, g.TitleSize);
+    LTitleRowNo = title(QStringLiteral("LTitleRowNo"), numIndex, g.TitleSize);
     if (hasCode)
-        title(QStringLiteral("LNameCol2_"), nameIndex + 1, g.TitleSize);
+        title(QStringLiteral("LTitleCode"), nameIndex + 1, g.TitleSize);
     for (int i = 0; i < g.ValueWidths.size(); ++i) {
         if (firstValue + i + 1 < edges.size()) {
-            title(QStringLiteral("LNameColN%1").arg(i + 1), firstValue + i, g.TitleSize);
+            title(QStringLiteral("LTitleValue%1").arg(i + 1), firstValue + i, g.TitleSize);
         } else {
             auto *l = new TQRLabel(TitlesBand);
-            l->setObjectName(QStringLiteral("LNameColN%1").arg(i + 1));
+            l->setObjectName(QStringLiteral("LTitleValue%1").arg(i + 1));
             l->Enabled = false;
         }
     }
@@ -202,11 +202,11 @@ void TFormQRList2::Build()
         double size = m_geometry.TitleSize;
         for (TQRControl *c : TitlesBand->controls())
             if (auto *l = qobject_cast<TQRLabel *>(c);
-                l && l->objectName().startsWith(QStringLiteral("LNameCol"))) {
+                l && l->objectName().startsWith(QStringLiteral("LTitle"))) {
                 QFont design = l->font();
                 design.setPointSizeF(m_geometry.TitleSize);
                 l->setFont(design);
-                if (l->objectName().startsWith(QStringLiteral("LNameColN"))) {
+                if (l->objectName().startsWith(QStringLiteral("LTitleValue"))) {
                     titles << l;
                     size = std::min(size, FittingSize(l, m_geometry.TitleSize));
                 } else {
@@ -226,10 +226,10 @@ void TFormQRList2::Build()
 
     // Column numbers, on top of every page (made but not printed where the titles are there).
     if (!g.TitlesOnEveryPage)
-        ColumnHeaderBand1->Height = 5;
-    ColumnHeaderBand1->setFont(ArialFont(10));
+        ColumnHeaderBand->Height = 5;
+    ColumnHeaderBand->setFont(ArialFont(10));
     auto number = [&](const QString &name, int column, const QString &text) {
-        auto *l = new TQRLabel(ColumnHeaderBand1, text);
+        auto *l = new TQRLabel(ColumnHeaderBand, text);
         l->setObjectName(name);
         l->setFont(ArialFont(10));
         l->setGeometry(edges.at(column), 0.5, edges.at(column + 1) - edges.at(column), 4);
@@ -237,31 +237,31 @@ void TFormQRList2::Build()
         l->Enabled = !g.TitlesOnEveryPage;
         return l;
     };
-    LNumCol1 = number(QStringLiteral("LNumCol1"), nameIndex, QStringLiteral("1"));
-    LNumCol2 = number(QStringLiteral("LNumCol2"), numIndex, QStringLiteral("2"));
+    LNumberName = number(QStringLiteral("LNumberName"), nameIndex, QStringLiteral("1"));
+    LNumberRowNo = number(QStringLiteral("LNumberRowNo"), numIndex, QStringLiteral("2"));
     if (hasCode)
-        number(QStringLiteral("LNumCol2_"), nameIndex + 1, QStringLiteral("2"));
+        number(QStringLiteral("LNumberCode"), nameIndex + 1, QStringLiteral("2"));
     for (int i = 0; i < g.ValueWidths.size(); ++i) {
         if (firstValue + i + 1 < edges.size()) {
-            number(QStringLiteral("LNumColN%1").arg(i + 1), firstValue + i, QString());
+            number(QStringLiteral("LNumberValue%1").arg(i + 1), firstValue + i, QString());
         } else {
-            auto *l = new TQRLabel(ColumnHeaderBand1);
-            l->setObjectName(QStringLiteral("LNumColN%1").arg(i + 1));
+            auto *l = new TQRLabel(ColumnHeaderBand);
+            l->setObjectName(QStringLiteral("LNumberValue%1").arg(i + 1));
             l->Enabled = false;
         }
     }
     if (!g.TitlesOnEveryPage) {
         for (double x : edges)
-            AddRule(ColumnHeaderBand1, x);
-        AddHLine(ColumnHeaderBand1, 0, tableWidth, true);
-        AddHLine(ColumnHeaderBand1, 0, tableWidth, false);
+            AddRule(ColumnHeaderBand, x);
+        AddHLine(ColumnHeaderBand, 0, tableWidth, true);
+        AddHLine(ColumnHeaderBand, 0, tableWidth, false);
     }
 
     // One row of the report per record.
-    DetailBand1->Height = 5;
+    DetailBand->Height = 5;
     auto value = [&](const QString &name, int column, const QString &field, const QFont &font,
                      Qt::Alignment align) {
-        auto *t = new TQRDBText(DetailBand1, field);
+        auto *t = new TQRDBText(DetailBand, field);
         t->setObjectName(name);
         t->setFont(font);
         t->setGeometry(
@@ -271,52 +271,52 @@ void TFormQRList2::Build()
     };
     if (g.NotesWidth > 0)
         value(QStringLiteral("LNotesValue"), 0, QString(), ArialFont(g.NumSize), Qt::AlignHCenter);
-    LValueCol1 = value(QStringLiteral("LValueCol1"), nameIndex, QStringLiteral("NAME"),
+    LValueName = value(QStringLiteral("LValueName"), nameIndex, QStringLiteral("NAME"),
         TimesFont(g.NameSize), Qt::AlignLeft);
-    LValueCol1->AutoStretch = true;
-    LValueCol1->WordWrap = true;
-    LValueCol1->OnPrint = [this](TQRControl *, QString &text) { LValueCol1Print(text); };
-    LValueCol2 = value(QStringLiteral("LValueCol2"), numIndex, QStringLiteral("ROWNUM"),
+    LValueName->AutoStretch = true;
+    LValueName->WordWrap = true;
+    LValueName->OnPrint = [this](TQRControl *, QString &text) { LValueNamePrint(text); };
+    LValueRowNo = value(QStringLiteral("LValueRowNo"), numIndex, QStringLiteral("ROWNUM"),
         ArialFont(g.NumSize), Qt::AlignHCenter);
-    LValueCol2->OnPrint = [this](TQRControl *, QString &text) { text = RowNumberText(text); };
+    LValueRowNo->OnPrint = [this](TQRControl *, QString &text) { text = RowNumberText(text); };
     if (hasCode)
-        value(QStringLiteral("LValueCol2_"), nameIndex + 1, QString(), ArialFont(g.NumSize), Qt::AlignHCenter);
+        value(QStringLiteral("LValueCode"), nameIndex + 1, QString(), ArialFont(g.NumSize), Qt::AlignHCenter);
     for (int i = 0; i < g.ValueWidths.size(); ++i) {
         if (firstValue + i + 1 < edges.size()) {
-            TQRDBText *t = value(QStringLiteral("LValueColN%1").arg(i + 1), firstValue + i, QString(),
+            TQRDBText *t = value(QStringLiteral("LValue%1").arg(i + 1), firstValue + i, QString(),
                 ArialFont(g.ValueSize), Qt::AlignRight);
             t->OnPrint = [this, t](TQRControl *, QString &text) {
                 text = AlignedValue(text, m_decimals.value(t->objectName(), -1));
             };
         } else {
-            auto *t = new TQRDBText(DetailBand1);
-            t->setObjectName(QStringLiteral("LValueColN%1").arg(i + 1));
+            auto *t = new TQRDBText(DetailBand);
+            t->setObjectName(QStringLiteral("LValue%1").arg(i + 1));
             t->Enabled = false;
         }
     }
     for (double x : edges)
-        AddRule(DetailBand1, x);
-    AddHLine(DetailBand1, 0, tableWidth, false);
+        AddRule(DetailBand, x);
+    AddHLine(DetailBand, 0, tableWidth, false);
 
     // Signatures, never on a page of their own: the last rows come along.
-    SummaryBand1->Height = 26;
-    SummaryBand1->KeepWithPrevious = true;
+    SummaryBand->Height = 26;
+    SummaryBand->KeepWithPrevious = true;
     auto sign = [&](double top, const QString &captionName, const QString &caption,
                     const QString &nameName) {
-        auto *c = new TQRLabel(SummaryBand1, caption);
+        auto *c = new TQRLabel(SummaryBand, caption);
         c->setObjectName(captionName);
         c->setGeometry(0, top, 40, 5);
-        auto *line = new TQRLabel(SummaryBand1);
+        auto *line = new TQRLabel(SummaryBand);
         line->setObjectName(captionName + QStringLiteral("Line"));
         line->setGeometry(42, top, 38, 5);
         line->Frame.DrawBottom = true;
         line->Frame.Width = 0.5;
-        auto *hint = new TQRLabel(SummaryBand1, QStringLiteral("(подпись)"));
+        auto *hint = new TQRLabel(SummaryBand, QStringLiteral("(подпись)"));
         hint->setObjectName(captionName + QStringLiteral("Hint"));
         hint->setFont(ArialFont(6));
         hint->setGeometry(42, top + 5.3, 38, 3);
         hint->Alignment = Qt::AlignHCenter;
-        auto *n = new TQRLabel(SummaryBand1);
+        auto *n = new TQRLabel(SummaryBand);
         n->setObjectName(nameName);
         n->setGeometry(84, top, 70, 5);
         return std::pair { c, n };
@@ -378,7 +378,7 @@ void TFormQRList2::FormQRListBeforePrint(bool &printReport)
     if (!data)
         return;
     QList<TQRDBText *> values;
-    for (int i = 1; auto *t = findChild<TQRDBText *>(QStringLiteral("LValueColN%1").arg(i)); ++i)
+    for (int i = 1; auto *t = findChild<TQRDBText *>(QStringLiteral("LValue%1").arg(i)); ++i)
         if (t->Enabled && !t->DataField.isEmpty() && data->hasField(t->DataField))
             values << t;
     if (values.isEmpty())
@@ -414,7 +414,7 @@ QString TFormQRList2::CodeColumnTitle(const QString &rowNumTitle, const QString 
     return FormRowCodes() ? RowTitles::FormCodeTitle(rowCodeTitle) : RowTitles::NumberTitle(rowNumTitle);
 }
 
-void TFormQRList2::LValueCol1Print(QString &value)
+void TFormQRList2::LValueNamePrint(QString &value)
 {
     const TReportDataSource *data = dataSource();
     if (!data || !data->hasField(QStringLiteral("ROWCODE")))

@@ -38,8 +38,9 @@ struct TQRSheetGeometry
 // row number and value columns, under a title with the organisation, the report title, the
 // period, the form number and the unit, and the signatures of the head and the chief
 // accountant below. The code that fills the sheet binds value column i through the controls
-// LValueColN<i> (data field), LNameColN<i> (title) and LNumColN<i> (column number); the
-// numbering has no gaps. Sheet "2": two value columns.
+// LValue<i> (data field), LTitleValue<i> (title) and LNumberValue<i> (column number); the
+// numbering has no gaps (formerly LValueColN<i>, LNameColN<i>, LNumColN<i>).
+// Sheet "2": two value columns.
 class TFormQRList2 : public TFormQRList
 {
     Q_OBJECT
@@ -53,7 +54,7 @@ public:
     virtual QString SheetCode() const { return m_code; }
     // Whether the sheet has the statutory code block.
     virtual bool IsOfficial() const { return false; }
-    // Value columns the sheet has (controls LValueColN1..n).
+    // Value columns the sheet has (controls LValue1..n).
     int ValueColumnCount() const;
     // Width of the printed table (mm).
     double TableWidth() const;
@@ -69,21 +70,21 @@ public:
     // code or the row's number (the data window heads that column so too).
     QString CodeColumnTitle(const QString &rowNumTitle, const QString &rowCodeTitle) const;
 
-    TQRBand *ChildBand1 = nullptr;
+    TQRBand *TitlesOnceBand = nullptr; // formerly ChildBand1
     TQRLabel *LSummary = nullptr;
     TQRLabel *LFormCode = nullptr;
     TQRLabel *LUnit = nullptr;
-    TQRLabel *LNameCol = nullptr;
-    TQRLabel *LNameCol2 = nullptr;
-    TQRLabel *LNumCol1 = nullptr;
-    TQRLabel *LNumCol2 = nullptr;
-    TQRDBText *LValueCol1 = nullptr;
-    TQRDBText *LValueCol2 = nullptr;
+    TQRLabel *LTitleName = nullptr; // formerly LNameCol
+    TQRLabel *LTitleRowNo = nullptr; // formerly LNameCol2
+    TQRLabel *LNumberName = nullptr; // formerly LNumCol1
+    TQRLabel *LNumberRowNo = nullptr; // formerly LNumCol2
+    TQRDBText *LValueName = nullptr; // formerly LValueCol1
+    TQRDBText *LValueRowNo = nullptr; // formerly LValueCol2
     TQRLabel *LChief = nullptr;
     TQRLabel *LChiefName = nullptr;
     TQRLabel *LMainAcc = nullptr;
     TQRLabel *LMainAccName = nullptr;
-    // The band that holds the column titles (ChildBand1, or ColumnHeaderBand1 when they head
+    // The band that holds the column titles (TitlesOnceBand, or ColumnHeaderBand when they head
     // every page).
     TQRBand *TitlesBand = nullptr;
 
@@ -100,7 +101,7 @@ public:
 protected:
     TFormQRList2(const TQRSheetGeometry &geometry, QObject *parent);
     // The printed row name: the name followed by "(" code ")" when the row has a code.
-    virtual void LValueCol1Print(QString &value);
+    virtual void LValueNamePrint(QString &value); // formerly LValueCol1Print
     void ArrangeBands(double width) override;
     // Before printing: the decimals each value column prints with (see AlignedValue).
     void FormQRListBeforePrint(bool &printReport) override;

@@ -24,12 +24,12 @@ TFormQROfficial::TFormQROfficial(
     : TFormQRList2(geometry, parent)
 {
     setObjectName(QStringLiteral("FormQROfficial"));
-    TitleBand1->setFont(TimesFont(10));
+    TitleBand->setFont(TimesFont(10));
     TitleChildBand->Enabled = false;
     BuildCodeBlock(layout);
-    TitleBand1->BeforePrint
-        = [this](TQRBand *, bool &printBand) { TitleBand1BeforePrint(printBand); };
-    LValueCol2->OnPrint = [this](TQRControl *, QString &text) {
+    TitleBand->BeforePrint
+        = [this](TQRBand *, bool &printBand) { TitleBandBeforePrint(printBand); };
+    LValueRowNo->OnPrint = [this](TQRControl *, QString &text) {
         text = RowNumberText(text);
         if (!FormRowCodes())
             return;
@@ -48,12 +48,12 @@ QString TFormQROfficial::CurrentRowCode() const
     return code.isNull() ? QString() : code.toString().trimmed();
 }
 
-void TFormQROfficial::LValueCol1Print(QString &value)
+void TFormQROfficial::LValueNamePrint(QString &value)
 {
     // The form's code prints in the code column, not after the name.
     if (FormRowCodes() && !CurrentRowCode().isEmpty())
         return;
-    TFormQRList2::LValueCol1Print(value);
+    TFormQRList2::LValueNamePrint(value);
 }
 
 void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
@@ -63,7 +63,7 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
     const QFont captionFont = TimesFont(9);
     const QFont boxFont = ArialFont(9);
 
-    LPurpose = new TQRLabel(TitleBand1);
+    LPurpose = new TQRLabel(TitleBand);
     LPurpose->setObjectName(QStringLiteral("LPurpose"));
     LPurpose->setFont(TimesFont(9, false, true));
     LPurpose->setGeometry(0, 0, w, 4);
@@ -72,7 +72,7 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
     // The title and the period at the left of the code block.
     LName->setGeometry(0, 4.5, boxLeft - kCodeCaptionWidth + 20, 7);
     LName->setFont(TimesFont(14, true));
-    LPeriodOff = new TQRLabel(TitleBand1);
+    LPeriodOff = new TQRLabel(TitleBand);
     LPeriodOff->setObjectName(QStringLiteral("LPeriodOff"));
     LPeriodOff->setFont(TimesFont(11));
     LPeriodOff->setGeometry(0, 12, boxLeft - kCodeCaptionWidth + 20, 5);
@@ -80,7 +80,7 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
     LSummary->setGeometry(0, 0, 14, 12);
 
     auto box = [&](const QString &name, double x, double y, double width, const QString &text) {
-        auto *l = new TQRLabel(TitleBand1, text);
+        auto *l = new TQRLabel(TitleBand, text);
         if (!name.isEmpty())
             l->setObjectName(name);
         l->setFont(boxFont);
@@ -91,7 +91,7 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
         return l;
     };
     auto codeCaption = [&](const QString &name, const QString &text, double y) {
-        auto *l = new TQRLabel(TitleBand1, text);
+        auto *l = new TQRLabel(TitleBand, text);
         if (!name.isEmpty())
             l->setObjectName(name);
         l->setFont(captionFont);
@@ -101,7 +101,7 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
         return l;
     };
     auto leftCaption = [&](const QString &name, const QString &text, double y) {
-        auto *l = new TQRLabel(TitleBand1, text);
+        auto *l = new TQRLabel(TitleBand, text);
         if (!name.isEmpty())
             l->setObjectName(name);
         l->setFont(captionFont);
@@ -168,7 +168,7 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
         layout.UnitCode, { QStringLiteral("LSOEI") }));
     LabelUnit->setGeometry(0, unitTop + 0.5, 30, kRowHeight - 0.5);
     LSOEI = Label(QStringLiteral("LSOEI"));
-    LUnitOff = new TQRLabel(TitleBand1);
+    LUnitOff = new TQRLabel(TitleBand);
     LUnitOff->setObjectName(QStringLiteral("LUnitOff"));
     QFont unitFont = TimesFont(9);
     unitFont.setUnderline(true);
@@ -179,15 +179,15 @@ void TFormQROfficial::BuildCodeBlock(const TQROfficialLayout &layout)
         row(TQRCodeRow({}, {}, QStringLiteral("Контрольная сумма"), { QStringLiteral("LControl") }));
         LControl = Label(QStringLiteral("LControl"));
     } else {
-        LControl = new TQRLabel(TitleBand1);
+        LControl = new TQRLabel(TitleBand);
         LControl->setObjectName(QStringLiteral("LControl"));
         LControl->Enabled = false;
     }
 
-    TitleBand1->Height = y + 3;
+    TitleBand->Height = y + 3;
 }
 
-void TFormQROfficial::TitleBand1BeforePrint(bool &)
+void TFormQROfficial::TitleBandBeforePrint(bool &)
 {
     LPeriodOff->Caption = LPeriod->Caption;
     LFormCodeOff->Caption = LFormCode->Caption;

@@ -79,8 +79,8 @@ protected:
     TFormQROfficial(
         const TQRSheetGeometry &geometry, const TQROfficialLayout &layout, QObject *parent);
     void FormQRListBeforePrint(bool &printReport) override;
-    void TitleBand1BeforePrint(bool &printBand);
-    void LValueCol1Print(QString &value) override;
+    void TitleBandBeforePrint(bool &printBand); // formerly TitleBand1BeforePrint
+    void LValueNamePrint(QString &value) override; // formerly LValueCol1Print
     // The form's code of the current row, or empty.
     QString CurrentRowCode() const;
 

@@ -343,7 +343,7 @@ void TrNewQRPreview::createToolBars()
 void TrNewQRPreview::createCentral()
 {
     m_menu = new QMenu(this);
-    m_menu->setObjectName(QStringLiteral("PopupMenu3"));
+    m_menu->setObjectName(QStringLiteral("previewReportsMenu"));
 
     auto *central = new QWidget;
     auto *v = new QVBoxLayout(central);
@@ -375,7 +375,7 @@ void TrNewQRPreview::createCentral()
     v->addWidget(m_titleStrip);
 
     m_tabs = new QTabBar;
-    m_tabs->setObjectName(QStringLiteral("TabControl1"));
+    m_tabs->setObjectName(QStringLiteral("reportTabs"));
     m_tabs->setExpanding(false);
     m_tabs->setVisible(false);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
@@ -390,13 +390,13 @@ void TrNewQRPreview::createCentral()
     v->addWidget(m_tabs);
 
     m_pane = new TQRPreview;
-    m_pane->setObjectName(QStringLiteral("QRPreview1"));
+    m_pane->setObjectName(QStringLiteral("previewPane"));
     v->addWidget(m_pane, 1);
     setCentralWidget(central);
 
-    connect(m_pane, &TQRPreview::reportAdded, this, &TrNewQRPreview::QRPreview1ReportAdded);
-    connect(m_pane, &TQRPreview::reportRemoved, this, &TrNewQRPreview::QRPreview1ReportRemoved);
-    connect(m_pane, &TQRPreview::reportReplaced, this, &TrNewQRPreview::QRPreview1ReportReplaced);
+    connect(m_pane, &TQRPreview::reportAdded, this, &TrNewQRPreview::onReportAdded);
+    connect(m_pane, &TQRPreview::reportRemoved, this, &TrNewQRPreview::onReportRemoved);
+    connect(m_pane, &TQRPreview::reportReplaced, this, &TrNewQRPreview::onReportReplaced);
     connect(m_pane, &TQRPreview::pageChanged, this, &TrNewQRPreview::updateActions);
     connect(m_pane, &TQRPreview::zoomChanged, this, &TrNewQRPreview::updateActions);
     connect(m_pane, &TQRPreview::pagesChanged, this, &TrNewQRPreview::updateActions);
@@ -406,15 +406,18 @@ void TrNewQRPreview::createCentral()
 void TrNewQRPreview::createStatusBar()
 {
     QStatusBar *sb = statusBar();
-    sb->setObjectName(QStringLiteral("StatusBar1"));
+    sb->setObjectName(QStringLiteral("statusBar"));
+    // The page, the zoom, the progress (its place) and the last message.
+    // formerly StatusPanel1, StatusPanel2, StatusPanel3, StatusPanel4
+    static const char *const kPanelNames[] = { "pagePanel", "zoomPanel", "progressPanel", "messagePanel" };
     for (int i = 0; i < 4; ++i) {
         m_panel[i] = new QLabel;
-        m_panel[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+        m_panel[i]->setObjectName(QLatin1String(kPanelNames[i]));
     }
     m_panel[0]->setMinimumWidth(90);
     m_panel[1]->setMinimumWidth(50);
     m_progressPanel = new QWidget;
-    m_progressPanel->setObjectName(QStringLiteral("StatusPanel3"));
+    m_progressPanel->setObjectName(QStringLiteral("progressPanel"));
     m_progressPanel->setFixedWidth(192);
     // The bar lies over the status bar itself, not inside panel 3, so it may reach past it.
     m_progress = new QProgressBar(sb);
@@ -472,7 +475,7 @@ int TrNewQRPreview::tabOf(TQRPrinter *printer) const
     return -1;
 }
 
-void TrNewQRPreview::QRPreview1ReportAdded(TQRPreview *pane, TQRPrinter *printer)
+void TrNewQRPreview::onReportAdded(TQRPreview *pane, TQRPrinter *printer)
 {
     if (m_tabs->count() == 1)
         setTabsVisible(pane->reportCount() > 1);
@@ -530,7 +533,7 @@ void TrNewQRPreview::unwatchPrinter(TQRPrinter *printer)
         disconnect(static_cast<QObject *>(printer), nullptr, this, nullptr);
 }
 
-void TrNewQRPreview::QRPreview1ReportRemoved(TQRPreview *pane, TQRPrinter *printer)
+void TrNewQRPreview::onReportRemoved(TQRPreview *pane, TQRPrinter *printer)
 {
     unwatchPrinter(printer);
     if (QAction *item = menuItemOf(printer))
@@ -552,10 +555,10 @@ void TrNewQRPreview::QRPreview1ReportRemoved(TQRPreview *pane, TQRPrinter *print
     }
 }
 
-void TrNewQRPreview::QRPreview1ReportReplaced(TQRPreview *pane, TQRPrinter *oldPrinter, TQRPrinter *newPrinter)
+void TrNewQRPreview::onReportReplaced(TQRPreview *pane, TQRPrinter *oldPrinter, TQRPrinter *newPrinter)
 {
     if (!oldPrinter) {
-        QRPreview1ReportAdded(pane, newPrinter);
+        onReportAdded(pane, newPrinter);
     } else {
         unwatchPrinter(oldPrinter);
         watchPrinter(newPrinter);

@@ -87,9 +87,9 @@ private:
                         void (TrNewQRPreview::*slot)());
     void guarded(void (TrNewQRPreview::*slot)());
 
-    void QRPreview1ReportAdded(TQRPreview *pane, TQRPrinter *printer);
-    void QRPreview1ReportRemoved(TQRPreview *pane, TQRPrinter *printer);
-    void QRPreview1ReportReplaced(TQRPreview *pane, TQRPrinter *oldPrinter, TQRPrinter *newPrinter);
+    void onReportAdded(TQRPreview *pane, TQRPrinter *printer); // formerly QRPreview1ReportAdded
+    void onReportRemoved(TQRPreview *pane, TQRPrinter *printer); // formerly QRPreview1ReportRemoved
+    void onReportReplaced(TQRPreview *pane, TQRPrinter *oldPrinter, TQRPrinter *newPrinter); // formerly QRPreview1ReportReplaced
     void ReportProgress(TQRPrinter *printer, int percent);
     void watchPrinter(TQRPrinter *printer);
     void unwatchPrinter(TQRPrinter *printer);

@@ -135,8 +135,8 @@ std::unique_ptr<TFormQRList2> CreateContinuation(const TFormQRList2 &main, TData
     sheet->LPeriod->Caption.clear();
     sheet->LSummary->Enabled = false;
     sheet->LOwner->Caption = QStringLiteral("(Продолжение)");
-    sheet->LNameCol->Caption = main.LNameCol->Caption;
-    sheet->LNameCol2->Caption = main.LNameCol2->Caption;
+    sheet->LTitleName->Caption = main.LTitleName->Caption;
+    sheet->LTitleRowNo->Caption = main.LTitleRowNo->Caption;
     sheet->RowNumSize = main.RowNumSize;
     sheet->SetRecords(std::make_unique<TDataSetViewSource>(rows));
     return sheet;
@@ -189,8 +189,8 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
     sheet->LChiefName->Caption = chief;
     sheet->LMainAccName->Caption = mainAcc;
     const QString rowNameTitle = Text(dm->Report, QStringLiteral("NAMEROWNAME"));
-    sheet->LNameCol->Caption = rowNameTitle;
-    sheet->LNameCol2->Caption = sheet->CodeColumnTitle(
+    sheet->LTitleName->Caption = rowNameTitle;
+    sheet->LTitleRowNo->Caption = sheet->CodeColumnTitle(
         Text(dm->Report, QStringLiteral("NAMEROWNUM")), Text(dm->Report, QStringLiteral("NAMEROWCODE")));
 
     // Value column i of the current sheet takes the next template column; sheet "12" goes on
@@ -202,13 +202,13 @@ TReportSheets BuildReportSheets(TDM1 *dm, TDataSet *rows)
     columns->First();
     while (!columns->Eof()) {
         const int i = position - offset;
-        auto *value = current->findChild<TQRDBText *>(QStringLiteral("LValueColN%1").arg(i));
+        auto *value = current->findChild<TQRDBText *>(QStringLiteral("LValue%1").arg(i));
         if (value) {
             const int colNum = dm->ColumnCOLNUM->AsInteger();
             value->DataField = QStringLiteral("COL%1").arg(colNum);
-            if (TQRLabel *title = current->Label(QStringLiteral("LNameColN%1").arg(i)))
+            if (TQRLabel *title = current->Label(QStringLiteral("LTitleValue%1").arg(i)))
                 title->Caption = Text(columns, QStringLiteral("TITLE"));
-            if (TQRLabel *number = current->Label(QStringLiteral("LNumColN%1").arg(i)))
+            if (TQRLabel *number = current->Label(QStringLiteral("LNumberValue%1").arg(i)))
                 number->Caption = QString::number(colNum);
             ++position;
             columns->Next();

@@ -13,7 +13,7 @@ struct TQREvalContext;
 
 // A printable control on a band. Position and size in millimetres relative to the band's top
 // left; the band is the control's QObject parent. Find controls by objectName on the report
-// (report->findChild<TQRControl *>("LValueColN1")).
+// (report->findChild<TQRControl *>("LValue1")).
 class TQRControl : public QObject
 {
     Q_OBJECT

@@ -44,49 +44,49 @@ TQRFRowDet::TQRFRowDet(bool percentages, QObject *parent)
     const double w = Page.usableWidth();
     ArrangeBands(w);
 
-    TitleBand1->Height = 22;
-    L4 = new TQRLabel(TitleBand1);
-    L4->setObjectName(QStringLiteral("L4"));
-    L4->setFont(ArialFont(11));
-    L4->setGeometry(0, 15, w, 5);
-    L4->Alignment = Qt::AlignHCenter;
-    L4->WordWrap = true;
-    L4->AutoStretch = true;
+    TitleBand->Height = 22;
+    LRowHeading = new TQRLabel(TitleBand);
+    LRowHeading->setObjectName(QStringLiteral("LRowHeading"));
+    LRowHeading->setFont(ArialFont(11));
+    LRowHeading->setGeometry(0, 15, w, 5);
+    LRowHeading->Alignment = Qt::AlignHCenter;
+    LRowHeading->WordWrap = true;
+    LRowHeading->AutoStretch = true;
 
     QList<double> xs { 0, NameWidth() };
     for (int i = 1; i <= kSlots; ++i)
         xs << SlotLeft(i) + SlotWidth();
 
     const double headSize = percentages ? 9 : 10;
-    ColumnHeaderBand1->Height = 10;
-    auto *branch = new TQRLabel(ColumnHeaderBand1, QStringLiteral("Филиал"));
+    ColumnHeaderBand->Height = 10;
+    auto *branch = new TQRLabel(ColumnHeaderBand, QStringLiteral("Филиал"));
     branch->setObjectName(QStringLiteral("LBranch"));
     branch->setFont(ArialFont(headSize));
-    branch->setGeometry(kPad, kPad, NameWidth() - 2 * kPad, ColumnHeaderBand1->Height - 2 * kPad);
+    branch->setGeometry(kPad, kPad, NameWidth() - 2 * kPad, ColumnHeaderBand->Height - 2 * kPad);
     branch->Alignment = Qt::AlignCenter;
     for (int i = 1; i <= kSlots; ++i) {
-        auto *title = new TQRLabel(ColumnHeaderBand1);
+        auto *title = new TQRLabel(ColumnHeaderBand);
         title->setObjectName(QStringLiteral("LL%1").arg(i));
         title->setFont(ArialFont(headSize));
         title->setGeometry(
-            SlotLeft(i) + kPad, kPad, SlotWidth() - 2 * kPad, ColumnHeaderBand1->Height - 2 * kPad);
+            SlotLeft(i) + kPad, kPad, SlotWidth() - 2 * kPad, ColumnHeaderBand->Height - 2 * kPad);
         title->Alignment = Qt::AlignRight | Qt::AlignVCenter;
         title->WordWrap = true;
         title->AutoStretch = true;
     }
-    addRules(ColumnHeaderBand1, xs, true, true, xs.constLast());
+    addRules(ColumnHeaderBand, xs, true, true, xs.constLast());
 
     const double valueSize = percentages ? 8 : 10;
-    DetailBand1->Height = 5;
-    auto *name = new TQRDBText(DetailBand1, QStringLiteral("NAME"));
-    name->setObjectName(QStringLiteral("QRDBText0"));
+    DetailBand->Height = 5;
+    auto *name = new TQRDBText(DetailBand, QStringLiteral("NAME"));
+    name->setObjectName(QStringLiteral("LBranchName"));
     name->setFont(TimesFont(10));
     name->setGeometry(kPad, 0.5, NameWidth() - 2 * kPad, 4.2);
     name->AutoStretch = true;
     name->WordWrap = true;
     const double amountWidth = percentages ? 13.5 : SlotWidth();
     for (int i = 1; i <= kSlots; ++i) {
-        auto *value = new TQRDBText(DetailBand1);
+        auto *value = new TQRDBText(DetailBand);
         value->setObjectName(QStringLiteral("QRDBText%1").arg(i));
         value->setFont(ArialFont(valueSize));
         value->setGeometry(SlotLeft(i) + kPad, 0.5, amountWidth - 2 * kPad, 4.2);
@@ -96,21 +96,21 @@ TQRFRowDet::TQRFRowDet(bool percentages, QObject *parent)
     if (percentages)
         for (int i = 1; i <= kSlots; ++i)
             detailRules << SlotLeft(i) + amountWidth;
-    addRules(DetailBand1, detailRules, false, true, xs.constLast());
+    addRules(DetailBand, detailRules, false, true, xs.constLast());
 
-    SummaryBand1->Height = 6;
-    auto *total = new TQRLabel(SummaryBand1, QStringLiteral("ИТОГО:"));
+    SummaryBand->Height = 6;
+    auto *total = new TQRLabel(SummaryBand, QStringLiteral("ИТОГО:"));
     total->setObjectName(QStringLiteral("LTotal"));
     total->setFont(ArialFont(percentages ? 8 : 10, true));
     total->setGeometry(kPad, 1, NameWidth() - 2 * kPad, 4.2);
     for (int i = 1; i <= kSlots; ++i) {
-        auto *sum = new TQRExpr(SummaryBand1);
+        auto *sum = new TQRExpr(SummaryBand);
         sum->setObjectName(QStringLiteral("QRExpr%1").arg(i));
         sum->setFont(ArialFont(percentages ? 8 : 10, true));
         sum->setGeometry(SlotLeft(i) + kPad, 1, amountWidth - 2 * kPad, 4.2);
         sum->Alignment = Qt::AlignRight;
     }
-    addRules(SummaryBand1, detailRules, false, true, xs.constLast());
+    addRules(SummaryBand, detailRules, false, true, xs.constLast());
 }
 
 double TQRFRowDet::SlotWidth() const
@@ -140,6 +140,6 @@ void TQRFRowDet::FormQRListBeforePrint(bool &printReport)
 {
     LOwner->Caption = OwnerName;
     LPeriod->Caption = ReportPeriod;
-    L4->Caption = RowNumName;
+    LRowHeading->Caption = RowNumName;
     TFormQRList::FormQRListBeforePrint(printReport);
 }

@@ -18,7 +18,7 @@ public:
 
     static constexpr int kSlots = 5;
 
-    TQRLabel *L4 = nullptr;
+    TQRLabel *LRowHeading = nullptr; // formerly L4
 
     // The headings the sheet prints, given by the code that fills it: the owner organisation,
     // the template with the period, and the row's number and name.

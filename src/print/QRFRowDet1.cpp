@@ -12,7 +12,7 @@ TQRFRowDet1::TQRFRowDet1(QObject *parent)
 {
     setObjectName(QStringLiteral("QRFRowDet1"));
     // "Сумма" and "%" under each column title.
-    TQRBand *sub = addChildBand(ColumnHeaderBand1, QStringLiteral("ChildBand1"));
+    TQRBand *sub = addChildBand(ColumnHeaderBand, QStringLiteral("PercentTitlesBand"));
     sub->Height = 4.5;
     sub->setFont(ArialFont(8));
     QList<double> xs { 0, NameWidth() };
@@ -37,12 +37,12 @@ TQRFRowDet1::TQRFRowDet1(QObject *parent)
     line->FrameToBandBottom = true;
 
     for (int i = 1; i <= kSlots; ++i) {
-        auto *p = new TQRDBText(DetailBand1);
+        auto *p = new TQRDBText(DetailBand);
         p->setObjectName(QStringLiteral("QRExprP%1").arg(i));
         p->setFont(ArialFont(8));
         p->setGeometry(SlotLeft(i) + 13.5 + 0.5, 0.5, SlotWidth() - 13.5 - 1, 4.2);
         p->Alignment = Qt::AlignRight;
-        p->OnPrint = [this](TQRControl *sender, QString &value) { QRExprP1Print(sender, value); };
+        p->OnPrint = [this](TQRControl *sender, QString &value) { PercentPrint(sender, value); };
     }
 }
 
@@ -65,7 +65,7 @@ QString TQRFRowDet1::Percentage(const QVariant &value, const QVariant &total)
     return FormatFloat(QStringLiteral("0.0"), v / t * 100);
 }
 
-void TQRFRowDet1::QRExprP1Print(TQRControl *sender, QString &value)
+void TQRFRowDet1::PercentPrint(TQRControl *sender, QString &value)
 {
     const auto *field = static_cast<TQRDBText *>(sender);
     const TReportDataSource *data = dataSource();

@@ -19,5 +19,5 @@ public:
     static QString Percentage(const QVariant &value, const QVariant &total);
 
 protected:
-    void QRExprP1Print(TQRControl *sender, QString &value);
+    void PercentPrint(TQRControl *sender, QString &value); // formerly QRExprP1Print
 };

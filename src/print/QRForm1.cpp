@@ -24,7 +24,7 @@ TQRForm1::TQRForm1(QObject *parent)
     setObjectName(QStringLiteral("QRForm1"));
     const double w = TableWidth();
     const double boxLeft = w - 26;
-    double top = TitleBand1->Height - 1;
+    double top = TitleBand->Height - 1;
     // The address line under the code block.
     AddTitleText(QStringLiteral("LabelAddress"), QStringLiteral("Местонахождение (адрес)"), top + 0.5, 0, 40);
     LAddress = AddTitleText(QStringLiteral("LAddress"), QString(), top + 0.5, 40, w - 40, true);
@@ -35,7 +35,7 @@ TQRForm1::TQRForm1(QObject *parent)
     AddTitleText(QStringLiteral("LabelAudit"),
         QStringLiteral("Бухгалтерская отчетность подлежит обязательному аудиту"), top + 0.5, 0, 95);
     auto box = [&](const QString &name, const QString &caption, double x, double y, double width) {
-        auto *b = new TQRLabel(TitleBand1, caption);
+        auto *b = new TQRLabel(TitleBand, caption);
         b->setObjectName(name);
         b->setFont(ArialFont(8));
         b->setGeometry(x, y, width, 5);
@@ -59,7 +59,7 @@ TQRForm1::TQRForm1(QObject *parent)
     AddTitleText(QStringLiteral("LabelAuditorINN"),
         QStringLiteral("Идентификационный номер налогоплательщика аудиторской организации/"),
         top + 0.5, 0, boxLeft - 20);
-    AddTitleText(QStringLiteral("LabelAuditorINN2"), QStringLiteral("индивидуального аудитора"),
+    AddTitleText(QStringLiteral("LabelAuditorINNTail"), QStringLiteral("индивидуального аудитора"),
         top + 4.5, 0, boxLeft - 20);
     AddTitleText(QStringLiteral("LabelAuditorINNCode"), QStringLiteral("ИНН"), top + 2.5, boxLeft - 19, 18)
         ->Alignment = Qt::AlignRight;
@@ -68,14 +68,14 @@ TQRForm1::TQRForm1(QObject *parent)
     AddTitleText(QStringLiteral("LabelAuditorOGRN"),
         QStringLiteral("Основной государственный регистрационный номер аудиторской организации/"),
         top + 0.5, 0, boxLeft - 20);
-    AddTitleText(QStringLiteral("LabelAuditorOGRN2"), QStringLiteral("индивидуального аудитора"),
+    AddTitleText(QStringLiteral("LabelAuditorOGRNTail"), QStringLiteral("индивидуального аудитора"),
         top + 4.5, 0, boxLeft - 20);
     AddTitleText(QStringLiteral("LabelAuditorOGRNCode"), QStringLiteral("ОГРН/ОГРНИП"), top + 2.5,
         boxLeft - 25, 24)
         ->Alignment = Qt::AlignRight;
     LAuditorOGRN = box(QStringLiteral("LAuditorOGRN"), QString(), boxLeft, top + 2, 26);
     top += 11;
-    TitleBand1->Height = top;
+    TitleBand->Height = top;
 }
 
 QStringList TQRForm1::ColumnHeadings(const QDate &d)

@@ -16,14 +16,16 @@ TQROfficialLayout TQRForm2::BalanceLayout()
 {
     TQROfficialLayout layout;
     layout.AfterFormCode << TQRCodeRow({}, {}, QStringLiteral("Дата (год, месяц, число)"),
-        { QStringLiteral("QRLabel8"), QStringLiteral("QRLabel9"), QStringLiteral("QRLabel10") }, {},
+        // formerly QRLabel8, QRLabel9, QRLabel10
+        { QStringLiteral("LDateYear"), QStringLiteral("LDateMonth"), QStringLiteral("LDateDay") }, {},
         { 0.4, 0.3, 0.3 });
     layout.AfterBranch << TQRCodeRow({},
         QStringLiteral("Организационно-правовая форма_______________________________________"),
-        QStringLiteral("по КОПФ"), { QStringLiteral("QRLabel17"), QStringLiteral("QRLabel18") })
+        QStringLiteral("по КОПФ"), // formerly QRLabel17, QRLabel18
+        { QStringLiteral("LKOPF"), QStringLiteral("LKFS") })
                        << TQRCodeRow({},
                               QStringLiteral("Орган управления государственным имуществом"),
-                              QStringLiteral("по ОКПО"), { QStringLiteral("QRLabel23") });
+                              QStringLiteral("по ОКПО"), { QStringLiteral("LPropertyBodyOKPO") }); // formerly QRLabel23
     return layout;
 }
 
@@ -51,10 +53,10 @@ void FillBalanceDates(TFormQROfficial *sheet)
     const QDate d1 = d.addDays(1);
     sheet->LPurpose->Caption
         = QStringLiteral("Для квартальной бухгалтерской отчетности за %1 г.").arg(d.year());
-    sheet->Label(QStringLiteral("QRLabel8"))->Caption = QString::number(d1.year());
-    sheet->Label(QStringLiteral("QRLabel9"))->Caption
+    sheet->Label(QStringLiteral("LDateYear"))->Caption = QString::number(d1.year());
+    sheet->Label(QStringLiteral("LDateMonth"))->Caption
         = QStringLiteral("%1").arg(d1.month(), 2, 10, QLatin1Char('0'));
-    sheet->Label(QStringLiteral("QRLabel10"))->Caption
+    sheet->Label(QStringLiteral("LDateDay"))->Caption
         = QStringLiteral("%1").arg(d1.day(), 2, 10, QLatin1Char('0'));
     sheet->LPeriod->Caption = QStringLiteral("с 1 января по ") + LongDateGenitive(d);
 }

@@ -18,8 +18,9 @@ TQRSheetGeometry TQRForm2_2::SheetGeometry()
 TQROfficialLayout TQRForm2_2::SheetLayout()
 {
     TQROfficialLayout layout;
+    // The date boxes: day, month, year (formerly QRLabel8, QRLabel9, QRLabel10).
     layout.AfterFormCode << TQRCodeRow({}, {}, QStringLiteral("Дата"),
-        { QStringLiteral("QRLabel8"), QStringLiteral("QRLabel9"), QStringLiteral("QRLabel10") },
+        { QStringLiteral("LDateDay"), QStringLiteral("LDateMonth"), QStringLiteral("LDateYear") },
         { QStringLiteral("01") }, { 0.3, 0.3, 0.4 })
                          << TQRCodeRow({},
                                 QStringLiteral("Периодичность: годовая, на 1 июля и 1 октября"),
@@ -47,10 +48,10 @@ TQRForm2_2::TQRForm2_2(QObject *parent)
     : TFormQROfficial(SheetGeometry(), SheetLayout(), parent)
 {
     setObjectName(QStringLiteral("QRForm2_2"));
-    Label(QStringLiteral("LNameCol2_"))->Caption = QStringLiteral("Код показателя");
-    Label(QStringLiteral("LNumCol2_"))->Caption = QStringLiteral("2");
-    LNumCol2->Caption = QStringLiteral("3");
-    if (auto *code = findChild<TQRDBText *>(QStringLiteral("LValueCol2_"))) {
+    Label(QStringLiteral("LTitleCode"))->Caption = QStringLiteral("Код показателя");
+    Label(QStringLiteral("LNumberCode"))->Caption = QStringLiteral("2");
+    LNumberRowNo->Caption = QStringLiteral("3");
+    if (auto *code = findChild<TQRDBText *>(QStringLiteral("LValueCode"))) {
         code->OnPrint = [this](TQRControl *, QString &text) {
             const TReportDataSource *data = dataSource();
             text = data ? IndicatorCode(data->fieldValue(QStringLiteral("NAME")).toString())
@@ -59,9 +60,9 @@ TQRForm2_2::TQRForm2_2(QObject *parent)
     }
 
     // The note under the signatures.
-    SummaryBand1->Height += 14;
-    const double top = SummaryBand1->Height - 13;
-    auto *rule = new TQRLabel(SummaryBand1, QStringLiteral("____________________________"));
+    SummaryBand->Height += 14;
+    const double top = SummaryBand->Height - 13;
+    auto *rule = new TQRLabel(SummaryBand, QStringLiteral("____________________________"));
     rule->setObjectName(QStringLiteral("LNoteRule"));
     rule->setFont(TimesFont(9));
     rule->setGeometry(0, top, 60, 4);
@@ -71,7 +72,7 @@ TQRForm2_2::TQRForm2_2(QObject *parent)
         QStringLiteral("данные по показателям экономической классификации, утвержденным "
                        "вышестоящим распорядителем ассигнований.") };
     for (int i = 0; i < lines.size(); ++i) {
-        auto *note = new TQRLabel(SummaryBand1, lines.at(i));
+        auto *note = new TQRLabel(SummaryBand, lines.at(i));
         note->setObjectName(QStringLiteral("LNote%1").arg(i + 1));
         note->setFont(TimesFont(9));
         note->setGeometry(0, top + 4.5 + i * 4, TableWidth(), 4);
@@ -90,7 +91,7 @@ QString TQRForm2_2::IndicatorCode(const QString &name)
     return at < 0 ? QString() : name.mid(at + 2, 6);
 }
 
-void TQRForm2_2::LValueCol1Print(QString &value)
+void TQRForm2_2::LValueNamePrint(QString &value)
 {
     value = RowNamePart(value);
 }
@@ -104,9 +105,9 @@ void TQRForm2_2::FormQRListBeforePrint(bool &printReport)
     const QDate d1 = d.addDays(1);
     LPurpose->Caption
         = QStringLiteral("Для квартальной бухгалтерской отчетности за %1 г.").arg(d.year());
-    Label(QStringLiteral("QRLabel9"))->Caption
+    Label(QStringLiteral("LDateMonth"))->Caption
         = QStringLiteral("%1").arg(d1.month(), 2, 10, QLatin1Char('0'));
-    Label(QStringLiteral("QRLabel10"))->Caption = QString::number(d1.year());
+    Label(QStringLiteral("LDateYear"))->Caption = QString::number(d1.year());
     LPeriod->Caption = QStringLiteral("на ") + LongDateGenitive(d1);
     LOKONH->Caption.clear();
 }

@@ -23,5 +23,5 @@ public:
 
 protected:
     void FormQRListBeforePrint(bool &printReport) override;
-    void LValueCol1Print(QString &value) override;
+    void LValueNamePrint(QString &value) override; // formerly LValueCol1Print
 };

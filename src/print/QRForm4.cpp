@@ -24,24 +24,24 @@ TQRForm4::TQRForm4(QObject *parent)
     // edges: name, number, value 1..4, right edge; value column 2 starts at edges[3].
     const double left = edges.at(3);
     const double width = edges.constLast() - left;
-    ChildBand1->Height += kHeadingHeight;
+    TitlesOnceBand->Height += kHeadingHeight;
     for (int i = 2; i <= 4; ++i) {
-        TQRLabel *title = Label(QStringLiteral("LNameColN%1").arg(i));
+        TQRLabel *title = Label(QStringLiteral("LTitleValue%1").arg(i));
         title->Top += kHeadingHeight;
-        title->Height = ChildBand1->Height - title->Top - 0.8;
+        title->Height = TitlesOnceBand->Height - title->Top - 0.8;
     }
-    for (const char *name : { "LNameCol", "LNameCol2", "LNameColN1" }) {
+    for (const char *name : { "LTitleName", "LTitleRowNo", "LTitleValue1" }) {
         TQRLabel *title = Label(QString::fromLatin1(name));
-        title->Height = ChildBand1->Height - 1.6;
+        title->Height = TitlesOnceBand->Height - 1.6;
     }
     // The rules between the three titles start under the heading.
     for (int e = 4; e <= 5; ++e)
         if (TQRLabel *rule = Label(QStringLiteral("RuleTitle%1").arg(e)))
             rule->Top = kHeadingHeight;
-    for (TQRControl *c : ChildBand1->controls())
+    for (TQRControl *c : TitlesOnceBand->controls())
         if (c->FrameToBandBottom && c->Width == 0)
-            c->Height = ChildBand1->Height - c->Top;
-    LIncluding = new TQRLabel(ChildBand1, QStringLiteral("В том числе"));
+            c->Height = TitlesOnceBand->Height - c->Top;
+    LIncluding = new TQRLabel(TitlesOnceBand, QStringLiteral("В том числе"));
     LIncluding->setObjectName(QStringLiteral("LIncluding"));
     LIncluding->setFont(TimesFont(Geometry().TitleSize));
     LIncluding->setGeometry(left, 0.5, width, kHeadingHeight - 0.5);

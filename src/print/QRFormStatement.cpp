@@ -17,8 +17,9 @@ constexpr double kHeadingHeight = 5.5;
 TQROfficialLayout TQRFormStatement::StatementLayout()
 {
     TQROfficialLayout layout;
+    // The date boxes: day, month, year (formerly QRLabel8, QRLabel9, QRLabel10).
     layout.AfterFormCode << TQRCodeRow({}, {}, QStringLiteral("Дата (число, месяц, год)"),
-        { QStringLiteral("QRLabel8"), QStringLiteral("QRLabel9"), QStringLiteral("QRLabel10") }, {},
+        { QStringLiteral("LDateDay"), QStringLiteral("LDateMonth"), QStringLiteral("LDateYear") }, {},
         { 0.3, 0.3, 0.4 });
     layout.AfterOwner << TQRCodeRow({}, QStringLiteral("Идентификационный номер налогоплательщика"),
         QStringLiteral("ИНН"), { QStringLiteral("LINN") });
@@ -55,7 +56,7 @@ TQRFormStatement::TQRFormStatement(
         LChapter->Caption = chapter;
         printBand = !chapter.isEmpty();
     };
-    for (int i = 1; auto *t = findChild<TQRDBText *>(QStringLiteral("LValueColN%1").arg(i)); ++i) {
+    for (int i = 1; auto *t = findChild<TQRDBText *>(QStringLiteral("LValue%1").arg(i)); ++i) {
         auto aligned = t->OnPrint;
         t->OnPrint = [this, aligned](TQRControl *c, QString &text) {
             if (aligned)
@@ -69,7 +70,7 @@ TQRFormStatement::TQRFormStatement(
 TQRLabel *TQRFormStatement::AddTitleText(
     const QString &name, const QString &text, double top, double left, double width, bool underline)
 {
-    auto *l = new TQRLabel(TitleBand1, text);
+    auto *l = new TQRLabel(TitleBand, text);
     if (!name.isEmpty())
         l->setObjectName(name);
     l->setFont(TimesFont(9));
@@ -96,22 +97,22 @@ void TQRFormStatement::BuildSignatures()
     if (TQRLabel *hint = Label(QStringLiteral("LChiefHint")))
         hint->setGeometry(32, top + 5.3, 40, 3);
     LChiefLine = Label(QStringLiteral("LChiefLine"));
-    auto *nameLine = new TQRLabel(SummaryBand1);
+    auto *nameLine = new TQRLabel(SummaryBand);
     nameLine->setObjectName(QStringLiteral("LChiefNameLine"));
     nameLine->setGeometry(76, top, 60, 5);
     nameLine->Frame.DrawBottom = true;
     nameLine->Frame.Width = 0.5;
-    auto *nameHint = new TQRLabel(SummaryBand1, QStringLiteral("(расшифровка подписи)"));
+    auto *nameHint = new TQRLabel(SummaryBand, QStringLiteral("(расшифровка подписи)"));
     nameHint->setObjectName(QStringLiteral("LChiefNameHint"));
     nameHint->setFont(ArialFont(6));
     nameHint->setGeometry(76, top + 5.3, 60, 3);
     nameHint->Alignment = Qt::AlignHCenter;
     LChiefName->setGeometry(76, top, 60, 5);
     LChiefName->Alignment = Qt::AlignHCenter;
-    LSignDate = new TQRLabel(SummaryBand1, QStringLiteral("«____» ________________ 20___ г."));
+    LSignDate = new TQRLabel(SummaryBand, QStringLiteral("«____» ________________ 20___ г."));
     LSignDate->setObjectName(QStringLiteral("LSignDate"));
     LSignDate->setGeometry(0, top + 11, 80, 5);
-    SummaryBand1->Height = top + 18;
+    SummaryBand->Height = top + 18;
 }
 
 TQRBand *TQRFormStatement::AddHeadingBand(const QString &name, TQRLabel **label)
@@ -289,14 +290,14 @@ void TQRFormStatement::FormQRListBeforePrint(bool &printReport)
 
     const QDate d = RepDate2;
     if (d.isValid()) {
-        Label(QStringLiteral("QRLabel8"))->Caption = QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
-        Label(QStringLiteral("QRLabel9"))->Caption = QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
-        Label(QStringLiteral("QRLabel10"))->Caption = QString::number(d.year());
+        Label(QStringLiteral("LDateDay"))->Caption = QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
+        Label(QStringLiteral("LDateMonth"))->Caption = QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
+        Label(QStringLiteral("LDateYear"))->Caption = QString::number(d.year());
         const QDate first = RepDate1.isValid() ? RepDate1 : QDate(d.year(), 1, 1);
         LPeriod->Caption = PeriodCaption(first, d);
         const QStringList headings = ValueHeadings(first, d);
         for (int i = 0; i < headings.size(); ++i)
-            if (TQRLabel *title = Label(QStringLiteral("LNameColN%1").arg(i + 1)))
+            if (TQRLabel *title = Label(QStringLiteral("LTitleValue%1").arg(i + 1)))
                 title->Caption = headings.at(i);
     }
 

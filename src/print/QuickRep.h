@@ -23,7 +23,7 @@ class TReportDataSource;
 //   TQuickRep rep;                                   // a print sheet derives from it
 //   rep.Page.Orientation = QPageLayout::Landscape;   // margins in mm
 //   rep.setDataSource(&records);                     // TReportDataSource, not owned
-//   TQRBand *detail = rep.addBand(rbDetail, "DetailBand1");
+//   TQRBand *detail = rep.addBand(rbDetail, "DetailBand");
 //   auto *name = new TQRDBText(detail, "NAME");      // controls are children of their band
 //   name->setGeometry(0, 0, 80, 5);                  // mm from the band's top left
 //   name->AutoStretch = true;                        // the band grows with the text

@@ -46,7 +46,7 @@ void TestDataSetReportSource::printsEveryRecordInOrder()
 
     TQuickRep rep;
     rep.setDataSource(&source);
-    TQRBand *detail = rep.addBand(rbDetail, QStringLiteral("DetailBand1"));
+    TQRBand *detail = rep.addBand(rbDetail, QStringLiteral("DetailBand"));
     detail->Height = 6;
     (new TQRDBText(detail, QStringLiteral("SOEI")))->setGeometry(0, 0, 20, 5);
     (new TQRDBText(detail, QStringLiteral("SHORTNAME")))->setGeometry(25, 0, 40, 5);

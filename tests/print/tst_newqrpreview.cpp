@@ -267,8 +267,8 @@ void TestNewQRPreview::oneReport()
     QVERIFY(act("AWClose")->isVisible() && enabled("AWClose"));
     QVERIFY(act("AVPrint")->isEnabled());
     QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("LTitle"))->text(), QStringLiteral("Баланс"));
-    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("1 из 1"));
-    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel2"))->text(), QStringLiteral("100%"));
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("pagePanel"))->text(), QStringLiteral("1 из 1"));
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("zoomPanel"))->text(), QStringLiteral("100%"));
     trigger("AWClose");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!TrNewQRPreview::instance());
@@ -298,7 +298,7 @@ void TestNewQRPreview::zoomSteps()
     window()->updateActions();
     QCOMPARE(enabled("AVZPlus10"), to < 2000);
     QCOMPARE(enabled("AVZMinus10"), to > 2);
-    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel2"))->text(), QStringLiteral("%1%").arg(to));
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("zoomPanel"))->text(), QStringLiteral("%1%").arg(to));
     // The page paints at the extreme zooms too.
     QVERIFY(!window()->pane()->viewport()->grab().isNull());
 }
@@ -370,7 +370,7 @@ void TestNewQRPreview::pageActionsFollowThePage()
     trigger("AVLast");
     QCOMPARE(pane->pageNumber(), 5);
     QVERIFY(!enabled("AVNext") && !enabled("AVLast"));
-    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("5 из 5"));
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("pagePanel"))->text(), QStringLiteral("5 из 5"));
     // Out-of-range pages are ignored.
     pane->setPageNumber(9);
     QCOMPARE(pane->pageNumber(), 5);
@@ -584,7 +584,7 @@ void TestNewQRPreview::saveExportAndLoad()
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
     // The status bar says where the file went.
-    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel4"))->text(),
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("messagePanel"))->text(),
              QStringLiteral("Записан файл ") + QDir::toNativeSeparators(m_fileName));
     // Load the saved pages into the second report.
     window()->pane()->showReport(b.rep.qrPrinter());
@@ -594,7 +594,7 @@ void TestNewQRPreview::saveExportAndLoad()
     QCOMPARE(b.rep.qrPrinter()->pageCount(), 2);
     QVERIFY(b.rep.qrPrinter()->page(1).texts().contains(QStringLiteral("Первый")));
     QCOMPARE(window()->pane()->pageNumber(), 1);
-    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("1 из 2"));
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("pagePanel"))->text(), QStringLiteral("1 из 2"));
 }
 
 void TestNewQRPreview::loadingMissingFile()
@@ -935,7 +935,7 @@ void TestNewQRPreview::printWithoutPrinterGoesThroughTheDialog()
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
     // Printed to a file: the status bar names it.
-    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("StatusPanel4"))->text(),
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("messagePanel"))->text(),
              QStringLiteral("Записан файл ") + QDir::toNativeSeparators(m_printed.at(1)));
     // With a printer, "Печать" prints at once, without the dialog.
     TPrintServices::PrinterNamesHook = [] { return QStringList { QStringLiteral("Тестовый") }; };

@@ -420,7 +420,7 @@ void TestQRExport::renderColumnSheetPng()
     data.setDisplayFormat(QStringLiteral("COL2"), QStringLiteral("#,##0.##"));
     rep.setDataSource(&data);
     rep.Page.LeftMargin = 20;
-    TQRBand *title = rep.addBand(rbTitle, QStringLiteral("TitleBand1"));
+    TQRBand *title = rep.addBand(rbTitle, QStringLiteral("TitleBand"));
     title->Height = 22;
     auto *mark = new TQRLabel(title, QStringLiteral("Сводный"));
     mark->setGeometry(0, 0, 20, 12);
@@ -436,7 +436,7 @@ void TestQRExport::renderColumnSheetPng()
     name->AlignToBand = true;
     name->Alignment = Qt::AlignHCenter;
     name->setGeometry(0, 8, 180, 8);
-    TQRBand *child = rep.addChildBand(title, QStringLiteral("ChildBand1"));
+    TQRBand *child = rep.addChildBand(title, QStringLiteral("ColumnTitlesBand"));
     child->Height = 12;
     child->Frame.DrawTop = child->Frame.DrawLeft = child->Frame.DrawRight = true;
     const QStringList titles{QStringLiteral("Актив"), QStringLiteral("Код"), QStringLiteral("На начало отчетного года"), QStringLiteral("На конец отчетного периода")};
@@ -452,10 +452,10 @@ void TestQRExport::renderColumnSheetPng()
         l->setFont(serif);
         l->Frame.DrawLeft = i > 0;
     }
-    TQRBand *numbers = rep.addBand(rbColumnHeader, QStringLiteral("ColumnHeaderBand1"));
+    TQRBand *numbers = rep.addBand(rbColumnHeader, QStringLiteral("ColumnHeaderBand"));
     numbers->Height = 5;
     numbers->Frame.setAll(true);
-    TQRBand *detail = rep.addBand(rbDetail, QStringLiteral("DetailBand1"));
+    TQRBand *detail = rep.addBand(rbDetail, QStringLiteral("DetailBand"));
     detail->Height = 5;
     detail->Frame.DrawLeft = detail->Frame.DrawRight = detail->Frame.DrawBottom = true;
     const QStringList fields{QStringLiteral("NAME"), QStringLiteral("ROWNUM"), QStringLiteral("COL1"), QStringLiteral("COL2")};
@@ -476,11 +476,11 @@ void TestQRExport::renderColumnSheetPng()
         rule->Frame.DrawLeft = true;
         rule->FrameToBandBottom = true;
     }
-    TQRBand *summary = rep.addBand(rbSummary, QStringLiteral("SummaryBand1"));
+    TQRBand *summary = rep.addBand(rbSummary, QStringLiteral("SummaryBand"));
     summary->Height = 20;
     (new TQRLabel(summary, QStringLiteral("Руководитель")))->setGeometry(10, 8, 40, 5);
     (new TQRLabel(summary, QStringLiteral("Иванов И. И.")))->setGeometry(60, 8, 40, 5);
-    TQRBand *footer = rep.addBand(rbPageFooter, QStringLiteral("PageFooterBand1"));
+    TQRBand *footer = rep.addBand(rbPageFooter, QStringLiteral("PageFooterBand"));
     footer->Height = 6;
     footer->setFont(f8);
     auto *date = new TQRSysData(footer, TQRSysData::qrsDateTime);

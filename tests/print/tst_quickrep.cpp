@@ -59,7 +59,7 @@ struct Fixture
         rep.Page.BottomMargin = 10;
         rep.Page.LeftMargin = 20;
         rep.Page.RightMargin = 10;
-        header = rep.addBand(rbPageHeader, QStringLiteral("PageHeaderBand1"));
+        header = rep.addBand(rbPageHeader, QStringLiteral("PageHeaderBand"));
         header->Height = 8;
         auto *pageNum = new TQRLabel(header, QStringLiteral("Стр."));
         pageNum->setObjectName(QStringLiteral("LPageNum"));
@@ -67,19 +67,19 @@ struct Fixture
         header->BeforePrint = [this, pageNum](TQRBand *, bool &) {
             pageNum->Caption = QStringLiteral("Стр. %1").arg(rep.pageNumber());
         };
-        title = rep.addBand(rbTitle, QStringLiteral("TitleBand1"));
+        title = rep.addBand(rbTitle, QStringLiteral("TitleBand"));
         title->Height = 20;
         auto *name = new TQRLabel(title, QStringLiteral("Заголовок"));
         name->setGeometry(5, 3, 100, 6);
-        colHeader = rep.addBand(rbColumnHeader, QStringLiteral("ColumnHeaderBand1"));
+        colHeader = rep.addBand(rbColumnHeader, QStringLiteral("ColumnHeaderBand"));
         colHeader->Height = 6;
         (new TQRLabel(colHeader, QStringLiteral("Графа 1")))->setGeometry(0, 0, 40, 6);
-        detail = rep.addBand(rbDetail, QStringLiteral("DetailBand1"));
+        detail = rep.addBand(rbDetail, QStringLiteral("DetailBand"));
         detail->Height = 10;
         auto *v = new TQRDBText(detail, QStringLiteral("NAME"));
-        v->setObjectName(QStringLiteral("LValueCol1"));
+        v->setObjectName(QStringLiteral("LValueName"));
         v->setGeometry(2, 1, 40, 5);
-        footer = rep.addBand(rbPageFooter, QStringLiteral("PageFooterBand1"));
+        footer = rep.addBand(rbPageFooter, QStringLiteral("PageFooterBand"));
         footer->Height = 7;
         auto *sys = new TQRSysData(footer, TQRSysData::qrsPageNumber);
         sys->Text = QStringLiteral("Страница ");
@@ -151,7 +151,7 @@ void TestQuickRep::stretchedTextPushesTheBand()
 {
     Fixture f(3);
     f.rep.FirstPageHeader = false;
-    auto *name = f.rep.findChild<TQRDBText *>(QStringLiteral("LValueCol1"));
+    auto *name = f.rep.findChild<TQRDBText *>(QStringLiteral("LValueName"));
     name->AutoStretch = true;
     name->Frame.DrawLeft = true;
     name->FrameToBandBottom = true;
@@ -218,7 +218,7 @@ void TestQuickRep::summaryKeepsTheLastRecord()
     QFETCH(QStringList, lastPage);
     Fixture f(records);
     f.rep.FirstPageHeader = false;
-    TQRBand *summary = f.rep.addBand(rbSummary, QStringLiteral("SummaryBand1"));
+    TQRBand *summary = f.rep.addBand(rbSummary, QStringLiteral("SummaryBand"));
     summary->Height = 30;
     summary->KeepWithPrevious = keep;
     (new TQRLabel(summary, QStringLiteral("Подписи")))->setGeometry(0, 5, 60, 5);
@@ -327,7 +327,7 @@ void TestQuickRep::childBandsFollowEvenWhenParentIsDisabled()
     child->Height = 5;
     child->Enabled = false;
     (new TQRLabel(child, QStringLiteral("Период")))->setGeometry(0, 0, 40, 5);
-    TQRBand *grandChild = f.rep.addChildBand(child, QStringLiteral("ChildBand1"));
+    TQRBand *grandChild = f.rep.addChildBand(child, QStringLiteral("NameTitleBand"));
     grandChild->Height = 9;
     (new TQRLabel(grandChild, QStringLiteral("Наименование")))->setGeometry(0, 0, 40, 5);
     const TQRPage page = f.rep.generate()->page(1);
@@ -344,12 +344,12 @@ void TestQuickRep::groupsAndTotals()
     data.appendRecord({QStringLiteral("[010] = [020]"), QStringLiteral("Проверьте строку 020"), 1.0, 1.5});
     data.appendRecord({QStringLiteral("[030] = [040]"), QString(), 1000.0, 10.0});
     rep.setDataSource(&data);
-    TQRBand *group = rep.addBand(rbGroupHeader, QStringLiteral("QRGroup1"));
+    TQRBand *group = rep.addBand(rbGroupHeader, QStringLiteral("FormulaBand"));
     group->setExpression(QStringLiteral("FORMULA"));
     group->Height = 6;
     (new TQRLabel(group, QStringLiteral("Формула:")))->setGeometry(0, 0, 20, 5);
     (new TQRDBText(group, QStringLiteral("FORMULA")))->setGeometry(22, 0, 60, 5);
-    TQRBand *recommend = rep.addChildBand(group, QStringLiteral("ChildBand1"));
+    TQRBand *recommend = rep.addChildBand(group, QStringLiteral("RecommendationsBand"));
     recommend->Height = 6;
     (new TQRLabel(recommend, QStringLiteral("Рекомендации:")))->setGeometry(0, 0, 30, 5);
     recommend->BeforePrint = [&data](TQRBand *, bool &printBand) {

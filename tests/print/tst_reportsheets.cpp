@@ -37,7 +37,7 @@ QStringList BoundFields(const TFormQRList2 *sheet)
 {
     QStringList out;
     for (int i = 1; i <= sheet->ValueColumnCount(); ++i)
-        out << sheet->findChild<TQRDBText *>(QStringLiteral("LValueColN%1").arg(i))->DataField;
+        out << sheet->findChild<TQRDBText *>(QStringLiteral("LValue%1").arg(i))->DataField;
     return out;
 }
 
@@ -249,8 +249,8 @@ void TestReportSheets::valueColumnsBoundAndFormatted()
                                    "C.REPORT WHERE R.REPCODE = ? ORDER BY C.COLNUM"),
             { kOfr });
     QCOMPARE(
-        sheets.Main->Label(QStringLiteral("LNameColN1"))->Caption, titles.at(0).at(0).toString());
-    QCOMPARE(sheets.Main->Label(QStringLiteral("LNumColN2"))->Caption, QStringLiteral("2"));
+        sheets.Main->Label(QStringLiteral("LTitleValue1"))->Caption, titles.at(0).at(0).toString());
+    QCOMPARE(sheets.Main->Label(QStringLiteral("LNumberValue2"))->Caption, QStringLiteral("2"));
 
     TQRPrinter *pages = nullptr;
     KV_DB(pages = sheets.Main->generate());
@@ -371,11 +371,11 @@ void TestReportSheets::columnsBySheetCapacity()
     if (code == QLatin1String("1")) {
         // The second column is bound but does not print.
         TQRPrinter *pages = sheets.Main->generate();
-        const QString title2 = sheets.Main->Label(QStringLiteral("LNameColN2"))->Caption;
+        const QString title2 = sheets.Main->Label(QStringLiteral("LTitleValue2"))->Caption;
         QVERIFY(!title2.isEmpty());
         QVERIFY(!pages->page(1).texts().contains(title2));
         QVERIFY(pages->page(1).texts().contains(
-            sheets.Main->Label(QStringLiteral("LNameColN1"))->Caption));
+            sheets.Main->Label(QStringLiteral("LTitleValue1"))->Caption));
     }
 }
 
@@ -402,9 +402,9 @@ void TestReportSheets::twoVersionsOfOneColumn()
     TReportSheets sheets;
     KV_DB(sheets = BuildReportSheets(f.Dm.get(), f.Dm->RepBuffer));
     QCOMPARE(BoundFields(sheets.Main.get()), (QStringList { "COL1", "COL1", "COL2" }));
-    QCOMPARE(sheets.Main->Label(QStringLiteral("LNameColN2"))->Caption,
+    QCOMPARE(sheets.Main->Label(QStringLiteral("LTitleValue2"))->Caption,
         QStringLiteral("Стоимость на начало года"));
-    QCOMPARE(sheets.Main->Label(QStringLiteral("LNumColN2"))->Caption, QStringLiteral("1"));
+    QCOMPARE(sheets.Main->Label(QStringLiteral("LNumberValue2"))->Caption, QStringLiteral("1"));
 }
 
 void TestReportSheets::consolidatedModes_data()
@@ -533,7 +533,7 @@ void TestReportSheets::pageHeaderAndFooterFromPageTwo()
     sheet.ReportTitle = QStringLiteral("Сведения");
     sheet.LPeriod->Caption = QStringLiteral("за январь 2026 г.");
     sheet.LOwner->Caption = QStringLiteral("ООО \"Север\"");
-    sheet.findChild<TQRDBText *>(QStringLiteral("LValueColN1"))->DataField = QStringLiteral("COL1");
+    sheet.findChild<TQRDBText *>(QStringLiteral("LValue1"))->DataField = QStringLiteral("COL1");
     TQRPrinter *pages = sheet.generate();
     QVERIFY(pages->pageCount() >= 2);
     RenderPages(QStringLiteral("2-pages"), pages->pages());
@@ -582,8 +582,8 @@ void TestReportSheets::valuesLineUpOnTheDecimalComma()
     d->setDisplayFormat(QStringLiteral("COL2"), QStringLiteral("#,##0"));
     TFormQRList2 sheet;
     sheet.SetRecords(std::move(d));
-    sheet.findChild<TQRDBText *>(QStringLiteral("LValueColN1"))->DataField = QStringLiteral("COL1");
-    sheet.findChild<TQRDBText *>(QStringLiteral("LValueColN2"))->DataField = QStringLiteral("COL2");
+    sheet.findChild<TQRDBText *>(QStringLiteral("LValue1"))->DataField = QStringLiteral("COL1");
+    sheet.findChild<TQRDBText *>(QStringLiteral("LValue2"))->DataField = QStringLiteral("COL2");
     TQRPrinter *pages = sheet.generate();
     const QStringList texts = pages->page(1).texts();
     // Column 1 prints two decimals throughout, as its longest value needs; column 2 has none.
@@ -606,19 +606,19 @@ void TestReportSheets::statutoryDates_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QDate>("end");
-    QTest::addColumn<QStringList>("boxes"); // QRLabel8, 9, 10
+    QTest::addColumn<QStringList>("boxes"); // day, month, year
     QTest::addColumn<QString>("period");
     QTest::newRow("F2 year 2000") << "F2" << QDate(2000, 12, 31)
-                                  << QStringList { "2001", "01", "01" }
+                                  << QStringList { "01", "01", "2001" }
                                   << QStringLiteral("с 1 января по 31 декабря 2000 г.");
     QTest::newRow("F22 year 2000")
         << "F22" << QDate(2000, 12, 31) << QStringList { "01", "01", "2001" }
         << QStringLiteral("на 1 января 2001 г.");
     QTest::newRow("F4 half-year") << "F4" << QDate(2001, 6, 30)
-                                  << QStringList { "2001", "07", "01" }
+                                  << QStringList { "01", "07", "2001" }
                                   << QStringLiteral("с 1 января по 30 июня 2001 г.");
     QTest::newRow("F2 March ends in t")
-        << "F2" << QDate(2001, 3, 31) << QStringList { "2001", "04", "01" }
+        << "F2" << QDate(2001, 3, 31) << QStringList { "01", "04", "2001" }
         << QStringLiteral("с 1 января по 31 марта 2001 г.");
     QTest::newRow("F22 May ends in i")
         << "F22" << QDate(2001, 4, 30) << QStringList { "01", "05", "2001" }
@@ -639,9 +639,9 @@ void TestReportSheets::statutoryDates()
     sheet->SetRecords(SheetRows(3));
     TQRPrinter *pages = sheet->generate();
     RenderPages(QStringLiteral("%1-dates").arg(code), pages->pages());
-    QCOMPARE((QStringList { sheet->Label(QStringLiteral("QRLabel8"))->Caption,
-                 sheet->Label(QStringLiteral("QRLabel9"))->Caption,
-                 sheet->Label(QStringLiteral("QRLabel10"))->Caption }),
+    QCOMPARE((QStringList { sheet->Label(QStringLiteral("LDateDay"))->Caption,
+                 sheet->Label(QStringLiteral("LDateMonth"))->Caption,
+                 sheet->Label(QStringLiteral("LDateYear"))->Caption }),
         boxes);
     const QStringList texts = pages->page(1).texts();
     QVERIFY2(texts.contains(period), qPrintable(texts.join(QStringLiteral(" | "))));
@@ -1024,7 +1024,7 @@ void TestReportSheets::f4SpanningHeading()
     TQRForm4 sheet;
     sheet.SetRecords(SheetRows(2));
     for (int i = 1; i <= 4; ++i)
-        sheet.Label(QStringLiteral("LNameColN%1").arg(i))->Caption
+        sheet.Label(QStringLiteral("LTitleValue%1").arg(i))->Caption
             = QStringLiteral("Графа %1").arg(i);
     const TQRPage page = sheet.generate()->page(1);
     RenderPages(QStringLiteral("F4-heading"), { page });
