@@ -83,6 +83,8 @@ private slots:
     void pageHeaderAndFooterFromPageTwo();
     void rowCodeSuffix();
     void valuesLineUpOnTheDecimalComma();
+    void titlesShrinkToTheirLongestWord_data();
+    void titlesShrinkToTheirLongestWord();
     void statutoryDates_data();
     void statutoryDates();
     void f22RowNamesAndCodes();
@@ -600,6 +602,50 @@ void TestReportSheets::valuesLineUpOnTheDecimalComma()
             rights << c.rect.right();
     QCOMPARE(rights.size(), 2);
     QCOMPARE(rights.at(0), rights.at(1));
+}
+
+void TestReportSheets::titlesShrinkToTheirLongestWord_data()
+{
+    // Generic sheet: row name 89.2 mm, row number 12.4 mm, two value columns of 36.8 mm.
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("valuesShrink");
+    QTest::addColumn<bool>("rowNoShrinks");
+    QTest::newRow("a value column's long word: every value title alike")
+        << "LTitleValue1" << "Первоначальнаястоимость" << true << false;
+    QTest::newRow("the row number's long word: that title alone")
+        << "LTitleRowNo" << "Номерстроки" << false << true;
+    QTest::newRow("words that fit: nothing shrinks") << "LTitleValue1" << "На начало года" << false << false;
+}
+
+void TestReportSheets::titlesShrinkToTheirLongestWord()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, caption);
+    QFETCH(bool, valuesShrink);
+    QFETCH(bool, rowNoShrinks);
+    TFormQRList2 sheet;
+    sheet.SetRecords(SheetRows(2));
+    sheet.Label(QStringLiteral("LTitleName"))->Caption = QStringLiteral("Наименование показателя");
+    sheet.Label(QStringLiteral("LTitleRowNo"))->Caption = QStringLiteral("Код");
+    sheet.Label(QStringLiteral("LTitleValue1"))->Caption = QStringLiteral("Графа");
+    sheet.Label(QStringLiteral("LTitleValue2"))->Caption = QStringLiteral("Итог");
+    sheet.Label(control)->Caption = caption;
+    const TQRPage page = sheet.generate()->page(1);
+    const auto sizeOf = [&page](const QString &text) {
+        for (const TQRDrawCommand &c : page.commands())
+            if (c.kind == TQRDrawCommand::Text && c.text == text)
+                return c.pointSize;
+        return -1.0;
+    };
+    const double design = sheet.Geometry().TitleSize;
+    const QString value1 = sheet.Label(QStringLiteral("LTitleValue1"))->Caption;
+    const QString rowNo = sheet.Label(QStringLiteral("LTitleRowNo"))->Caption;
+    QCOMPARE(sizeOf(QStringLiteral("Наименование показателя")), design);
+    QCOMPARE(sizeOf(value1) < design, valuesShrink);
+    QCOMPARE(sizeOf(QStringLiteral("Итог")), sizeOf(value1));
+    QCOMPARE(sizeOf(rowNo) < design, rowNoShrinks);
+    QVERIFY(sizeOf(rowNo) > 0);
 }
 
 void TestReportSheets::statutoryDates_data()
