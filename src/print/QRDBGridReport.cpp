@@ -207,28 +207,14 @@ bool TQRDBGridReport::Build()
     ApplyBandSettings(detail, Detail);
     detail->Height = FontHeightMm(Detail.font(), dpi) + 1;
 
-    const bool horizontal = PrintGridLines == glHorizontal || PrintGridLines == glBoth;
-    const bool vertical = PrintGridLines == glVertical || PrintGridLines == glBoth;
     const QHeaderView *titles = grid->horizontalHeader();
-    const double bandWidth = report->Page.columnWidth();
     // The grid's fixed columns name a row; without them, its first printed column does.
     const auto *dbGrid = qobject_cast<const TrDBGrid *>(grid);
     const int fixedColumns = dbGrid ? dbGrid->FixedCols() : 0;
 
-    // Every printed column: as wide as on the screen, or as the printed texts need (the
-    // title's longest word and every cell's text in the font it prints in).
-    struct Column
-    {
-        int column;
-        TField *field;
-        QString title;
-        double width;
-        double needed;
-        bool key;
-        int part = 0;
-        double left = 0;
-    };
-    QList<Column> columns;
+    // Every printed column as the grid shows it: as wide as on the screen, or as the printed
+    // texts need (the title's longest word and every cell's text in the font it prints in).
+    m_columns.clear();
     for (int visual = 0; visual < titles->count(); ++visual) {
         const int column = titles->logicalIndex(visual);
         if (column < 0 || titles->isSectionHidden(column))
@@ -236,150 +222,58 @@ bool TQRDBGridReport::Build()
         TField *field = dataModel ? dataModel->FieldAt(column) : nullptr;
         if (dataModel && !field)
             continue;
-        const QString titleText = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        TColumn c;
+        c.Title = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         const QFont titleFont = UseGridSettings ? titles->font() : m_font;
         QFont cellFont = UseGridSettings ? grid->font() : m_font;
-        if (UseGridSettings && dataModel && model->rowCount() > 0 && dataModel->CellFont)
-            if (const std::optional<QFont> own = dataModel->CellFont(0, field, grid->font()))
-                cellFont = *own;
+        // The column's own font and colours, as "Настройка..." set them for the grid.
+        if (UseGridSettings && dataModel && model->rowCount() > 0) {
+            if (dataModel->CellFont)
+                if (const std::optional<QFont> own = dataModel->CellFont(0, field, grid->font()))
+                    c.CellFont = *own;
+            if (dataModel->CellBackground)
+                if (const std::optional<QColor> own = dataModel->CellBackground(0, field))
+                    c.Background = *own;
+            if (dataModel->CellForeground)
+                if (const std::optional<QColor> own = dataModel->CellForeground(0, field))
+                    c.Foreground = *own;
+        }
+        if (c.CellFont)
+            cellFont = *c.CellFont;
         double needed = 0;
         const QFontMetricsF titleMetrics(TQRPage::layoutFont(titleFont));
-        for (const QString &word : titleText.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        for (const QString &word : c.Title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             needed = std::max(needed, titleMetrics.horizontalAdvance(word) / TQRPage::kUnitsPerMm);
         const QFontMetricsF cellMetrics(TQRPage::layoutFont(cellFont));
         for (int r : std::as_const(rows))
             needed = std::max(needed,
                 cellMetrics.horizontalAdvance(model->data(model->index(r, column), Qt::DisplayRole).toString())
                     / TQRPage::kUnitsPerMm);
-        needed += 2 * kCellPadding + 0.3;
-        const double width = std::max(PixelsToMm(titles->sectionSize(column), dpi), needed);
-        columns.append({ column, field, titleText, width, needed, visual < fixedColumns });
-    }
-    if (!columns.isEmpty() && std::none_of(columns.cbegin(), columns.cend(), [](const Column &c) { return c.key; }))
-        columns.first().key = true;
-    // The key columns print at the left of every part while they leave at least half of the
-    // page to the others; the last of them go with the rest where they would not.
-    double keysWidth = 0;
-    for (Column &c : columns) {
-        if (c.key && keysWidth + c.width <= bandWidth / 2 + kEps)
-            keysWidth += c.width;
-        else
-            c.key = false;
-    }
-    // The other columns fill the parts from the left in their order, each part as many as fit
-    // beside the keys; a column wider than that room is narrowed to it (its texts wrap).
-    int parts = 1;
-    {
-        double left = 0;
-        for (Column &c : columns)
-            if (c.key) {
-                c.left = left;
-                left += c.width;
-            }
-        bool partHasColumns = false;
-        for (Column &c : columns) {
-            if (c.key)
-                continue;
-            c.width = std::min(c.width, bandWidth - keysWidth);
-            if (partHasColumns && left + c.width > bandWidth + kEps) {
-                ++parts;
-                left = keysWidth;
-                partHasColumns = false;
-            }
-            c.part = parts - 1;
-            c.left = left;
-            left += c.width;
-            partHasColumns = true;
-        }
-    }
-    report->Parts = parts;
-
-    int printed = 0;
-    for (const Column &col : std::as_const(columns)) {
-        const int column = col.column;
-        TField *field = col.field;
-        const QString &titleText = col.title;
-        const double width = col.width;
-        const double left = col.left;
-        const int part = col.key ? -1 : col.part;
-        ++printed;
-        const QString fieldName = field ? field->FieldName() : QStringLiteral("COLUMN%1").arg(column + 1);
-        records->addField(fieldName, column);
-
-        const QVariant titleAlignment
-            = model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
-        auto *caption = new TQRLabel(header, titleText);
-        caption->setObjectName(QStringLiteral("Title") + QString::number(printed));
-        caption->Part = part;
-        caption->Alignment
-            = Horizontal(titleAlignment.isValid() ? Qt::Alignment(titleAlignment.toInt())
-                                                  : titles->defaultAlignment());
-        if (UseGridSettings)
-            caption->setFont(titles->font());
-        caption->AutoSize = false;
-        // A long title wraps, and the header band grows with it.
-        caption->WordWrap = true;
-        caption->AutoStretch = true;
-
-        // The column's own font and colours, as "Настройка..." set them for the grid.
-        std::optional<QFont> columnFont;
-        std::optional<QColor> background, foreground;
-        if (UseGridSettings && dataModel && model->rowCount() > 0) {
-            if (dataModel->CellFont)
-                columnFont = dataModel->CellFont(0, field, grid->font());
-            if (dataModel->CellBackground)
-                background = dataModel->CellBackground(0, field);
-            if (dataModel->CellForeground)
-                foreground = dataModel->CellForeground(0, field);
-        }
-        if (background && background->isValid() && *background != QColor(Qt::white)) {
-            auto *fill = new TQRLabel(detail);
-            fill->setObjectName(QStringLiteral("CellFill") + QString::number(printed));
-            fill->Part = part;
-            fill->setGeometry(left, 0, width, detail->Height);
-            fill->Transparent = false;
-            fill->Color = *background;
-            fill->FrameToBandBottom = true;
-        }
-        auto *cell = new TQRDBText(detail, fieldName);
-        cell->setObjectName(QStringLiteral("Cell") + QString::number(printed));
-        cell->Part = part;
+        c.Needed = needed + 2 * kCellPadding + 0.3;
+        c.Width = std::max(PixelsToMm(titles->sectionSize(column), dpi), c.Needed);
+        c.Fixed = visual < fixedColumns;
+        c.FieldName = field ? field->FieldName() : QStringLiteral("COLUMN%1").arg(column + 1);
+        const QVariant titleAlignment = model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
+        c.TitleAlignment = Horizontal(titleAlignment.isValid() ? Qt::Alignment(titleAlignment.toInt())
+                                                                : titles->defaultAlignment());
         Qt::Alignment alignment = field ? field->Alignment() : Qt::AlignLeft;
         if (!field && !rows.isEmpty())
             if (const QVariant own = model->data(model->index(rows.first(), column), Qt::TextAlignmentRole); own.isValid())
                 alignment = Qt::Alignment(own.toInt());
-        cell->Alignment = Horizontal(alignment);
-        if (UseGridSettings)
-            cell->setFont(columnFont ? *columnFont : grid->font());
-        if (foreground && foreground->isValid())
-            cell->FontColor = *foreground;
-        cell->AutoSize = false;
-        // A text wider than its narrowed column goes on over more lines rather than being cut.
-        cell->AutoStretch = AutoStretch || width + kEps < col.needed;
-
-        // The rules run along the column's edges; the texts keep a little room from them.
-        TQRFrame titleFrame, cellFrame;
-        if (horizontal) {
-            titleFrame.DrawTop = titleFrame.DrawBottom = true;
-            cellFrame.DrawBottom = true;
-        }
-        if (vertical) {
-            titleFrame.DrawRight = cellFrame.DrawRight = true;
-            // The column at the page's left draws the left rule (in each part).
-            if (left < kEps)
-                titleFrame.DrawLeft = cellFrame.DrawLeft = true;
-        }
-        if (titleFrame.any()) {
-            auto *titleRule = AddRule(header, QStringLiteral("TitleRule") + QString::number(printed), titleFrame,
-                left, width);
-            auto *cellRule = AddRule(detail, QStringLiteral("CellRule") + QString::number(printed), cellFrame, left,
-                width);
-            titleRule->Part = cellRule->Part = part;
-        }
-        const double pad = std::min(kCellPadding, width / 4);
-        caption->setGeometry(left + pad, 0, width - 2 * pad, header->Height);
-        cell->setGeometry(left + pad, 0, width - 2 * pad, detail->Height);
+        c.CellAlignment = Horizontal(alignment);
+        records->addField(c.FieldName, column);
+        m_columns.append(c);
     }
+    m_titleFont = titles->font();
+    m_gridFont = grid->font();
+    m_header = header;
+    m_detail = detail;
+    LayOutColumns(report.get());
+    // A page changed in the preview's page setup splits the columns anew.
+    report->BeforeLayout = [this](TQuickRep *sender) {
+        if (qAbs(sender->Page.columnWidth() - m_laidOutWidth) > kEps)
+            LayOutColumns(sender);
+    };
 
     TQRBand *footer = report->addBand(rbPageFooter, QStringLiteral("PageFooterBand"));
     ApplyBandSettings(footer, PageFooter);
@@ -412,6 +306,124 @@ bool TQRDBGridReport::Build()
     if (BeforePrint)
         BeforePrint(this);
     return true;
+}
+
+void TQRDBGridReport::LayOutColumns(TQuickRep *report)
+{
+    TQRBand *header = m_header;
+    TQRBand *detail = m_detail;
+    qDeleteAll(header->controls());
+    qDeleteAll(detail->controls());
+    const double bandWidth = report->Page.columnWidth();
+    m_laidOutWidth = bandWidth;
+
+    // The key columns print at the left of every part while they leave at least half of the
+    // page to the others; the last of them go with the rest where they would not.
+    QList<bool> key;
+    for (const TColumn &c : std::as_const(m_columns))
+        key << c.Fixed;
+    if (!key.isEmpty() && !key.contains(true))
+        key.first() = true;
+    double keysWidth = 0;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (key.at(i) && keysWidth + m_columns.at(i).Width <= bandWidth / 2 + kEps)
+            keysWidth += m_columns.at(i).Width;
+        else
+            key[i] = false;
+    }
+    // The other columns fill the parts from the left in their order, each part as many as fit
+    // beside the keys; a column wider than that room is narrowed to it (its texts wrap).
+    QList<double> lefts(m_columns.size(), 0), widths(m_columns.size(), 0);
+    QList<int> parts(m_columns.size(), -1);
+    int partCount = 1;
+    {
+        double left = 0;
+        for (int i = 0; i < m_columns.size(); ++i)
+            if (key.at(i)) {
+                lefts[i] = left;
+                widths[i] = m_columns.at(i).Width;
+                left += widths[i];
+            }
+        bool partHasColumns = false;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            if (key.at(i))
+                continue;
+            widths[i] = std::min(m_columns.at(i).Width, bandWidth - keysWidth);
+            if (partHasColumns && left + widths[i] > bandWidth + kEps) {
+                ++partCount;
+                left = keysWidth;
+                partHasColumns = false;
+            }
+            parts[i] = partCount - 1;
+            lefts[i] = left;
+            left += widths[i];
+            partHasColumns = true;
+        }
+    }
+    report->Parts = partCount;
+
+    const bool horizontal = PrintGridLines == glHorizontal || PrintGridLines == glBoth;
+    const bool vertical = PrintGridLines == glVertical || PrintGridLines == glBoth;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const TColumn &col = m_columns.at(i);
+        const QString number = QString::number(i + 1);
+        const double width = widths.at(i);
+        const double left = lefts.at(i);
+        const int part = parts.at(i);
+
+        auto *caption = new TQRLabel(header, col.Title);
+        caption->setObjectName(QStringLiteral("Title") + number);
+        caption->Part = part;
+        caption->Alignment = col.TitleAlignment;
+        if (UseGridSettings)
+            caption->setFont(m_titleFont);
+        caption->AutoSize = false;
+        // A long title wraps, and the header band grows with it.
+        caption->WordWrap = true;
+        caption->AutoStretch = true;
+
+        if (col.Background && col.Background->isValid() && *col.Background != QColor(Qt::white)) {
+            auto *fill = new TQRLabel(detail);
+            fill->setObjectName(QStringLiteral("CellFill") + number);
+            fill->Part = part;
+            fill->setGeometry(left, 0, width, detail->Height);
+            fill->Transparent = false;
+            fill->Color = *col.Background;
+            fill->FrameToBandBottom = true;
+        }
+        auto *cell = new TQRDBText(detail, col.FieldName);
+        cell->setObjectName(QStringLiteral("Cell") + number);
+        cell->Part = part;
+        cell->Alignment = col.CellAlignment;
+        if (UseGridSettings)
+            cell->setFont(col.CellFont ? *col.CellFont : m_gridFont);
+        if (col.Foreground && col.Foreground->isValid())
+            cell->FontColor = *col.Foreground;
+        cell->AutoSize = false;
+        // A text wider than its narrowed column goes on over more lines rather than being cut.
+        cell->AutoStretch = AutoStretch || width + kEps < col.Needed;
+
+        // The rules run along the column's edges; the texts keep a little room from them.
+        TQRFrame titleFrame, cellFrame;
+        if (horizontal) {
+            titleFrame.DrawTop = titleFrame.DrawBottom = true;
+            cellFrame.DrawBottom = true;
+        }
+        if (vertical) {
+            titleFrame.DrawRight = cellFrame.DrawRight = true;
+            // The column at the page's left draws the left rule (in each part).
+            if (left < kEps)
+                titleFrame.DrawLeft = cellFrame.DrawLeft = true;
+        }
+        if (titleFrame.any()) {
+            auto *titleRule = AddRule(header, QStringLiteral("TitleRule") + number, titleFrame, left, width);
+            auto *cellRule = AddRule(detail, QStringLiteral("CellRule") + number, cellFrame, left, width);
+            titleRule->Part = cellRule->Part = part;
+        }
+        const double pad = std::min(kCellPadding, width / 4);
+        caption->setGeometry(left + pad, 0, width - 2 * pad, header->Height);
+        cell->setGeometry(left + pad, 0, width - 2 * pad, detail->Height);
+    }
 }
 
 void TQRDBGridReport::SaveBookmark()

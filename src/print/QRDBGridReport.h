@@ -21,14 +21,17 @@
 // record again with the next ones, each part from a new page, with the key columns at the left
 // of every part to name the row (the grid's fixed columns, or its first column; as many as
 // leave half of the page to the others); a column wider than the page is narrowed to it and
-// its texts wrap. The split is made by Build() for the page set then. A table view over another model (a QTableWidget) prints the same
+// its texts wrap. Build() splits the columns for the page set then, and a generation on
+// another page (the preview's page setup) splits them anew. A table view over another model (a QTableWidget) prints the same
 // way, its columns read by their display texts; a data-aware grid bound to no data set builds
 // nothing. GUI thread only.
 
 #include "print/QRTypes.h"
 #include "print/rQRBand.h"
 
+#include <QColor>
 #include <QFont>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -36,11 +39,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 
 class TDataSet;
 class TGridReportSource;
+class TQRBand;
 class TQuickRep;
 
 // Which rules a grid report draws.
@@ -102,8 +107,28 @@ public:
     static double FontHeightMm(const QFont &font, double dpi);
 
 private:
+    // A printed column as the grid showed it at Build().
+    struct TColumn
+    {
+        QString Title, FieldName;
+        double Width = 0;  // mm: the screen's width, or what the texts need
+        double Needed = 0; // mm the title's longest word and the longest text need
+        bool Fixed = false;
+        Qt::Alignment TitleAlignment, CellAlignment;
+        std::optional<QFont> CellFont;
+        std::optional<QColor> Background, Foreground;
+    };
+    // Puts the columns on the column header and detail bands for the report's page: in parts
+    // when they do not fit across it.
+    void LayOutColumns(TQuickRep *report);
     void SaveBookmark();
     void RestoreBookmark();
+
+    QList<TColumn> m_columns;
+    QFont m_titleFont, m_gridFont;
+    TQRBand *m_header = nullptr;
+    TQRBand *m_detail = nullptr;
+    double m_laidOutWidth = 0;
 
     QPointer<QTableView> m_grid;
     QFont m_font;

@@ -91,6 +91,8 @@ TQRPrinter *TQuickRep::startGeneration()
     printer->setState(TQRPrinter::Generating);
     m_printer = printer;
     m_printDateTime = QDateTime::currentDateTime();
+    if (BeforeLayout)
+        BeforeLayout(this);
     m_generator = std::make_unique<TQRGenerator>(this, printer);
     return printer;
 }

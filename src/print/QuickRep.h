@@ -73,6 +73,9 @@ public:
     std::function<void(TQuickRep *sender, bool &printReport)> BeforePrint;
     std::function<void(TQuickRep *sender)> AfterPrint;
     std::function<void(TQuickRep *sender)> AfterPreview;
+    // Runs as a generation starts, before the bands are laid out into pages: a report whose
+    // bands depend on the page (a grid's columns) sets them for the page set now.
+    std::function<void(TQuickRep *sender)> BeforeLayout;
 
     // State while generating.
     int pageNumber() const { return m_pageNumber; }

@@ -7,6 +7,7 @@
 #include "print/QRBand.h"
 #include "print/QRDBGridReport.h"
 #include "print/QRDBText.h"
+#include "print/QRLabel.h"
 #include "print/QRPage.h"
 #include "print/QRPreviewInterface.h"
 #include "print/QRPrinter.h"
@@ -431,6 +432,51 @@ private slots:
         for (const QStringList &t : std::as_const(wideTitles))
             QCOMPARE(t, firstRepeats ? QStringList({ f.Title(columns.at(0)), f.Title(columns.at(1)) })
                                      : QStringList { f.Title(columns.at(0)) });
+    }
+
+    void pageSetupSplitsTheColumnsAnew()
+    {
+        // A page changed in the preview's page setup before the report is made again: the
+        // columns are split for that page, wider pages taking more of them into a part.
+        KV_GRID_FIXTURE(f);
+        TQRDBGridReport gridReport;
+        gridReport.SetDBGrid(f.Grid());
+        QVERIFY(gridReport.Build());
+        TQuickRep *report = gridReport.Report();
+        TQRPrinter *pages = nullptr;
+        KV_DB(pages = report->generate());
+        const int portraitParts = report->Parts;
+        QVERIFY(portraitParts >= 2);
+        const QStringList portrait = ReadPage(pages->page(1), 0).Titles;
+        const QStringList portraitTexts = pages->page(1).texts();
+
+        report->Page.Orientation = QPageLayout::Landscape;
+        KV_DB(pages = report->generate());
+        QVERIFY(report->Parts <= portraitParts);
+        const QStringList landscape = ReadPage(pages->page(1), 0).Titles;
+        QVERIFY2(landscape.size() > portrait.size(), qPrintable(landscape.join(u'|')));
+        QCOMPARE(landscape.mid(0, portrait.size()), portrait);
+        const double right = report->Page.LeftMargin + report->Page.columnWidth() + 0.01;
+        for (int p = 1; p <= pages->pageCount(); ++p) {
+            const TQRPage page = pages->page(p);
+            for (const TQRDrawCommand &c : page.commands())
+                QVERIFY2(c.rect.right() <= right, qPrintable(c.text));
+        }
+        // One title per column, not those of the page before as well.
+        int captions = 0;
+        for (TQRControl *c : report->bandOfType(rbColumnHeader)->controls())
+            captions += qobject_cast<TQRLabel *>(c) && !c->objectName().startsWith(QStringLiteral("TitleRule"));
+        QCOMPARE(captions, f.VisibleColumns().size());
+
+        // And back: the first page as it was.
+        report->Page.Orientation = QPageLayout::Portrait;
+        KV_DB(pages = report->generate());
+        QCOMPARE(report->Parts, portraitParts);
+        QStringList again = pages->page(1).texts();
+        again.removeLast(); // the time of printing
+        QStringList before = portraitTexts;
+        before.removeLast();
+        QCOMPARE(again, before);
     }
 
     void rules_data()
