@@ -38,6 +38,7 @@ enum Action {
     SetWorkPeriod,  // UPDATE MODULE
     AddUnit,        // INSERT INTO UNIT
     SetOwner,       // UPDATE CONFIG
+    AddTemplateGroup, // INSERT INTO REPGROUP
 };
 
 const char *const kPassword = "Kv-rights-1";
@@ -283,6 +284,9 @@ QString TestRights::Run(const QString &user, Action action, const QString &org)
         case SetOwner:
             exec(QStringLiteral("UPDATE CONFIG SET OWNER = ?"), {m_org.value(org)});
             break;
+        case AddTemplateGroup:
+            exec(QStringLiteral("INSERT INTO REPGROUP (GROUPID, NAME) VALUES (0, 'Годовые')"));
+            break;
         }
     } catch (const std::exception &ex) {
         const QString text = TTestDatabase::Describe(ex);
@@ -423,6 +427,12 @@ void TestRights::actions_data()
     KV_ROW("KVR_BRA", SetOwner, "A", false);
     KV_ROW("KVR_NONE", AddPeriod, "-", false);
     KV_ROW("KVR_OTHER", EditCompany, "B", false);
+
+    // The groups of templates are part of the setup.
+    KV_ROW("SYSDBA", AddTemplateGroup, "-", true);
+    KV_ROW("KVR_HEAD", AddTemplateGroup, "-", true);
+    KV_ROW("KVR_BRA", AddTemplateGroup, "-", false);
+    KV_ROW("KVR_DICT", AddTemplateGroup, "-", false);
 #undef KV_ROW
 }
 
