@@ -102,7 +102,9 @@ BEGIN
       AND COALESCE(SC.REPORT, SR.REPORT) IS NOT NULL;
 END^
 
-/* The formula text of condition RC made anew (removed when the condition is gone). */
+/* The formula text of condition RC made anew (removed when the condition is gone). A text
+   too long to keep is left empty: editing the condition goes on, and the check makes the
+   text itself when it lists the condition. */
 CREATE OR ALTER PROCEDURE RP_PLANTEXT1 (RC INTEGER)
 AS
 DECLARE TXT VARCHAR(4000) CHARACTER SET UTF8;
@@ -110,7 +112,11 @@ BEGIN
     DELETE FROM RP_PLANTEXT WHERE RCONDID = :RC;
     IF (EXISTS (SELECT 1 FROM REPCONDITION WHERE RCONDID = :RC)) THEN
     BEGIN
-        EXECUTE PROCEDURE RP_FORMULATEXT(RC) RETURNING_VALUES :TXT;
+        BEGIN
+            EXECUTE PROCEDURE RP_FORMULATEXT(RC) RETURNING_VALUES :TXT;
+            WHEN SQLSTATE '22001' DO
+                TXT = NULL;
+        END
         INSERT INTO RP_PLANTEXT (RCONDID, FORMULA) VALUES (:RC, :TXT);
     END
 END^

@@ -20,6 +20,7 @@ private slots:
     void recalcFollowsTemplateEdits();
     void checkFollowsNewCondition();
     void planOfNewDatabaseIsComplete();
+    void conditionWithLongFormulaIsSaved();
 
 private:
     // Every row of the plan, ordered, as text.
@@ -243,6 +244,27 @@ void TestEvalPlan::planOfNewDatabaseIsComplete()
     QStringList rebuilt;
     KV_DB(rebuilt = Plan());
     QCOMPARE(kept, rebuilt);
+}
+
+void TestEvalPlan::conditionWithLongFormulaIsSaved()
+{
+    // A total over 600 rows: its formula's text ("[001] + [002] + ...") is longer than the
+    // text the check lists, yet the condition and its elements are saved and calculate.
+    TTestData d(*m_db);
+    TTemplateDef def;
+    def.Rows = 601;
+    def.RowStep = 1;
+    TTestTemplate t;
+    KV_DB(t = d.Template(def));
+    int cond = 0;
+    KV_DB(cond = d.Condition(t.RepId, t.RowIds[600], QVariant(), QStringLiteral("E"), true, {}));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE SAVEREPCOND(?, ?, ?, NULL, 1)"),
+                     {cond, t.RowIds[0], t.RowIds[599]}));
+    int dataId = 0;
+    KV_DB(dataId = d.FilledEntry(m_branch, t, m_period, 1));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {dataId}));
+    // Row r holds 1 + 10 r: the sum over r = 0 .. 599.
+    PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[600], 1), 600.0 + 10.0 * 599 * 600 / 2);
 }
 
 QTEST_GUILESS_MAIN(TestEvalPlan)
