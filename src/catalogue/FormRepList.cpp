@@ -120,16 +120,16 @@ void TFormRepList::FormCreate()
 
     // The child window's popup, the history of the entry's figures (FormRepHistory.h), then the
     // figures commands of the main window.
-    auto *history = new QAction(QStringLiteral("История отчета..."), this);
+    auto *history = new QAction(QStringLiteral("Ис&тория отчета..."), this);
     history->setObjectName(QStringLiteral("entryHistoryItem"));
     connect(history, &QAction::triggered, this, [this] { Guarded([&] { ShowRegisterEntryHistory(this); }, this); });
     popupMenu()->addAction(history);
     // Closing the current entry's period and opening it again; the popup shows the one that
     // applies.
-    closePeriodItem = new QAction(QStringLiteral("Закрыть период..."), this);
+    closePeriodItem = new QAction(QStringLiteral("За&крыть период..."), this);
     closePeriodItem->setObjectName(QStringLiteral("closePeriodItem"));
     connect(closePeriodItem, &QAction::triggered, this, [this] { Guarded([&] { SetCurrentPeriodClosed(true); }, this); });
-    reopenPeriodItem = new QAction(QStringLiteral("Открыть период..."), this);
+    reopenPeriodItem = new QAction(QStringLiteral("&Открыть период..."), this);
     reopenPeriodItem->setObjectName(QStringLiteral("reopenPeriodItem"));
     connect(reopenPeriodItem, &QAction::triggered, this, [this] { Guarded([&] { SetCurrentPeriodClosed(false); }, this); });
     popupMenu()->addActions({closePeriodItem, reopenPeriodItem});
@@ -258,10 +258,12 @@ void TFormRepList::UpdatePeriodItems()
     const QVariant period = any ? list->FieldByName(QStringLiteral("PERIOD"))->Value() : QVariant();
     const QString name = any ? ClosedPeriods::PeriodName(*DM1->Vesk, period.toInt()) : QString();
     const bool closed = any && PeriodClosure(period).Closed;
-    closePeriodItem->setText(any ? QStringLiteral("Закрыть период \"%1\"...").arg(name)
-                                 : QStringLiteral("Закрыть период..."));
-    reopenPeriodItem->setText(any ? QStringLiteral("Открыть период \"%1\"...").arg(name)
-                                  : QStringLiteral("Открыть период..."));
+    // A period's name may hold an ampersand; it is no mnemonic.
+    const QString shown = QString(name).replace(u'&', QStringLiteral("&&"));
+    closePeriodItem->setText(any ? QStringLiteral("За&крыть период \"%1\"...").arg(shown)
+                                 : QStringLiteral("За&крыть период..."));
+    reopenPeriodItem->setText(any ? QStringLiteral("&Открыть период \"%1\"...").arg(shown)
+                                  : QStringLiteral("&Открыть период..."));
     closePeriodItem->setEnabled(any);
     reopenPeriodItem->setEnabled(any);
     closePeriodItem->setVisible(!closed);

@@ -101,7 +101,7 @@ TFormRepData::TFormRepData(int sourceKind, TDataSet *entry, QWidget *parent)
     ConnectGuarded(mainGrid, &TrDBGrid::DblClick, this, &TFormRepData::onGridDoubleClicked);
     // The history of figures (DialogCellHistory.h), from the grid's context menu.
     for (const bool wholeEntry : {false, true}) {
-        auto *history = new QAction(wholeEntry ? QStringLiteral("История отчета") : QStringLiteral("История ячейки"), mainGrid);
+        auto *history = new QAction(wholeEntry ? QStringLiteral("История &отчета...") : QStringLiteral("История &ячейки..."), mainGrid);
         history->setObjectName(wholeEntry ? QStringLiteral("actionEntryHistory") : QStringLiteral("actionCellHistory"));
         connect(history, &QAction::triggered, this, [this, wholeEntry] {
             Guarded([&] { ShowRepDataHistory(this, wholeEntry); }, this);

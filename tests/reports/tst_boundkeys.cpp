@@ -10,6 +10,8 @@
 #include "BoundKeys.h"
 
 #include "components/rDBActions.h"
+#include "components/widgets/DBGrid.h"
+#include "catalogue/FormRepList.h"
 #include "reports/FormRepData.h"
 #include "reports/FormRepEdit.h"
 #include "reports/PrintWindows.h"
@@ -26,6 +28,8 @@ private slots:
     void mainWindow();
     void childWindowMenus();
     void entryDialog();
+    void reachedByLetters_data();
+    void reachedByLetters();
 };
 
 void TestBoundKeys::mainWindow()
@@ -111,6 +115,53 @@ void TestBoundKeys::entryDialog()
     TMessageService::SetDialogAnswerer({});
     QVERIFY(shown);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+}
+
+void TestBoundKeys::reachedByLetters_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("register's popup") << QStringLiteral("FormRepList");
+    QTest::newRow("data window's grid") << QStringLiteral("FormRepData");
+}
+
+void TestBoundKeys::reachedByLetters()
+{
+    // Every item of a window's menus, every button and every labelled field is reached by a
+    // letter of its own, and no letter is taken twice.
+    QFETCH(QString, window);
+    KV_FIXTURE(f);
+    RegisterPrintWindows();
+    QVERIFY(f.ShowMainForm());
+    f.Main->AListRep->trigger();
+    QApplication::processEvents();
+    auto *list = qobject_cast<TFormRepList *>(f.Child(QStringLiteral("FormRepList")));
+    QVERIFY(list);
+    QVERIFY(f.LocateEntry(f.JanEntry));
+    f.Main->UpdateActions();
+    QWidget *w = list;
+    if (window == QLatin1String("FormRepList")) {
+        // The popup names the current entry's period as it opens.
+        emit list->popupMenu()->aboutToShow();
+    } else if (window == QLatin1String("FormRepData")) {
+        f.Main->AEditRep->trigger();
+        w = TFormRepData::Instance();
+    } else {
+        (window == QLatin1String("FormFilingMonitor") ? f.Main->AFilingMonitor : f.Main->AFigureDynamics)->trigger();
+        QApplication::processEvents();
+        w = f.Child(window);
+    }
+    QVERIFY(w);
+    QStringList found = BoundKeys::WithoutKey(w);
+    if (auto *data = qobject_cast<TFormRepData *>(w)) {
+        // The grid's own menu is made of its actions.
+        QMenu menu;
+        menu.addActions(data->mainGrid->actions());
+        found << BoundKeys::WithoutKey(&menu) << BoundKeys::BoundTwice(&menu);
+    }
+    // The window's letters beside the main menu's.
+    found << BoundKeys::BoundTwice(f.Main.get());
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    QCOMPARE(f.Errors, QStringList());
 }
 
 QTEST_MAIN(TestBoundKeys)

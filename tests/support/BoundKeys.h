@@ -92,12 +92,45 @@ inline QStringList BoundTwice(QWidget *window)
     Collect(top, QStringLiteral("mnemonic"), out);
 
     // Mnemonics inside each menu, the menus of the child windows' icons too.
-    for (QMenu *menu : window->findChildren<QMenu *>()) {
+    QList<QMenu *> menus = window->findChildren<QMenu *>();
+    if (auto *self = qobject_cast<QMenu *>(window))
+        menus.prepend(self);
+    for (QMenu *menu : menus) {
         QList<QPair<QString, QString>> items;
         for (QAction *a : menu->actions())
             if (a->isVisible() && !a->isSeparator())
                 items.append({ MnemonicKey(a->text()), Holder(a, a->text()) });
         Collect(items, QStringLiteral("mnemonic in \"%1\"").arg(menu->title()), out);
+    }
+    return out;
+}
+
+// What the keyboard cannot reach by a letter: a visible item of one of the window's menus, a
+// button or a labelled field of the window whose text has no mnemonic, a label naming a field
+// ("Период:") that does not lead to it. Each finding names the holder.
+inline QStringList WithoutKey(QWidget *window)
+{
+    QStringList out;
+    QList<QMenu *> menus = window->findChildren<QMenu *>();
+    if (auto *self = qobject_cast<QMenu *>(window))
+        menus.prepend(self);
+    for (QMenu *menu : menus)
+        for (QAction *a : menu->actions())
+            if (a->isVisible() && !a->isSeparator() && !a->text().isEmpty()
+                && MnemonicKey(a->text().section(u'\t', 0, 0)).isEmpty())
+                out << QStringLiteral("item of \"%1\": %2").arg(menu->title(), Holder(a, a->text()));
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        if (!b->isHidden() && !b->text().isEmpty() && !qobject_cast<QMenu *>(b->window())
+            && MnemonicKey(b->text()).isEmpty())
+            out << QStringLiteral("button: ") + Holder(b, b->text());
+    for (QLabel *l : window->findChildren<QLabel *>()) {
+        if (l->isHidden())
+            continue;
+        if (l->buddy() && MnemonicKey(l->text()).isEmpty())
+            out << QStringLiteral("label: ") + Holder(l, l->text());
+        // A label naming the field beside it leads to that field.
+        if (!l->buddy() && l->text().endsWith(u':'))
+            out << QStringLiteral("label without its field: ") + Holder(l, l->text());
     }
     return out;
 }
