@@ -122,6 +122,7 @@ void TestBoundKeys::reachedByLetters_data()
     QTest::addColumn<QString>("window");
     QTest::newRow("register's popup") << QStringLiteral("FormRepList");
     QTest::newRow("data window's grid") << QStringLiteral("FormRepData");
+    QTest::newRow("filing monitor") << QStringLiteral("FormFilingMonitor");
 }
 
 void TestBoundKeys::reachedByLetters()
