@@ -96,38 +96,38 @@ TFormFigureDynamics::TFormFigureDynamics(const TFigureStart &start, QWidget *par
     chartKindBox = NewBox(this, "chartKindBox");
     chartKindBox->addItem(QStringLiteral("Линии"), int(TChartKind::Line));
     chartKindBox->addItem(QStringLiteral("Столбцы"), int(TChartKind::Bar));
-    buildButton = new QPushButton(QStringLiteral("Построить"), this);
+    buildButton = new QPushButton(QStringLiteral("Постро&ить"), this);
     buildButton->setObjectName(QStringLiteral("buildButton"));
-    printButton = new QPushButton(QStringLiteral("Печать..."), this);
+    printButton = new QPushButton(QStringLiteral("Печ&ать..."), this);
     printButton->setObjectName(QStringLiteral("printButton"));
-    saveChartButton = new QPushButton(QStringLiteral("Сохранить диаграмму..."), this);
+    saveChartButton = new QPushButton(QStringLiteral("Со&хранить диаграмму..."), this);
     saveChartButton->setObjectName(QStringLiteral("saveChartButton"));
-    xlsxButton = new QPushButton(QStringLiteral("В Excel..."), this);
+    xlsxButton = new QPushButton(QStringLiteral("В &Excel..."), this);
     xlsxButton->setObjectName(QStringLiteral("xlsxButton"));
     leftOutLabel = new QLabel(this);
     leftOutLabel->setObjectName(QStringLiteral("leftOutLabel"));
     leftOutLabel->setVisible(false);
 
+    // Each field is reached from its label's letter, none of them one of the main menu's.
     auto *grid = new QGridLayout;
     int c = 0;
-    const auto add = [&](const QString &label, QWidget *w, int row) {
-        if (row == 0 && c == 0)
-            c = 0;
-        grid->addWidget(new QLabel(label, this), row, c);
+    const auto add = [&](const QString &text, QWidget *w, int row) {
+        auto *label = new QLabel(text, this);
+        label->setBuddy(w);
+        grid->addWidget(label, row, c);
         grid->addWidget(w, row, c + 1);
     };
-    c = 0;
-    add(QStringLiteral("Вид:"), modeBox, 0);
-    add(QStringLiteral("Строка:"), rowBox, 1);
-    add(QStringLiteral("Графа:"), columnBox, 2);
+    add(QStringLiteral("&Вид:"), modeBox, 0);
+    add(QStringLiteral("Стро&ка:"), rowBox, 1);
+    add(QStringLiteral("&Графа:"), columnBox, 2);
     c = 2;
-    add(QStringLiteral("По:"), scopeBox, 0);
-    add(QStringLiteral("Организация:"), branchBox, 1);
-    add(QStringLiteral("Период:"), periodBox, 2);
+    add(QStringLiteral("&Данные:"), scopeBox, 0);
+    add(QStringLiteral("Органи&зация:"), branchBox, 1);
+    add(QStringLiteral("П&ериод:"), periodBox, 2);
     c = 4;
-    add(QStringLiteral("Шаг:"), kindBox, 0);
-    add(QStringLiteral("Периодов:"), countBox, 1);
-    add(QStringLiteral("Диаграмма:"), chartKindBox, 2);
+    add(QStringLiteral("&Шаг:"), kindBox, 0);
+    add(QStringLiteral("&Число периодов:"), countBox, 1);
+    add(QStringLiteral("Диагра&мма:"), chartKindBox, 2);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {buildButton, printButton, saveChartButton, xlsxButton})
         buttons->addWidget(b);

@@ -123,6 +123,7 @@ void TestBoundKeys::reachedByLetters_data()
     QTest::newRow("register's popup") << QStringLiteral("FormRepList");
     QTest::newRow("data window's grid") << QStringLiteral("FormRepData");
     QTest::newRow("filing monitor") << QStringLiteral("FormFilingMonitor");
+    QTest::newRow("figure dynamics") << QStringLiteral("FormFigureDynamics");
 }
 
 void TestBoundKeys::reachedByLetters()
