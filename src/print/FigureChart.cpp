@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
+#include <QTextDocumentFragment>
 #include <QValueAxis>
 
 #include <xlsxwriter.h>
@@ -84,9 +85,22 @@ void FinishChart(QChart *chart, QValueAxis *y, double low, double high, double h
     chart->legend()->setAlignment(Qt::AlignBottom);
 }
 
+// A chart's title is rich text: the figure on its first line, whose it is on the second; names
+// show as they are written, an ampersand or an angle bracket too.
+QString TwoLineTitle(const QString &first, const QString &second)
+{
+    return first.toHtmlEscaped() + QStringLiteral("<br>") + second.toHtmlEscaped();
+}
+
+// The title as plain text, for a file's properties.
+QString PlainTitle(const QChart *chart)
+{
+    return QTextDocumentFragment::fromHtml(chart->title()).toPlainText().replace(QChar(0x2028), u' ');
+}
+
 QString DynamicsTitle(const TDynamicsSeries &s)
 {
-    return QStringLiteral("%1, %2\n%3").arg(s.RowName, s.ColumnTitle, s.Subject);
+    return TwoLineTitle(QStringLiteral("%1, %2").arg(s.RowName, s.ColumnTitle), s.Subject);
 }
 
 // Renders the chart, resized to `pixels`, into `target` of the painter.
@@ -265,7 +279,8 @@ QChart *NewDynamicsChart(const TDynamicsSeries &s, TChartKind kind)
 QChart *NewSharesChart(const TBranchShares &s)
 {
     auto chart = std::make_unique<QChart>();
-    chart->setTitle(QStringLiteral("%1, %2\n%3: филиалы, %4").arg(s.RowName, s.ColumnTitle, s.Subject, s.PeriodName));
+    chart->setTitle(TwoLineTitle(QStringLiteral("%1, %2").arg(s.RowName, s.ColumnTitle),
+                                 QStringLiteral("%1: филиалы, %2").arg(s.Subject, s.PeriodName)));
     QStringList categories;
     auto *set = new QBarSet(s.ColumnTitle);
     double high = 0, low = 0;
@@ -317,7 +332,7 @@ void SaveChart(QChart *chart, const QString &fileName, QSizeF sizeMm)
         svg.setOutputDevice(&buffer);
         svg.setSize(pixels.toSize());
         svg.setViewBox(QRectF(QPointF(0, 0), pixels));
-        svg.setTitle(chart->title());
+        svg.setTitle(PlainTitle(chart));
         svg.setDescription(QStringLiteral("Отчетность"));
         QPainter painter;
         if (!painter.begin(&svg))
@@ -327,7 +342,7 @@ void SaveChart(QChart *chart, const QString &fileName, QSizeF sizeMm)
     } else if (suffix == QLatin1String("pdf")) {
         QPdfWriter pdf(&buffer);
         pdf.setResolution(300);
-        pdf.setTitle(chart->title());
+        pdf.setTitle(PlainTitle(chart));
         pdf.setCreator(QStringLiteral("Отчетность"));
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
                                       QPageLayout::Millimeter));

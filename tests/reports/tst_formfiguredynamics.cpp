@@ -30,7 +30,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QValueAxis>
 
 class TestFormFigureDynamics : public QObject
@@ -129,6 +131,32 @@ private slots:
         // Bars show the same values.
         Choose(w->chartKindBox, int(TChartKind::Bar));
         QCOMPARE(BarValues(w->Chart()), (QList<double>{0, 2, 101}));
+    }
+
+    // The chart's title is rich text: it shows the figure on one line and whose it is on the
+    // next, and a name with "&" or "<" shows as it is written.
+    void titleAsTheChartShowsIt()
+    {
+        KV_FIXTURE(f);
+        AddEntries(f);
+        f.Db.Exec(QStringLiteral("UPDATE COMPANY SET NAME = ? WHERE COMPID = ?"),
+                  {QStringLiteral("Север & <Юг>"), f.Branch1});
+        f.Dm->ReportList->Refresh();
+        QVERIFY2(f.ShowMainForm(), qPrintable(f.Errors.join('\n')));
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        TFormFigureDynamics *w = Open(f);
+        QVERIFY(w);
+        for (const int mode : {int(TFormFigureDynamics::OverPeriods), int(TFormFigureDynamics::AcrossBranches)}) {
+            Choose(w->modeBox, mode);
+            QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+            QTextDocument shown;
+            shown.setHtml(w->Chart()->title());
+            const QStringList lines = shown.toPlainText().split(QRegularExpression(QStringLiteral("[\n\u2028\u2029]")));
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines.at(0).startsWith(w->rowBox->currentText()), qPrintable(lines.at(0)));
+            QVERIFY2(lines.at(1).contains(QStringLiteral("Север & <Юг>")) || mode == int(TFormFigureDynamics::AcrossBranches),
+                     qPrintable(lines.at(1)));
+        }
     }
 
     // The register's popup item is the main window's command: it follows the command's state
