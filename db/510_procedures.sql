@@ -1392,6 +1392,26 @@ BEGIN
         TXT = TXT || '0';
 END^
 
+/* The formula text of condition RC made anew in the evaluation plan (RP_PLANTEXT; the
+   triggers of 580_eval_plan.sql call it) (removed when the condition is gone). A text
+   too long to keep is left empty: editing the condition goes on, and the check makes the
+   text itself when it lists the condition. */
+CREATE OR ALTER PROCEDURE RP_PLANTEXT1 (RC INTEGER)
+AS
+DECLARE TXT VARCHAR(4000) CHARACTER SET UTF8;
+BEGIN
+    DELETE FROM RP_PLANTEXT WHERE RCONDID = :RC;
+    IF (EXISTS (SELECT 1 FROM REPCONDITION WHERE RCONDID = :RC)) THEN
+    BEGIN
+        BEGIN
+            EXECUTE PROCEDURE RP_FORMULATEXT(RC) RETURNING_VALUES :TXT;
+            WHEN SQLSTATE '22001' DO
+                TXT = NULL;
+        END
+        INSERT INTO RP_PLANTEXT (RCONDID, FORMULA) VALUES (:RC, :TXT);
+    END
+END^
+
 /* ---------------------------------------------------------------- work table */
 
 /* Copies the figures of register entry DATAID into REPBUFFER under DATAID: every row of
@@ -1969,6 +1989,7 @@ DECLARE LO INTEGER;
 DECLARE HI INTEGER;
 DECLARE CT INTEGER;
 DECLARE CNT INTEGER;
+DECLARE SETX INTEGER;
 BEGIN
     IF (REPCOND IS NULL) THEN
         EXCEPTION E_REP_NULL_PARAM USING ('REPCOND', 'SAVEREPCOND');
@@ -2000,6 +2021,7 @@ BEGIN
         INTO :CNT;
         IF (CNT = 0) THEN
             EXCEPTION E_REP_BAD_ELEMENT USING ('проверяемый столбец не может входить в собственную сумму.');
+        SETX = RDB$SET_CONTEXT('USER_TRANSACTION', 'KV_PLANTEXT_LATER', '1');
         INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR)
         SELECT 0, :REPCOND, 0, K.COLID, :FACTOR FROM "COLUMN" K
         WHERE K.REPORT = :ST AND K.COLNUM BETWEEN :LO AND :HI AND K.COLID <> :MAINCOL
@@ -2033,6 +2055,7 @@ BEGIN
         INTO :CNT;
         IF (CNT = 0) THEN
             EXCEPTION E_REP_BAD_ELEMENT USING ('проверяемый элемент не может входить в собственную сумму.');
+        SETX = RDB$SET_CONTEXT('USER_TRANSACTION', 'KV_PLANTEXT_LATER', '1');
         INSERT INTO CONDREP (CONDREPID, REPCOND, SECONDROW, SECONDCOL, FACTOR)
         SELECT 0, :REPCOND, R.ROW_ID, :CONSTELEM, :FACTOR FROM "ROW" R
         WHERE R.REPORT = :ST AND R.ROWNUM BETWEEN :LO AND :HI
@@ -2040,6 +2063,9 @@ BEGIN
           AND NOT EXISTS (SELECT 1 FROM CONDREP E WHERE E.REPCOND = :REPCOND AND E.SECONDROW = R.ROW_ID
                           AND E.SECONDCOL IS NOT DISTINCT FROM :CONSTELEM);
     END
+    /* The formula's text once, now that the range is in. */
+    SETX = RDB$SET_CONTEXT('USER_TRANSACTION', 'KV_PLANTEXT_LATER', NULL);
+    EXECUTE PROCEDURE RP_PLANTEXT1(REPCOND);
 END^
 
 /* The check of entry DATAID: one row per cell of an enabled, valid condition that fails

@@ -102,25 +102,6 @@ BEGIN
       AND COALESCE(SC.REPORT, SR.REPORT) IS NOT NULL;
 END^
 
-/* The formula text of condition RC made anew (removed when the condition is gone). A text
-   too long to keep is left empty: editing the condition goes on, and the check makes the
-   text itself when it lists the condition. */
-CREATE OR ALTER PROCEDURE RP_PLANTEXT1 (RC INTEGER)
-AS
-DECLARE TXT VARCHAR(4000) CHARACTER SET UTF8;
-BEGIN
-    DELETE FROM RP_PLANTEXT WHERE RCONDID = :RC;
-    IF (EXISTS (SELECT 1 FROM REPCONDITION WHERE RCONDID = :RC)) THEN
-    BEGIN
-        BEGIN
-            EXECUTE PROCEDURE RP_FORMULATEXT(RC) RETURNING_VALUES :TXT;
-            WHEN SQLSTATE '22001' DO
-                TXT = NULL;
-        END
-        INSERT INTO RP_PLANTEXT (RCONDID, FORMULA) VALUES (:RC, :TXT);
-    END
-END^
-
 /* The formula texts of the conditions that name row RID, as main element or element. */
 CREATE OR ALTER PROCEDURE RP_PLANROWTEXTS (RID INTEGER)
 AS
@@ -256,6 +237,16 @@ BEGIN
         DELETE FROM RP_PLANELEM WHERE CONDREPID = OLD.CONDREPID;
     IF (NOT DELETING) THEN
         EXECUTE PROCEDURE RP_PLANELEM1(NEW.CONDREPID);
+    /* While SAVEREPCOND adds a range of elements the text is only dropped here; it makes the
+       text once when the range is in. */
+    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'KV_PLANTEXT_LATER') IS NOT NULL) THEN
+    BEGIN
+        IF (NOT INSERTING) THEN
+            DELETE FROM RP_PLANTEXT WHERE RCONDID = OLD.REPCOND;
+        IF (NOT DELETING) THEN
+            DELETE FROM RP_PLANTEXT WHERE RCONDID = NEW.REPCOND;
+        EXIT;
+    END
     IF (NOT INSERTING) THEN
         EXECUTE PROCEDURE RP_PLANTEXT1(OLD.REPCOND);
     IF (NOT DELETING AND (INSERTING OR NEW.REPCOND <> OLD.REPCOND)) THEN
