@@ -32,19 +32,28 @@ private slots:
     void reachedByLetters();
 };
 
+namespace {
+// The main window with the register and a data window open.
+bool OpenRegisterAndData(TRepFixture &f)
+{
+    RegisterPrintWindows();
+    if (!f.ShowMainForm())
+        return false;
+    f.Main->AListRep->trigger();
+    QApplication::processEvents();
+    if (!f.Child(QStringLiteral("FormRepList")) || !f.LocateEntry(f.JanEntry))
+        return false;
+    f.Main->UpdateActions();
+    f.Main->AEditRep->trigger();
+    f.Main->UpdateActions();
+    return TFormRepData::Instance() != nullptr;
+}
+} // namespace
+
 void TestBoundKeys::mainWindow()
 {
     KV_FIXTURE(f);
-    RegisterPrintWindows();
-    QVERIFY(f.ShowMainForm());
-    f.Main->AListRep->trigger();
-    QApplication::processEvents();
-    QVERIFY(f.Child(QStringLiteral("FormRepList")));
-    QVERIFY(f.LocateEntry(f.JanEntry));
-    f.Main->UpdateActions();
-    f.Main->AEditRep->trigger();
-    QVERIFY(TFormRepData::Instance());
-    f.Main->UpdateActions();
+    QVERIFY(OpenRegisterAndData(f));
     const QStringList found = BoundKeys::BoundTwice(f.Main.get());
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     QCOMPARE(f.Errors, QStringList());
@@ -55,14 +64,7 @@ void TestBoundKeys::childWindowMenus()
     // The menu of a child window's icon speaks Russian, every item has its own mnemonic, and
     // "Закрыть" names the key that closes the window (the frame's Ctrl+F4).
     KV_FIXTURE(f);
-    RegisterPrintWindows();
-    QVERIFY(f.ShowMainForm());
-    f.Main->AListRep->trigger();
-    QApplication::processEvents();
-    QVERIFY(f.LocateEntry(f.JanEntry));
-    f.Main->UpdateActions();
-    f.Main->AEditRep->trigger();
-    QVERIFY(TFormRepData::Instance());
+    QVERIFY(OpenRegisterAndData(f));
     const QList<QMdiSubWindow *> children = f.Main->MdiArea()->subWindowList();
     QCOMPARE(children.size(), 2);
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
