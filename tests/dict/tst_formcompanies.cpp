@@ -481,7 +481,8 @@ void TestFormCompanies::noKeyBoundTwice()
 }
 
 QTEST_MAIN(TestFormCompanies)
-// The organisations window comes back where the user left it when the program starts again.
+// The organisations window comes back where the user left it when the program starts again,
+// with both of its splits.
 void TestFormCompanies::windowReopensWhereItWasLeft()
 {
     Start();
@@ -496,8 +497,15 @@ void TestFormCompanies::windowReopensWhereItWasLeft()
     QVERIFY(splitter);
     const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
     splitter->setSizes({150, total - 150});
+    // The branches above, the accounts below: the user gives the accounts the most room.
+    auto *accounts = window->findChild<QSplitter *>(QStringLiteral("accountsSplitter"));
+    QVERIFY(accounts);
+    const int height = accounts->sizes().value(0) + accounts->sizes().value(1);
+    accounts->setSizes({height / 4, height - height / 4});
     QCoreApplication::processEvents();
     const QList<int> sizes = splitter->sizes();
+    const QList<int> accountSizes = accounts->sizes();
+    QVERIFY(accountSizes.value(0) < accountSizes.value(1));
     const QRect left = sub->geometry();
     m_form->close();
     m_form.reset();
@@ -513,6 +521,9 @@ void TestFormCompanies::windowReopensWhereItWasLeft()
     splitter = window->findChild<QSplitter *>(QStringLiteral("splitter"));
     QVERIFY(splitter);
     QCOMPARE(splitter->sizes(), sizes);
+    accounts = window->findChild<QSplitter *>(QStringLiteral("accountsSplitter"));
+    QVERIFY(accounts);
+    QCOMPARE(accounts->sizes(), accountSizes);
 }
 
 #include "tst_formcompanies.moc"
