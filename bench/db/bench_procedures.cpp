@@ -327,9 +327,11 @@ int main(int argc, char **argv)
         QElapsedTimer generation;
         generation.start();
         const TData d = Generate(att);
-        // Measured on a connection of its own, as every run of the program has: the connection
-        // that created the database also compiled its procedures then, when every table was
-        // empty, and keeps those compiled procedures with the plans chosen for empty tables.
+        // Measured on a connection of its own, as every run of the program has. On the connection
+        // that created the database the procedures ran up to a third slower than on a new one
+        // (RepToBuffer at 3,000 rows: 1.47 against 1.15 times its floor), most likely because
+        // that connection keeps the procedures as it compiled them at creation, with plans for
+        // empty tables; no run of the program uses those.
         att->detach();
         att = fb::Attachment::connect(params);
         std::printf("generated in %.1f s: %d conditions, %lld source rows\n", generation.nsecsElapsed() / 1e9,
