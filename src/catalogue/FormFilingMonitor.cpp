@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -95,6 +96,7 @@ TFormFilingMonitor::TFormFilingMonitor(QWidget *parent)
     FillBranches();
     FillGroups();
     Reload();
+    SizeToMatrix();
 
     ConnectGuarded(periodBox, &QComboBox::currentIndexChanged, this, [this] { Reload(); });
     ConnectGuarded(branchBox, &QComboBox::currentIndexChanged, this, [this] { Reload(); });
@@ -176,6 +178,21 @@ void TFormFilingMonitor::ApplyFilter()
     matrixView->resizeColumnToContents(0);
     setWindowTitle(m_full.PeriodName.isEmpty() ? QStringLiteral("Мониторинг сдачи")
                                                : QStringLiteral("Мониторинг сдачи: %1").arg(m_full.PeriodName));
+}
+
+// The window opens large enough to show the whole matrix with its totals; the main window keeps
+// it inside its area, where the matrix scrolls.
+void TFormFilingMonitor::SizeToMatrix()
+{
+    const QHeaderView *top = matrixView->horizontalHeader();
+    const int frame = 2 * matrixView->frameWidth();
+    const int rows = matrixView->verticalHeader()->defaultSectionSize() * m_model->rowCount();
+    const int table = top->sizeHint().height() + rows + frame + matrixView->horizontalScrollBar()->sizeHint().height();
+    const int columns = matrixView->columnWidth(0) + top->defaultSectionSize() * (m_model->columnCount() - 1) + frame
+        + matrixView->verticalScrollBar()->sizeHint().width();
+    const QSize least = layout()->sizeHint();
+    resize(std::max(least.width(), columns + layout()->contentsMargins().left() + layout()->contentsMargins().right()),
+           least.height() - matrixView->sizeHint().height() + table);
 }
 
 void TFormFilingMonitor::OpenCell(const QModelIndex &index)

@@ -60,6 +60,7 @@ private:
     void FillBranches();
     void FillGroups();
     void ApplyFilter();
+    void SizeToMatrix();
     void OnExportClicked(const QString &suffix);
     void OnPrintClicked();
     void CreateEntry(int organisation, int templ);

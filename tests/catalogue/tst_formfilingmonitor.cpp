@@ -115,6 +115,25 @@ private slots:
         QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
     }
 
+    // Opened in a main window with room for it, the whole matrix of a few organisations shows,
+    // totals too, with no scrolling.
+    void opensShowingTheMatrix()
+    {
+        KV_FIXTURE(f);
+        QVERIFY2(f.ShowMainForm(), qPrintable(f.Errors.join('\n')));
+        f.Main->resize(1280, 800);
+        QApplication::processEvents();
+        TFormFilingMonitor *w = Open(f, f.Jan);
+        QVERIFY(w);
+        QApplication::processEvents();
+        QTableView *view = w->matrixView;
+        const int last = view->model()->rowCount() - 1;
+        QVERIFY(last >= 5);
+        QVERIFY2(view->rowViewportPosition(last) + view->rowHeight(last) <= view->viewport()->height(),
+                 qPrintable(QStringLiteral("%1 rows, %2 px shown").arg(last + 1).arg(view->viewport()->height())));
+        QVERIFY(w->window()->geometry().contains(w->mapTo(w->window(), QPoint(w->width() - 1, w->height() - 1))));
+    }
+
     // A group of templates narrows the matrix to its templates; a group made meanwhile is
     // offered after refreshing.
     void groupOfTemplates()
