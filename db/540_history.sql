@@ -15,7 +15,9 @@
   27 its code; null for a state or a period), newest last, of one entry (DATAID) or of the
   entries of a period (PERIOD, optionally one organisation BRANCH with everything below it),
   from SINCE and until UNTIL when given. Only entries the user may read are listed; asking
-  for the history of one entry the user may not read is refused.
+  for the history of one entry the user may not read is refused, and so, for a user the
+  rights bind, is the history of an entry no longer in the register (it does not say whose
+  the entry was).
 */
 
 SET TERM ^ ;
@@ -254,7 +256,13 @@ BEGIN
     IF (DATAID IS NULL AND PERIOD IS NULL) THEN
         EXCEPTION E_REP_NULL_PARAM USING ('DATAID', 'REPHISTORYCELLS');
     IF (DATAID IS NOT NULL) THEN
+    BEGIN
+        /* A deleted entry's history no longer says whose the entry was: only a user the
+           rights do not bind reads it. */
+        IF (RP_RIGHTSAPPLY() = 1 AND NOT EXISTS (SELECT 1 FROM REPORTLIST WHERE DATAID = :DATAID)) THEN
+            EXCEPTION E_REP_NO_ENTRY USING (DATAID);
         EXECUTE PROCEDURE RP_CHECKENTRY(DATAID, 1);
+    END
     /* Each history row is read once, by the entry's index, and given out cell by cell. */
     FOR SELECT H.HISTID, H.DATAID, H.KIND, H.ACT, H."ROW", H.CHANGEDCOLS, H.USERNAME, H.CHANGED, H.CMD,
                H.OLDTEXT, H.NEWTEXT, H.OLDCODE, H.NEWCODE,

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 const char *kPassword = "hist-Pass1";
@@ -408,6 +410,21 @@ void TestHistory::rightsOnHistory()
         st.execute();
     }());
     tr2.rollback();
+    // An entry deleted keeps its history, but no longer says whose it was: a bound user does
+    // not read it, whatever organisation it belonged to.
+    KV_DB(db.Exec(QStringLiteral("DELETE FROM REPORTLIST WHERE DATAID = ?"), {entryB}));
+    fb::Transaction tr3(att);
+    QVERIFY_THROWS_EXCEPTION(std::exception, ChangeHistory::Read(tr3, other));
+    tr3.rollback();
+    {
+        // The administrator still reads it, the deletion of the figures included.
+        fb::Transaction admin(db.Attachment());
+        KV_DB(seen = ChangeHistory::Read(admin, other));
+        admin.commit();
+        QVERIFY(std::any_of(seen.cbegin(), seen.cend(), [](const THistoryChange &c) {
+            return c.Kind == QLatin1Char('D') && c.Act == QLatin1Char('D');
+        }));
+    }
     att->detach();
 }
 
