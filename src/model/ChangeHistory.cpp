@@ -217,6 +217,20 @@ int ChangeHistory::RestoreAsOf(TDatabase &database, int dataId, const QDateTime 
     database.StartTransaction(database.SnapshotOptions(false));
     try {
         fb::Transaction &tr = *database.Transaction();
+        {
+            // Free rows are kept apart from the template's rows, and the restore puts back only
+            // the latter: an entry with free rows would be left as it is while reported restored.
+            fb::Statement kind(tr, QStringLiteral("SELECT R.FLOATNUMROWS FROM REPORTLIST L JOIN REPORT R ON R.REPID = L.REPORT "
+                                                  "WHERE L.DATAID = ?"));
+            kind.setParam(0, dataId);
+            kind.execute();
+            const bool floating = kind.fetch() && kind.value(0).toString() == QLatin1String("1");
+            kind.close();
+            if (floating)
+                throw EDatabaseError(QStringLiteral("Отчет с произвольным количеством строк по истории не "
+                                                    "восстанавливается: его строки можно только просмотреть на "
+                                                    "выбранный момент и ввести заново"));
+        }
         SetCommand(tr, TChangeCommand::Restore);
         const TEntryFigures then = FiguresAsOf(tr, dataId, at);
         const TEntryFigures now = CurrentFigures(tr, dataId);

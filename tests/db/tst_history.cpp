@@ -45,6 +45,7 @@ private slots:
     void saveRecordedAsInput();
     void asOfEqualsWhatWasStored();
     void restoreIsANewRecordedChange();
+    void restoreOfFloatingRowsRefused();
     void purgeAndRetention();
     void rightsOnHistory();
 
@@ -343,6 +344,34 @@ void TestHistory::restoreIsANewRecordedChange()
     KV_DB(restored = History(f));
     QCOMPARE(restored.size(), 4); // three cells and the state
     QCOMPARE(restored.first().OldValue.toDouble(), -1.0);
+}
+
+void TestHistory::restoreOfFloatingRowsRefused()
+{
+    // The figures of an entry with free rows live in its floating rows, which the restore does
+    // not put back: it says so instead of reporting the entry as already restored.
+    TTestData d(*m_db);
+    TTemplateDef def;
+    def.Floating = true;
+    TTestTemplate t;
+    int entry = 0;
+    KV_DB(t = d.Template(def));
+    int branch = 0;
+    KV_DB(branch = m_db->Scalar(QStringLiteral("SELECT BRANCH FROM REPORTLIST WHERE DATAID = ?"), {m_entry}).toInt());
+    KV_DB(entry = d.Entry(branch, t.RepId, m_period));
+    KV_DB(m_db->Exec(QStringLiteral("INSERT INTO REPFLOATROWDATA (DATAID, ROWNUM, NAME, COL1) VALUES (?, 1, 'Дебитор', 7)"),
+                     {entry}));
+    QThread::msleep(20);
+    QDateTime before;
+    KV_DB(before = m_db->Scalar(QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE")).toDateTime());
+    QThread::msleep(20);
+    KV_DB(m_db->Exec(QStringLiteral("UPDATE REPFLOATROWDATA SET COL1 = 8 WHERE DATAID = ?"), {entry}));
+    std::unique_ptr<TDatabase> db;
+    KV_DB(db = Program());
+    QVERIFY_THROWS_EXCEPTION(std::exception, ChangeHistory::RestoreAsOf(*db, entry, before));
+    QVERIFY(!db->InTransaction());
+    db->Close();
+    QCOMPARE(m_db->Scalar(QStringLiteral("SELECT COL1 FROM REPFLOATROWDATA WHERE DATAID = ?"), {entry}).toDouble(), 8.0);
 }
 
 void TestHistory::purgeAndRetention()
