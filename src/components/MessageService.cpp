@@ -107,8 +107,11 @@ QMessageBox::StandardButton TMessageService::ShowMessageBox(const QString &text,
     if (g_answerer)
         return g_answerer(request);
 
-    QMessageBox box(
-        icon, request.Caption, text, buttons, parent ? parent : QApplication::activeWindow());
+    // While a modal dialog is open the box is its own, so that it shows above it (the login
+    // dialog stays on top, and the window system may have made another window active or none).
+    if (!parent)
+        parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QMessageBox box(icon, request.Caption, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     // A dialog answerer (in tests) sees the box as the user would, with its button texts.
