@@ -190,7 +190,7 @@ void TFormRepHistory::Reload()
         }
         rows << QStringList{c.Changed.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), c.User,
                             ChangeHistory::CommandName(c.Command),
-                            c.Kind == QLatin1Char('D') || c.Kind == QLatin1Char('F') ? QString::number(c.Row) : QString(),
+                            ChangeHistory::RowText(c),
                             column, was, now};
     }
     Fill(changesTable, {QStringLiteral("Время"), QStringLiteral("Пользователь"), QStringLiteral("Команда"),

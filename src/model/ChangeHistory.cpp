@@ -107,16 +107,24 @@ TChangeCommandScope::~TChangeCommandScope()
     }
 }
 
+QString ChangeHistory::RowText(const THistoryChange &change)
+{
+    if (change.Kind != QLatin1Char('D') && change.Kind != QLatin1Char('F'))
+        return QString();
+    return change.RowNumber != 0 ? QString::number(change.RowNumber) : QStringLiteral("строка удалена");
+}
+
 QList<THistoryChange> ChangeHistory::Read(fb::Transaction &transaction, const THistoryFilter &filter)
 {
     if (filter.DataId == 0 && filter.Period == 0)
         throw EDatabaseError(QStringLiteral("Не задан отчет или период для истории изменений"));
     fb::Statement st(transaction, QStringLiteral(
-        "SELECT HISTID, ENTRY, KIND, ACT, \"ROW\", COLNUM, OLDVALUE, NEWVALUE, OLDTEXT, NEWTEXT, USERNAME, "
-        "CHANGED, CMD FROM REPHISTORYCELLS(?, ?, ?, ?, ?) "
-        "WHERE (CAST(? AS VARCHAR(63) CHARACTER SET UTF8) IS NULL OR USERNAME = ?) "
-        "AND (CAST(? AS VARCHAR(20)) IS NULL OR CMD = ?) "
-        "AND (CAST(? AS INTEGER) IS NULL OR (\"ROW\" = ? AND COLNUM = ?))"));
+        "SELECT H.HISTID, H.ENTRY, H.KIND, H.ACT, H.\"ROW\", H.COLNUM, H.OLDVALUE, H.NEWVALUE, H.OLDTEXT, "
+        "H.NEWTEXT, H.USERNAME, H.CHANGED, H.CMD, IIF(H.KIND = 'F', H.\"ROW\", R.ROWNUM) "
+        "FROM REPHISTORYCELLS(?, ?, ?, ?, ?) H LEFT JOIN \"ROW\" R ON H.KIND = 'D' AND R.ROW_ID = H.\"ROW\" "
+        "WHERE (CAST(? AS VARCHAR(63) CHARACTER SET UTF8) IS NULL OR H.USERNAME = ?) "
+        "AND (CAST(? AS VARCHAR(20)) IS NULL OR H.CMD = ?) "
+        "AND (CAST(? AS INTEGER) IS NULL OR (H.\"ROW\" = ? AND H.COLNUM = ?))"));
     auto orNull = [](int v) { return v == 0 ? QVariant() : QVariant(v); };
     auto textOrNull = [](const QString &v) { return v.isEmpty() ? QVariant() : QVariant(v); };
     st.setParam(0, orNull(filter.DataId));
@@ -149,6 +157,7 @@ QList<THistoryChange> ChangeHistory::Read(fb::Transaction &transaction, const TH
         c.User = st.value(10).toString().trimmed();
         c.Changed = st.value(11).toDateTime();
         c.Command = st.value(12).toString().trimmed();
+        c.RowNumber = st.value(13).toInt();
         result << c;
     }
     st.close();

@@ -37,6 +37,7 @@ QString CommandCode(TChangeCommand command);
 // What the user reads for a recorded code ("ввод", "расчет", ...; "SQL" for a change made
 // without a command of the program).
 QString CommandName(const QString &code);
+
 // Every code with its name, in the order the program lists them.
 QList<QPair<QString, QString>> Commands();
 
@@ -68,6 +69,7 @@ struct THistoryChange
     QChar Kind;       // 'D' figure, 'F' floating row, 'S' state, 'P' period closed/reopened
     QChar Act;        // 'I' inserted, 'U' updated, 'D' deleted
     int Row = 0;      // ROW_ID, or ROWNUM of a floating row
+    int RowNumber = 0; // the row's number as the form shows it (a template row's ROWNUM); 0: none
     int Column = 0;   // 1-25; 26 a floating row's name, 27 its code; 0 for a state
     QVariant OldValue, NewValue; // figures (null: empty)
     QString OldText, NewText;    // states, names, codes
@@ -90,6 +92,9 @@ struct THistoryFilter
 
 namespace ChangeHistory {
 
+// The row of a change of a figure or a floating row as the form numbers it ("110"), "строка
+// удалена" when the template's row is gone; empty for a change of the entry's state or period.
+QString RowText(const THistoryChange &change);
 // The changes the filter selects, oldest first, in the given transaction.
 QList<THistoryChange> Read(fb::Transaction &transaction, const THistoryFilter &filter);
 // The same in a read transaction of its own on the program's connection.

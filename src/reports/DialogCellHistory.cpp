@@ -73,7 +73,7 @@ TDialogCellHistory::TDialogCellHistory(TDatabase &database, int dataId, int row,
             now = ValueText(c.NewValue);
         }
         if (!cell) {
-            cells << (c.Kind == QLatin1Char('D') || c.Kind == QLatin1Char('F') ? QString::number(c.Row) : QString());
+            cells << ChangeHistory::RowText(c);
             cells << (c.Kind == QLatin1Char('S') ? QStringLiteral("состояние")
                       : c.Kind == QLatin1Char('P') ? QStringLiteral("период")
                       : c.Column == 26            ? QStringLiteral("наименование")

@@ -105,6 +105,11 @@ void TestFormRepHistory::filtersAsOfExportRestore()
     QCOMPARE(w->changesTable->rowCount(), 2);
     QCOMPARE(w->changesTable->item(0, 5)->text(), QStringLiteral("100"));
     QCOMPARE(w->changesTable->item(0, 6)->text(), QStringLiteral("200"));
+    // Rows by the numbers the form gives them, not by their keys.
+    QCOMPARE(w->changesTable->horizontalHeaderItem(3)->text(), QStringLiteral("Строка"));
+    QStringList rowsShown{w->changesTable->item(0, 3)->text(), w->changesTable->item(1, 3)->text()};
+    rowsShown.sort();
+    QCOMPARE(rowsShown, (QStringList{QString::number(t.RowNums[0]), QString::number(t.RowNums[1])}));
 
     w->asOfEdit->setDateTime(moment);
     KV_DB(w->ShowAsOf());

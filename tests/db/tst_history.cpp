@@ -143,6 +143,8 @@ void TestHistory::changeRecorded()
     const THistoryChange &c = figures.first();
     QCOMPARE(c.DataId, m_entry);
     QCOMPARE(c.Row, row);
+    QCOMPARE(c.RowNumber, m_t.RowNums.at(1)); // the form's number of the row, not its key
+    QCOMPARE(ChangeHistory::RowText(c), QString::number(m_t.RowNums.at(1)));
     QCOMPARE(c.Column, 2);
     QCOMPARE(c.OldValue.toDouble(), 111.0);
     QCOMPARE(c.NewValue.toDouble(), 222.5);

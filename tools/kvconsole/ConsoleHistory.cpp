@@ -151,7 +151,7 @@ int TConsole::History(const QStringList &args)
             wasValue = was;
             nowValue = now;
         } else {
-            row = QString::number(c.Row);
+            row = ChangeHistory::RowText(c);
             column = c.Column == 26 ? QStringLiteral("наименование")
                 : c.Column == 27    ? QStringLiteral("код")
                                     : QString::number(c.Column);
@@ -170,7 +170,7 @@ int TConsole::History(const QStringList &args)
         const QString when = c.Changed.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
         const QString command = ChangeHistory::CommandName(c.Command);
         printed << QStringList{when, c.User, command, QString::number(c.DataId), row, column, was, now};
-        written << QVariantList{when, c.User, command, c.DataId, row.isEmpty() ? QVariant() : QVariant(c.Row), column,
+        written << QVariantList{when, c.User, command, c.DataId, c.RowNumber != 0 ? QVariant(c.RowNumber) : row.isEmpty() ? QVariant() : QVariant(row), column,
                                 wasValue, nowValue};
     }
     PrintTable(m_out, header, printed);
