@@ -57,6 +57,23 @@ QTableWidgetItem *Item(const QString &text, Qt::Alignment align = Qt::AlignLeft 
     return item;
 }
 
+// Columns as wide as their cells, so that the figures stay in sight: a longer title is cut in
+// the header and shown whole in its tool tip.
+void FitColumns(QTableWidget *table)
+{
+    const int least = table->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        if (QTableWidgetItem *head = table->horizontalHeaderItem(c))
+            head->setToolTip(head->text());
+        table->resizeColumnToContents(c);
+        int cells = least;
+        for (int r = 0; r < table->rowCount(); ++r)
+            cells = std::max(cells, table->sizeHintForIndex(table->model()->index(r, c)).width() + least / 5);
+        if (table->columnWidth(c) > cells)
+            table->setColumnWidth(c, cells);
+    }
+}
+
 } // namespace
 
 TFormFigureDynamics::TFormFigureDynamics(const TFigureStart &start, QWidget *parent)
@@ -273,7 +290,7 @@ void TFormFigureDynamics::ShowSeries()
         valuesTable->setItem(i, 0, Item(p.PeriodName));
         valuesTable->setItem(i, 1, Item(FigureText(m_series.Format, p.Value), Qt::AlignRight | Qt::AlignVCenter));
     }
-    valuesTable->resizeColumnsToContents();
+    FitColumns(valuesTable);
     const QString leftOut = m_series.LeftOut > 0
         ? QStringLiteral("В свод не вошли данные организаций, на которые у вас нет права чтения: %1.").arg(m_series.LeftOut)
         : QString();
@@ -303,7 +320,7 @@ void TFormFigureDynamics::ShowShares()
     valuesTable->setItem(i, 1, Item(FigureText(m_shares.Format, m_shares.Total), Qt::AlignRight | Qt::AlignVCenter));
     valuesTable->setItem(i, 2, Item(m_shares.Branches.isEmpty() ? QString() : QStringLiteral("100,0"),
                                     Qt::AlignRight | Qt::AlignVCenter));
-    valuesTable->resizeColumnsToContents();
+    FitColumns(valuesTable);
     const QString leftOut = m_shares.LeftOut > 0
         ? QStringLiteral("Не показаны организации, на которые у вас нет права чтения: %1.").arg(m_shares.LeftOut)
         : QString();

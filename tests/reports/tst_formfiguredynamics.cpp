@@ -159,6 +159,35 @@ private slots:
         }
     }
 
+    // A column with a long title keeps its figures in sight in the table beside the chart: the
+    // title is cut in the header and shown whole in its tool tip.
+    void figuresInSightUnderALongTitle()
+    {
+        KV_FIXTURE(f);
+        AddEntries(f);
+        const QString title = QStringLiteral("На 31 декабря года, предшествующего предыдущему, тыс. рублей");
+        f.Db.Exec(QStringLiteral("UPDATE \"COLUMN\" SET TITLE = ? WHERE REPORT = ? AND COLNUM = 1"), {title, f.T.RepId});
+        QVERIFY2(f.ShowMainForm(), qPrintable(f.Errors.join('\n')));
+        f.Main->resize(1280, 800);
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        TFormFigureDynamics *w = Open(f);
+        QVERIFY(w);
+        Choose(w->columnBox, 1);
+        w->countBox->setValue(2);
+        QApplication::processEvents();
+        QTableWidget *table = w->valuesTable;
+        QCOMPARE(table->horizontalHeaderItem(1)->text(), title);
+        QTableWidgetItem *figure = table->item(1, 1);
+        QVERIFY(figure);
+        QVERIFY(!figure->text().isEmpty());
+        const QRect cell = table->visualItemRect(figure);
+        const int textWidth = table->fontMetrics().horizontalAdvance(figure->text());
+        // Right-aligned: the figure's own text lies at the cell's right end.
+        QVERIFY2(cell.right() <= table->viewport()->width() && cell.right() - textWidth >= 0,
+                 qPrintable(QStringLiteral("cell %1..%2, view %3").arg(cell.left()).arg(cell.right()).arg(table->viewport()->width())));
+        QCOMPARE(table->horizontalHeaderItem(1)->toolTip(), title);
+    }
+
     // The register's popup item is the main window's command: it follows the command's state
     // and starts on the register's current entry (here the other branch's).
     void fromTheRegistersPopup()
