@@ -2104,7 +2104,10 @@ BEGIN
     DO
     BEGIN
         /* The formula's text once per condition, from the evaluation plan (made there when
-           the template changed). */
+           the template changed). A condition whose element was deleted has none there (and
+           one too long to keep an empty one): the text is made here. It is not kept from
+           here: a check running beside an edit of the same condition would keep the text
+           of the elements its own transaction saw over the edit's. */
         IF (RC IS DISTINCT FROM LASTRC) THEN
         BEGIN
             FORMULA = NULL;

@@ -4,7 +4,8 @@
   anew when the condition or one of its elements changes; a row's or column's cells when the
   row or column changes (its template, number or dates), and so are the elements that name
   it. The texts of the conditions' formulas (RP_PLANTEXT) follow the same changes and those of
-  the templates' row-number widths and codes and of the relations' names. RP_PLANALL makes the
+  the templates' row-number widths and codes and of the relations' names; a deleted element
+  only drops its condition's text, which the check then makes itself. RP_PLANALL makes the
   plan of every template; it runs after every creation and upgrade.
 */
 
@@ -247,7 +248,14 @@ BEGIN
             DELETE FROM RP_PLANTEXT WHERE RCONDID = NEW.REPCOND;
         EXIT;
     END
-    IF (NOT INSERTING) THEN
+    /* An element deleted, or moved to another condition, only drops its old condition's
+       text: the rows of a template deleted one by one would otherwise make the text of a
+       condition naming them all anew for each of its elements. The check makes a missing
+       text when it lists the condition (CHECKREPCOND); the next edit that makes the text
+       keeps it again. */
+    IF (DELETING OR NEW.REPCOND <> OLD.REPCOND) THEN
+        DELETE FROM RP_PLANTEXT WHERE RCONDID = OLD.REPCOND;
+    ELSE IF (UPDATING) THEN
         EXECUTE PROCEDURE RP_PLANTEXT1(OLD.REPCOND);
     IF (NOT DELETING AND (INSERTING OR NEW.REPCOND <> OLD.REPCOND)) THEN
         EXECUTE PROCEDURE RP_PLANTEXT1(NEW.REPCOND);

@@ -2,12 +2,14 @@
 //   RepToBuffer      vs one INSERT ... SELECT of the report's rows into the work table;
 //   SUMREPTOBUFFER   vs one GROUP BY insert over the branches;
 //   RECALCREPORT     vs one set-based UPDATE computing the same cells;
-//   CheckRepCond     vs one query that evaluates the same conditions set-based.
+//   CheckRepCond     vs one query that evaluates the same conditions set-based;
+//   deleting the R rows of a template that one condition totals (R elements) vs deleting
+//   as many rows that no condition names.
 // Each pair runs alternately several times on an embedded database generated here; the
 // medians are shown.
 //
 // Usage: bench_procedures [--rows R] [--columns C] [--branches B] [--conditions N]
-//                         [--reps K] [--only tobuffer,sum,recalc,check]
+//                         [--reps K] [--only tobuffer,sum,recalc,check,deleterows]
 // (defaults 300 rows, 12 columns, 200 branches, as many conditions as the totals need,
 // 21 repetitions); KV_BENCH_DB=path keeps the database.
 
@@ -450,6 +452,54 @@ int main(int argc, char **argv)
             bench::ScaleLine("CheckRepCond", QStringLiteral("%1 conds, %2").arg(d.Conditions).arg(size), proc, floor,
                              2.0, double(d.Conditions), "condition",
                              QStringLiteral("%1 failed cells; %2").arg(failures).arg(cpu.CpuNote()));
+        }
+
+        if (wanted("deleterows")) {
+            // Two templates of kRows rows; a one-row template whose condition totals every row
+            // of the first. Deleting the rows deletes the condition's elements one by one.
+            auto templateOf = [&att](const char *code, int rows) {
+                const int repId = Scalar(att, QStringLiteral("INSERT INTO REPORT (REPID, REPCODE, NAME, DATE1) "
+                                                             "VALUES (1, ?, 'Удаляемый', '2020-01-01') RETURNING REPID"),
+                                         {QString::fromUtf8(code)}).toInt();
+                Exec(att, QStringLiteral(
+                    "EXECUTE BLOCK (T INTEGER = ?, N INTEGER = ?) AS DECLARE I INTEGER = 1; BEGIN "
+                    "WHILE (I <= N) DO BEGIN "
+                    "INSERT INTO \"ROW\" (ROW_ID, REPORT, ROWNUM, NAME, SUMMARY, DATE1) VALUES "
+                    "(1, :T, :I, 'Строка ' || :I, '0', '2020-01-01'); I = I + 1; END END"),
+                    {repId, rows});
+                Exec(att, QStringLiteral("INSERT INTO \"COLUMN\" (COLID, REPORT, COLNUM, TITLE, SUMMARY, COPYMODE, DATE1) "
+                                         "VALUES (1, ?, 1, 'Графа 1', '0', '0', '2020-01-01')"),
+                     {repId});
+                return repId;
+            };
+            const int named = templateOf("Д1", kRows);
+            const int unnamed = templateOf("Д2", kRows);
+            const int totals = templateOf("Д3", 1);
+            const int cond = Scalar(att, QStringLiteral(
+                "INSERT INTO REPCONDITION (RCONDID, MAINROW, CONDITION, CALCULATE, ENABLED, REPORT, DATE1) "
+                "VALUES (1, (SELECT ROW_ID FROM \"ROW\" WHERE REPORT = ?), 'E', '0', '1', ?, '2020-01-01') "
+                "RETURNING RCONDID"), {totals, totals}).toInt();
+            Exec(att, QStringLiteral("EXECUTE PROCEDURE SAVEREPCOND(?, (SELECT MIN(ROW_ID) FROM \"ROW\" WHERE REPORT = ?), "
+                                     "(SELECT MAX(ROW_ID) FROM \"ROW\" WHERE REPORT = ?), NULL, 1)"),
+                 {cond, named, named});
+            const int elements = Scalar(att, QStringLiteral("SELECT COUNT(*) FROM CONDREP WHERE REPCOND = ?"), {cond}).toInt();
+            auto timed = [&att](int repId, double &cpu) {
+                QElapsedTimer t;
+                const double c0 = ThreadCpuMs();
+                t.start();
+                Exec(att, QStringLiteral("DELETE FROM \"ROW\" WHERE REPORT = ?"), {repId});
+                cpu = ThreadCpuMs() - c0;
+                return t.nsecsElapsed() / 1e6;
+            };
+            TPair del;
+            del.Proc = timed(named, del.ProcCpu);
+            del.Floor = timed(unnamed, del.FloorCpu);
+            std::printf("%-16s %10.1f %10.1f %8.2f\n", "rows deleted", del.Proc, del.Floor, del.Proc / del.Floor);
+            std::printf("  (%d rows, %d elements of one condition; once each; %s)\n", kRows, elements,
+                        qPrintable(del.CpuNote()));
+            QVariant text;
+            text = Scalar(att, QStringLiteral("SELECT FIRST 1 FORMULA FROM RP_PLANTEXT WHERE RCONDID = ?"), {cond});
+            std::printf("  (the condition's text after: %s)\n", qPrintable(text.isNull() ? QStringLiteral("<none>") : text.toString()));
         }
 
         if (only.isEmpty()) {

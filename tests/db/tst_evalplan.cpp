@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 class TestEvalPlan : public QObject
 {
@@ -21,10 +22,16 @@ private slots:
     void checkFollowsNewCondition();
     void planOfNewDatabaseIsComplete();
     void conditionWithLongFormulaIsSaved();
+    void checkListsTextAfterElementsDeleted_data();
+    void checkListsTextAfterElementsDeleted();
 
 private:
-    // Every row of the plan, ordered, as text.
-    QStringList Plan() const;
+    // Every row of the plan's cells and elements (texts: false) or of its texts (true),
+    // ordered, as text.
+    QStringList Plan(bool texts = false) const;
+    // The plan the triggers kept is the one a rebuild from scratch makes; a condition's text
+    // may be missing (the check makes it then), a text kept must be the rebuilt one.
+    void ComparePlanToRebuild() const;
     std::unique_ptr<TTestDatabase> m_db;
     int m_branch = 0;
     int m_period = 0;
@@ -44,12 +51,14 @@ void TestEvalPlan::cleanup()
     m_db.reset();
 }
 
-QStringList TestEvalPlan::Plan() const
+QStringList TestEvalPlan::Plan(bool texts) const
 {
     QStringList rows;
-    for (const QString &q : {QStringLiteral("SELECT * FROM RP_PLANCELL ORDER BY REPORT, RCONDID, ROW_ID, COLID"),
-                             QStringLiteral("SELECT * FROM RP_PLANELEM ORDER BY CONDREPID"),
-                             QStringLiteral("SELECT * FROM RP_PLANTEXT ORDER BY RCONDID")}) {
+    const QStringList queries =
+        texts ? QStringList{QStringLiteral("SELECT * FROM RP_PLANTEXT ORDER BY RCONDID")}
+              : QStringList{QStringLiteral("SELECT * FROM RP_PLANCELL ORDER BY REPORT, RCONDID, ROW_ID, COLID"),
+                            QStringLiteral("SELECT * FROM RP_PLANELEM ORDER BY CONDREPID")};
+    for (const QString &q : queries) {
         for (const QVariantList &row : m_db->Rows(q)) {
             QStringList cells;
             for (const QVariant &v : row)
@@ -58,6 +67,20 @@ QStringList TestEvalPlan::Plan() const
         }
     }
     return rows;
+}
+
+void TestEvalPlan::ComparePlanToRebuild() const
+{
+    QStringList kept, keptTexts;
+    KV_DB(kept = Plan());
+    KV_DB(keptTexts = Plan(true));
+    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE RP_PLANALL")));
+    QStringList rebuilt, rebuiltTexts;
+    KV_DB(rebuilt = Plan());
+    KV_DB(rebuiltTexts = Plan(true));
+    QCOMPARE(kept, rebuilt);
+    for (const QString &text : std::as_const(keptTexts))
+        QVERIFY2(rebuiltTexts.contains(text), qPrintable(QStringLiteral("kept text not rebuilt: ") + text));
 }
 
 void TestEvalPlan::recalcFollowsTemplateEdits_data()
@@ -183,12 +206,7 @@ void TestEvalPlan::recalcFollowsTemplateEdits()
     PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, rowId, col), expected);
 
     // The plan the triggers kept is the one made from scratch.
-    QStringList kept;
-    KV_DB(kept = Plan());
-    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE RP_PLANALL")));
-    QStringList rebuilt;
-    KV_DB(rebuilt = Plan());
-    QCOMPARE(kept, rebuilt);
+    ComparePlanToRebuild();
 }
 
 void TestEvalPlan::checkFollowsNewCondition()
@@ -240,10 +258,10 @@ void TestEvalPlan::planOfNewDatabaseIsComplete()
     KV_DB(planned = m_db->Scalar(QStringLiteral("SELECT COUNT(DISTINCT REPORT) FROM RP_PLANCELL")).toInt());
     QVERIFY(templates > 0);
     QCOMPARE(planned, templates);
-    KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE RP_PLANALL")));
-    QStringList rebuilt;
-    KV_DB(rebuilt = Plan());
-    QCOMPARE(kept, rebuilt);
+    QStringList texts;
+    KV_DB(texts = Plan(true));
+    QVERIFY(!texts.isEmpty());
+    ComparePlanToRebuild();
 }
 
 void TestEvalPlan::conditionWithLongFormulaIsSaved()
@@ -265,6 +283,89 @@ void TestEvalPlan::conditionWithLongFormulaIsSaved()
     KV_DB(m_db->Exec(QStringLiteral("EXECUTE PROCEDURE RECALCREPORT(?)"), {dataId}));
     // Row r holds 1 + 10 r: the sum over r = 0 .. 599.
     PROC_COMPARE_FIGURE(proc::Stored(*m_db, dataId, t.RowIds[600], 1), 600.0 + 10.0 * 599 * 600 / 2);
+}
+
+void TestEvalPlan::checkListsTextAfterElementsDeleted_data()
+{
+    // Condition: row 040 = 010 + 020 + 030 + rows 010 and 020 of template Ф2 (check only; it
+    // fails in every case). Elements are deleted ($r<i>: rows of the checked template, $s<i>:
+    // of Ф2), then the check lists the condition's text.
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing deleted") << QStringList()
+                                     << QStringLiteral("[040] = [010] + [020] + [030] + [Ф2: 010] + [Ф2: 020]");
+    QTest::newRow("one element deleted")
+        << QStringList{"DELETE FROM CONDREP WHERE REPCOND = $cond AND SECONDROW = $r1"}
+        << QStringLiteral("[040] = [010] + [030] + [Ф2: 010] + [Ф2: 020]");
+    QTest::newRow("several elements deleted at once")
+        << QStringList{"DELETE FROM CONDREP WHERE REPCOND = $cond AND SECONDROW IN ($r0, $r2, $s0)"}
+        << QStringLiteral("[040] = [020] + [Ф2: 020]");
+    QTest::newRow("every element deleted") << QStringList{"DELETE FROM CONDREP WHERE REPCOND = $cond"}
+                                           << QStringLiteral("[040] = 0");
+    QTest::newRow("the other template's rows deleted") << QStringList{"DELETE FROM \"ROW\" WHERE REPORT = $rep2"}
+                                                       << QStringLiteral("[040] = [010] + [020] + [030]");
+    QTest::newRow("an element deleted, then one added")
+        << QStringList{"DELETE FROM CONDREP WHERE REPCOND = $cond AND SECONDROW = $r1",
+                       "EXECUTE PROCEDURE SAVEREPCOND($cond, $r1, $r1, NULL, -1)"}
+        << QStringLiteral("[040] = [010] + [030] + [Ф2: 010] + [Ф2: 020] - [020]");
+    QTest::newRow("an element deleted, then the relation changed")
+        << QStringList{"DELETE FROM CONDREP WHERE REPCOND = $cond AND SECONDROW = $s1",
+                       "UPDATE REPCONDITION SET CONDITION = 'G' WHERE RCONDID = $cond"}
+        << QStringLiteral("[040] ≥ [010] + [020] + [030] + [Ф2: 010]");
+    QTest::newRow("an element deleted, then another's factor changed")
+        << QStringList{"DELETE FROM CONDREP WHERE REPCOND = $cond AND SECONDROW = $r0",
+                       "UPDATE CONDREP SET FACTOR = 2 WHERE REPCOND = $cond AND SECONDROW = $r2"}
+        << QStringLiteral("[040] = [020] + 2*[030] + [Ф2: 010] + [Ф2: 020]");
+}
+
+void TestEvalPlan::checkListsTextAfterElementsDeleted()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QString, expected);
+    TTestData d(*m_db);
+    TTemplateDef def;
+    def.Rows = 4;
+    def.Columns = 1;
+    TTestTemplate t;
+    KV_DB(t = d.Template(def));
+    TTemplateDef def2;
+    def2.Code = QStringLiteral("Ф2");
+    def2.Rows = 2;
+    def2.Columns = 1;
+    TTestTemplate t2;
+    KV_DB(t2 = d.Template(def2));
+    const auto &r = t.RowIds;
+    const auto &s2 = t2.RowIds;
+    int cond = 0;
+    KV_DB(cond = d.Condition(t.RepId, r[3], QVariant(), QStringLiteral("E"), false,
+                             {{r[0], QVariant(), 1},
+                              {r[1], QVariant(), 1},
+                              {r[2], QVariant(), 1},
+                              {s2[0], QVariant(), 1},
+                              {s2[1], QVariant(), 1}}));
+    int dataId = 0;
+    KV_DB(dataId = d.FilledEntry(m_branch, t, m_period, 11));
+    // Checked once before the edits, so the text kept in the plan is in use.
+    KV_DB(m_db->Rows(QStringLiteral("SELECT FORMULA FROM CHECKREPCOND(?)"), {dataId}));
+    for (QString sql : edits) {
+        sql.replace(QStringLiteral("$cond"), QString::number(cond))
+            .replace(QStringLiteral("$rep2"), QString::number(t2.RepId));
+        for (int i = 0; i < 3; ++i)
+            sql.replace(QStringLiteral("$r%1").arg(i), QString::number(r[i]));
+        for (int i = 0; i < 2; ++i)
+            sql.replace(QStringLiteral("$s%1").arg(i), QString::number(s2[i]));
+        KV_DB(m_db->Exec(sql));
+    }
+    QList<QVariantList> failed;
+    KV_DB(failed = m_db->Rows(QStringLiteral("SELECT FORMULA, \"ROW\" FROM CHECKREPCOND(?)"), {dataId}));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(1).toInt(), r[3]);
+    QCOMPARE(failed.at(0).at(0).toString(), expected);
+    // Checked again: the same text.
+    KV_DB(failed = m_db->Rows(QStringLiteral("SELECT FORMULA FROM CHECKREPCOND(?)"), {dataId}));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), expected);
+    ComparePlanToRebuild();
 }
 
 QTEST_GUILESS_MAIN(TestEvalPlan)
