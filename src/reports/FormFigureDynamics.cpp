@@ -57,14 +57,23 @@ QTableWidgetItem *Item(const QString &text, Qt::Alignment align = Qt::AlignLeft 
     return item;
 }
 
-// Columns as wide as their cells, so that the figures stay in sight: a longer title is cut in
-// the header and shown whole in its tool tip.
+// The figures' columns as wide as their cells, so that the figures stay in sight: a longer
+// title is cut in the header, and the first column (periods or organisations) takes the width
+// that is left, its long names cut; each shows whole in its tool tip.
 void FitColumns(QTableWidget *table)
 {
     const int least = table->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10;
+    table->horizontalHeader()->setStretchLastSection(false);
     for (int c = 0; c < table->columnCount(); ++c) {
         if (QTableWidgetItem *head = table->horizontalHeaderItem(c))
             head->setToolTip(head->text());
+        if (c == 0) {
+            for (int r = 0; r < table->rowCount(); ++r)
+                if (QTableWidgetItem *item = table->item(r, c))
+                    item->setToolTip(item->text());
+            table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+            continue;
+        }
         table->resizeColumnToContents(c);
         int cells = least;
         for (int r = 0; r < table->rowCount(); ++r)

@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -186,6 +187,30 @@ private slots:
         QVERIFY2(cell.right() <= table->viewport()->width() && cell.right() - textWidth >= 0,
                  qPrintable(QStringLiteral("cell %1..%2, view %3").arg(cell.left()).arg(cell.right()).arg(table->viewport()->width())));
         QCOMPARE(table->horizontalHeaderItem(1)->toolTip(), title);
+        // Across the branches, long names of organisations leave their figures and shares in sight.
+        f.Db.Exec(QStringLiteral("UPDATE COMPANY SET NAME = ? WHERE COMPID = ?"),
+                  {QStringLiteral("Северный завод металлоконструкций и строительных материалов"), f.Branch1});
+        Choose(w->branchBox, f.Owner);
+        Choose(w->modeBox, int(TFormFigureDynamics::AcrossBranches));
+        QCOMPARE(table->rowCount(), 3); // two branches and the total
+        // The table as narrow as beside the chart of a window filling a screen of 1280 pixels.
+        auto *splitter = w->findChild<QSplitter *>();
+        QVERIFY(splitter);
+        splitter->setSizes({900, 330});
+        QApplication::processEvents();
+        QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+        QCOMPARE(table->columnCount(), 3);
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QTableWidgetItem *share = table->item(r, 2);
+            if (!share || share->text().isEmpty())
+                continue;
+            const QRect shown = table->visualItemRect(share);
+            QVERIFY2(shown.right() <= table->viewport()->width()
+                         && shown.right() - table->fontMetrics().horizontalAdvance(share->text()) >= 0,
+                     qPrintable(QStringLiteral("share %1 at %2..%3, view %4").arg(share->text()).arg(shown.left())
+                                    .arg(shown.right()).arg(table->viewport()->width())));
+        }
+        QVERIFY2(table->item(0, 0)->toolTip() == table->item(0, 0)->text() && !table->item(0, 0)->text().isEmpty(), qPrintable(table->item(0, 0)->text()));
     }
 
     // The register's popup item is the main window's command: it follows the command's state
