@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots of the programs on the demo database, under a private X server
 # (Xvfb with openbox), driving the programs with the keyboard as a user does: the register, a
-# data window, a printed form in the preview, and the organisations tree of kvdict.
+# data window, a printed form in the preview, a figure across the branches as a chart, the filing
+# monitor, and the organisations tree of kvdict.
 # Usage: scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]   (default: build, docs/screenshots)
 set -euo pipefail
 
@@ -85,6 +86,21 @@ key Cyrillic_en              # &Напечатать
 wait_window "^Просмотр отчета"
 shot printed-form
 key Escape
+sleep 1
+# A figure across the owner's branches, from the data window's current cell: the dynamics window's
+# second view, a bar chart of the branches with their shares.
+key alt+Cyrillic_te
+key Cyrillic_de              # &Динамика показателя
+sleep 2
+key alt+Cyrillic_ve          # &Вид
+key Down                     # По филиалам за период
+sleep 2
+shot figure-dynamics
+# The filing monitor: which organisation has filed which report of the working period.
+key alt+Cyrillic_te
+key Cyrillic_em              # &Мониторинг сдачи
+sleep 2
+shot filing-monitor
 key alt+F4
 sleep 2
 
