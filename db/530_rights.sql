@@ -164,10 +164,17 @@ BEGIN
         EXECUTE PROCEDURE RP_CHECKDICT;
 END^
 
+/* How many days of history the purge keeps (HISTORYDAYS) is the administrator's setting: the
+   dictionaries right does not shorten the history of everyone's figures. */
 CREATE OR ALTER TRIGGER CONFIG_BIUD_RIGHTS FOR CONFIG ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS
 BEGIN
-    IF (RP_RIGHTSAPPLY() = 1) THEN
-        EXECUTE PROCEDURE RP_CHECKDICT;
+    IF (RP_RIGHTSAPPLY() = 0) THEN
+        EXIT;
+    EXECUTE PROCEDURE RP_CHECKDICT;
+    IF ((INSERTING AND NEW.HISTORYDAYS IS NOT NULL)
+        OR (UPDATING AND NEW.HISTORYDAYS IS DISTINCT FROM OLD.HISTORYDAYS)) THEN
+        EXCEPTION E_REP_NO_DICT 'Срок хранения истории изменений задает только администратор базы данных; '
+            || 'у пользователя ' || CURRENT_USER || ' такого права нет.';
 END^
 
 CREATE OR ALTER TRIGGER UNIT_BIUD_RIGHTS FOR UNIT ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 AS

@@ -457,6 +457,29 @@ void TestHistory::rightsOnHistory()
         }));
     }
     att->detach();
+
+    // How long the history is kept is the administrator's: the dictionaries right, which lets
+    // a user change the rest of the settings, does not shorten it.
+    KV_DB(db.Exec(QStringLiteral("UPDATE R_USERS SET DICT = '1' WHERE USERNAME = 'KVH_A'")));
+    KV_DB(att = db.ConnectAs(QStringLiteral("KVH_A"), QLatin1String(kPassword)));
+    {
+        fb::Transaction dict(att);
+        QVERIFY_THROWS_EXCEPTION(std::exception, ChangeHistory::SetRetentionDays(dict, 1));
+        dict.rollback();
+    }
+    KV_DB({
+        fb::Transaction dict(att);
+        fb::Statement st(dict, QStringLiteral("UPDATE CONFIG SET OWNER = OWNER"));
+        st.execute();
+        dict.commit();
+    });
+    att->detach();
+    KV_DB({
+        fb::Transaction admin(db.Attachment());
+        ChangeHistory::SetRetentionDays(admin, 400);
+        admin.commit();
+    });
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT HISTORYDAYS FROM CONFIG")).toInt(), 400);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)
