@@ -289,6 +289,16 @@ int ChangeHistory::RestoreAsOf(TDatabase &database, int dataId, const QDateTime 
 
 int ChangeHistory::Purge(fb::Transaction &transaction, const QDateTime &before)
 {
+    // The history table is closed to users; a user who is not an administrator would meet the
+    // server's bare refusal of the DELETE, so the rule is said first, in the program's words.
+    {
+        fb::Statement admin(transaction, QStringLiteral("SELECT FIRST 1 ISADMIN FROM RP_MYRIGHTS"));
+        admin.execute();
+        const bool isAdmin = admin.fetch() && admin.value(0).toInt() == 1;
+        admin.close();
+        if (!isAdmin)
+            throw EDatabaseError(QStringLiteral("Удалять историю изменений может только администратор"));
+    }
     fb::Statement st(transaction, QStringLiteral("DELETE FROM REPHISTORY WHERE CHANGED < ?"));
     st.setParam(0, before);
     st.execute();

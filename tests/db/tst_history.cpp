@@ -467,6 +467,19 @@ void TestHistory::rightsOnHistory()
         QVERIFY_THROWS_EXCEPTION(std::exception, ChangeHistory::SetRetentionDays(dict, 1));
         dict.rollback();
     }
+    {
+        // Nor does it purge it; the refusal says why in the program's words.
+        fb::Transaction dict(att);
+        QString refusal;
+        try {
+            ChangeHistory::Purge(dict, QDateTime::currentDateTime().addDays(1));
+        } catch (const std::exception &e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        dict.rollback();
+        QVERIFY2(refusal.contains(QStringLiteral("только администратор")), qPrintable(refusal));
+    }
+    QVERIFY(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPHISTORY")).toInt() > 0);
     KV_DB({
         fb::Transaction dict(att);
         fb::Statement st(dict, QStringLiteral("UPDATE CONFIG SET OWNER = OWNER"));
