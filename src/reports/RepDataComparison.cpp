@@ -237,6 +237,14 @@ Qt::ItemFlags TRepDataComparison::flags(const QModelIndex &index) const
 void RegisterRepDataComparison()
 {
     TChildWindows::RegisterCommand(
-        QStringLiteral("RepDataComparison"), [](TMainFormMDI *) { TRepDataComparison::Toggle(TFormRepData::Instance()); },
+        QStringLiteral("RepDataComparison"),
+        [](TMainFormMDI *main) {
+            // The command acts on the data window: it comes to the top, so that the user sees
+            // what changed even when another window was active.
+            TFormRepData *window = TFormRepData::Instance();
+            if (main && window)
+                main->RevealChild(window);
+            TRepDataComparison::Toggle(window);
+        },
         [](TMainFormMDI *) { return TFormRepData::Instance() != nullptr; });
 }

@@ -219,6 +219,32 @@ private slots:
                     .toString()
                     .contains(QStringLiteral("такого отчета нет")));
     }
+
+    void shownWhereTheUserLooks()
+    {
+        // Run from the menu while the register is the active window: the data window comes to
+        // the top, so that the user sees the columns the command added.
+        KV_FIXTURE(f);
+        QVERIFY2(f.ShowMainForm(), qPrintable(f.Errors.join('\n')));
+        f.Main->AListRep->trigger();
+        QApplication::processEvents();
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        f.Main->UpdateActions();
+        f.Main->AViewRep->trigger();
+        TFormRepData *w = TFormRepData::Instance();
+        QVERIFY(w);
+        QWidget *list = f.Main->ChildByName(QStringLiteral("FormRepList"));
+        QVERIFY(list);
+        f.Main->RevealChild(list);
+        QApplication::processEvents();
+        QCOMPARE(f.Main->ActiveChild(), list);
+        f.Main->UpdateActions();
+        f.Main->ARepDataComparison->trigger();
+        QApplication::processEvents();
+        TRepDataComparison *c = TRepDataComparison::Of(w);
+        QVERIFY2(c, qPrintable(f.Errors.join('\n')));
+        QCOMPARE(f.Main->ActiveChild(), w);
+    }
 };
 
 QTEST_MAIN(TestRepDataComparison)
