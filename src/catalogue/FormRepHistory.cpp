@@ -76,14 +76,17 @@ TFormRepHistory::TFormRepHistory(TDatabase &database, int dataId, const QString 
     untilEdit->setObjectName(QStringLiteral("untilEdit"));
     for (QDateTimeEdit *e : {sinceEdit, untilEdit})
         e->setCalendarPopup(true);
-    filters->addWidget(new QLabel(QStringLiteral("Пользователь:"), this));
-    filters->addWidget(userBox);
-    filters->addWidget(new QLabel(QStringLiteral("Команда:"), this));
-    filters->addWidget(commandBox);
-    filters->addWidget(new QLabel(QStringLiteral("с"), this));
-    filters->addWidget(sinceEdit);
-    filters->addWidget(new QLabel(QStringLiteral("по"), this));
-    filters->addWidget(untilEdit);
+    // Each label leads to its field by a letter the main menu does not take.
+    auto labelled = [&](QHBoxLayout *row, const QString &text, QWidget *field) {
+        auto *label = new QLabel(text, this);
+        label->setBuddy(field);
+        row->addWidget(label);
+        row->addWidget(field);
+    };
+    labelled(filters, QStringLiteral("По&льзователь:"), userBox);
+    labelled(filters, QStringLiteral("&Команда:"), commandBox);
+    labelled(filters, QStringLiteral("&Изменения с:"), sinceEdit);
+    labelled(filters, QStringLiteral("&до:"), untilEdit);
     layout->addLayout(filters);
 
     changesTable = new QTableWidget(this);
@@ -97,18 +100,17 @@ TFormRepHistory::TFormRepHistory(TDatabase &database, int dataId, const QString 
     asOfEdit->setObjectName(QStringLiteral("asOfEdit"));
     asOfEdit->setCalendarPopup(true);
     asOfEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    asOfButton = new QPushButton(QStringLiteral("Показать на момент"), this);
+    asOfButton = new QPushButton(QStringLiteral("Показ&ать на момент"), this);
     asOfButton->setObjectName(QStringLiteral("asOfButton"));
-    printButton = new QPushButton(QStringLiteral("Напечатать..."), this);
+    printButton = new QPushButton(QStringLiteral("Напе&чатать..."), this);
     printButton->setObjectName(QStringLiteral("printButton"));
     printButton->setToolTip(QStringLiteral("Отчет на момент - в окне предварительного просмотра, откуда его можно "
                                            "напечатать или сохранить в PDF"));
-    exportButton = new QPushButton(QStringLiteral("Записать в файл..."), this);
+    exportButton = new QPushButton(QStringLiteral("&Записать в файл..."), this);
     exportButton->setObjectName(QStringLiteral("exportButton"));
-    restoreButton = new QPushButton(QStringLiteral("Восстановить эту версию"), this);
+    restoreButton = new QPushButton(QStringLiteral("&Восстановить эту версию"), this);
     restoreButton->setObjectName(QStringLiteral("restoreButton"));
-    asOf->addWidget(new QLabel(QStringLiteral("Отчет на момент:"), this));
-    asOf->addWidget(asOfEdit);
+    labelled(asOf, QStringLiteral("Отчет на &момент:"), asOfEdit);
     asOf->addWidget(asOfButton);
     asOf->addStretch(1);
     asOf->addWidget(printButton);
@@ -124,7 +126,7 @@ TFormRepHistory::TFormRepHistory(TDatabase &database, int dataId, const QString 
     bottom->addStretch(1);
     auto *help = new QPushButton(QStringLiteral("&Справка"), this);
     help->setObjectName(QStringLiteral("helpButton"));
-    auto *close = new QPushButton(QStringLiteral("Закрыть"), this);
+    auto *close = new QPushButton(QStringLiteral("Закр&ыть"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     bottom->addWidget(help);
     bottom->addWidget(close);

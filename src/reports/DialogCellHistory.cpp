@@ -92,7 +92,7 @@ TDialogCellHistory::TDialogCellHistory(TDatabase &database, int dataId, int row,
         layout->addWidget(none);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Help, this);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закр&ыть"));
     buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("&Справка"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

@@ -9,7 +9,10 @@
 
 #include "BoundKeys.h"
 
+#include "components/MessageService.h"
+#include "components/db/DataSet.h"
 #include "components/rDBActions.h"
+#include "model/DM1.h"
 #include "components/widgets/DBGrid.h"
 #include "catalogue/FormRepList.h"
 #include "reports/FormRepData.h"
@@ -126,6 +129,8 @@ void TestBoundKeys::reachedByLetters_data()
     QTest::newRow("data window's grid") << QStringLiteral("FormRepData");
     QTest::newRow("filing monitor") << QStringLiteral("FormFilingMonitor");
     QTest::newRow("figure dynamics") << QStringLiteral("FormFigureDynamics");
+    QTest::newRow("register entry's history") << QStringLiteral("FormRepHistory");
+    QTest::newRow("cell's history") << QStringLiteral("DialogCellHistory");
 }
 
 void TestBoundKeys::reachedByLetters()
@@ -143,6 +148,35 @@ void TestBoundKeys::reachedByLetters()
     QVERIFY(f.LocateEntry(f.JanEntry));
     f.Main->UpdateActions();
     QWidget *w = list;
+    if (window == QLatin1String("FormRepHistory") || window == QLatin1String("DialogCellHistory")) {
+        // A modal window: walked while it is shown, beside the main menu's letters.
+        QStringList found;
+        bool shown = false;
+        TMessageService::SetDialogAnswerer([&](QDialog &d) {
+            shown = d.objectName() == window;
+            found << BoundKeys::WithoutKey(&d) << BoundKeys::BoundTwice(&d);
+            return int(QDialog::Rejected);
+        });
+        if (window == QLatin1String("FormRepHistory")) {
+            QAction *history = list->findChild<QAction *>(QStringLiteral("entryHistoryItem"));
+            QVERIFY(history);
+            history->trigger();
+        } else {
+            f.Main->AEditRep->trigger();
+            TFormRepData *data = TFormRepData::Instance();
+            QVERIFY(data);
+            QVERIFY(DM1->RepBuffer->Locate(QStringLiteral("ROW"), f.T.RowIds[0]));
+            data->mainGrid->SetSelectedField(QStringLiteral("COL2"));
+            QAction *cell = data->mainGrid->findChild<QAction *>(QStringLiteral("actionCellHistory"));
+            QVERIFY(cell);
+            cell->trigger();
+        }
+        TMessageService::SetDialogAnswerer({});
+        QVERIFY(shown);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+        QCOMPARE(f.Errors, QStringList());
+        return;
+    }
     if (window == QLatin1String("FormRepList")) {
         // The popup names the current entry's period as it opens.
         emit list->popupMenu()->aboutToShow();
