@@ -139,6 +139,9 @@ void ShowClosedPeriods(QWidget *parent, int current)
 {
     if (!DM1 || !DM1->Vesk->Connected())
         throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"));
+    // Without the register's period, the working period.
+    if (current == 0 && DM1->WorkPeriod.isValid() && !DM1->WorkPeriod.isNull())
+        current = DM1->WorkPeriod.toInt();
     TFormClosedPeriods dialog(*DM1->Vesk, DM1->Rights, current, parent);
     TMessageService::ExecDialog(dialog);
 }

@@ -41,5 +41,5 @@ private:
 };
 
 // The main window's command: the dialog on DM1's connection, starting at the register's current
-// period when the register is open.
+// period when the register is open, else at the working period.
 void ShowClosedPeriods(QWidget *parent, int current);

@@ -16,6 +16,7 @@ class TestFormClosedPeriods : public QObject
 
 private slots:
     void closesAPeriodWithoutEntries();
+    void opensOnTheWorkingPeriodWithoutTheRegister();
 };
 
 void TestFormClosedPeriods::closesAPeriodWithoutEntries()
@@ -96,6 +97,36 @@ void TestFormClosedPeriods::closesAPeriodWithoutEntries()
     QCOMPARE(f.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM CLOSEDPERIOD")).toInt(), 0);
     QVERIFY(!list->PeriodClosure(march).Closed);
     TMessageService::SetDialogAnswerer({});
+}
+
+void TestFormClosedPeriods::opensOnTheWorkingPeriodWithoutTheRegister()
+{
+    // With no register open the window stands on the working period, not on its first row
+    // (the latest period).
+    KV_FIXTURE(f);
+    int march = 0;
+    KV_DB(march = TTestData(f.Db).Month(2026, 3));
+    KV_DB(TTestData(f.Db).SetWorkPeriod(f.Feb));
+    KV_DB(f.Dm->RefreshLookups());
+    QCOMPARE(f.Dm->WorkPeriod.toInt(), f.Feb);
+    QVERIFY(f.ShowMainForm());
+    f.Main->UpdateActions();
+    QVERIFY(!f.Child(QStringLiteral("FormRepList")));
+    int chosenAtFirst = 0;
+    int firstRowPeriod = 0;
+    TMessageService::SetDialogAnswerer([&](QDialog &d) {
+        if (auto *w = qobject_cast<TFormClosedPeriods *>(&d)) {
+            chosenAtFirst = w->ChosenPeriod();
+            w->periodsTable->setCurrentCell(0, 0);
+            firstRowPeriod = w->ChosenPeriod();
+        }
+        return int(QDialog::Rejected);
+    });
+    f.Main->AClosedPeriods->trigger();
+    TMessageService::SetDialogAnswerer({});
+    QVERIFY2(f.Errors.isEmpty(), qPrintable(f.Errors.join('\n')));
+    QCOMPARE(firstRowPeriod, march);
+    QCOMPARE(chosenAtFirst, f.Feb);
 }
 
 QTEST_MAIN(TestFormClosedPeriods)
