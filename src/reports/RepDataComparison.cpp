@@ -58,6 +58,11 @@ void TRepDataComparison::Toggle(TFormRepData *window)
     grid->setModel(comparison);
     if (current.isValid())
         grid->setCurrentIndex(comparison->index(current.row(), current.column()));
+    // The columns are added after the report's own, mostly beyond the grid's right edge: the
+    // first of them comes into sight on the current line, so that the user sees what was added.
+    const int row = current.isValid() ? current.row() : 0;
+    if (comparison->SourceColumns() < comparison->columnCount() && row < comparison->rowCount())
+        grid->ScrollIntoSight(comparison->index(row, comparison->SourceColumns()));
 }
 
 TRepDataComparison::TRepDataComparison(TFormRepData *window)

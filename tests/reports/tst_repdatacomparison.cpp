@@ -245,6 +245,44 @@ private slots:
         QVERIFY2(c, qPrintable(f.Errors.join('\n')));
         QCOMPARE(f.Main->ActiveChild(), w);
     }
+
+    void firstComparisonInSight()
+    {
+        // At a narrow window the added columns lie beyond the grid's right edge: the command
+        // brings the first of them into sight on the current line, clear of the fixed columns.
+        KV_FIXTURE(f);
+        QVERIFY2(f.ShowMainForm(), qPrintable(f.Errors.join('\n')));
+        f.Main->AListRep->trigger();
+        QApplication::processEvents();
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        f.Main->UpdateActions();
+        f.Main->AViewRep->trigger();
+        TFormRepData *w = TFormRepData::Instance();
+        QVERIFY(w);
+        QWidget *sub = w->parentWidget() ? w->parentWidget() : w;
+        sub->resize(320, 300);
+        QApplication::processEvents();
+        TrDBGrid *grid = w->mainGrid;
+        const QModelIndex start = Cell(w, 20, 1);
+        QVERIFY(start.isValid());
+        grid->setCurrentIndex(start);
+        QApplication::processEvents();
+        f.Main->UpdateActions();
+        f.Main->ARepDataComparison->trigger();
+        QApplication::processEvents();
+        TRepDataComparison *c = TRepDataComparison::Of(w);
+        QVERIFY2(c, qPrintable(f.Errors.join('\n')));
+        const QModelIndex first = grid->model()->index(start.row(), c->ComparisonColumn(1, 0));
+        QVERIFY(first.isValid());
+        const QRect cell = grid->visualRect(first);
+        const QWidget *fixed = grid->findChild<QWidget *>(QStringLiteral("FixedColumns"));
+        const int fixedWidth = fixed && fixed->isVisible() ? fixed->width() : 0;
+        const QRect seen = grid->viewport()->rect().adjusted(fixedWidth, 0, 0, 0);
+        QVERIFY2(seen.intersects(cell), qPrintable(QStringLiteral("cell at x=%1..%2, row y=%3, room x=%4..%5 h=%6")
+                                                       .arg(cell.left()).arg(cell.right()).arg(cell.top())
+                                                       .arg(seen.left()).arg(seen.right()).arg(seen.height())));
+        QCOMPARE(grid->currentIndex().row(), start.row());
+    }
 };
 
 QTEST_MAIN(TestRepDataComparison)

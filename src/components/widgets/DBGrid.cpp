@@ -215,7 +215,7 @@ void TrDBGrid::SetupFrozenView()
             &QAbstractSlider::setValue);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int newSize) {
-                if (horizontalHeader()->visualIndex(logical) < m_fixedCols) {
+                if (horizontalHeader()->visualIndex(logical) < m_frozenCols) {
                     m_frozen->setColumnWidth(logical, newSize);
                     UpdateFrozenGeometry();
                 }
@@ -241,6 +241,13 @@ void TrDBGrid::setModel(QAbstractItemModel *newModel)
     SyncFrozenColumns();
     UpdateTitleButtons();
     UpdateHeaderHeight();
+}
+
+void TrDBGrid::ScrollIntoSight(const QModelIndex &index)
+{
+    executeDelayedItemsLayout();
+    updateGeometries();
+    scrollTo(index);
 }
 
 void TrDBGrid::UpdateHeaderHeight()
@@ -278,7 +285,8 @@ void TrDBGrid::SyncFrozenColumns()
 {
     QAbstractItemModel *m = model();
     const int columns = m ? m->columnCount() : 0;
-    const int fixed = qMin(m_fixedCols, columns);
+    const int fixed = FrozenCount();
+    m_frozenCols = fixed;
     if (fixed == 0) {
         m_frozen->hide();
         return;
@@ -305,10 +313,29 @@ void TrDBGrid::SyncFrozenColumns()
     UpdateFrozenGeometry();
 }
 
+int TrDBGrid::FrozenCount() const
+{
+    // The fixed columns stay in place only while they leave room for the others: in a window
+    // narrower than they are, the user could never scroll to a figure, so they scroll too.
+    if (!model() || m_fixedCols == 0)
+        return 0;
+    const int columns = qMin(m_fixedCols, model()->columnCount());
+    const int room = viewport()->width() * 2 / 3;
+    int width = 0;
+    for (int visual = 0; visual < columns; ++visual) {
+        const int logical = horizontalHeader()->logicalIndex(visual);
+        if (!isColumnHidden(logical))
+            width += columnWidth(logical);
+        if (width > room)
+            return visual;
+    }
+    return columns;
+}
+
 int TrDBGrid::FrozenWidth() const
 {
     int width = 0;
-    const int columns = model() ? qMin(m_fixedCols, model()->columnCount()) : 0;
+    const int columns = model() ? qMin(m_frozenCols, model()->columnCount()) : 0;
     for (int visual = 0; visual < columns; ++visual) {
         const int logical = horizontalHeader()->logicalIndex(visual);
         if (!isColumnHidden(logical))
@@ -323,7 +350,7 @@ int TrDBGrid::FirstScrollingColumn() const
         return -1;
     const QHeaderView *header = horizontalHeader();
     const int columns = model()->columnCount();
-    for (int visual = m_fixedCols; visual < columns; ++visual)
+    for (int visual = m_frozenCols; visual < columns; ++visual)
         if (!isColumnHidden(header->logicalIndex(visual)))
             return header->logicalIndex(visual);
     for (int visual = 0; visual < columns; ++visual)
@@ -334,7 +361,11 @@ int TrDBGrid::FirstScrollingColumn() const
 
 void TrDBGrid::UpdateFrozenGeometry()
 {
-    if (!m_frozen->isVisible() && m_fixedCols == 0)
+    if (m_fixedCols > 0 && FrozenCount() != m_frozenCols) {
+        SyncFrozenColumns();
+        return;
+    }
+    if (!m_frozen->isVisible() && m_frozenCols == 0)
         return;
     m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
     m_frozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), FrozenWidth(),
@@ -358,15 +389,15 @@ void TrDBGrid::updateGeometries()
 void TrDBGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
     // A fixed column is always visible; scrolling to it would push the others away.
-    if (index.isValid() && index.column() < m_fixedCols) {
+    if (index.isValid() && index.column() < m_frozenCols) {
         QModelIndex sameRow = model()->index(index.row(), qMax(FirstScrollingColumn(), 0));
         QTableView::scrollTo(sameRow, hint);
-        if (sameRow.column() >= m_fixedCols)
+        if (sameRow.column() >= m_frozenCols)
             KeepClearOfFixedColumns(sameRow);
         return;
     }
     QTableView::scrollTo(index, hint);
-    if (index.isValid() && m_fixedCols > 0)
+    if (index.isValid() && m_frozenCols > 0)
         KeepClearOfFixedColumns(index);
 }
 
@@ -383,7 +414,7 @@ void TrDBGrid::KeepClearOfFixedColumns(const QModelIndex &index)
 QModelIndex TrDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
-    if (cursorAction == MoveLeft && current.isValid() && current.column() >= m_fixedCols) {
+    if (cursorAction == MoveLeft && current.isValid() && current.column() >= m_frozenCols) {
         const int left = visualRect(current).left();
         const int frozen = FrozenWidth();
         if (left < frozen)
@@ -419,7 +450,7 @@ void TrDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 bool TrDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
-    if (index.isValid() && index.column() < m_fixedCols && m_frozen->isVisible() && trigger != NoEditTriggers
+    if (index.isValid() && index.column() < m_frozenCols && m_frozen->isVisible() && trigger != NoEditTriggers
         && trigger != CurrentChanged) {
         // Fixed cells are edited in the overlay, where they are visible.
         return static_cast<TrFixedColumnsView *>(m_frozen)->edit(index, trigger, event);
@@ -432,7 +463,7 @@ void TrDBGrid::SetColumnWidthChars(int column, int chars)
     if (const TField *field = ColumnField(column))
         m_widthChars.insert(field->FieldName().toUpper(), chars);
     setColumnWidth(column, CharsWidth(chars));
-    if (column < m_fixedCols) {
+    if (column < m_frozenCols) {
         m_frozen->setColumnWidth(column, columnWidth(column));
         UpdateFrozenGeometry();
     }

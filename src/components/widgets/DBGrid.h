@@ -47,6 +47,9 @@ public:
     void SetSelectedField(const QString &fieldName);
 
     void setModel(QAbstractItemModel *model) override;
+    // Scrolls a cell into sight at once, also just after the model changed (the scroll bars'
+    // range is otherwise laid out later and would hold the grid where it was).
+    void ScrollIntoSight(const QModelIndex &index);
 
     // Fixed columns stay in place on the left while the others scroll.
     int FixedCols() const { return m_fixedCols; }
@@ -157,6 +160,8 @@ private:
     void SyncFrozenColumns();
     void HeaderClicked(int section);
     int FrozenWidth() const;
+    // How many of the fixed columns the overlay holds at the grid's present width.
+    int FrozenCount() const;
     void KeepClearOfFixedColumns(const QModelIndex &index);
     int FirstScrollingColumn() const;
     bool DefaultIsNumericColumn(int column) const;
@@ -172,4 +177,5 @@ private:
     TrDBGridDelegate *m_delegate = nullptr;
     QTableView *m_frozen = nullptr;
     int m_fixedCols = 0;
+    int m_frozenCols = 0; // the fixed columns that stay in place (FrozenCount when last laid out)
 };
