@@ -81,23 +81,14 @@ void runService(const ConnectParams &params, const QString &serviceManager,
             unsigned char result[16384];
             for (;;) {
                 service->query(&st, 0, nullptr, sizeof(items), items, sizeof(result), result);
-                const unsigned char *p = result;
-                bool more = false;
-                while (p < result + sizeof(result) && *p != isc_info_end) {
-                    const unsigned char item = *p++;
-                    if (item != isc_info_svc_line)
-                        break;
-                    const int length = isc_portable_integer(p, 2);
-                    p += 2;
-                    if (length > 0) {
-                        more = true;
-                        if (onLine)
-                            onLine(QString::fromUtf8(reinterpret_cast<const char *>(p), length));
-                    }
-                    p += length;
-                }
-                if (!more)
+                const ServiceOutput output = readServiceOutput(result, sizeof(result));
+                if (onLine)
+                    for (const QString &line : output.Lines)
+                        onLine(line);
+                if (output.Ended)
                     break;
+                if (output.Lines.isEmpty())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             // The output ends before the service does; detaching (or ending the process) while
             // its thread still runs crashes the embedded engine, so wait until it has stopped.
@@ -124,6 +115,37 @@ void runService(const ConnectParams &params, const QString &serviceManager,
 }
 
 } // namespace
+
+ServiceOutput readServiceOutput(const unsigned char *reply, size_t size)
+{
+    ServiceOutput output;
+    bool pending = false;
+    const unsigned char *p = reply;
+    const unsigned char *const end = reply + size;
+    while (p < end && *p != isc_info_end) {
+        const unsigned char item = *p++;
+        if (item == isc_info_data_not_ready || item == isc_info_svc_timeout) {
+            pending = true;
+            continue;
+        }
+        if (item == isc_info_truncated) {
+            // The buffer held only part of the line: the rest comes with the next query.
+            pending = true;
+            break;
+        }
+        if (item != isc_info_svc_line || end - p < 2)
+            break;
+        const int length = isc_portable_integer(p, 2);
+        p += 2;
+        if (length > end - p)
+            break;
+        if (length > 0)
+            output.Lines << QString::fromUtf8(reinterpret_cast<const char *>(p), length);
+        p += length;
+    }
+    output.Ended = output.Lines.isEmpty() && !pending;
+    return output;
+}
 
 ServiceTarget serviceTargetFor(const QString &database)
 {

@@ -10,6 +10,8 @@
 
 #include "components/db/FbClient.h"
 
+#include <QStringList>
+
 #include <functional>
 
 namespace fb {
@@ -26,6 +28,16 @@ ServiceTarget serviceTargetFor(const QString &database);
 
 // Each line the service reports (gbak's verbose output), as it comes.
 using ServiceLine = std::function<void(const QString &line)>;
+
+// One answer of the service manager to a query for the service's output lines. An answer
+// without lines is the end of the service only when the engine does not mark it "not ready"
+// (or "timed out"): on a busy machine the engine answers so while the service still works.
+struct ServiceOutput
+{
+    QStringList Lines;
+    bool Ended = false;
+};
+ServiceOutput readServiceOutput(const unsigned char *reply, size_t size);
 
 // Writes a backup of params.database to backupFile.
 void backupDatabase(const ConnectParams &params, const QString &backupFile, const ServiceLine &onLine = {});

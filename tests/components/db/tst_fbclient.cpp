@@ -1,6 +1,9 @@
 // The Firebird client: attach, types in both directions, errors as chains, lock timeouts.
 
 #include "components/db/FbClient.h"
+#include "components/db/FbService.h"
+
+#include <ibase.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +31,8 @@ private slots:
     void rollbackOnDestruction();
     void createFailsOnExistingFile();
     void lockFolderIsTheUsersOwn();
+    void serviceOutputEndsOnlyWhenTheServiceHas_data();
+    void serviceOutputEndsOnlyWhenTheServiceHas();
 
 private:
     QTemporaryDir m_dir;
@@ -267,6 +272,58 @@ void TestFbClient::lockFolderIsTheUsersOwn()
                 && e.Message().contains(QStringLiteral("другому пользователю")),
             qPrintable(e.Message()));
     }
+}
+
+namespace {
+
+// A reply of the service manager: each text an isc_info_svc_line item (an empty text is an
+// empty line), each number a bare tag, then isc_info_end.
+QByteArray Reply(const QVariantList &items)
+{
+    QByteArray reply;
+    for (const QVariant &item : items) {
+        if (item.typeId() == QMetaType::Int) {
+            reply.append(char(item.toInt()));
+            continue;
+        }
+        const QByteArray text = item.toString().toUtf8();
+        reply.append(char(isc_info_svc_line));
+        reply.append(char(text.size() & 0xff));
+        reply.append(char(text.size() >> 8));
+        reply.append(text);
+    }
+    reply.append(char(isc_info_end));
+    reply.append(64, char(0));
+    return reply;
+}
+
+} // namespace
+
+void TestFbClient::serviceOutputEndsOnlyWhenTheServiceHas_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("ended");
+    const QString none;
+    QTest::newRow("a line") << Reply({QStringLiteral("gbak:writing tables")}) << QStringList{"gbak:writing tables"} << false;
+    QTest::newRow("an empty line: the end") << Reply({none}) << QStringList() << true;
+    // A busy machine: the engine has no line ready yet while the service still works.
+    QTest::newRow("empty, not ready") << Reply({none, int(isc_info_data_not_ready)}) << QStringList() << false;
+    QTest::newRow("empty, timed out") << Reply({none, int(isc_info_svc_timeout)}) << QStringList() << false;
+    QTest::newRow("a line cut by the buffer")
+        << Reply({QStringLiteral("gbak:restoring"), int(isc_info_truncated)}) << QStringList{"gbak:restoring"} << false;
+    QTest::newRow("cyrillic line") << Reply({QStringLiteral("таблица ОТЧЕТ")}) << QStringList{"таблица ОТЧЕТ"} << false;
+}
+
+void TestFbClient::serviceOutputEndsOnlyWhenTheServiceHas()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, ended);
+    const fb::ServiceOutput output
+        = fb::readServiceOutput(reinterpret_cast<const unsigned char *>(reply.constData()), size_t(reply.size()));
+    QCOMPARE(output.Lines, lines);
+    QCOMPARE(output.Ended, ended);
 }
 
 #include "tst_fbclient.moc"
