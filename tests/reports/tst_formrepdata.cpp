@@ -18,6 +18,8 @@
 #include "print/ReportTable.h"
 
 #include <QFile>
+#include <QHeaderView>
+#include <QStyle>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -262,7 +264,8 @@ private slots:
         QCOMPARE(Cell(w, 10, 2).data().toString(), QStringLiteral("2,0"));
         QCOMPARE(w->mainGrid->columnWidth(2), w->mainGrid->CharsWidth(18));
         QCOMPARE(w->mainGrid->columnWidth(0), w->mainGrid->CharsWidth(41));
-        QCOMPARE(w->mainGrid->columnWidth(1), w->mainGrid->CharsWidth(4));
+        // Four digits, or wider where the title's longest word needs it.
+        QVERIFY(w->mainGrid->columnWidth(1) >= w->mainGrid->CharsWidth(4));
         // Only the figures can be typed; the row's name and code come from the template.
         QVERIFY(!(w->mainGrid->model()->flags(w->mainGrid->model()->index(0, 0)) & Qt::ItemIsEditable));
         QVERIFY(w->mainGrid->model()->flags(Cell(w, 10, 1)) & Qt::ItemIsEditable);
@@ -279,6 +282,38 @@ private slots:
         w->DBGrid1GetCellParams(Cell(w, 10, 1), font, background, false);
         QVERIFY(!background.isValid());
         QVERIFY(!font.bold());
+        CloseWindow(w);
+    }
+
+    void headersReadableAtNormalSize()
+    {
+        // Every word of a column's title is seen whole: the section is as wide as its longest
+        // word and the title row as tall as the wrapped lines ("№ строки" in a column of four
+        // digits, a long title over a figure column).
+        KV_FIXTURE(f);
+        KV_DB(f.Db.Exec(QStringLiteral("UPDATE \"COLUMN\" SET TITLE = 'На 31 декабря года, предшествующего предыдущему' "
+                                       "WHERE COLID = ?"),
+                        {f.T.ColIds[0]}));
+        f.Dm->Column->Refresh();
+        TFormRepData *w = Open(f, f.JanEntry, TFormRepData::ModeEdit);
+        QVERIFY(w);
+        QApplication::processEvents();
+        TrDBGrid *grid = w->mainGrid;
+        QHeaderView *header = grid->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (grid->isColumnHidden(c))
+                continue;
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            const int room = header->sectionSize(c) - 2 * margin;
+            for (const QString &word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                QVERIFY2(metrics.horizontalAdvance(word) <= room,
+                         qPrintable(QStringLiteral("%1: '%2' %3 > %4").arg(title, word).arg(metrics.horizontalAdvance(word)).arg(room)));
+            const int lines = metrics.boundingRect(QRect(0, 0, room, 100000), Qt::AlignCenter | Qt::TextWordWrap, title).height();
+            QVERIFY2(lines <= header->height() - 2 * margin,
+                     qPrintable(QStringLiteral("%1: %2 > %3").arg(title).arg(lines).arg(header->height() - 2 * margin)));
+        }
         CloseWindow(w);
     }
 

@@ -15,6 +15,8 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QScrollBar>
 #include <QPointer>
 #include <QTimer>
@@ -160,9 +162,33 @@ void TrDBGrid::ApplyFieldWidths()
             continue;
         const auto found = m_widthChars.constFind(field->FieldName().toUpper());
         const int chars = found != m_widthChars.constEnd() ? *found : qBound(1, field->DisplayWidth(), 80);
-        setColumnWidth(c, CharsWidth(chars));
+        setColumnWidth(c, qMax(CharsWidth(chars), TitleWordsWidth(c)));
     }
     SyncFrozenColumns();
+    UpdateHeaderHeight();
+}
+
+int TrDBGrid::TitleWordsWidth(int column) const
+{
+    // A title wraps between its words, so the column is at least as wide as its longest one.
+    const QHeaderView *header = horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int widest = 0;
+    const QString title = model() ? model()->headerData(column, Qt::Horizontal).toString() : QString();
+    for (const QString &word : title.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = qMax(widest, metrics.horizontalAdvance(word));
+    return widest > 0 ? widest + 2 * margin + 2 : 0;
+}
+
+void TrDBGrid::FitTitleWords()
+{
+    QAbstractItemModel *m = model();
+    if (!m)
+        return;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (columnWidth(c) < TitleWordsWidth(c))
+            setColumnWidth(c, TitleWordsWidth(c));
 }
 
 void TrDBGrid::FollowDataSet()
@@ -233,11 +259,13 @@ void TrDBGrid::setModel(QAbstractItemModel *newModel)
         connect(newModel, &QAbstractItemModel::columnsInserted, this, [this] { SyncFrozenColumns(); });
         connect(newModel, &QAbstractItemModel::columnsRemoved, this, [this] { SyncFrozenColumns(); });
         connect(newModel, &QAbstractItemModel::headerDataChanged, this, [this] {
+            FitTitleWords();
             UpdateTitleButtons();
             UpdateHeaderHeight();
         });
         connect(newModel, &QAbstractItemModel::modelReset, this, [this] { UpdateHeaderHeight(); });
     }
+    FitTitleWords();
     SyncFrozenColumns();
     UpdateTitleButtons();
     UpdateHeaderHeight();
@@ -254,6 +282,7 @@ void TrDBGrid::UpdateHeaderHeight()
 {
     QAbstractItemModel *m = model();
     const QFontMetrics metrics(horizontalHeader()->font());
+    const int margin = horizontalHeader()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
     const int lineHeight = metrics.height();
     int height = lineHeight;
     if (m) {
@@ -261,13 +290,13 @@ void TrDBGrid::UpdateHeaderHeight()
             if (isColumnHidden(c))
                 continue;
             const QString title = m->headerData(c, Qt::Horizontal).toString();
-            const int width = qMax(columnWidth(c) - 8, 10);
+            const int width = qMax(columnWidth(c) - 2 * margin, 10);
             const QRect bound = metrics.boundingRect(QRect(0, 0, width, lineHeight * 10),
                                                      Qt::AlignCenter | Qt::TextWordWrap, title);
-            height = qMax(height, qMin(bound.height(), lineHeight * 3));
+            height = qMax(height, qMin(bound.height(), lineHeight * 5));
         }
     }
-    const int total = height + 6;
+    const int total = height + 2 * margin;
     if (horizontalHeader()->height() != total || horizontalHeader()->minimumHeight() != total) {
         horizontalHeader()->setFixedHeight(total);
         m_frozen->horizontalHeader()->setFixedHeight(total);
@@ -462,7 +491,7 @@ void TrDBGrid::SetColumnWidthChars(int column, int chars)
 {
     if (const TField *field = ColumnField(column))
         m_widthChars.insert(field->FieldName().toUpper(), chars);
-    setColumnWidth(column, CharsWidth(chars));
+    setColumnWidth(column, qMax(CharsWidth(chars), TitleWordsWidth(column)));
     if (column < m_frozenCols) {
         m_frozen->setColumnWidth(column, columnWidth(column));
         UpdateFrozenGeometry();

@@ -153,8 +153,12 @@ private:
     friend class TrGridLink;
     void FollowDataSet();
     void ApplyFieldWidths();
-    // Long titles wrap onto up to three lines; the title row grows to hold them.
+    // Long titles wrap onto up to five lines; the title row grows to hold them.
     void UpdateHeaderHeight();
+    // The width that shows the longest word of a column's title whole, and every column widened
+    // to it.
+    int TitleWordsWidth(int column) const;
+    void FitTitleWords();
     void SetupFrozenView();
     void UpdateFrozenGeometry();
     void SyncFrozenColumns();
