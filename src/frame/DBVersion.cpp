@@ -12,7 +12,7 @@ int DBCounterValue = 0;
 
 namespace {
 
-const QString kCheckTitle = QStringLiteral("Ошибка проверки версии БД:");
+const QString kCheckTitle = QStringLiteral("Ошибка проверки версии базы данных:");
 
 QStringList VersionParts(const QString &version)
 {
@@ -61,7 +61,7 @@ bool CheckDBCode(const QString &code, bool raiseOnMismatch)
     if (raiseOnMismatch)
         throw EAnyError(kCheckTitle,
             QStringLiteral("Программа не может работать с базами данных типа ") + DBCodeValue
-                + QStringLiteral(".\nТребуется БД типа ") + code + QLatin1Char('.'));
+                + QStringLiteral(".\nНужна база данных типа ") + code + QLatin1Char('.'));
     return false;
 }
 
@@ -104,7 +104,7 @@ void ReadDBVersion(TDatabase &database)
                     lines << error.Message;
                 engine = lines.join(QStringLiteral("\\n"));
             }
-            throw EAnyError(QStringLiteral("Ошибка проверки версии БД:"),
+            throw EAnyError(QStringLiteral("Ошибка проверки версии базы данных:"),
                 QStringLiteral(
                     "Эта база данных не является базой данных отчетности: в ней нет таблицы "
                     "версии R_Version."),
@@ -115,7 +115,7 @@ void ReadDBVersion(TDatabase &database)
     query.execute();
     for (const char *name : { "DBCODE", "VERSION" }) {
         if (query.columnIndex(QString::fromLatin1(name)) < 0)
-            throw EAnyError(QStringLiteral("Ошибка проверки версии БД:"),
+            throw EAnyError(QStringLiteral("Ошибка проверки версии базы данных:"),
                 QStringLiteral(
                     "Эта база данных не является базой данных отчетности: в ее таблице версии "
                     "R_Version нет столбца %1.")
@@ -177,7 +177,7 @@ void CheckSchemaVersion(TDatabase &database)
                            "RDB$ADMIN): в программе или командой %2.").arg(alias, command),
             state.Describe());
     const QMessageBox::StandardButton answer = TMessageService::ShowMessageBox(
-        QStringLiteral("База данных %1 создана прежней версией программы (%2).\n\nОбновить ее сейчас? Перед "
+        QStringLiteral("База данных %1 создана прежней версией программы: %2.\n\nОбновить ее сейчас? Перед "
                        "обновлением рядом с файлом базы данных будет записана резервная копия; пока идет "
                        "обновление, с базой данных не должен работать никто другой.")
             .arg(alias, state.Describe()),

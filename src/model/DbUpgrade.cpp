@@ -77,12 +77,23 @@ QString TSchemaState::Describe() const
     case Older:
         break;
     }
-    QString text = Legacy ? QStringLiteral("версия до нумерованных обновлений, программе нужна версия %1").arg(ProgramLevel)
-                          : QStringLiteral("версия %1, программе нужна версия %2").arg(DatabaseLevel).arg(ProgramLevel);
+    // The structure's number alone does not say what is missing: a database may record the
+    // latest structure file and still lack an earlier one, or lack only the new procedures.
+    const QString stepsText = steps.isEmpty() ? QString()
+        : (steps.size() == 1 ? QStringLiteral("не применен шаг обновления %1") : QStringLiteral("не применены шаги обновления %1"))
+              .arg(steps.join(QStringLiteral(", ")));
+    QString text;
+    if (Legacy)
+        text = QStringLiteral("версия до нумерованных обновлений, программе нужна версия %1").arg(ProgramLevel);
+    else if (DatabaseLevel < ProgramLevel)
+        text = QStringLiteral("версия %1, программе нужна версия %2").arg(DatabaseLevel).arg(ProgramLevel);
+    else if (!steps.isEmpty())
+        return QStringLiteral("версия %1, но в ней %2").arg(DatabaseLevel).arg(stepsText);
+    else
+        return QStringLiteral("версия %1 совпадает с версией программы, но процедуры и триггеры в ней прежние")
+            .arg(DatabaseLevel);
     if (!steps.isEmpty())
-        text += QStringLiteral(" (шаги %1)").arg(steps.join(QStringLiteral(", ")));
-    else if (!StaleDefinitions.isEmpty())
-        text += QStringLiteral(" (процедуры и триггеры устарели)");
+        text += QStringLiteral(": ") + stepsText;
     return text;
 }
 

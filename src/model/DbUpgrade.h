@@ -50,7 +50,8 @@ struct TSchemaState
     QStringList Unknown;                   // structure files recorded that the program lacks
 
     bool NeedsUpgrade() const { return State == Older; }
-    // One line in Russian: "версия 10, программе нужна версия 12 (шаги 011, 012 ...)".
+    // One line in Russian without brackets, put in a sentence by the callers: "версия 10,
+    // программе нужна версия 12: не применены шаги обновления 011, 012".
     QString Describe() const;
 };
 

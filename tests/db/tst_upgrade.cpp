@@ -259,6 +259,8 @@ private slots:
     void newerDatabaseRefusedUntouched();
     void definitionsReplacedWhateverTheyWere();
     void evaluationPlanMadeForExistingTemplates();
+    void toldWhatIsMissing_data();
+    void toldWhatIsMissing();
 
 private:
     QTemporaryDir m_dir;
@@ -650,6 +652,54 @@ void TestUpgrade::evaluationPlanMadeForExistingTemplates()
     } catch (const std::exception &e) {
         QFAIL(qPrintable(TTestDatabase::Describe(e)));
     }
+}
+
+void TestUpgrade::toldWhatIsMissing_data()
+{
+    QTest::addColumn<int>("databaseLevel");
+    QTest::addColumn<bool>("legacy");
+    QTest::addColumn<QList<int>>("missing");
+    QTest::addColumn<bool>("stale");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QStringList>("notSaid");
+    const QString need = QStringLiteral("программе нужна версия");
+    QTest::newRow("only the definitions are old") << 70 << false << QList<int>{} << true
+        << QStringList{QStringLiteral("версия 70"), QStringLiteral("процедуры и триггеры")} << QStringList{need};
+    QTest::newRow("later steps missing") << 51 << false << QList<int>{52, 60} << true
+        << QStringList{QStringLiteral("версия 51, ") + need + QStringLiteral(" 70"), QStringLiteral("шаги обновления 052, 060")}
+        << QStringList{QStringLiteral("процедуры")};
+    QTest::newRow("a step below the latest missing") << 70 << false << QList<int>{20} << true
+        << QStringList{QStringLiteral("версия 70"), QStringLiteral("шаг обновления 020")} << QStringList{need};
+    QTest::newRow("before numbered upgrades") << 12 << true << QList<int>{13, 70} << true
+        << QStringList{QStringLiteral("до нумерованных"), need + QStringLiteral(" 70"), QStringLiteral("шаги обновления 013, 070")}
+        << QStringList{QStringLiteral("версия 12")};
+}
+
+void TestUpgrade::toldWhatIsMissing()
+{
+    // The line the administrator reads at login and in the console names what is truly
+    // missing, without brackets (it is itself put in a sentence).
+    QFETCH(int, databaseLevel);
+    QFETCH(bool, legacy);
+    QFETCH(QList<int>, missing);
+    QFETCH(bool, stale);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, notSaid);
+    TSchemaState state;
+    state.State = TSchemaState::Older;
+    state.DatabaseLevel = databaseLevel;
+    state.ProgramLevel = 70;
+    state.Legacy = legacy;
+    for (int n : missing)
+        state.MissingStructure.append(TSchemaScript{n, QStringLiteral("%1_step.sql").arg(n, 3, 10, QLatin1Char('0')), {}});
+    if (stale)
+        state.StaleDefinitions << QStringLiteral("510_procedures.sql");
+    const QString text = state.Describe();
+    for (const QString &s : said)
+        QVERIFY2(text.contains(s), qPrintable(text));
+    for (const QString &s : notSaid)
+        QVERIFY2(!text.contains(s), qPrintable(text));
+    QVERIFY2(!text.contains(u'(') && !text.contains(u')'), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)

@@ -112,7 +112,7 @@ void tst_DBVersion::versionErrorTexts()
         CheckDBVersion(minimum, maximum, true);
         QFAIL("no error raised");
     } catch (const EAnyError &e) {
-        QCOMPARE(e.Title(), QStringLiteral("Ошибка проверки версии БД:"));
+        QCOMPARE(e.Title(), QStringLiteral("Ошибка проверки версии базы данных:"));
         QCOMPARE(e.Message(), message);
     }
 }
@@ -145,10 +145,10 @@ void tst_DBVersion::codeErrorText()
         CheckDBCode(QStringLiteral("vesk"), true);
         QFAIL("no error raised");
     } catch (const EAnyError &e) {
-        QCOMPARE(e.Title(), QStringLiteral("Ошибка проверки версии БД:"));
+        QCOMPARE(e.Title(), QStringLiteral("Ошибка проверки версии базы данных:"));
         QCOMPARE(e.Message(),
             QStringLiteral("Программа не может работать с базами данных типа sklad.\n"
-                           "Требуется БД типа vesk."));
+                           "Нужна база данных типа vesk."));
     }
 }
 

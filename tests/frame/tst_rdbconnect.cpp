@@ -359,7 +359,7 @@ void tst_rDBConnect::wrongDatabaseTypeRefused()
         connect.Connect(QStringLiteral("Sklad"), QStringLiteral("SYSDBA"), QStringLiteral("x"));
         QFAIL("a database of another type was accepted");
     } catch (const EAnyError &e) {
-        QCOMPARE(e.Title(), QStringLiteral("Ошибка проверки версии БД:"));
+        QCOMPARE(e.Title(), QStringLiteral("Ошибка проверки версии базы данных:"));
         QVERIFY(e.Message().startsWith(
             QStringLiteral("Программа не может работать с базами данных типа sklad.")));
     }
@@ -400,7 +400,7 @@ void tst_rDBConnect::foreignDatabaseRefusedInPlainWords()
         connect.Connect(QStringLiteral("Foreign"), QStringLiteral("SYSDBA"), QStringLiteral("x"));
         QFAIL("a database of another program was accepted");
     } catch (const EAnyError &e) {
-        QCOMPARE(e.Title(), QStringLiteral("Ошибка проверки версии БД:"));
+        QCOMPARE(e.Title(), QStringLiteral("Ошибка проверки версии базы данных:"));
         QCOMPARE(e.Message(), message);
     }
     QVERIFY(!vesk.Connected());
