@@ -4,6 +4,7 @@
 
 #include "components/Guard.h"
 #include "components/MessageService.h"
+#include "components/Resources.h"
 #include "components/db/DataSet.h"
 #include "components/db/DisplayFormat.h"
 #include "components/db/Database.h"
@@ -92,6 +93,9 @@ TFormFigureDynamics::TFormFigureDynamics(const TFigureStart &start, QWidget *par
     setObjectName(QStringLiteral("FormFigureDynamics"));
     SetHelpContext(this, 60500);
     setWindowTitle(QStringLiteral("Динамика показателя"));
+    // The figures of filed reports, read only: the icon of a report shown for viewing.
+    if (TResources::Exists(QStringLiteral("REPVIEW"), rkIcon))
+        setWindowIcon(TResources::LoadIcon(QStringLiteral("REPVIEW")));
     templateLabel = new QLabel(this);
     templateLabel->setObjectName(QStringLiteral("templateLabel"));
     modeBox = NewBox(this, "modeBox");

@@ -8,6 +8,7 @@
 
 #include "../print/SpreadsheetProbe.h"
 
+#include "components/Resources.h"
 #include "components/widgets/DBGrid.h"
 #include "model/DialogOpeners.h"
 #include "model/rPeriod.h"
@@ -132,6 +133,28 @@ private slots:
         // Bars show the same values.
         Choose(w->chartKindBox, int(TChartKind::Bar));
         QCOMPARE(BarValues(w->Chart()), (QList<double>{0, 2, 101}));
+    }
+
+    void showsTheProgramsIcon()
+    {
+        // The window and its frame in the area carry one of the program's icons, as the other
+        // children do, not the toolkit's default.
+        KV_FIXTURE(f);
+        QVERIFY2(f.ShowMainForm(), qPrintable(f.Errors.join('\n')));
+        f.Main->AListRep->trigger();
+        QApplication::processEvents();
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        TFormFigureDynamics *w = Open(f);
+        QVERIFY2(w, qPrintable(f.Errors.join('\n')));
+        QVERIFY(w->testAttribute(Qt::WA_SetWindowIcon));
+        QWidget *frame = w->parentWidget();
+        QVERIFY(frame);
+        const QImage shown = frame->windowIcon().pixmap(16, 16).toImage();
+        QVERIFY(!shown.isNull());
+        bool ours = false;
+        for (const char *name : {"MAINICON", "REPEDIT", "REPORTS", "REPSETUP", "REPVIEW", "RQRPREVIEW"})
+            ours = ours || TResources::LoadIcon(QString::fromLatin1(name)).pixmap(16, 16).toImage() == shown;
+        QVERIFY(ours);
     }
 
     // The chart's title is rich text: it shows the figure on one line and whose it is on the
