@@ -65,6 +65,15 @@ void Localise(QChart *chart, QValueAxis *axis, const QString &format)
     axis->setLabelFormat(QStringLiteral("%.%1f").arg(FormatDecimals(format)));
 }
 
+// A category's name is shown whole: the axis would cut it to its category's width ("II кварт...").
+// More than three names stand upright, so that long ones neither run into each other nor reach
+// past the axis's ends (the chart hides a label that would).
+void ShowWholeLabels(QBarCategoryAxis *x)
+{
+    x->setTruncateLabels(false);
+    x->setLabelsAngle(x->count() > 3 ? -90 : 0);
+}
+
 // Puts the series on the chart over the category axis `x` and the value axis `y`.
 void AddSeries(QChart *chart, QAbstractSeries *series, QBarCategoryAxis *x, QValueAxis *y)
 {
@@ -243,6 +252,7 @@ QChart *NewDynamicsChart(const TDynamicsSeries &s, TChartKind kind)
     auto *x = new QBarCategoryAxis;
     x->setTitleText(QStringLiteral("Период"));
     x->append(categories);
+    ShowWholeLabels(x);
     auto *y = new QValueAxis;
     y->setTitleText(s.ColumnTitle);
     Localise(chart.get(), y, s.Format);
@@ -299,6 +309,7 @@ QChart *NewSharesChart(const TBranchShares &s)
     auto *x = new QBarCategoryAxis;
     x->setTitleText(QStringLiteral("Организация (доля в итоге %1)").arg(FigureText(s.Format, s.Total)));
     x->append(categories);
+    ShowWholeLabels(x);
     auto *y = new QValueAxis;
     y->setTitleText(s.ColumnTitle);
     Localise(chart.get(), y, s.Format);

@@ -35,6 +35,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QGraphicsTextItem>
 #include <QValueAxis>
 
 class TestFormFigureDynamics : public QObject
@@ -133,6 +135,38 @@ private slots:
         // Bars show the same values.
         Choose(w->chartKindBox, int(TChartKind::Bar));
         QCOMPARE(BarValues(w->Chart()), (QList<double>{0, 2, 101}));
+    }
+
+    void periodLabelsShownWhole()
+    {
+        // Eight long period names under a chart of the window's normal width: each is shown
+        // whole on the axis (the chart would cut them to "Январь 20...").
+        KV_FIXTURE(f);
+        AddEntries(f);
+        QVERIFY2(f.ShowMainForm(), qPrintable(f.Errors.join('\n')));
+        f.Main->AListRep->trigger();
+        QApplication::processEvents();
+        QVERIFY(f.LocateEntry(f.JanEntry));
+        TFormFigureDynamics *w = Open(f);
+        QVERIFY2(w, qPrintable(f.Errors.join('\n')));
+        QWidget *frame = w->parentWidget() ? w->parentWidget() : w;
+        frame->resize(900, 560);
+        Choose(w->periodBox, f.Feb);
+        w->countBox->setValue(8);
+        QApplication::processEvents();
+        QChart *chart = w->Chart();
+        const QStringList categories = Categories(chart);
+        QCOMPARE(categories.size(), 8);
+        QStringList shown;
+        QList<QGraphicsItem *> items = chart->childItems();
+        while (!items.isEmpty()) {
+            QGraphicsItem *item = items.takeFirst();
+            items << item->childItems();
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+                shown << QTextDocumentFragment::fromHtml(text->toHtml()).toPlainText();
+        }
+        for (const QString &name : categories)
+            QVERIFY2(shown.contains(name), qPrintable(name + QStringLiteral(" | ") + shown.join(QStringLiteral(" | "))));
     }
 
     void showsTheProgramsIcon()
