@@ -309,7 +309,8 @@ QChart *NewSharesChart(const TBranchShares &s)
     auto *x = new QBarCategoryAxis;
     x->setTitleText(QStringLiteral("Организация (доля в итоге %1)").arg(FigureText(s.Format, s.Total)));
     x->append(categories);
-    ShowWholeLabels(x);
+    // Organisations' names are long: upright they would run over the axis title and the legend.
+    // They stay cut to their bar's width here; the table beside the chart names them whole.
     auto *y = new QValueAxis;
     y->setTitleText(s.ColumnTitle);
     Localise(chart.get(), y, s.Format);
