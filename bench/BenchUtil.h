@@ -1,7 +1,7 @@
 #pragma once
 
 // Small helpers shared by the benchmarks: named size options, the process's resident memory,
-// and the result lines that scripts/bench.sh --scale gathers into its tables.
+// processor time, and the result lines that scripts/bench.sh --scale gathers into its tables.
 
 #include <QByteArray>
 #include <QFile>
@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace bench {
 
@@ -120,5 +122,17 @@ inline void ScaleLine(const char *op, const QString &size, double ms, double flo
                 ratio, aim, aim <= 0 || ratio <= aim ? "ok" : "OVER", per, unit, qPrintable(extra));
     std::fflush(stdout);
 }
+
+// Processor time used so far, ms: by the calling thread (RUSAGE_THREAD) or by the whole process
+// (RUSAGE_SELF), user and system together. It hardly moves when other programs load the machine.
+inline double CpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+inline double ThreadCpuMs() { return CpuMs(RUSAGE_THREAD); }
+inline double ProcessCpuMs() { return CpuMs(RUSAGE_SELF); }
 
 } // namespace bench

@@ -22,7 +22,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -186,21 +185,14 @@ struct TPair
     }
 };
 
-double ThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 double Timed(const Att &att, const QString &sql, const QVariantList &params, double *cpu = nullptr)
 {
     QElapsedTimer timer;
-    const double c0 = ThreadCpuMs();
+    const double c0 = bench::ThreadCpuMs();
     timer.start();
     Exec(att, sql, params);
     if (cpu)
-        *cpu = ThreadCpuMs() - c0;
+        *cpu = bench::ThreadCpuMs() - c0;
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -431,16 +423,16 @@ int main(int argc, char **argv)
             std::vector<double> procTimes, floorTimes, procCpu, floorCpu;
             for (int i = 0; i < std::max(3, reps / 3); ++i) {
                 QElapsedTimer t;
-                double c0 = ThreadCpuMs();
+                double c0 = bench::ThreadCpuMs();
                 t.start();
                 Scalar(att, procSql, {d.DataId});
                 procTimes.push_back(t.nsecsElapsed() / 1e6);
-                procCpu.push_back(ThreadCpuMs() - c0);
-                c0 = ThreadCpuMs();
+                procCpu.push_back(bench::ThreadCpuMs() - c0);
+                c0 = bench::ThreadCpuMs();
                 t.restart();
                 Scalar(att, floorSql, {d.DataId, d.Report});
                 floorTimes.push_back(t.nsecsElapsed() / 1e6);
-                floorCpu.push_back(ThreadCpuMs() - c0);
+                floorCpu.push_back(bench::ThreadCpuMs() - c0);
             }
             const double proc = bench::Median(procTimes);
             const double floor = bench::Median(floorTimes);
@@ -485,10 +477,10 @@ int main(int argc, char **argv)
             const int elements = Scalar(att, QStringLiteral("SELECT COUNT(*) FROM CONDREP WHERE REPCOND = ?"), {cond}).toInt();
             auto timed = [&att](int repId, double &cpu) {
                 QElapsedTimer t;
-                const double c0 = ThreadCpuMs();
+                const double c0 = bench::ThreadCpuMs();
                 t.start();
                 Exec(att, QStringLiteral("DELETE FROM \"ROW\" WHERE REPORT = ?"), {repId});
-                cpu = ThreadCpuMs() - c0;
+                cpu = bench::ThreadCpuMs() - c0;
                 return t.nsecsElapsed() / 1e6;
             };
             TPair del;

@@ -94,14 +94,6 @@ TCpu ReadCpu(qint64 serverPid)
 // ---------------------------------------------------------------------------------------------
 // A client
 
-// The client process's own processor time (the program's side of a save), ms.
-double ProcessCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 std::unique_ptr<TDM1> OpenModule(const QString &database, const QString &user, const QString &password)
 {
     auto dm = std::make_unique<TDM1>();
@@ -143,7 +135,7 @@ int RunChild()
         std::getline(std::cin, go);
         QElapsedTimer run;
         run.start();
-        const double cpu0 = ProcessCpuMs();
+        const double cpu0 = bench::ProcessCpuMs();
         int conflicts = 0;
         for (int k = 1; run.nsecsElapsed() < qint64(seconds * 1e9); ++k) {
             if (role == QLatin1String("save")) {
@@ -175,7 +167,7 @@ int RunChild()
             }
         }
         std::printf("conflicts %d\n", conflicts);
-        std::printf("cpu %.1f\n", ProcessCpuMs() - cpu0);
+        std::printf("cpu %.1f\n", bench::ProcessCpuMs() - cpu0);
         std::fflush(stdout);
         dm->CloseDatabase();
     } catch (const std::exception &e) {
