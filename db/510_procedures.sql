@@ -364,24 +364,21 @@ END^
 CREATE OR ALTER PROCEDURE RP_ROWMASKS (T INTEGER, PD1 DATE, PD2 DATE, VMI INTEGER, CMI INTEGER, D INTEGER)
 RETURNS (HASROWMASK SMALLINT)
 AS
-DECLARE N SMALLINT;
 DECLARE R INTEGER;
 DECLARE RS VARCHAR(1);
-DECLARE CUR INTEGER;
-DECLARE CURS VARCHAR(1);
 DECLARE ROWALL SMALLINT;
 DECLARE CELLS INTEGER;
 DECLARE M INTEGER;
 DECLARE MASK VARCHAR(25);
 DECLARE P CHAR(160) = '0000010000010001100000100101000110011100000101001001010110100011010110011101111000001100010100111001001011010101101111010001110011010111101100111101110111111111';
 BEGIN
-    /* The conditions come in row order (by index); each row's string is written when the next
-       row begins, and the last one after the loop (R null). */
+    /* One line per row with conditions: a condition without a column makes the whole row
+       computed; the cells of the others are summed as distinct bits, which is their OR. */
     IF (D IS NULL) THEN
         DELETE FROM RP_ROWMASK;
     HASROWMASK = 0;
-    CUR = NULL;
-    FOR SELECT C.MAINROW, RR.SUMMARY, K.COLNUM
+    FOR SELECT C.MAINROW, MAX(RR.SUMMARY), MAX(IIF(K.COLNUM IS NULL, 1, 0)),
+               SUM(DISTINCT IIF(K.COLNUM IS NULL, 0, BIN_SHL(1, K.COLNUM - 1)))
         FROM REPCONDITION C
         JOIN "ROW" RR ON RR.ROW_ID = C.MAINROW
         LEFT JOIN "COLUMN" K ON K.COLID = C.MAINCOL
@@ -389,37 +386,9 @@ BEGIN
           AND C.DATE1 <= :PD2 AND (C.DATE2 IS NULL OR C.DATE2 >= :PD1)
           AND RR.DATE1 <= :PD2 AND (RR.DATE2 IS NULL OR RR.DATE2 >= :PD1)
           AND (C.MAINCOL IS NULL OR (K.DATE1 <= :PD2 AND (K.DATE2 IS NULL OR K.DATE2 >= :PD1)))
-        ORDER BY C.MAINROW
-        INTO :R, :RS, :N
+        GROUP BY C.MAINROW
+        INTO :R, :RS, :ROWALL, :CELLS
     DO
-    BEGIN
-        IF (CUR IS DISTINCT FROM R) THEN
-        BEGIN
-            IF (CUR IS NOT NULL) THEN
-            BEGIN
-                M = IIF(ROWALL = 1, VMI, BIN_OR(CMI, CELLS));
-                MASK = SUBSTRING(P FROM BIN_AND(M, 31) * 5 + 1 FOR 5)
-                    || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 5), 31) * 5 + 1 FOR 5)
-                    || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 10), 31) * 5 + 1 FOR 5)
-                    || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 15), 31) * 5 + 1 FOR 5)
-                    || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 20), 31) * 5 + 1 FOR 5);
-                IF (D IS NULL) THEN
-                    INSERT INTO RP_ROWMASK (ROW_ID, MASK) VALUES (:CUR, :MASK);
-                ELSE IF (CURS IS DISTINCT FROM '1') THEN
-                    UPDATE REPBUFFER SET SUMMARY = :MASK WHERE DATAID = :D AND "ROW" = :CUR;
-                HASROWMASK = 1;
-            END
-            CUR = R;
-            CURS = RS;
-            ROWALL = 0;
-            CELLS = 0;
-        END
-        IF (N IS NULL) THEN
-            ROWALL = 1;
-        ELSE
-            CELLS = BIN_OR(CELLS, BIN_SHL(1, N - 1));
-    END
-    IF (CUR IS NOT NULL) THEN
     BEGIN
         M = IIF(ROWALL = 1, VMI, BIN_OR(CMI, CELLS));
         MASK = SUBSTRING(P FROM BIN_AND(M, 31) * 5 + 1 FOR 5)
@@ -428,9 +397,9 @@ BEGIN
             || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 15), 31) * 5 + 1 FOR 5)
             || SUBSTRING(P FROM BIN_AND(BIN_SHR(M, 20), 31) * 5 + 1 FOR 5);
         IF (D IS NULL) THEN
-            INSERT INTO RP_ROWMASK (ROW_ID, MASK) VALUES (:CUR, :MASK);
-        ELSE IF (CURS IS DISTINCT FROM '1') THEN
-            UPDATE REPBUFFER SET SUMMARY = :MASK WHERE DATAID = :D AND "ROW" = :CUR;
+            INSERT INTO RP_ROWMASK (ROW_ID, MASK) VALUES (:R, :MASK);
+        ELSE IF (RS IS DISTINCT FROM '1') THEN
+            UPDATE REPBUFFER SET SUMMARY = :MASK WHERE DATAID = :D AND "ROW" = :R;
         HASROWMASK = 1;
     END
 END^
